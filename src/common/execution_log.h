@@ -1,0 +1,32 @@
+#pragma once
+// The execution log: one text per running program, newest line first.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/time_text.h"
+
+namespace dede {
+
+class ExecutionLog {
+public:
+    using Clock = std::function<DateTime()>;
+
+    explicit ExecutionLog(Clock clock = current_local_time) : clock_(std::move(clock)) {}
+
+    // Puts `line` + log_time_text(now) + CR LF in front of the log. Lines end
+    // with "执行时间：" by convention.
+    void prepend(std::string_view line);
+
+    const std::string& text() const { return text_; }
+
+private:
+    Clock clock_;
+    std::string text_;
+};
+
+// The program-wide log that the windows use.
+ExecutionLog& program_log();
+
+}  // namespace dede

@@ -1,0 +1,34 @@
+#include "common/staging_list.h"
+
+namespace dede {
+
+std::size_t StagingList::add_row() {
+    rows_.emplace_back(columns_.size());
+    changed();
+    return rows_.size() - 1;
+}
+
+void StagingList::set_cell(std::size_t row, std::size_t column, std::string text) {
+    if (row >= rows_.size() || column >= columns_.size()) return;
+    rows_[row][column] = std::move(text);
+    changed();
+}
+
+const std::string& StagingList::cell(std::size_t row, std::size_t column) const {
+    static const std::string empty;
+    if (row >= rows_.size() || column >= rows_[row].size()) return empty;
+    return rows_[row][column];
+}
+
+void StagingList::clear() {
+    rows_.clear();
+    changed();
+}
+
+void StagingList::replace_rows(std::vector<Row> rows) {
+    for (Row& row : rows) row.resize(columns_.size());
+    rows_ = std::move(rows);
+    changed();
+}
+
+}  // namespace dede

@@ -1,0 +1,53 @@
+#pragma once
+// A staging list: rows of UTF-8 text cells with a fixed number of columns.
+// Reading a cell that does not exist gives empty text.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dede {
+
+struct StagingColumn {
+    std::string_view header;
+    int width;
+};
+
+class StagingList {
+public:
+    using Row = std::vector<std::string>;
+
+    explicit StagingList(std::vector<StagingColumn> columns) : columns_(std::move(columns)) {}
+
+    const std::vector<StagingColumn>& columns() const { return columns_; }
+    std::size_t column_count() const { return columns_.size(); }
+    std::size_t row_count() const { return rows_.size(); }
+
+    // Appends a row of empty cells and returns its position.
+    std::size_t add_row();
+    // A column outside the list leaves the row unchanged.
+    void set_cell(std::size_t row, std::size_t column, std::string text);
+    const std::string& cell(std::size_t row, std::size_t column) const;
+    void clear();
+
+    const std::vector<Row>& rows() const { return rows_; }
+    // Replaces all rows at once (the sort); rows are padded to the column count.
+    void replace_rows(std::vector<Row> rows);
+
+    // Views (the window's table models) hear about every change.
+    using Listener = std::function<void()>;
+    void set_listener(Listener listener) { listener_ = std::move(listener); }
+
+private:
+    void changed() const {
+        if (listener_) listener_();
+    }
+
+    std::vector<StagingColumn> columns_;
+    std::vector<Row> rows_;
+    Listener listener_;
+};
+
+}  // namespace dede

@@ -1,0 +1,22 @@
+#include "common/execution_log.h"
+
+#include <gtest/gtest.h>
+
+#include "support/memory_form.h"
+
+namespace dede {
+namespace {
+
+TEST(ExecutionLog, NewestLineFirstAndBoxOnlyOnShowLog) {
+    testing::MemoryForm form;
+    form.log_prepend("第一。执行时间：");
+    form.log_prepend("第二。执行时间：");
+    EXPECT_EQ(form.log().text(),
+              "第二。执行时间：2022年10月25日9时5分3秒\r\n第一。执行时间：2022年10月25日9时5分3秒\r\n");
+    EXPECT_EQ(form.text("执行记录"), "");
+    form.show_log();
+    EXPECT_EQ(form.text("执行记录"), form.log().text());
+}
+
+}  // namespace
+}  // namespace dede

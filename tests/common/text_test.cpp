@@ -1,0 +1,57 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace dede {
+namespace {
+
+TEST(Gbk, KnownCharactersRoundTrip) {
+    EXPECT_EQ(utf8_to_gbk("织梦"), "\xD6\xAF\xC3\xCE");
+    EXPECT_EQ(gbk_to_utf8("\xD6\xAF\xC3\xCE"), "织梦");
+    EXPECT_EQ(utf8_to_gbk(""), "");
+    EXPECT_EQ(gbk_to_utf8(""), "");
+    const std::string mixed = "abc 中文，全角ＡＢＣ 123 '\\\r\n";
+    EXPECT_EQ(gbk_to_utf8(utf8_to_gbk(mixed)), mixed);
+}
+
+TEST(Gbk, EuroSignIsByte80AsOnWindows) {
+    EXPECT_EQ(utf8_to_gbk("€"), "\x80");
+    EXPECT_EQ(gbk_to_utf8("\x80"), "€");
+}
+
+TEST(Gbk, UnmappableAndMalformedBecomeQuestionMarks) {
+    EXPECT_EQ(utf8_to_gbk("a😀b"), "a?b");
+    EXPECT_EQ(utf8_to_gbk("한"), "?");
+    EXPECT_EQ(utf8_to_gbk("a\xFF" "b"), "a?b");
+    EXPECT_EQ(utf8_to_gbk(std::string("ab\0cd", 5)), "ab");
+    EXPECT_EQ(gbk_to_utf8("\xFF" "a"), "?a");
+}
+
+TEST(Utf8, Validity) {
+    EXPECT_TRUE(is_valid_utf8("织梦 😀 abc"));
+    EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD"));
+    EXPECT_FALSE(is_valid_utf8("\xD6\xAF\xC3\xCE"));
+    EXPECT_FALSE(is_valid_utf8("\xE7\xBB"));
+    EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
+}
+
+TEST(TextToInt, ReadsLikeAtoiAfterFolding) {
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"", 0},          {"abc", 0},        {" 42abc", 42},         {"-17", -17},
+        {"+5", 5},        {"３３０６", 3306}, {"\xE3\x80\x80" "12", 12}, {"－３", -3},
+        {"99999999999", 2147483647},       {"-99999999999", -2147483648},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_to_int(c.text), c.expected) << c.text;
+}
+
+TEST(DoubleSingleQuotes, DoublesEachApostrophe) {
+    EXPECT_EQ(double_single_quotes("a'b"), "a''b");
+    EXPECT_EQ(double_single_quotes("''"), "''''");
+    EXPECT_EQ(double_single_quotes("plain 中文"), "plain 中文");
+}
+
+}  // namespace
+}  // namespace dede
