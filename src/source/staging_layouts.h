@@ -1,0 +1,28 @@
+#pragma once
+// The four staging lists: their control names and column layouts.
+
+#include <string_view>
+#include <vector>
+
+#include "common/staging_list.h"
+
+namespace dede {
+
+inline constexpr std::string_view kContentList = "超级列表框1";
+inline constexpr std::string_view kCategoryList = "超级列表框2";
+inline constexpr std::string_view kLinkList = "超级列表框3";
+inline constexpr std::string_view kTagList = "超级列表框4";
+
+// Content list columns.
+namespace content_col {
+inline constexpr std::size_t kCategoryId = 0, kTitle = 1, kBody = 2, kKeywords = 3, kDescription = 4,
+                             kPictures = 5, kThumbnail = 6, kTime = 7, kItemId = 8, kUpdateTime = 9,
+                             kDownload = 10, kClicks = 11, kFilename = 12, kSubtitle = 13;
+}
+
+std::vector<StagingColumn> content_list_columns();
+std::vector<StagingColumn> category_list_columns();
+std::vector<StagingColumn> link_list_columns();
+std::vector<StagingColumn> tag_list_columns();
+
+}  // namespace dede
