@@ -4,14 +4,14 @@ namespace dede {
 
 std::size_t StagingList::add_row() {
     rows_.emplace_back(columns_.size());
-    changed();
+    changed(Change::RowAdded, rows_.size() - 1);
     return rows_.size() - 1;
 }
 
 void StagingList::set_cell(std::size_t row, std::size_t column, std::string text) {
     if (row >= rows_.size() || column >= columns_.size()) return;
     rows_[row][column] = std::move(text);
-    changed();
+    changed(Change::CellChanged, row, column);
 }
 
 const std::string& StagingList::cell(std::size_t row, std::size_t column) const {
@@ -22,13 +22,13 @@ const std::string& StagingList::cell(std::size_t row, std::size_t column) const 
 
 void StagingList::clear() {
     rows_.clear();
-    changed();
+    changed(Change::Reset);
 }
 
 void StagingList::replace_rows(std::vector<Row> rows) {
     for (Row& row : rows) row.resize(columns_.size());
     rows_ = std::move(rows);
-    changed();
+    changed(Change::Reset);
 }
 
 }  // namespace dede

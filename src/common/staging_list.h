@@ -37,12 +37,13 @@ public:
     void replace_rows(std::vector<Row> rows);
 
     // Views (the window's table models) hear about every change.
-    using Listener = std::function<void()>;
+    enum class Change { RowAdded, CellChanged, Reset };
+    using Listener = std::function<void(Change, std::size_t row, std::size_t column)>;
     void set_listener(Listener listener) { listener_ = std::move(listener); }
 
 private:
-    void changed() const {
-        if (listener_) listener_();
+    void changed(Change change, std::size_t row = 0, std::size_t column = 0) const {
+        if (listener_) listener_(change, row, column);
     }
 
     std::vector<StagingColumn> columns_;

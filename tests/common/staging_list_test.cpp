@@ -14,7 +14,10 @@ TEST(StagingList, CellsOutsideTheListReadEmptyAndAreNotWritten) {
     EXPECT_EQ(list.cell(row, 2), "");
     EXPECT_EQ(list.cell(5, 0), "");
     int changes = 0;
-    list.set_listener([&] { ++changes; });
+    list.set_listener([&](StagingList::Change change, std::size_t, std::size_t) {
+        EXPECT_EQ(change, StagingList::Change::Reset);
+        ++changes;
+    });
     list.clear();
     EXPECT_EQ(list.row_count(), 0u);
     EXPECT_EQ(changes, 1);
