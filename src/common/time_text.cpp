@@ -25,8 +25,8 @@ void civil_from_days(std::int64_t days, int& year, int& month, int& day) {
 bool is_valid(const DateTime& v) {
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return v.year >= 100 && v.year <= 9999 && v.month >= 1 && v.month <= 12 && v.day >= 1 &&
-           v.day <= kDays[v.month - 1] && v.hour >= 0 && v.hour < 24 && v.minute >= 0 &&
-           v.minute < 60 && v.second >= 0 && v.second < 60;
+           v.day <= kDays[v.month - 1] && v.hour >= 0 && v.hour < 24 && v.minute >= 0 && v.minute < 60 &&
+           v.second >= 0 && v.second < 60;
 }
 
 std::string two_digits(int value) {
@@ -91,7 +91,8 @@ std::string format_date_time(const DateTime& value, std::optional<std::string_vi
                 std::snprintf(buffer, sizeof buffer, "%04d", value.year);
                 return std::pair<std::string, std::size_t>{buffer, 4};
             }
-            if (rest.starts_with("MM")) return std::pair<std::string, std::size_t>{two_digits(value.month), 2};
+            if (rest.starts_with("MM"))
+                return std::pair<std::string, std::size_t>{two_digits(value.month), 2};
             if (rest.starts_with("dd")) return std::pair<std::string, std::size_t>{two_digits(value.day), 2};
             return std::pair<std::string, std::size_t>{{}, 0};
         });
@@ -103,8 +104,10 @@ std::string format_date_time(const DateTime& value, std::optional<std::string_vi
         const int hour = force_24_hour ? value.hour : (value.hour % 12 == 0 ? 12 : value.hour % 12);
         time_part = expand_picture(*time_picture, [&](std::string_view rest) {
             if (rest.starts_with("hh")) return std::pair<std::string, std::size_t>{two_digits(hour), 2};
-            if (rest.starts_with("mm")) return std::pair<std::string, std::size_t>{two_digits(value.minute), 2};
-            if (rest.starts_with("ss")) return std::pair<std::string, std::size_t>{two_digits(value.second), 2};
+            if (rest.starts_with("mm"))
+                return std::pair<std::string, std::size_t>{two_digits(value.minute), 2};
+            if (rest.starts_with("ss"))
+                return std::pair<std::string, std::size_t>{two_digits(value.second), 2};
             return std::pair<std::string, std::size_t>{{}, 0};
         });
         if (time_part.size() > kMaxPartLength) time_part.clear();

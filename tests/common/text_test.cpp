@@ -22,9 +22,13 @@ TEST(Gbk, EuroSignIsByte80AsOnWindows) {
 TEST(Gbk, UnmappableAndMalformedBecomeQuestionMarks) {
     EXPECT_EQ(utf8_to_gbk("a😀b"), "a?b");
     EXPECT_EQ(utf8_to_gbk("한"), "?");
-    EXPECT_EQ(utf8_to_gbk("a\xFF" "b"), "a?b");
+    EXPECT_EQ(utf8_to_gbk("a\xFF"
+                          "b"),
+              "a?b");
     EXPECT_EQ(utf8_to_gbk(std::string("ab\0cd", 5)), "ab");
-    EXPECT_EQ(gbk_to_utf8("\xFF" "a"), "?a");
+    EXPECT_EQ(gbk_to_utf8("\xFF"
+                          "a"),
+              "?a");
 }
 
 TEST(Utf8, Validity) {
@@ -40,9 +44,18 @@ TEST(TextToInt, ReadsLikeAtoiAfterFolding) {
         const char* text;
         int expected;
     } cases[] = {
-        {"", 0},          {"abc", 0},        {" 42abc", 42},         {"-17", -17},
-        {"+5", 5},        {"３３０６", 3306}, {"\xE3\x80\x80" "12", 12}, {"－３", -3},
-        {"99999999999", 2147483647},       {"-99999999999", -2147483648},
+        {"", 0},
+        {"abc", 0},
+        {" 42abc", 42},
+        {"-17", -17},
+        {"+5", 5},
+        {"３３０６", 3306},
+        {"\xE3\x80\x80"
+         "12",
+         12},
+        {"－３", -3},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483648},
     };
     for (const auto& c : cases) EXPECT_EQ(text_to_int(c.text), c.expected) << c.text;
 }

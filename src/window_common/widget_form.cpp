@@ -1,0 +1,139 @@
+#include "window_common/widget_form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUrl>
+#include <stdexcept>
+
+#include "common/staging_list.h"
+#include "window_common/script_text.h"
+
+namespace dede {
+namespace {
+
+QString to_qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string from_qt(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace
+
+WidgetForm::WidgetForm(QWidget& root, ExecutionLog& log) : root_(root), log_(log) {}
+
+void WidgetForm::add_staging_list(std::string name, StagingList& list) { lists_[std::move(name)] = &list; }
+
+QWidget* WidgetForm::find_control(std::string_view name) const {
+    const QString qname = to_qt(name);
+    if (root_.objectName() == qname) return &root_;
+    return root_.findChild<QWidget*>(qname);
+}
+
+std::string widget_text(const QWidget& widget) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(&widget)) return from_qt(edit->text());
+    if (auto* edit = qobject_cast<const QPlainTextEdit*>(&widget)) return from_qt(edit->toPlainText());
+    if (auto* edit = qobject_cast<const QTextEdit*>(&widget)) return from_qt(edit->toPlainText());
+    if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) return from_qt(button->text());
+    if (auto* label = qobject_cast<const QLabel*>(&widget)) return from_qt(label->text());
+    return {};
+}
+
+bool set_widget_text(QWidget& widget, std::string_view text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+        edit->setText(to_qt(text));
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(&widget)) {
+        edit->setPlainText(to_qt(text));
+    } else if (auto* edit = qobject_cast<QTextEdit*>(&widget)) {
+        edit->setPlainText(to_qt(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        button->setText(to_qt(text));
+    } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        label->setText(to_qt(text));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string WidgetForm::text(std::string_view control) const {
+    const QWidget* widget = find_control(control);
+    return widget ? widget_text(*widget) : std::string{};
+}
+
+void WidgetForm::set_text(std::string_view control, std::string_view text) {
+    if (QWidget* widget = find_control(control)) set_widget_text(*widget, text);
+}
+
+bool WidgetForm::is_checked(std::string_view control) const {
+    auto* button = qobject_cast<QAbstractButton*>(find_control(control));
+    return button && button->isChecked();
+}
+
+void WidgetForm::set_button(std::string_view control, std::string_view caption, bool enabled) {
+    if (auto* button = qobject_cast<QAbstractButton*>(find_control(control))) {
+        button->setText(to_qt(caption));
+        button->setEnabled(enabled);
+    }
+}
+
+void WidgetForm::message(std::string_view text) {
+    if (script_out_) {
+        *script_out_ << "message: " << escape_script_text(text) << '\n' << std::flush;
+        return;
+    }
+    QMessageBox::information(&root_, QStringLiteral("信息："), to_qt(text), QMessageBox::Ok);
+}
+
+void WidgetForm::process_events() { QCoreApplication::processEvents(); }
+
+StagingList* WidgetForm::find_staging_list(std::string_view name) const {
+    auto it = lists_.find(name);
+    return it == lists_.end() ? nullptr : it->second;
+}
+
+StagingList& WidgetForm::staging_list(std::string_view control) {
+    if (StagingList* list = find_staging_list(control)) return *list;
+    // Operations only name the window's own lists; reaching this is a wiring fault.
+    throw std::logic_error("no staging list named " + std::string(control));
+}
+
+std::optional<std::string> WidgetForm::next_answer() {
+    if (answers_.empty()) return std::nullopt;
+    auto answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+std::optional<std::string> WidgetForm::choose_file(std::string_view title) {
+    if (script_out_) return next_answer();
+    const QString path = QFileDialog::getOpenFileName(&root_, to_qt(title));
+    if (path.isEmpty()) return std::nullopt;
+    return from_qt(path);
+}
+
+std::optional<std::string> WidgetForm::choose_folder(std::string_view title) {
+    if (script_out_) return next_answer();
+    const QString path =
+        QFileDialog::getExistingDirectory(&root_, to_qt(title), QString(), QFileDialog::ShowDirsOnly);
+    if (path.isEmpty()) return std::nullopt;
+    return from_qt(path);
+}
+
+void WidgetForm::set_clipboard(std::string_view text) { QGuiApplication::clipboard()->setText(to_qt(text)); }
+
+void WidgetForm::open_folder(std::string_view path) {
+    if (script_out_) {
+        *script_out_ << "open: " << escape_script_text(path) << '\n' << std::flush;
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(to_qt(path)));
+}
+
+}  // namespace dede

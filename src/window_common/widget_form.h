@@ -1,0 +1,63 @@
+#pragma once
+// Form over a Qt widget tree: controls are found by objectName. In scripted
+// mode message boxes, dialogs and the file manager are replaced by lines on
+// standard output and answers queued by the script.
+
+#include <QWidget>
+#include <deque>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "common/form.h"
+
+namespace dede {
+
+class WidgetForm : public Form {
+public:
+    WidgetForm(QWidget& root, ExecutionLog& log);
+
+    // The window owns its lists; the form only names them.
+    void add_staging_list(std::string name, StagingList& list);
+
+    // `out` receives "message: ..." and "open: ..." lines; nullptr means
+    // interactive (real message boxes and dialogs).
+    void set_script_output(std::ostream* out) { script_out_ = out; }
+    bool scripted() const { return script_out_ != nullptr; }
+    void queue_dialog_answer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
+
+    QWidget* find_control(std::string_view name) const;
+    QWidget& root() const { return root_; }
+
+    std::string text(std::string_view control) const override;
+    void set_text(std::string_view control, std::string_view text) override;
+    bool is_checked(std::string_view control) const override;
+    void set_button(std::string_view control, std::string_view caption, bool enabled) override;
+    void message(std::string_view text) override;
+    void process_events() override;
+    StagingList& staging_list(std::string_view control) override;
+    ExecutionLog& log() override { return log_; }
+    std::optional<std::string> choose_file(std::string_view title) override;
+    std::optional<std::string> choose_folder(std::string_view title) override;
+    void set_clipboard(std::string_view text) override;
+    void open_folder(std::string_view path) override;
+
+    StagingList* find_staging_list(std::string_view name) const;
+
+private:
+    std::optional<std::string> next_answer();
+
+    QWidget& root_;
+    ExecutionLog& log_;
+    std::map<std::string, StagingList*, std::less<>> lists_;
+    std::ostream* script_out_ = nullptr;
+    std::deque<std::optional<std::string>> answers_;
+};
+
+// Text of an edit-like or caption-bearing widget, as UTF-8.
+std::string widget_text(const QWidget& widget);
+// Sets an edit box's (or a caption's) text; false when the widget holds no text.
+bool set_widget_text(QWidget& widget, std::string_view text);
+
+}  // namespace dede

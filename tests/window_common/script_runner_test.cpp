@@ -1,0 +1,151 @@
+#include "window_common/script_runner.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+#include <sstream>
+
+#include "common/execution_log.h"
+#include "common/staging_list.h"
+#include "window_common/controls.h"
+#include "window_common/script_text.h"
+
+namespace dede {
+
+// A small window with one control of every kind the scripts drive.
+class SampleWindow : public QWidget {
+public:
+    SampleWindow() : list_({{"a", 50}, {"b", 50}}), form_(*this, log_) {
+        auto* tabs = add_tabs(this, "选择夹1", {0, 0, 400, 300});
+        QWidget* first = add_page(tabs, "第一页");
+        add_page(tabs, "第二页");
+        add_line_edit(first, "编辑框1", "默认", {0, 0, 100, 20});
+        add_text_box(first, "编辑框2", "", {0, 30, 100, 60});
+        add_check_box(first, "选择框1", "追加", {0, 100, 100, 20});
+        add_list_box(first, "列表框1", {0, 130, 100, 60});
+        add_staging_view(first, "超级列表框1", list_, {0, 200, 300, 80});
+        form_.add_staging_list("超级列表框1", list_);
+        auto* button = add_button(first, "按钮1", "查询", {120, 0, 80, 20});
+        QObject::connect(button, &QPushButton::clicked, [this] {
+            const std::string text = form_.text("编辑框1");
+            const auto row = list_.add_row();
+            list_.set_cell(row, 0, text);
+            list_.set_cell(row, 1, "x\ty");
+            form_.set_clipboard(text);
+            const auto folder = form_.choose_folder("请选择文件夹");
+            form_.message(folder ? "选了" + *folder : "取消了");
+            form_.set_button("按钮1", "查询中……", false);
+        });
+    }
+
+    WidgetForm& form() { return form_; }
+
+private:
+    ExecutionLog log_;
+    StagingList list_;
+    WidgetForm form_;
+};
+
+class ScriptRunnerTest : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        ScriptOutcome outcome;
+        std::string out;
+        std::string err;
+    };
+
+    Run run(SampleWindow& window, const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        std::ostringstream err;
+        window.form().set_script_output(&out);
+        const ScriptOutcome outcome = run_script(in, window.form(), out, err);
+        return {outcome, out.str(), err.str()};
+    }
+
+private slots:
+    void drivesControlsAndPrintsThem() {
+        SampleWindow window;
+        const Run result = run(window,
+                               "# comment\n\n"
+                               "set 编辑框1 a\\tb\\\\c\n"
+                               "copy 编辑框1 编辑框2\n"
+                               "check 选择框1 on\n"
+                               "answer /tmp/x y\n"
+                               "click 按钮1\n"
+                               "answer\n"
+                               "click 按钮1\n"
+                               "print 编辑框2\n"
+                               "print 按钮1\n"
+                               "print 选择框1\n"
+                               "print 超级列表框1\n"
+                               "print clipboard\n"
+                               "page 选择夹1 2\n"
+                               "print 选择夹1\n");
+        QCOMPARE(result.outcome.exit_status, 0);
+        QVERIFY(!result.outcome.show);
+        QCOMPARE(QString::fromStdString(result.out), QString::fromStdString("message: 选了/tmp/x y\n"
+                                                                            "a\tb\\c\n"
+                                                                            "查询中…… [disabled]\n"
+                                                                            "追加 [enabled] [on]\n"
+                                                                            "a\\tb\\\\c\tx\\ty\n"
+                                                                            "a\tb\\c\n"
+                                                                            "2 第二页\n"));
+        // The second click hit a disabled button: it did not run again.
+        QCOMPARE(window.form().staging_list("超级列表框1").row_count(), std::size_t{1});
+    }
+
+    void loadsSavesAndShoots() {
+        QTemporaryDir dir;
+        const std::string base = dir.path().toStdString();
+        { std::ofstream(base + "/in.txt", std::ios::binary) << "第一行\r\n第二行"; }
+        SampleWindow window;
+        const Run result = run(window, "load 编辑框2 " + base + "/in.txt\nsave 编辑框2 " + base +
+                                           "/out.txt\nshot " + base + "/shot.png\nshow\n");
+        QCOMPARE(result.outcome.exit_status, 0);
+        QVERIFY(result.outcome.show);
+        std::ifstream saved(base + "/out.txt", std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(saved)), {});
+        QCOMPARE(QString::fromStdString(content), QString::fromStdString(window.form().text("编辑框2")));
+        QVERIFY(content.find("第二行") != std::string::npos);
+        QImage shot(QString::fromStdString(base + "/shot.png"));
+        QCOMPARE(shot.width(), window.width());
+    }
+
+    void malformedScriptsStopWithStatusTwo() {
+        const struct {
+            const char* script;
+            const char* error;
+        } cases[] = {
+            {"frobnicate 编辑框1\n", "script line 1: unknown command \"frobnicate\""},
+            {"\nset 编辑框99 x\n", "script line 2: unknown control \"编辑框99\""},
+            {"set 按钮1 x\n", "\"按钮1\" is not an edit box"},
+            {"click 编辑框1\n", "\"编辑框1\" is not a button"},
+            {"check 选择框1 maybe\n", "check takes on or off"},
+            {"page 选择夹1 3\n", "no page 3"},
+            {"show\nprint 编辑框1\n", "show must be the last command"},
+            {"load 编辑框1 /nonexistent/file\n", "cannot read /nonexistent/file"},
+        };
+        for (const auto& c : cases) {
+            SampleWindow window;
+            const Run result = run(window, c.script);
+            QCOMPARE(result.outcome.exit_status, 2);
+            QVERIFY2(result.err.find(c.error) != std::string::npos, result.err.c_str());
+        }
+    }
+
+    void escapesRoundTrip() {
+        const std::string text = "a\\b\nc\rd\te";
+        QCOMPARE(QString::fromStdString(unescape_script_text(escape_script_text(text))),
+                 QString::fromStdString(text));
+        QCOMPARE(QString::fromStdString(unescape_script_text("\\q")), QString("\\q"));
+    }
+};
+
+}  // namespace dede
+
+QTEST_MAIN(dede::ScriptRunnerTest)
+#include "script_runner_test.moc"
