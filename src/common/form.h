@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dede {
 
@@ -24,6 +25,10 @@ public:
     virtual bool is_checked(std::string_view control) const = 0;
 
     virtual void set_button(std::string_view control, std::string_view caption, bool enabled) = 0;
+
+    // A list box's items, first to last.
+    virtual std::vector<std::string> list_items(std::string_view control) const = 0;
+    virtual void set_list_items(std::string_view control, const std::vector<std::string>& items) = 0;
 
     // A message box captioned "信息：" with an OK button only.
     virtual void message(std::string_view text) = 0;

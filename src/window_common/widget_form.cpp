@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -24,6 +25,13 @@ QString to_qt(std::string_view text) {
 }
 std::string from_qt(const QString& text) { return text.toUtf8().toStdString(); }
 
+constexpr char kCrLfProperty[] = "dedeCrLfLineBreaks";
+
+QString plain_text(const QWidget& box, QString text) {
+    if (box.property(kCrLfProperty).toBool()) text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
 }  // namespace
 
 WidgetForm::WidgetForm(QWidget& root, ExecutionLog& log) : root_(root), log_(log) {}
@@ -36,10 +44,14 @@ QWidget* WidgetForm::find_control(std::string_view name) const {
     return root_.findChild<QWidget*>(qname);
 }
 
+void use_crlf_line_breaks(QWidget& text_box) { text_box.setProperty(kCrLfProperty, true); }
+
 std::string widget_text(const QWidget& widget) {
     if (auto* edit = qobject_cast<const QLineEdit*>(&widget)) return from_qt(edit->text());
-    if (auto* edit = qobject_cast<const QPlainTextEdit*>(&widget)) return from_qt(edit->toPlainText());
-    if (auto* edit = qobject_cast<const QTextEdit*>(&widget)) return from_qt(edit->toPlainText());
+    if (auto* edit = qobject_cast<const QPlainTextEdit*>(&widget))
+        return from_qt(plain_text(widget, edit->toPlainText()));
+    if (auto* edit = qobject_cast<const QTextEdit*>(&widget))
+        return from_qt(plain_text(widget, edit->toPlainText()));
     if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) return from_qt(button->text());
     if (auto* label = qobject_cast<const QLabel*>(&widget)) return from_qt(label->text());
     return {};
@@ -80,6 +92,21 @@ void WidgetForm::set_button(std::string_view control, std::string_view caption, 
     if (auto* button = qobject_cast<QAbstractButton*>(find_control(control))) {
         button->setText(to_qt(caption));
         button->setEnabled(enabled);
+    }
+}
+
+std::vector<std::string> WidgetForm::list_items(std::string_view control) const {
+    std::vector<std::string> items;
+    if (auto* list = qobject_cast<QListWidget*>(find_control(control))) {
+        for (int i = 0; i < list->count(); ++i) items.push_back(from_qt(list->item(i)->text()));
+    }
+    return items;
+}
+
+void WidgetForm::set_list_items(std::string_view control, const std::vector<std::string>& items) {
+    if (auto* list = qobject_cast<QListWidget*>(find_control(control))) {
+        list->clear();
+        for (const auto& item : items) list->addItem(to_qt(item));
     }
 }
 

@@ -34,6 +34,8 @@ public:
     void set_text(std::string_view control, std::string_view text) override;
     bool is_checked(std::string_view control) const override;
     void set_button(std::string_view control, std::string_view caption, bool enabled) override;
+    std::vector<std::string> list_items(std::string_view control) const override;
+    void set_list_items(std::string_view control, const std::vector<std::string>& items) override;
     void message(std::string_view text) override;
     void process_events() override;
     StagingList& staging_list(std::string_view control) override;
@@ -54,6 +56,10 @@ private:
     std::ostream* script_out_ = nullptr;
     std::deque<std::optional<std::string>> answers_;
 };
+
+// The box's text then reads with CR LF line breaks, as a Windows edit box holds
+// them (QPlainTextEdit keeps only "\n"); texts set into it may use either.
+void use_crlf_line_breaks(QWidget& text_box);
 
 // Text of an edit-like or caption-bearing widget, as UTF-8.
 std::string widget_text(const QWidget& widget);

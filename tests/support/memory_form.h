@@ -40,6 +40,13 @@ public:
         buttons[std::string(control)] = Button{std::string(caption), enabled};
         button_history.push_back(std::string(caption) + (enabled ? "" : " (disabled)"));
     }
+    std::vector<std::string> list_items(std::string_view control) const override {
+        auto it = list_boxes.find(std::string(control));
+        return it == list_boxes.end() ? std::vector<std::string>{} : it->second;
+    }
+    void set_list_items(std::string_view control, const std::vector<std::string>& items) override {
+        list_boxes[std::string(control)] = items;
+    }
     void message(std::string_view text) override { messages.emplace_back(text); }
     void process_events() override {
         ++events_processed;
@@ -64,6 +71,7 @@ public:
     std::map<std::string, bool> checks;
     std::map<std::string, Button> buttons;
     std::map<std::string, StagingList> lists;
+    std::map<std::string, std::vector<std::string>> list_boxes;
     std::vector<std::string> messages;
     std::vector<std::string> button_history;
     std::deque<std::optional<std::string>> dialog_answers;
