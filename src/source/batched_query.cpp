@@ -1,0 +1,75 @@
+#include "source/batched_query.h"
+
+#include "common/form.h"
+#include "common/staging_list.h"
+#include "common/text.h"
+#include "source/staging_layouts.h"
+
+namespace dede {
+
+namespace {
+// Nothing when a failure path ran; 0 for an empty archives table.
+std::optional<long long> highest_archive_id(Form& form, const SourceSettings& settings) {
+    auto connection = connect_source(form, settings);
+    if (!connection) return std::nullopt;
+    const std::string statement =
+        "select * from " + settings.table_prefix + "archives order by id desc limit 0,1";
+    auto result = run_source_query(form, *connection, statement, kHighestIdFailure);
+    if (!result) return std::nullopt;
+    return result->first_row() ? text_to_int(result->field_text("id")) : 0;
+}
+}  // namespace
+
+long long batch_count(long long highest_id) { return highest_id / kBatchSize + 1; }
+
+std::string archive_batch_statement(std::string_view table_prefix, std::string_view addon_table,
+                                    std::string_view category_ids, std::string_view channel, long long first,
+                                    long long last) {
+    std::string s = "SELECT arc.*, addt.* From `";
+    s.append(table_prefix).append("archives` arc LEFT JOIN `");
+    s.append(addon_table).append("` addt ON addt.aid=arc.id  WHERE arc.typeid in (");
+    s.append(category_ids).append(") and arc.channel=").append(channel);
+    s.append(" and arc.arcrank=0 and aid between ").append(std::to_string(first));
+    s.append(" and ").append(std::to_string(last));
+    return s;
+}
+
+void run_batched_query(Form& form, const BatchedQuery& query) {
+    // Refuse unsafe boxes before anything is opened.
+    if (const auto check = query.statement(form, read_source_settings(form), 1, kBatchSize);
+        !check.refusal.empty()) {
+        form.message(check.refusal);
+        return;
+    }
+    const auto highest_id = highest_archive_id(form, read_source_settings(form));
+    if (!highest_id) return;
+
+    const ProgressButton* button = &query.button;
+    set_busy(form, button);
+    StagingList& list = form.staging_list(kContentList);
+    const long long batches = batch_count(*highest_id);
+    for (long long k = 1; k <= batches; ++k) {
+        const SourceSettings settings = read_source_settings(form);
+        const BatchStatement statement =
+            query.statement(form, settings, kBatchSize * k - (kBatchSize - 1), kBatchSize * k);
+        if (!statement.refusal.empty()) {
+            set_idle(form, button);
+            form.message(statement.refusal);
+            return;
+        }
+        auto connection = connect_source(form, settings, button);
+        if (!connection) return;
+        auto result = run_source_query(form, *connection, statement.text, query.batch_failure, button);
+        if (!result) return;
+        if (k == 1) apply_append_rule(form, list);
+        for (bool more = result->first_row(); more; more = result->next_row()) {
+            const std::size_t row = list.add_row();
+            query.fill_row(form, *result, list, row);
+            form.process_events();
+        }
+    }
+    set_idle(form, button);
+    report_row_count(form, query.success_word, list);
+}
+
+}  // namespace dede

@@ -1,0 +1,16 @@
+#pragma once
+// Readers of the DedeCMS tag texts stored in addon fields.
+
+#include <string>
+#include <string_view>
+
+namespace dede {
+
+// The ddimg thumbnails of an imgurls value, joined with ",".
+std::string parse_ddimg_list(std::string_view imgurls);
+
+// The download addresses of a softlinks value: the {dede:link ...} tags and
+// every blank removed, line breaks kept.
+std::string parse_softlinks(std::string_view softlinks);
+
+}  // namespace dede

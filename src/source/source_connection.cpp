@@ -1,0 +1,114 @@
+#include "source/source_connection.h"
+
+#include <mysql.h>
+
+#include <utility>
+
+namespace dede {
+
+namespace {
+const char* absent_if_empty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+bool send(MYSQL* mysql, std::string_view statement) {
+    return mysql_real_query(mysql, statement.data(), statement.size()) == 0;
+}
+}  // namespace
+
+ResultSet::ResultSet(MYSQL_RES* result) : result_(result) {
+    const unsigned count = mysql_num_fields(result_);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result_);
+    for (unsigned i = 0; i < count; ++i)
+        columns_.emplace(std::string(fields[i].name, fields[i].name_length), i);
+}
+
+ResultSet::ResultSet(ResultSet&& other) noexcept
+    : result_(std::exchange(other.result_, nullptr)),
+      columns_(std::move(other.columns_)),
+      row_(std::exchange(other.row_, nullptr)),
+      lengths_(std::exchange(other.lengths_, nullptr)) {}
+
+ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
+    if (this != &other) {
+        if (result_) mysql_free_result(result_);
+        result_ = std::exchange(other.result_, nullptr);
+        columns_ = std::move(other.columns_);
+        row_ = std::exchange(other.row_, nullptr);
+        lengths_ = std::exchange(other.lengths_, nullptr);
+    }
+    return *this;
+}
+
+ResultSet::~ResultSet() {
+    if (result_) mysql_free_result(result_);
+}
+
+std::size_t ResultSet::row_count() const { return static_cast<std::size_t>(mysql_num_rows(result_)); }
+
+bool ResultSet::first_row() {
+    mysql_data_seek(result_, 0);
+    return next_row();
+}
+
+bool ResultSet::next_row() {
+    row_ = mysql_fetch_row(result_);
+    lengths_ = row_ ? mysql_fetch_lengths(result_) : nullptr;
+    return row_ != nullptr;
+}
+
+std::string_view ResultSet::field_text(std::string_view name) const {
+    if (!row_) return {};
+    const auto it = columns_.find(std::string(name));
+    if (it == columns_.end() || !row_[it->second]) return {};
+    return {row_[it->second], lengths_[it->second]};
+}
+
+std::optional<SourceConnection> SourceConnection::open(const SourceSettings& settings) {
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) return std::nullopt;
+    const unsigned timeout = kConnectTimeoutSeconds;
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    if (!mysql_real_connect(mysql, absent_if_empty(settings.host), absent_if_empty(settings.account),
+                            absent_if_empty(settings.password), absent_if_empty(settings.database),
+                            static_cast<unsigned>(settings.port), nullptr, 0)) {
+        mysql_close(mysql);
+        return std::nullopt;
+    }
+    return SourceConnection(mysql);
+}
+
+SourceConnection::SourceConnection(SourceConnection&& other) noexcept
+    : mysql_(std::exchange(other.mysql_, nullptr)) {}
+
+SourceConnection& SourceConnection::operator=(SourceConnection&& other) noexcept {
+    if (this != &other) {
+        if (mysql_) mysql_close(mysql_);
+        mysql_ = std::exchange(other.mysql_, nullptr);
+    }
+    return *this;
+}
+
+SourceConnection::~SourceConnection() {
+    if (mysql_) mysql_close(mysql_);
+}
+
+bool SourceConnection::run_query(std::string_view statement) {
+    // Servers older than utf8mb4 refuse it; their utf8 is the best there is.
+    if (!send(mysql_, "set names utf8mb4")) send(mysql_, "set names utf8");
+    return send(mysql_, statement);
+}
+
+std::optional<ResultSet> SourceConnection::store_result() {
+    MYSQL_RES* result = mysql_store_result(mysql_);
+    if (!result) return std::nullopt;
+    return ResultSet(result);
+}
+
+bool SourceConnection::use_utf8_character_set() {
+    return mysql_set_character_set(mysql_, "utf8mb4") == 0 || mysql_set_character_set(mysql_, "utf8") == 0;
+}
+
+bool SourceConnection::execute(std::string_view statement) { return send(mysql_, statement); }
+
+unsigned SourceConnection::warning_count() const { return mysql_warning_count(mysql_); }
+
+}  // namespace dede

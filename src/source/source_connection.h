@@ -1,0 +1,77 @@
+#pragma once
+// A DedeCMS connection over MariaDB Connector/C: one per operation (one per id
+// batch), closed when the object goes away, on every path.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "source/source_settings.h"
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace dede {
+
+// The whole result of one SELECT, stored on the client, with a row cursor.
+class ResultSet {
+public:
+    ResultSet(ResultSet&&) noexcept;
+    ResultSet& operator=(ResultSet&&) noexcept;
+    ~ResultSet();
+
+    std::size_t row_count() const;
+    // Puts the cursor on the first row; false when there is none.
+    bool first_row();
+    // Moves to the following row; false past the last one.
+    bool next_row();
+    // The field of the cursor's row, matched by exact name (the first column
+    // of that name wins). NULL, a missing name or no current row read as "".
+    std::string_view field_text(std::string_view name) const;
+
+private:
+    friend class SourceConnection;
+    explicit ResultSet(st_mysql_res* result);
+
+    st_mysql_res* result_ = nullptr;
+    std::unordered_map<std::string, std::size_t> columns_;
+    char** row_ = nullptr;
+    unsigned long* lengths_ = nullptr;
+};
+
+class SourceConnection {
+public:
+    // Nothing when the server cannot be reached or refuses the login.
+    static std::optional<SourceConnection> open(const SourceSettings& settings);
+
+    SourceConnection(SourceConnection&&) noexcept;
+    SourceConnection& operator=(SourceConnection&&) noexcept;
+    ~SourceConnection();
+
+    // Switches the connection to UTF-8 (utf8mb4 where the server has it, so
+    // 4-byte characters survive) and runs the statement as given.
+    bool run_query(std::string_view statement);
+    // The result of the last statement; nothing if it had none.
+    std::optional<ResultSet> store_result();
+
+    // For connections that send many statements (the MySQL target): the
+    // character set goes to the client library itself, utf8mb4 where the
+    // server has it, else utf8, so that the library and the server read the
+    // bytes alike; then statements go as given, one round trip each.
+    bool use_utf8_character_set();
+    bool execute(std::string_view statement);
+    // How many warnings the server raised for the last statement.
+    unsigned warning_count() const;
+
+private:
+    explicit SourceConnection(st_mysql* mysql) : mysql_(mysql) {}
+    st_mysql* mysql_ = nullptr;
+};
+
+// Seconds a connection attempt may take, so a wrong host cannot hang the window.
+inline constexpr unsigned kConnectTimeoutSeconds = 5;
+
+}  // namespace dede

@@ -1,0 +1,56 @@
+#include "source/source_flow.h"
+
+#include "common/form.h"
+#include "common/staging_list.h"
+
+namespace dede {
+
+void set_busy(Form& form, const ProgressButton* button) {
+    if (button) form.set_button(button->button, kBusyCaption, false);
+}
+
+void set_idle(Form& form, const ProgressButton* button) {
+    if (button) form.set_button(button->button, button->idle_caption, true);
+}
+
+std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
+                                               const ProgressButton* button) {
+    auto connection = SourceConnection::open(settings);
+    if (!connection) {
+        form.log_prepend("mysql链接失败。请检查mysql连接信息填写是否正确。执行时间：");
+        form.message("mysql链接失败。请检查mysql连接信息填写是否正确。");
+        set_idle(form, button);
+    }
+    return connection;
+}
+
+std::optional<ResultSet> run_source_query(Form& form, SourceConnection& connection,
+                                          std::string_view statement, const QueryFailure& failure,
+                                          const ProgressButton* button) {
+    std::optional<ResultSet> result;
+    if (connection.run_query(statement)) result = connection.store_result();
+    if (!result) {
+        form.log_prepend(failure.log_line);
+        if (failure.refresh_log) form.show_log();
+        set_idle(form, button);
+        form.message(failure.message);
+    }
+    return result;
+}
+
+std::string select_all_from(const SourceSettings& settings, std::string_view tail) {
+    std::string statement = "SELECT  * From ";
+    statement += settings.table_prefix;
+    statement += tail;
+    return statement;
+}
+
+void apply_append_rule(const Form& form, StagingList& list) {
+    if (!form.is_checked("选择框4")) list.clear();
+}
+
+void report_row_count(Form& form, std::string_view success_word, const StagingList& list) {
+    form.message(std::string(success_word) + std::to_string(list.row_count()) + "条数据");
+}
+
+}  // namespace dede

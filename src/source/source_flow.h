@@ -1,0 +1,72 @@
+#pragma once
+// The control flow shared by the source operations: connecting, running the
+// one statement, and the failure paths with their log lines and messages.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "source/source_connection.h"
+
+namespace dede {
+
+class Form;
+class StagingList;
+
+struct QueryFailure {
+    std::string_view log_line;
+    std::string_view message;
+    bool refresh_log;  // show_log between the log line and the message
+};
+
+inline constexpr QueryFailure kCategoryListingFailure{
+    "执行查询失败，请检查MYSQL数据库后缀是否正确。执行时间：",
+    "执行查询失败，请检查MYSQL数据库后缀是否正确。", false};
+inline constexpr QueryFailure kIdGatheringFailure{"数据查询失败，请查看数据库前缀是否填写正确。执行时间：",
+                                                  "数据查询失败，请查看数据库前缀是否填写正确", false};
+inline constexpr QueryFailure kHighestIdFailure{
+    "查询数据条数失败，请检查数据库链接信息或分类ID填写是否正确。执行时间：",
+    "查询数据条数失败，请检查数据库链接信息或分类ID填写是否正确。", true};
+inline constexpr QueryFailure kShortBatchFailure{
+    "数据查询失败，请检查数据库链接信息是否正确，特别是数据库前缀和栏目分类ID填写格式。执行时间：",
+    "数据查询失败，请检查数据库链接信息是否正确，特别是数据库前缀和栏目分类ID填写格式。", true};
+inline constexpr QueryFailure kLongBatchFailure{
+    "数据查询失败，请检查数据库链接信息是否正确，特别是数据库前缀和栏目分类ID填写格式。或者退出杀毒软件再尝试"
+    "。执行时间：",
+    "数据查询失败，请检查数据库链接信息是否正确，特别是数据库前缀和栏目分类ID填写格式。或者退出杀毒软件再尝试"
+    "。",
+    true};
+
+inline constexpr std::string_view kBusyCaption = "查询中……";
+
+// A query button that shows progress: disabled and captioned "查询中……" while
+// the query runs, given back `idle_caption` afterwards.
+struct ProgressButton {
+    std::string_view button;
+    std::string_view idle_caption;
+};
+
+void set_busy(Form& form, const ProgressButton* button);
+void set_idle(Form& form, const ProgressButton* button);
+
+// Opens the DedeCMS connection; on failure logs, tells the user, gives the
+// button back and returns nothing.
+std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
+                                               const ProgressButton* button = nullptr);
+
+// Runs the statement and stores its result; on failure takes the failure
+// path (the caller's connection closes when it goes out of scope).
+std::optional<ResultSet> run_source_query(Form& form, SourceConnection& connection,
+                                          std::string_view statement, const QueryFailure& failure,
+                                          const ProgressButton* button = nullptr);
+
+// "SELECT  * From " + prefix + tail, the form of every single-table query.
+std::string select_all_from(const SourceSettings& settings, std::string_view tail);
+
+// Empties the list unless "追加" is ticked.
+void apply_append_rule(const Form& form, StagingList& list);
+
+// "成功查出25条数据" and the like.
+void report_row_count(Form& form, std::string_view success_word, const StagingList& list);
+
+}  // namespace dede
