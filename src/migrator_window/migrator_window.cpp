@@ -1,0 +1,75 @@
+#include "migrator_window/migrator_window.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <stdexcept>
+#include <string>
+
+#include "migrator_window/shared_pages.h"
+#include "source/staging_layouts.h"
+
+namespace dede {
+
+MigratorWindow::MigratorWindow(const MigratorVariant& variant, ExecutionLog& log)
+    : content_list_(content_list_columns()),
+      category_list_(category_list_columns()),
+      link_list_(link_list_columns()),
+      tag_list_(tag_list_columns()),
+      form_(*this, log) {
+    form_.add_staging_list(std::string(kContentList), content_list_);
+    form_.add_staging_list(std::string(kCategoryList), category_list_);
+    form_.add_staging_list(std::string(kLinkList), link_list_);
+    form_.add_staging_list(std::string(kTagList), tag_list_);
+
+    setWindowTitle(qt_text(variant.title));
+    setGeometry(50, 50, 1400, 513);
+    build_pages(variant);
+    add_staging_view(this, kContentList, content_list_, kContentListPlace);
+    bind_buttons(variant);
+
+    findChild<QCheckBox*>(QStringLiteral("选择框2"))->setChecked(true);
+    findChild<QCheckBox*>(QStringLiteral("选择框4"))->setChecked(true);
+}
+
+StagingList& MigratorWindow::list_named(std::string_view name) {
+    if (StagingList* list = form_.find_staging_list(name)) return *list;
+    throw std::logic_error("no staging list named " + std::string(name));
+}
+
+void MigratorWindow::build_pages(const MigratorVariant& variant) {
+    QTabWidget* tabs = add_tabs(this, kTabControl, kTabControlPlace);
+    const StagingListLookup lists = [this](std::string_view name) -> StagingList& {
+        return list_named(name);
+    };
+    int number = 0;
+    for (const SharedPage& shared : shared_pages()) {
+        ++number;
+        const std::string_view caption = number == 2 ? variant.import_page_caption : shared.caption;
+        QWidget* page = add_page(tabs, caption);
+        build_controls(page, shared.controls, lists);
+        for (const PageControls& extra : variant.controls)
+            if (extra.page == number) build_controls(page, extra.controls, lists);
+    }
+}
+
+void MigratorWindow::bind_buttons(const MigratorVariant& variant) {
+    for (const auto& operations : variant.operations) {
+        for (const ButtonOperation& operation : operations) {
+            auto* button = findChild<QPushButton*>(qt_text(operation.button));
+            // Every operation names a button of this window; a miss is a wiring fault.
+            if (!button) throw std::logic_error("no button named " + std::string(operation.button));
+            connect(button, &QPushButton::clicked, this, [this, run = operation.run] { run(form_); });
+        }
+    }
+    connect(findChild<QPushButton*>(QStringLiteral("按钮22")), &QPushButton::clicked, this,
+            [this] { form_.show_log(); });
+}
+
+int run_migrator(int argc, char** argv, const MigratorVariant& variant) {
+    const std::string usage = "usage: " + std::string(variant.program) + " [--script FILE]";
+    return run_window_program(argc, argv, usage.c_str(),
+                              [&variant] { return std::make_unique<MigratorWindow>(variant); });
+}
+
+}  // namespace dede

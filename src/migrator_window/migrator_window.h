@@ -1,0 +1,35 @@
+#pragma once
+// The window of both migrators: the tab control of nine pages above the
+// content staging list, the four staging lists, and the buttons bound to the
+// operations of the variant.
+
+#include "common/execution_log.h"
+#include "common/staging_list.h"
+#include "migrator_window/migrator_variant.h"
+#include "window_common/widget_form.h"
+#include "window_common/window_program.h"
+
+namespace dede {
+
+class MigratorWindow : public FormWindow {
+public:
+    explicit MigratorWindow(const MigratorVariant& variant, ExecutionLog& log = program_log());
+
+    WidgetForm& form() override { return form_; }
+
+private:
+    void build_pages(const MigratorVariant& variant);
+    void bind_buttons(const MigratorVariant& variant);
+    StagingList& list_named(std::string_view name);
+
+    StagingList content_list_;
+    StagingList category_list_;
+    StagingList link_list_;
+    StagingList tag_list_;
+    WidgetForm form_;
+};
+
+// The program: the window on screen, or the scripted mode (`--script FILE`).
+int run_migrator(int argc, char** argv, const MigratorVariant& variant);
+
+}  // namespace dede

@@ -1,0 +1,365 @@
+// Both migrator windows on the offscreen platform: pages, controls and their
+// defaults, the staging views, and the window's own buttons.
+
+#include "migrator_window/migrator_window.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+#include <sstream>
+
+#include "common/execution_log.h"
+#include "source/staging_layouts.h"
+#include "window_common/script_runner.h"
+
+namespace dede {
+namespace {
+
+struct Expected {
+    const char* name;
+    const char* text;  // caption, label or default text
+};
+
+// Controls of both variants: edit boxes with their default text, buttons and
+// check boxes with their captions, labels with their text.
+constexpr Expected kSharedControls[] = {
+    {"编辑框8", "127.0.0.1"},
+    {"编辑框8标签", "DEDE数据服链接"},
+    {"编辑框9", "root"},
+    {"编辑框9标签", "DEDE数据库账号"},
+    {"编辑框10", "mzkq"},
+    {"编辑框10标签", "DEDE数据库密码"},
+    {"编辑框13", "3306"},
+    {"编辑框13标签", "DEDE数据库端口"},
+    {"编辑框11", "dede_"},
+    {"编辑框11标签", "DEDE数据表前缀"},
+    {"编辑框12", "ceshidede"},
+    {"编辑框12标签", "DEDE数据库名称"},
+    {"标签34",
+     "宝塔，阿里虚拟主机不支持直接连数据库。请将网站下载到自己电脑上使用。本软件不支持MYSQL5."
+     "5以上版本。推荐用"
+     "MYSQL5.2。"},
+    {"编辑框14", ""},
+    {"编辑框14标签", "DEDE分类ID："},
+    {"编辑框15", ""},
+    {"编辑框15箭头", "→"},
+    {"编辑框15标签", "NUVOKCMS分类ID："},
+    {"编辑框16", "cn"},
+    {"编辑框16标签", "区域代码："},
+    {"按钮6", "查询文章"},
+    {"按钮7", "查询图集"},
+    {"按钮25", "查询软件"},
+    {"按钮26", "查询商品"},
+    {"按钮27", "查询单页"},
+    {"按钮21", "清除下面列表↓"},
+    {"按钮15", "排序"},
+    {"选择框2", "原发布时间"},
+    {"选择框4", "追加"},
+    {"选择框3", "使用原文章ID"},
+    {"按钮11", "查询织梦分类信息"},
+    {"编辑框31", ""},
+    {"编辑框31标签", "subname对应字段："},
+    {"编辑框32", ""},
+    {"编辑框32标签", "pic对应字段："},
+    {"按钮16", "查询所有分类ID"},
+    {"按钮13", "获取文章ID"},
+    {"按钮14", "获取图集ID"},
+    {"按钮23", "获取软件ID"},
+    {"按钮24", "获取商品ID"},
+    {"编辑框18", ""},
+    {"编辑框27", ""},
+    {"编辑框27标签", "自定义模型ID："},
+    {"编辑框23", ""},
+    {"编辑框23标签", "自定义模型分类ID："},
+    {"编辑框25", ""},
+    {"编辑框25标签", "自定义模型表名："},
+    {"编辑框26", ""},
+    {"编辑框26标签", "自定义模型内容字段名1："},
+    {"编辑框3", "body"},
+    {"编辑框3标签", "对应nuvokcms字段名1："},
+    {"编辑框6", "3"},
+    {"编辑框6标签", "对应下方列表位置1："},
+    {"编辑框4", ""},
+    {"编辑框4标签", "自定义模型内容字段名2："},
+    {"编辑框5", ""},
+    {"编辑框5标签", "对应nuvokcms字段名2："},
+    {"编辑框17", ""},
+    {"编辑框17标签", "对应下方列表位置2："},
+    {"编辑框28", ""},
+    {"编辑框28标签", "自定义模型内容字段名3："},
+    {"编辑框29", ""},
+    {"编辑框29标签", "对应nuvokcms字段名3："},
+    {"编辑框30", ""},
+    {"编辑框30标签", "对应下方列表位置3："},
+    {"按钮30", "查自定义模型"},
+    {"标签31", "注意：请合理利用nuvokcms中的空闲的字段。支持一次查询同模型下全部分类。"},
+    {"按钮34", "查询文章tags"},
+    {"按钮31", "查询友情链接"},
+    {"编辑框1", "年/月日/id"},
+    {"编辑框1标签", "详情页url格式："},
+    {"编辑框2", ""},
+    {"编辑框2标签", "要处理的分类ID："},
+    {"按钮22", "刷新记录"},
+    {"执行记录", ""},
+};
+
+constexpr Expected kSqliteControls[] = {
+    {"编辑框7", ""},
+    {"按钮5", "选择SQLite"},
+    {"按钮8", "导入数据到SQLITE"},
+    {"按钮28", "单页栏目导入数据到SQLITE"},
+    {"按钮9", "重置清空NUVOKCMS SQLITE分类表"},
+    {"按钮10", "重置清空NUVOKCMS SQLITE内容表"},
+    {"按钮12", "批量创建NUVOKCMS分类SQLITE版"},
+    {"按钮35", "更新tags到NUVOKCMS SQLITE"},
+    {"按钮32", "导入友情链接到NUVOKCMS SQLITE"},
+    {"按钮3", "查询nuvokcms sqlite需要改URL的文章"},
+    {"按钮1", "url更新到nuvokcms sqlite"},
+};
+
+constexpr Expected kMysqlControls[] = {
+    {"编辑框19", "127.0.0.1"},
+    {"编辑框19标签", "nuvokcms数据服链接"},
+    {"编辑框20", "root"},
+    {"编辑框20标签", "nuvokcms数据库账号"},
+    {"编辑框21", "mzkq"},
+    {"编辑框21标签", "nuvokcms数据库密码"},
+    {"编辑框24", "3306"},
+    {"编辑框24标签", "nuvokcms数据库端口"},
+    {"编辑框22", "nuvokceshi"},
+    {"编辑框22标签", "nuvokcms数据库名称"},
+    {"按钮17", "导入NUVOKCMS MYSQL"},
+    {"按钮29", "单页信息导入NUVOKCMS MYSQL"},
+    {"按钮18", "重置清空NUVOKCMS MYSQL分类表"},
+    {"按钮19", "重置清空NUVOKCMS MYSQL文章数据"},
+    {"按钮20", "批量创建NUVOKCMS MYSQL分类"},
+    {"按钮36", "更新tags到NUVOKCMS MYSQL"},
+    {"按钮33", "导入友情链接到NUVOKCMS MYSQL"},
+    {"按钮4", "查询nuvokcms mysql需要改URL的文章"},
+    {"按钮2", "url更新到nuvokcms mysql"},
+};
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <typename Widget = QWidget>
+Widget* control(QWidget& window, const char* name) {
+    return window.findChild<Widget*>(QString::fromUtf8(name));
+}
+
+void expect_controls(MigratorWindow& window, std::span<const Expected> controls) {
+    for (const Expected& expected : controls) {
+        QWidget* widget = control(window, expected.name);
+        QVERIFY2(widget, expected.name);
+        QCOMPARE(q(window.form().text(expected.name)), QString::fromUtf8(expected.text));
+    }
+}
+
+void expect_absent(MigratorWindow& window, std::span<const Expected> controls) {
+    for (const Expected& expected : controls) QVERIFY2(!control(window, expected.name), expected.name);
+}
+
+// Runs a script against the window as the scripted mode does; returns what it printed.
+std::string run(MigratorWindow& window, const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    window.form().set_script_output(&out);
+    const ScriptOutcome outcome = run_script(in, window.form(), out, err);
+    window.form().set_script_output(nullptr);
+    if (outcome.exit_status != 0) return "error: " + err.str();
+    return out.str();
+}
+
+}  // namespace
+
+class MigratorWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowsHaveTitleSizeAndNinePages_data() {
+        QTest::addColumn<bool>("sqlite");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("importPage");
+        QTest::newRow("sqlite") << true << "数据库导入NKsqlite 20221025 3.2.1版"
+                                << "DE导SQLITE";
+        QTest::newRow("mysql") << false << "数据库导入NKMYSQL 20221025 3.2.1版"
+                               << "DE导MYSQL";
+    }
+    void windowsHaveTitleSizeAndNinePages() {
+        QFETCH(bool, sqlite);
+        QFETCH(QString, title);
+        QFETCH(QString, importPage);
+        ExecutionLog log;
+        MigratorWindow window(sqlite ? sqlite_migrator() : mysql_migrator(), log);
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(window.size(), QSize(1400, 513));
+
+        auto* tabs = control<QTabWidget>(window, "选择夹1");
+        QVERIFY(tabs);
+        QCOMPARE(tabs->geometry(), QRect(7, 7, 1381, 265));
+        const QStringList captions{"DE数据库",    "",         "重置分类和文章",
+                                   "自定义模型",  "文章tags", "友情链接",
+                                   "URL格式处理", "执行记录", "软件教程"};
+        QCOMPARE(tabs->count(), captions.size());
+        for (int i = 0; i < tabs->count(); ++i) QCOMPARE(tabs->tabText(i), i == 1 ? importPage : captions[i]);
+
+        // The content list sits below the tab control, outside every page.
+        auto* content = control<QTableView>(window, "超级列表框1");
+        QVERIFY(content);
+        QCOMPARE(content->parentWidget(), &window);
+        QCOMPARE(content->geometry(), QRect(7, 280, 1381, 194));
+
+        // The usage page keeps its fixed notes.
+        const QString usage = q(window.form().text("执行记录1"));
+        QVERIFY(usage.contains("本软件推荐用PHPSTUDY2018 + MYSQL5.1 进行操作"));
+        QVERIFY(usage.contains("本软件不支持MYSQL5.7  请把网站下载到本地安装后使用本软件。"));
+        QVERIFY(usage.contains("nuvokcms开发助手"));
+    }
+
+    void sqliteWindowHasSharedAndOwnControls() {
+        ExecutionLog log;
+        MigratorWindow window(sqlite_migrator(), log);
+        expect_controls(window, kSharedControls);
+        expect_controls(window, kSqliteControls);
+        expect_absent(window, kMysqlControls);
+    }
+
+    void mysqlWindowHasSharedAndOwnControls() {
+        ExecutionLog log;
+        MigratorWindow window(mysql_migrator(), log);
+        expect_controls(window, kSharedControls);
+        expect_controls(window, kMysqlControls);
+        expect_absent(window, kSqliteControls);
+    }
+
+    void passwordsAreMaskedAndChecksSetAtCreation() {
+        for (const MigratorVariant* variant : {&sqlite_migrator(), &mysql_migrator()}) {
+            ExecutionLog log;
+            MigratorWindow window(*variant, log);
+            auto* dede_password = control<QLineEdit>(window, "编辑框10");
+            QCOMPARE(dede_password->echoMode(), QLineEdit::Password);
+            if (auto* target_password = control<QLineEdit>(window, "编辑框21"))
+                QCOMPARE(target_password->echoMode(), QLineEdit::Password);
+            QCOMPARE(control<QLineEdit>(window, "编辑框8")->echoMode(), QLineEdit::Normal);
+
+            QVERIFY(window.form().is_checked("选择框2"));
+            QVERIFY(window.form().is_checked("选择框4"));
+            QVERIFY(!window.form().is_checked("选择框3"));
+            QCOMPARE(window.form().text("执行记录"), std::string());
+        }
+    }
+
+    void stagingViewsShowTheirListsWithHeadersAndWidths() {
+        ExecutionLog log;
+        MigratorWindow window(sqlite_migrator(), log);
+        const struct {
+            std::string_view name;
+            std::vector<StagingColumn> columns;
+            QRect place;
+        } views[] = {
+            {kContentList, content_list_columns(), QRect(7, 280, 1381, 194)},
+            {kCategoryList, category_list_columns(), QRect(314, 4, 1057, 156)},
+            {kLinkList, link_list_columns(), QRect(422, 2, 948, 230)},
+            {kTagList, tag_list_columns(), QRect(422, 2, 948, 230)},
+        };
+        for (const auto& expected : views) {
+            auto* view = window.findChild<QTableView*>(q(expected.name));
+            QVERIFY(view);
+            QCOMPARE(view->geometry(), expected.place);
+            QCOMPARE(view->model()->columnCount(), static_cast<int>(expected.columns.size()));
+            for (std::size_t i = 0; i < expected.columns.size(); ++i) {
+                const int section = static_cast<int>(i);
+                QCOMPARE(view->model()->headerData(section, Qt::Horizontal).toString(),
+                         q(expected.columns[i].header));
+                QCOMPARE(view->columnWidth(section), expected.columns[i].width);
+            }
+            // The view follows its list.
+            StagingList& list = window.form().staging_list(expected.name);
+            list.set_cell(list.add_row(), 1, "It's");
+            QCOMPARE(view->model()->rowCount(), 1);
+            QCOMPARE(view->model()->index(0, 1).data().toString(), QString("It's"));
+        }
+        QCOMPARE(window.findChild<QTableView*>(q(kCategoryList))->parentWidget()->objectName(), QString());
+    }
+
+    void everyOperationHasItsButton() {
+        // The window throws on a binding that names a missing button; both build.
+        for (const MigratorVariant* variant : {&sqlite_migrator(), &mysql_migrator()}) {
+            ExecutionLog log;
+            MigratorWindow window(*variant, log);
+            for (const auto& operations : variant->operations)
+                for (const ButtonOperation& operation : operations)
+                    QVERIFY(window.findChild<QPushButton*>(q(operation.button)));
+        }
+    }
+
+    void refreshCopiesTheLogIntoTheLogBox() {
+        ExecutionLog log([] { return DateTime{2022, 10, 25, 9, 5, 3}; });
+        MigratorWindow window(sqlite_migrator(), log);
+        QCOMPARE(run(window, "click 按钮22\nprint 执行记录\n"), std::string("\n"));
+        log.prepend("连接失败执行时间：");
+        // The box keeps the old state until the next refresh.
+        QCOMPARE(window.form().text("执行记录"), std::string());
+        run(window, "click 按钮22");
+        QCOMPARE(q(window.form().text("执行记录")), q(log.text()));
+        QVERIFY(q(log.text()).startsWith("连接失败执行时间："));
+    }
+
+    void failedConnectionShowsInTheLogAfterRefresh() {
+        ExecutionLog log;
+        MigratorWindow window(mysql_migrator(), log);
+        // Port 1 on the loopback address refuses every connection.
+        const std::string out = run(window,
+                                    "set 编辑框13 1\n"
+                                    "click 按钮11\n"
+                                    "click 按钮22\n");
+        QVERIFY2(out.rfind("message: ", 0) == 0, out.c_str());
+        const QString shown = q(window.form().text("执行记录"));
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown, q(log.text()));
+        QVERIFY(shown.contains("执行时间："));
+        QCOMPARE(window.form().staging_list(kCategoryList).row_count(), std::size_t{0});
+    }
+
+    void clearEmptiesOnlyTheContentList() {
+        ExecutionLog log;
+        MigratorWindow window(sqlite_migrator(), log);
+        for (std::string_view name : {kContentList, kCategoryList, kLinkList, kTagList}) {
+            StagingList& list = window.form().staging_list(name);
+            list.set_cell(list.add_row(), 0, "1");
+            list.set_cell(list.add_row(), 0, "2");
+        }
+        QCOMPARE(run(window, "click 按钮21\nprint 超级列表框1\n"), std::string("message: 清除成功\n"));
+        QCOMPARE(window.findChild<QTableView*>(q(kContentList))->model()->rowCount(), 0);
+        for (std::string_view name : {kCategoryList, kLinkList, kTagList})
+            QCOMPARE(window.form().staging_list(name).row_count(), std::size_t{2});
+    }
+
+    void scriptsReachEveryPageControl() {
+        ExecutionLog log;
+        MigratorWindow window(mysql_migrator(), log);
+        const std::string out = run(window,
+                                    "set 编辑框21 s3cret\n"
+                                    "copy 编辑框18 编辑框14\n"
+                                    "check 选择框4 off\n"
+                                    "page 选择夹1 2\n"
+                                    "print 选择夹1\n"
+                                    "print 编辑框21\n"
+                                    "print 选择框4\n"
+                                    "print 按钮17\n");
+        QCOMPARE(q(out),
+                 QString("2 DE导MYSQL\ns3cret\n追加 [enabled] [off]\n导入NUVOKCMS MYSQL [enabled]\n"));
+    }
+};
+
+}  // namespace dede
+
+QTEST_MAIN(dede::MigratorWindowTest)
+#include "migrator_window_test.moc"
