@@ -1,0 +1,118 @@
+#include "sqlite_target/content_rows.h"
+
+#include <array>
+
+#include "common/text.h"
+#include "source/staging_layouts.h"
+
+namespace dede {
+namespace {
+
+// Every column the two imports write, after the optional id.
+constexpr std::array<std::string_view, 31> kContentColumnsWithId{
+    "id",          "acode",       "scode",      "subscode", "title",       "titlecolor", "subtitle",
+    "filename",    "author",      "source",     "outlink",  "date",        "ico",        "pics",
+    "content",     "tags",        "enclosure",  "keywords", "description", "sorting",    "status",
+    "istop",       "isrecommend", "isheadline", "visits",   "likes",       "oppose",     "create_user",
+    "update_user", "create_time", "update_time"};
+const std::span<const std::string_view> kContentColumns = std::span(kContentColumnsWithId).subspan(1);
+
+// The values of the columns after the optional id, in their order.
+struct ContentValues {
+    std::string area_code, category_code, title, subtitle, filename, date, ico, pics, content, enclosure,
+        keywords, description, visits, create_time, update_time;
+};
+
+InsertRow content_insert(ContentValues v, std::optional<std::string> id) {
+    std::vector<std::string> values;
+    values.reserve(kContentColumnsWithId.size());
+    if (id) values.push_back(std::move(*id));
+    values.insert(values.end(), {std::move(v.area_code),
+                                 std::move(v.category_code),
+                                 "",
+                                 std::move(v.title),
+                                 "#333333",
+                                 std::move(v.subtitle),
+                                 std::move(v.filename),
+                                 "admin",
+                                 "本站",
+                                 "",
+                                 std::move(v.date),
+                                 std::move(v.ico),
+                                 std::move(v.pics),
+                                 std::move(v.content),
+                                 "",
+                                 std::move(v.enclosure),
+                                 std::move(v.keywords),
+                                 std::move(v.description),
+                                 "255",
+                                 "1",
+                                 "0",
+                                 "0",
+                                 "0",
+                                 std::move(v.visits),
+                                 "0",
+                                 "0",
+                                 "admin",
+                                 "admin",
+                                 std::move(v.create_time),
+                                 std::move(v.update_time)});
+    return InsertRow{"zq_content",
+                     id ? std::span<const std::string_view>(kContentColumnsWithId) : kContentColumns,
+                     std::move(values)};
+}
+
+}  // namespace
+
+CategoryPairing::CategoryPairing(std::string_view dede_ids, std::string_view nuvok_codes)
+    : dede_ids_(split_id_list(dede_ids)), nuvok_codes_(split_id_list(nuvok_codes)) {}
+
+void CategoryPairing::next_row(std::string_view dede_id) {
+    for (std::size_t k = 0; k < dede_ids_.size(); ++k) {
+        if (dede_ids_[k] != dede_id) continue;
+        if (k < nuvok_codes_.size()) {
+            code_ = nuvok_codes_[k];
+        } else {
+            code_.reset();
+            unpaired_id_ = dede_ids_[k];
+        }
+    }
+}
+
+std::string unpaired_category_log_line(std::string_view dede_id, std::string_view item_id) {
+    return "新增1条数据失败，DEDE分类ID " + std::string(dede_id) +
+           " 在NUVOKCMS分类ID中没有对应位置的分类ID，未写入，请补全分类ID。原数据ID为：" +
+           std::string(item_id) + "执行时间：";
+}
+
+InsertRow content_row(const StagingList& list, std::size_t row, const ContentRowSettings& settings) {
+    using namespace content_col;
+    auto cell = [&](std::size_t column) { return list.cell(row, column); };
+    auto doubled = [&](std::size_t column) { return undo_quote_doubling(list.cell(row, column)); };
+    std::string published = settings.keep_times ? cell(kUpdateTime) : settings.now_published;
+    std::string visits = text_to_int(cell(kClicks)) == 0 ? "1" : cell(kClicks);
+    return content_insert(
+        ContentValues{settings.area_code, settings.category_code, doubled(kTitle), cell(kSubtitle),
+                      cell(kFilename), published, cell(kThumbnail), cell(kPictures), doubled(kBody),
+                      cell(kDownload), doubled(kKeywords), doubled(kDescription), std::move(visits),
+                      settings.keep_times ? cell(kTime) : settings.now_created, published},
+        settings.keep_id ? std::optional<std::string>(cell(kItemId)) : std::nullopt);
+}
+
+InsertRow single_page_row(const StagingList& list, std::size_t row, std::string_view area_code,
+                          std::string_view item_time) {
+    using namespace content_col;
+    auto cell = [&](std::size_t column) { return list.cell(row, column); };
+    auto doubled = [&](std::size_t column) { return undo_quote_doubling(list.cell(row, column)); };
+    const std::string time(item_time);
+    return content_insert(ContentValues{std::string(area_code), cell(kCategoryId), doubled(kTitle), "", "",
+                                        time, cell(kThumbnail), cell(kPictures), doubled(kBody), "",
+                                        doubled(kKeywords), doubled(kDescription), "26", time, time},
+                          std::nullopt);
+}
+
+std::string content_log_id(const StagingList& list, std::size_t row) {
+    return list.cell(row, content_col::kItemId);
+}
+
+}  // namespace dede

@@ -1,0 +1,101 @@
+#include "sqlite_target/row_writer.h"
+
+#include "common/form.h"
+
+namespace dede::sqlite_target {
+namespace {
+
+std::string parameter_marker(std::string_view) { return "?"; }
+
+}  // namespace
+
+RowWriter::RowWriter(TargetFile& file, Form& form, RowLogTexts texts)
+    : file_(file), form_(form), texts_(texts) {}
+
+void RowWriter::write(const PlannedRow& row) {
+    if (batch_rows_ == 0) {
+        batch_failed_ = !begin_batch();
+    }
+    Outcome outcome{"", row.log_id, false};
+    if (const auto* skipped = std::get_if<SkippedRow>(&row.statement)) {
+        outcome.log_line = skipped->log_line;
+    } else if (!batch_failed_) {
+        outcome.ok = std::visit(
+            [&](const auto& statement) { return run_in_savepoint([&] { return run(statement); }); },
+            row.statement);
+    }
+    pending_.push_back(std::move(outcome));
+    if (batch_open_ && !file_.in_transaction()) {
+        lose_batch();  // SQLite gave up the whole transaction; the next row begins another
+        return;
+    }
+    if (++batch_rows_ == kRowsPerCommit) end_batch();
+}
+
+void RowWriter::finish() {
+    if (batch_rows_ > 0) end_batch();
+}
+
+bool RowWriter::begin_batch() {
+    // IMMEDIATE takes the write lock now (waiting the busy timeout), so a
+    // file held by another program fails here and not halfway through.
+    batch_open_ = file_.exec_target("BEGIN IMMEDIATE");
+    return batch_open_;
+}
+
+bool RowWriter::run_in_savepoint(const std::function<bool()>& statement) {
+    if (!cached("SAVEPOINT row").run({})) return false;
+    const bool ok = statement();
+    if (!ok) cached("ROLLBACK TO row").run({});
+    cached("RELEASE row").run({});
+    return ok;
+}
+
+bool RowWriter::run(const InsertRow& row) {
+    return cached(insert_statement(row, parameter_marker)).run(row.values);
+}
+
+bool RowWriter::run(const UpdateRow& row) {
+    const std::string sql =
+        "update " + std::string(row.table) + " set " + std::string(row.column) + "=? where id=?";
+    const std::int64_t id = row.id;
+    return cached(sql).run(std::span(&row.value, 1), std::span(&id, 1));
+}
+
+Statement& RowWriter::cached(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end() || !it->second) {
+        // A statement that did not prepare (a missing table) is tried again
+        // for the next row, and fails that row too.
+        it = statements_.insert_or_assign(sql, file_.prepare(sql)).first;
+    }
+    return it->second;
+}
+
+void RowWriter::end_batch() {
+    if (batch_open_ && !file_.exec_target("COMMIT")) {
+        file_.exec_target("ROLLBACK");
+        lose_batch();
+    }
+    batch_open_ = false;
+    batch_rows_ = 0;
+    flush_log();
+}
+
+void RowWriter::lose_batch() {
+    for (Outcome& outcome : pending_) outcome.ok = false;
+    batch_open_ = false;
+    batch_rows_ = 0;
+    flush_log();
+}
+
+void RowWriter::flush_log() {
+    for (const Outcome& outcome : pending_) {
+        form_.log_prepend(!outcome.log_line.empty()
+                              ? outcome.log_line
+                              : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));
+    }
+    pending_.clear();
+}
+
+}  // namespace dede::sqlite_target

@@ -1,0 +1,62 @@
+#pragma once
+// Runs a writer's statements, one staging row at a time, fast: the rows go in
+// transactions of up to kRowsPerCommit rows with a savepoint per row, so a
+// failing row is undone alone and the run goes on. Log lines are written once
+// their rows are committed, so a success line never names a row that a
+// failed commit took back.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sqlite_target/sqlite_file.h"
+#include "sqlite_target/target_row.h"
+
+namespace dede {
+class Form;
+}
+
+namespace dede::sqlite_target {
+
+inline constexpr std::size_t kRowsPerCommit = 1000;
+
+class RowWriter {
+public:
+    RowWriter(TargetFile& file, Form& form, RowLogTexts texts);
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+    // Commits what is left and writes its log lines.
+    ~RowWriter() { finish(); }
+
+    void write(const PlannedRow& row);
+    void finish();
+
+private:
+    struct Outcome {
+        std::string log_line;  // set for a skipped row
+        std::string log_id;
+        bool ok = false;
+    };
+
+    bool begin_batch();
+    bool run(const InsertRow& row);
+    bool run(const UpdateRow& row);
+    bool run(const SkippedRow&) { return false; }
+    bool run_in_savepoint(const std::function<bool()>& statement);
+    Statement& cached(const std::string& sql);
+    void end_batch();
+    void lose_batch();
+    void flush_log();
+
+    TargetFile& file_;
+    Form& form_;
+    RowLogTexts texts_;
+    std::map<std::string, Statement, std::less<>> statements_;
+    std::vector<Outcome> pending_;
+    std::size_t batch_rows_ = 0;
+    bool batch_open_ = false;    // a transaction of this writer is open
+    bool batch_failed_ = false;  // the batch could not begin: its rows fail
+};
+
+}  // namespace dede::sqlite_target

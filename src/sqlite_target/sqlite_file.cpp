@@ -1,0 +1,107 @@
+#include "sqlite_target/sqlite_file.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace dede::sqlite_target {
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(statement_);
+        statement_ = other.statement_;
+        other.statement_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+bool Statement::run(std::span<const std::string> texts, std::span<const std::int64_t> numbers) {
+    if (!statement_) return false;
+    int index = 1;
+    // The texts outlive the step, so SQLite need not copy them.
+    for (const std::string& text : texts)
+        sqlite3_bind_text64(statement_, index++, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    for (std::int64_t number : numbers) sqlite3_bind_int64(statement_, index++, number);
+    int rc;
+    while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    return rc == SQLITE_DONE;
+}
+
+bool TargetRows::next() {
+    if (started_ && current_ < rows_.size()) ++current_;
+    started_ = true;
+    return current_ < rows_.size();
+}
+
+std::string TargetRows::text(std::string_view column) const {
+    if (!started_ || current_ >= rows_.size()) return {};
+    auto it = std::find(columns_.begin(), columns_.end(), column);
+    if (it == columns_.end()) return {};
+    return rows_[current_][static_cast<std::size_t>(it - columns_.begin())];
+}
+
+bool TargetFile::open_target(std::string_view path) {
+    close_target();
+    if (path.empty()) return false;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(std::string(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    db_ = db;
+    return true;
+}
+
+bool TargetFile::exec_target(std::string_view sql) {
+    return db_ && sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+TargetRows TargetFile::query_target(std::string_view sql, std::span<const std::string> parameters) {
+    TargetRows result;
+    Statement statement = prepare(sql);
+    if (!statement) return result;
+    sqlite3_stmt* s = statement.get();
+    int index = 1;
+    for (const std::string& parameter : parameters)
+        sqlite3_bind_text64(s, index++, parameter.data(), parameter.size(), SQLITE_STATIC, SQLITE_UTF8);
+    const int columns = sqlite3_column_count(s);
+    for (int c = 0; c < columns; ++c) result.columns_.emplace_back(sqlite3_column_name(s, c));
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        auto& row = result.rows_.emplace_back();
+        for (int c = 0; c < columns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            row.emplace_back(text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, c)))
+                                  : std::string());
+        }
+    }
+    result.ok_ = rc == SQLITE_DONE;
+    if (!result.ok_) result.rows_.clear();
+    return result;
+}
+
+void TargetFile::close_target() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+Statement TargetFile::prepare(std::string_view sql) {
+    if (!db_) return {};
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return {};
+    }
+    return Statement(statement);
+}
+
+bool TargetFile::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+}  // namespace dede::sqlite_target

@@ -1,0 +1,63 @@
+#pragma once
+// The statements the writers run, as data: which table and columns, and the
+// true value of every column (quote doubling undone). Each target renders them
+// its own way: SQLite binds the values, MySQL writes escaped literals.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace dede {
+
+// INSERT INTO table (columns...) VALUES (values...); every value a text.
+struct InsertRow {
+    std::string_view table;
+    std::span<const std::string_view> columns;
+    std::vector<std::string> values;  // one per column, in the same order
+};
+
+// UPDATE table SET column = value WHERE id = id; the id is a number.
+struct UpdateRow {
+    std::string_view table;
+    std::string_view column;
+    std::string value;
+    std::int64_t id = 0;
+};
+
+// A row that is not written at all, with the log line that says why.
+struct SkippedRow {
+    std::string log_line;
+};
+
+// One staging row's work: its statement and the id its log line names.
+struct PlannedRow {
+    std::variant<InsertRow, UpdateRow, SkippedRow> statement;
+    std::string log_id;
+};
+
+// The staging lists hold some columns with every apostrophe doubled; this
+// gives back the text they stand for ("''" becomes "'", a lone "'" stays).
+std::string undo_quote_doubling(std::string_view doubled);
+
+// Splits at every comma without trimming; an empty text gives no members and
+// a comma at the end adds no empty member.
+std::vector<std::string> split_id_list(std::string_view text);
+
+// Statement texts. `value` turns one value into what stands in its place: a
+// quoted literal, or a parameter marker.
+using ValueText = std::function<std::string(std::string_view value)>;
+std::string insert_statement(const InsertRow& row, const ValueText& value);
+std::string update_statement(const UpdateRow& row, const ValueText& value);
+
+// The failure line texts of a writer: prefix + log id + "执行时间：".
+struct RowLogTexts {
+    std::string_view success;
+    std::string_view failure;
+};
+std::string row_log_line(std::string_view prefix, std::string_view log_id);
+
+}  // namespace dede

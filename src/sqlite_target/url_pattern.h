@@ -1,0 +1,42 @@
+#pragma once
+// Detail-page file names from a pattern, and the plan of the listing that
+// feeds the rewrite.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/staging_list.h"
+#include "sqlite_target/target_row.h"
+
+namespace dede {
+
+// "年" becomes the year (2022), "月" the month (03), "日" the day (07) of
+// `date_time` (a standard time text; anything else counts as 0100-01-01
+// 00:00:00), then "id" becomes `name`. Each token is replaced in the result of
+// the one before, left to right, never inside text just inserted.
+std::string expand_detail_url(std::string_view pattern, std::string_view date_time, std::string_view name);
+
+// The listing walks ids in batches of 1000: batch k (from 1) covers
+// 1000k-999 to 1000k, up to and including batch highest_id / 1000 + 1.
+inline constexpr std::int64_t kUrlBatchSize = 1000;
+std::int64_t url_batch_count(std::int64_t highest_id);
+
+// The category codes of "要处理的分类ID：", each trimmed of blanks and of
+// one pair of surrounding apostrophes, empty members left out. They are
+// passed to the query as values, never as SQL text.
+std::vector<std::string> url_category_codes(std::string_view text);
+
+// The listing's columns of the content staging list.
+namespace url_col {
+inline constexpr std::size_t kCreateTime = 7, kId = 8, kFilename = 12;
+}
+
+// The update of one listed item; `use_filename` keeps an item's current file
+// name for "id" (the SQLite rewrite), otherwise its id stands there.
+UpdateRow detail_url_update(const StagingList& list, std::size_t row, std::string_view pattern,
+                            bool use_filename);
+std::string detail_url_log_id(const StagingList& list, std::size_t row);
+
+}  // namespace dede

@@ -1,0 +1,431 @@
+// The writers on real files: categories, content, single pages, tags, links.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "common/text.h"
+#include "common/time_text.h"
+#include "sqlite_target/sqlite_operations.h"
+#include "sqlite_test_support.h"
+
+namespace dede::sqlite_target {
+namespace {
+
+using testing::add_row;
+using testing::Connection;
+using testing::log_lines;
+using testing::MemoryForm;
+using testing::TempFolder;
+using Lines = std::vector<std::string>;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr const char* kDataFailure =
+    "新增1条数数失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为：";
+
+std::string ok_line(const std::string& id) { return "新增1条数据成功。原数据ID为：" + id + "执行时间："; }
+std::string failed_line(const std::string& id) { return kDataFailure + id + "执行时间："; }
+
+// Text that a careless statement builder would break on.
+const std::string kTrickyText =
+    "It's a \"test\" \\ 反斜杠\\n\r\nline 2\t😀 한국어 ©®™ '' ; drop table zq_content; --";
+
+struct WriterTest : ::testing::Test {
+    TempFolder folder;
+    std::string path = testing::make_target_file(folder);
+    MemoryForm form;
+    WriterTest() { testing::prepare_form(form, path); }
+    StagingList& list(std::string_view name) { return form.staging_list(name); }
+    Connection db() { return Connection(path); }
+};
+
+// ---- categories ----
+
+void add_category(StagingList& list, const std::string& id, const std::string& name,
+                  const std::string& channel, const std::string& page_kind) {
+    add_row(list, {{0, id},
+                   {1, "0"},
+                   {2, name},
+                   {3, channel},
+                   {4, page_kind},
+                   {5, "dir" + id},
+                   {6, "SEO's"},
+                   {7, "kw"},
+                   {8, "desc"},
+                   {9, "cover.html"},
+                   {10, "list.html"},
+                   {11, "show.html"},
+                   {12, "12"},
+                   {13, "sub"},
+                   {14, "pic"}});
+}
+
+TEST_F(WriterTest, CategoriesAreWrittenWithOneRunTime) {
+    add_category(list(kCategoryList), "1", "新闻''s", "1", "0");
+    add_category(list(kCategoryList), "2", "图集", "2", "0");
+    add_category(list(kCategoryList), "3", "关于", "1", "1");
+    add_category(list(kCategoryList), "6", "商品", "6", "0");
+    create_categories(form);
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请检查执行记录核对^_^"});
+    EXPECT_EQ(
+        log_lines(form),
+        (Lines{"新增1条分类成功。原分类ID为：6执行时间：", "新增1条分类成功。原分类ID为：3执行时间：",
+               "新增1条分类成功。原分类ID为：2执行时间：", "新增1条分类成功。原分类ID为：1执行时间："}));
+    EXPECT_EQ(form.texts["执行记录"], form.log().text());
+    auto rows = db().rows(
+        "select id, scode, name, mcode, listtpl, contenttpl, title, sorting, typeof(sorting), gtype, def1 "
+        "from zq_content_sort order by id");
+    EXPECT_EQ(rows,
+              (Rows{{"1", "1", "新闻's", "2", "list.html", "show.html", "SEO's", "12", "integer", "4", ""},
+                    {"2", "2", "图集", "3", "list.html", "show.html", "SEO's", "12", "integer", "4", ""},
+                    {"3", "3", "关于", "1", "", "cover.html", "SEO's", "12", "integer", "4", ""},
+                    {"4", "6", "商品", "2", "list.html", "show.html", "SEO's", "12", "integer", "4", ""}}));
+    EXPECT_EQ(db().value("select count(distinct create_time || update_time) from zq_content_sort"), "1");
+    EXPECT_EQ(db().value("select count(*) from zq_content_sort where create_time = update_time"), "4");
+}
+
+TEST_F(WriterTest, CategoriesRunTwiceFailEveryRowOfTheSecondRun) {
+    add_category(list(kCategoryList), "1", "a", "1", "0");
+    add_category(list(kCategoryList), "2", "b", "1", "0");
+    create_categories(form);
+    create_categories(form);
+    const std::string failure =
+        "新增1条分类失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原分类ID为：";
+    const Lines lines = log_lines(form);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], failure + "2执行时间：");
+    EXPECT_EQ(lines[1], failure + "1执行时间：");
+    EXPECT_EQ(db().value("select count(*) from zq_content_sort"), "2");
+}
+
+TEST_F(WriterTest, CategoriesWithoutAFileFailEveryRowAndStillFinish) {
+    const std::string missing = folder.file("none.db");
+    form.texts["编辑框7"] = missing;
+    add_category(list(kCategoryList), "1", "a", "1", "0");
+    add_category(list(kCategoryList), "2", "b", "1", "0");
+    create_categories(form);
+    EXPECT_EQ(log_lines(form).size(), 2u);
+    EXPECT_EQ(log_lines(form)[1].rfind("新增1条分类失败", 0), 0u);
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请检查执行记录核对^_^"});
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(WriterTest, CategoryInputChecksComeInOrder) {
+    form.texts["编辑框16"] = "";
+    form.texts["编辑框7"] = "";
+    create_categories(form);
+    form.texts["编辑框16"] = "cn";
+    create_categories(form);
+    form.texts["编辑框7"] = path;
+    create_categories(form);
+    EXPECT_EQ(form.messages,
+              (Lines{"请输入区域代码", "请选择要导入的SQlite数据库", "请先查出织梦的分类信息！"}));
+    EXPECT_EQ(form.log().text(), "");
+}
+
+// ---- content ----
+
+void add_content(StagingList& list, const std::string& category, const std::string& id,
+                 const std::string& clicks = "5", const std::string& title = "标题") {
+    add_row(list, {{0, category},
+                   {1, title},
+                   {2, "正文"},
+                   {3, "kw"},
+                   {4, "desc"},
+                   {5, "/a.jpg,/b.jpg"},
+                   {6, "/thumb.jpg"},
+                   {7, "2020-01-02 03:04:05"},
+                   {8, id},
+                   {9, "2021-06-07 08:09:10"},
+                   {10, "http://dl"},
+                   {11, clicks},
+                   {12, "file" + id},
+                   {13, "short"}});
+}
+
+TEST_F(WriterTest, ContentPairsCategoriesAndKeepsIdsAndTimes) {
+    form.texts["编辑框14"] = "5,9";
+    form.texts["编辑框15"] = "12,13";
+    form.checks["选择框3"] = true;
+    for (auto [category, id] : {std::pair{"5", "101"}, {"9", "102"}, {"4", "103"}, {"5", "104"}})
+        add_content(list(kContentList), category, id, id == std::string("102") ? "0" : "57");
+    import_content(form);
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^"});
+    EXPECT_EQ(log_lines(form), (Lines{ok_line("104"), ok_line("103"), ok_line("102"), ok_line("101")}));
+    EXPECT_EQ(
+        db().rows("select id, scode, visits, create_time, date, update_time from zq_content order by id"),
+        (Rows{{"101", "12", "57", "2020-01-02 03:04:05", "2021-06-07 08:09:10", "2021-06-07 08:09:10"},
+              {"102", "13", "1", "2020-01-02 03:04:05", "2021-06-07 08:09:10", "2021-06-07 08:09:10"},
+              {"103", "13", "57", "2020-01-02 03:04:05", "2021-06-07 08:09:10", "2021-06-07 08:09:10"},
+              {"104", "12", "57", "2020-01-02 03:04:05", "2021-06-07 08:09:10", "2021-06-07 08:09:10"}}));
+    EXPECT_EQ(
+        db().rows("select acode, subscode, title, titlecolor, subtitle, filename, author, source, outlink, "
+                  "ico, pics, content, tags, enclosure, keywords, description, sorting, status, istop, "
+                  "isrecommend, isheadline, likes, oppose, create_user, update_user, gtype, gid, gnote, "
+                  "picstitle from zq_content where id = 101"),
+        (Rows{{"cn",
+               "",
+               "标题",
+               "#333333",
+               "short",
+               "file101",
+               "admin",
+               "本站",
+               "",
+               "/thumb.jpg",
+               "/a.jpg,/b.jpg",
+               "正文",
+               "",
+               "http://dl",
+               "kw",
+               "desc",
+               "255",
+               "1",
+               "0",
+               "0",
+               "0",
+               "0",
+               "0",
+               "admin",
+               "admin",
+               "4",
+               "",
+               "",
+               ""}}));
+    EXPECT_EQ(form.button_history, (Lines{"导入中…… (disabled)", "导入数据到SQLITE"}));
+    EXPECT_EQ(form.events_processed, 4);
+}
+
+TEST_F(WriterTest, ContentWithoutKeptIdsAndTimesStartsAtOneAfterAReset) {
+    form.checks["选择框2"] = false;
+    form.texts["编辑框15"] = "12";
+    reset_content_table(form);
+    add_content(list(kContentList), "5", "101");
+    add_content(list(kContentList), "5", "102");
+    const std::string before = standard_time_text(current_local_time());
+    import_content(form);
+    const std::string after = standard_time_text(current_local_time());
+    auto rows = db().rows("select id, scode, create_time, date, update_time from zq_content order by id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[1][0], "2");
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[1], "");  // 编辑框14 empty: nothing matches
+        for (std::size_t c = 2; c < 5; ++c) {
+            EXPECT_GE(row[c], before);
+            EXPECT_LE(row[c], after);
+        }
+    }
+}
+
+TEST_F(WriterTest, ContentWithAnExistingIdFailsThatRowOnly) {
+    form.texts["编辑框15"] = "12";
+    form.checks["选择框3"] = true;
+    add_content(list(kContentList), "5", "7");
+    import_content(form);
+    list(kContentList).clear();
+    add_content(list(kContentList), "5", "6");
+    add_content(list(kContentList), "5", "7");
+    add_content(list(kContentList), "5", "8");
+    import_content(form);
+    EXPECT_EQ(log_lines(form), (Lines{ok_line("8"), failed_line("7"), ok_line("6"), ok_line("7")}));
+    EXPECT_EQ(db().value("select group_concat(id) from (select id from zq_content order by id)"), "6,7,8");
+}
+
+TEST_F(WriterTest, ContentWhoseCategoryHasNoPartnerIsNotWritten) {
+    form.texts["编辑框14"] = "5,9";
+    form.texts["编辑框15"] = "12";
+    add_content(list(kContentList), "5", "1");
+    add_content(list(kContentList), "9", "2");
+    add_content(list(kContentList), "4", "3");  // follows the unpaired row
+    add_content(list(kContentList), "5", "4");
+    import_content(form);
+    const std::string gap =
+        "新增1条数据失败，DEDE分类ID 9 "
+        "在NUVOKCMS分类ID中没有对应位置的分类ID，未写入，请补全分类ID。原数据ID为：";
+    EXPECT_EQ(log_lines(form), (Lines{ok_line("4"), gap + "3执行时间：", gap + "2执行时间：", ok_line("1")}));
+    EXPECT_EQ(db().value("select group_concat(scode) from zq_content"), "12,12");
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^"});
+}
+
+TEST_F(WriterTest, TextsReadBackByteForByte) {
+    form.texts["编辑框15"] = "12";
+    form.texts["编辑框16"] = "c'n\\";
+    // Quote-doubled columns hold the doubled text; the others hold it as read.
+    const std::string doubled = double_single_quotes(kTrickyText);
+    add_row(list(kContentList), {{0, "5"},
+                                 {1, doubled},
+                                 {2, doubled},
+                                 {3, doubled},
+                                 {4, doubled},
+                                 {5, kTrickyText},
+                                 {6, kTrickyText},
+                                 {8, "1"},
+                                 {10, kTrickyText},
+                                 {12, kTrickyText},
+                                 {13, kTrickyText}});
+    form.checks["选择框2"] = false;
+    import_content(form);
+    ASSERT_EQ(log_lines(form), Lines{ok_line("1")});
+    const auto row = db().rows(
+        "select title, content, keywords, description, pics, ico, enclosure, filename, "
+        "subtitle, acode from zq_content");
+    ASSERT_EQ(row.size(), 1u);
+    for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(row[0][c], kTrickyText) << c;
+    EXPECT_EQ(row[0][9], "c'n\\");
+}
+
+TEST_F(WriterTest, ContentInputChecksAndAFileThatDoesNotOpen) {
+    form.texts["编辑框16"] = "";
+    form.texts["编辑框7"] = "";
+    import_content(form);
+    form.texts["编辑框15"] = "1";
+    import_content(form);
+    form.texts["编辑框16"] = "cn";
+    import_content(form);
+    form.texts["编辑框7"] = folder.file("none.db");
+    add_content(list(kContentList), "5", "1");
+    import_content(form);
+    EXPECT_EQ(form.messages, (Lines{"请输入导入的NUVOKCMS分类的ID", "请输入区域代码",
+                                    "请选择要导入的SQlite数据库", "sqlite无法正常打开"}));
+    EXPECT_EQ(log_lines(form), Lines{"sqlite无法正常打开，请检查SQLITE是否被其他软件占用了。执行时间："});
+    EXPECT_TRUE(form.button_history.empty());
+    EXPECT_EQ(form.texts.count("执行记录"), 0u);
+}
+
+TEST_F(WriterTest, FileHeldByAnotherProgramFailsEveryRowAndTheRunEnds) {
+    form.texts["编辑框15"] = "12";
+    add_content(list(kContentList), "5", "1");
+    add_content(list(kContentList), "5", "2");
+    // A writer holds the file from the start; a reader's shared lock lets the
+    // rows go in but keeps the commit out, so no success line may stay.
+    for (const char* hold : {"BEGIN IMMEDIATE", "BEGIN; select count(*) from zq_content;"}) {
+        form.log() = ExecutionLog();
+        form.messages.clear();
+        Connection holder(path);
+        holder.exec(hold);
+        import_content(form);
+        holder.exec("ROLLBACK");
+        EXPECT_EQ(log_lines(form), (Lines{failed_line("2"), failed_line("1")})) << hold;
+        EXPECT_EQ(db().value("select count(*) from zq_content"), "0") << hold;
+        EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^"});
+        EXPECT_EQ(form.buttons["按钮8"].caption, "导入数据到SQLITE");
+        EXPECT_TRUE(form.buttons["按钮8"].enabled);
+    }
+}
+
+TEST_F(WriterTest, ManyRowsAreAllWrittenAcrossCommits) {
+    form.texts["编辑框15"] = "12";
+    form.checks["选择框3"] = true;
+    for (int id = 1; id <= 2345; ++id) add_content(list(kContentList), "5", std::to_string(id));
+    add_content(list(kContentList), "5", "17");  // a duplicate in the third batch
+    bool outside_transaction_seen = false;
+    form.on_process_events = [&] {
+        // Another connection sees committed rows while the import runs.
+        if (form.events_processed == 1500)
+            outside_transaction_seen = Connection(path).value("select count(*) from zq_content") == "1000";
+    };
+    import_content(form);
+    EXPECT_TRUE(outside_transaction_seen);
+    EXPECT_EQ(db().value("select count(*) from zq_content"), "2345");
+    const Lines lines = log_lines(form);
+    ASSERT_EQ(lines.size(), 2346u);
+    EXPECT_EQ(lines[0], failed_line("17"));
+    EXPECT_EQ(lines[1], ok_line("2345"));
+    EXPECT_EQ(lines.back(), ok_line("1"));
+}
+
+// ---- single pages ----
+
+TEST_F(WriterTest, SinglePagesAreWrittenTwiceWithNewIds) {
+    add_row(list(kContentList),
+            {{0, "3"}, {1, "关于''我们"}, {2, "文本"}, {7, "2022-10-25 14:03:09"}, {8, "3"}});
+    add_row(list(kContentList), {{0, "404"}, {1, "联系"}, {7, "2022-10-25 14:03:09"}, {8, "404"}});
+    import_single_pages(form);
+    import_single_pages(form);
+    EXPECT_EQ(log_lines(form).front(), ok_line("404"));
+    EXPECT_EQ(
+        db().rows("select id, scode, title, visits, date, create_time, update_time from zq_content "
+                  "order by id"),
+        (Rows{{"1", "3", "关于'我们", "26", "2022-10-25 14:03:09", "2022-10-25 14:03:09",
+               "2022-10-25 14:03:09"},
+              {"2", "404", "联系", "26", "2022-10-25 14:03:09", "2022-10-25 14:03:09", "2022-10-25 14:03:09"},
+              {"3", "3", "关于'我们", "26", "2022-10-25 14:03:09", "2022-10-25 14:03:09",
+               "2022-10-25 14:03:09"},
+              {"4", "404", "联系", "26", "2022-10-25 14:03:09", "2022-10-25 14:03:09",
+               "2022-10-25 14:03:09"}}));
+    EXPECT_EQ(form.button_history.back(), "单页栏目导入数据到SQLITE");
+}
+
+TEST_F(WriterTest, SinglePagesWithoutKeptTimesUseOneTimePerRow) {
+    form.checks["选择框2"] = false;
+    add_row(list(kContentList), {{0, "3"}, {1, "p"}, {7, "2000-01-01 00:00:00"}, {8, "3"}});
+    import_single_pages(form);
+    EXPECT_EQ(
+        db().value("select count(*) from zq_content where date = create_time and date = update_time and "
+                   "date <> '2000-01-01 00:00:00'"),
+        "1");
+}
+
+// ---- tags and links ----
+
+TEST_F(WriterTest, TagsReplaceTheWholeValueAndMissingItemsSucceed) {
+    form.texts["编辑框15"] = "12";
+    form.checks["选择框3"] = true;
+    add_content(list(kContentList), "5", "42");
+    import_content(form);
+    for (const char* tag : {"a", "b", "c''s 标签"}) add_row(list(kTagList), {{0, "42"}, {1, tag}});
+    add_row(list(kTagList), {{0, "999"}, {1, "x"}});
+    update_tags(form);
+    EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "c's 标签");
+    const Lines lines = log_lines(form);
+    EXPECT_EQ(lines[0], "更新1条tags成功。原数据ID为：999执行时间：");
+    EXPECT_EQ(lines[3], "更新1条tags成功。原数据ID为：42执行时间：");
+    EXPECT_EQ(form.button_history.back(), "更新tags到NUVOKCMS SQLITE");
+}
+
+TEST_F(WriterTest, TagsOnAFileWithoutContentTableFail) {
+    Connection(path).exec("drop table zq_content");
+    add_row(list(kTagList), {{0, "1"}, {1, "a"}});
+    update_tags(form);
+    EXPECT_EQ(
+        log_lines(form),
+        Lines{
+            "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为：1执行时间："});
+}
+
+TEST_F(WriterTest, LinksAlwaysGetAreaCodeCn) {
+    form.texts["编辑框16"] = "en";
+    add_row(list(kLinkList), {{0, "Tom's 网站"}, {1, "http://a.com/?x=''y''"}, {2, "/logo.png"}});
+    import_links(form);
+    EXPECT_EQ(log_lines(form), Lines{"新增1条数据成功。原数据ID为：执行时间："});
+    EXPECT_EQ(
+        db().rows("select acode, gid, name, link, logo, sorting, create_user, update_user, "
+                  "create_time = update_time from zq_link"),
+        (Rows{{"cn", "1", "Tom's 网站", "http://a.com/?x='y'", "/logo.png", "255", "admin", "admin", "1"}}));
+}
+
+TEST_F(WriterTest, LinksWithoutALinkTableFailEachRow) {
+    Connection(path).exec("drop table zq_link");
+    add_row(list(kLinkList), {{0, "a"}});
+    add_row(list(kLinkList), {{0, "b"}});
+    import_links(form);
+    EXPECT_EQ(log_lines(form), (Lines{failed_line(""), failed_line("")}));
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^"});
+}
+
+TEST_F(WriterTest, TagAndLinkInputChecks) {
+    form.texts["编辑框16"] = "";
+    update_tags(form);
+    import_links(form);
+    form.texts["编辑框16"] = "cn";
+    form.texts["编辑框7"] = "";
+    update_tags(form);
+    import_links(form);
+    EXPECT_EQ(form.messages, (Lines{"请输入区域代码", "请输入区域代码", "请选择要导入的SQlite数据库",
+                                    "请选择要导入的SQlite数据库"}));
+}
+
+}  // namespace
+}  // namespace dede::sqlite_target
