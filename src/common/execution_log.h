@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/time_text.h"
 
@@ -19,11 +20,16 @@ public:
     // with "执行时间：" by convention.
     void prepend(std::string_view line);
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const;
 
 private:
     Clock clock_;
-    std::string text_;
+    // Lines are kept in the order they came and put in front of the text only
+    // when it is read, so a writer logging 100,000 rows does not copy the
+    // whole log for every line.
+    mutable std::string pending_;
+    mutable std::vector<std::size_t> pending_ends_;
+    mutable std::string text_;
 };
 
 // The program-wide log that the windows use.

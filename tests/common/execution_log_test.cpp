@@ -18,5 +18,16 @@ TEST(ExecutionLog, NewestLineFirstAndBoxOnlyOnShowLog) {
     EXPECT_EQ(form.text("执行记录"), form.log().text());
 }
 
+TEST(ExecutionLog, ReadsBetweenLinesKeepNewestFirst) {
+    ExecutionLog log([] { return DateTime{2022, 1, 2, 3, 4, 5}; });
+    EXPECT_EQ(log.text(), "");
+    log.prepend("a");
+    EXPECT_EQ(log.text(), "a2022年1月2日3时4分5秒\r\n");
+    log.prepend("b");
+    log.prepend("c");
+    EXPECT_EQ(log.text(), "c2022年1月2日3时4分5秒\r\nb2022年1月2日3时4分5秒\r\na2022年1月2日3时4分5秒\r\n");
+    EXPECT_EQ(log.text(), "c2022年1月2日3时4分5秒\r\nb2022年1月2日3时4分5秒\r\na2022年1月2日3时4分5秒\r\n");
+}
+
 }  // namespace
 }  // namespace dede
