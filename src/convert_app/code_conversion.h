@@ -1,0 +1,26 @@
+#pragma once
+// The operations of the page "代码转换": each works on the code box alone.
+
+#include <string>
+#include <string_view>
+
+#include "common/form.h"
+
+namespace dede {
+
+using TextConversion = std::string (*)(std::string_view);
+
+// The four conversions of the code box, with slide blocks converted too.
+std::string convert_pc_code(std::string_view text);
+std::string convert_mobile_code(std::string_view text);
+
+// Converts the code box's text, puts the result on the clipboard as plain
+// text and writes it back into the code box.
+void convert_code_box(Form& form, TextConversion conversion);
+
+// Replaces the code box's text; the clipboard is left alone.
+void insert_snippet(Form& form, std::string_view snippet);
+
+void clear_code_box(Form& form);
+
+}  // namespace dede

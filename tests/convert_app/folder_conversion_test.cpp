@@ -1,0 +1,200 @@
+#include "convert_app/folder_conversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/text.h"
+#include "convert_app/converter_fixture.h"
+#include "convert_rules/pipelines.h"
+#include "convert_rules/search_list.h"
+
+namespace dede {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A list block that the search-list conversion and the general rules treat
+// differently, so the results show which path a file took.
+const std::string kSearchPage =
+    "<ul>{dede:list pagesize='8' titlelen='30'}<li><a href=\"[field:arcurl/]\">[field:title/]</a> "
+    "[field:pubdate function=\"MyDate('m-d',@me)\"/]</li>{/dede:list}</ul>";
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string pc(const std::string& text) { return convert_pc_template(text, false); }
+std::string mobile(const std::string& text) { return convert_mobile_template(text, false); }
+
+std::vector<std::string> sorted(std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+std::vector<std::string> result_files(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return sorted(names);
+}
+
+}  // namespace
+
+class FolderConversionTest : public QObject {
+    Q_OBJECT
+
+    // The source folder of the batch tests.
+    struct Site {
+        QTemporaryDir dir;
+        fs::path root() const { return dir.path().toStdString(); }
+        Site() {
+            write_file(root() / "index.htm", "<p>{dede:global.cfg_webname/} htm</p>");
+            write_file(root() / "index.html", "<p>{dede:global.cfg_webname/} html</p>");
+            write_file(root() / "index_m.htm", "<p>{dede:global.cfg_webname/} 手机</p>");
+            write_file(root() / "search.htm", kSearchPage);
+            write_file(root() / "search_m.htm", kSearchPage);
+            write_file(root() / "Search.htm", kSearchPage);
+            write_file(root() / "README", "{dede:global.cfg_webname/}");
+            write_file(root() / ".hidden.css", "body { color: red }");
+            write_file(root() / "gbk.htm",
+                       "<p>\xD6\xD0\xCE\xC4\xB1\xEA\xCC\xE2</p>");  // 中文标题 saved as GBK
+            write_file(root() / "bom.htm", "\xEF\xBB\xBF<p>带签名</p>");
+            write_file(root() / "sub" / "inner.htm", "inner");
+        }
+        std::string path(const char* name) const { return (root() / name).string(); }
+    };
+
+    static void choose(testing::ConverterFixture& fixture, std::optional<std::string> folder) {
+        fixture.form().queue_dialog_answer(std::move(folder));
+        fixture.click("打开目录1");
+    }
+
+private slots:
+    void choosingAFolderListsItsOwnFilesOnly() {
+        Site site;
+        testing::ConverterFixture fixture;
+        fixture.form().set_list_items("列表框1", {"stale"});
+        choose(fixture, site.root().string());
+
+        QCOMPARE(fixture.form().text("编辑框2"), site.root().string());
+        std::vector<std::string> expected;
+        for (const char* name : {".hidden.css", "README", "Search.htm", "bom.htm", "gbk.htm", "index.htm",
+                                 "index.html", "index_m.htm", "search.htm", "search_m.htm"})
+            expected.push_back(site.path(name));
+        QCOMPARE(sorted(fixture.form().list_items("列表框1")), expected);
+    }
+
+    void cancellingEmptiesTheFolderBoxAndKeepsTheList() {
+        Site site;
+        testing::ConverterFixture fixture;
+        choose(fixture, site.root().string());
+        const auto listed = fixture.form().list_items("列表框1");
+        choose(fixture, std::nullopt);
+        QCOMPARE(fixture.form().text("编辑框2"), std::string());
+        QCOMPARE(fixture.form().list_items("列表框1"), listed);
+    }
+
+    void batchWritesEachFileByItsKindAndName() {
+        Site site;
+        testing::ConverterFixture fixture;
+        choose(fixture, site.root().string());
+        fixture.click("PC转换");
+
+        const fs::path out = fixture.program_dir.path().toStdString();
+        const std::string sep(1, fs::path::preferred_separator);
+        QCOMPARE(fixture.take_output(), "message: 转换结果保存在" + out.string() + sep + "jieguo_PC" + sep +
+                                            "和" + sep + "jieguo_M" + sep + "中\nopen: " + out.string() +
+                                            "\n");
+
+        const fs::path pc_dir = out / "jieguo_PC";
+        const fs::path m_dir = out / "jieguo_M";
+        QCOMPARE(result_files(pc_dir),
+                 (std::vector<std::string>{".hidden.html", ".html", "Search.html", "bom.html", "gbk.html",
+                                           "index.html", "search.html"}));
+        QCOMPARE(result_files(m_dir), (std::vector<std::string>{"index.html", "search.html"}));
+
+        // index.htm and index.html meet in one result: the later in the list wins.
+        const auto listed = fixture.form().list_items("列表框1");
+        const auto htm = std::find(listed.begin(), listed.end(), site.path("index.htm"));
+        const auto html = std::find(listed.begin(), listed.end(), site.path("index.html"));
+        const char* winner = htm > html ? "index.htm" : "index.html";
+        QCOMPARE(read_file(pc_dir / "index.html"), pc(read_file(site.root() / winner)));
+
+        QCOMPARE(read_file(m_dir / "index.html"), mobile(read_file(site.root() / "index_m.htm")));
+        QCOMPARE(read_file(pc_dir / ".html"), pc(read_file(site.root() / "README")));
+        QCOMPARE(read_file(pc_dir / ".hidden.html"), pc(read_file(site.root() / ".hidden.css")));
+
+        // A GBK-saved file is read as GBK; a byte-order mark is dropped.
+        QCOMPARE(read_file(pc_dir / "gbk.html"), pc("<p>中文标题</p>"));
+        QCOMPARE(read_file(pc_dir / "bom.html"), pc("<p>带签名</p>"));
+
+        // Only the exact names search and search_m get the search-list conversion first.
+        QVERIFY(pc(convert_pc_search_list(kSearchPage)) != pc(kSearchPage));
+        QCOMPARE(read_file(pc_dir / "search.html"), pc(convert_pc_search_list(kSearchPage)));
+        QCOMPARE(read_file(m_dir / "search.html"), mobile(convert_mobile_search_list(kSearchPage)));
+        QCOMPARE(read_file(pc_dir / "Search.html"), pc(kSearchPage));
+
+        // The sources are untouched.
+        QCOMPARE(read_file(site.root() / "search.htm"), kSearchPage);
+    }
+
+    void aFolderWhosePathHoldsTheMobileMarkMakesEveryFileMobile() {
+        QTemporaryDir dir;
+        const fs::path folder = fs::path(dir.path().toStdString()) / "site_m.htm";
+        write_file(folder / "page.htm", "<p>{dede:global.cfg_webname/}</p>");
+        write_file(folder / "list_m.htm", "<p>{dede:global.cfg_webname/} m</p>");
+        testing::ConverterFixture fixture;
+        choose(fixture, folder.string());
+        fixture.click("PC转换");
+
+        const fs::path out = fixture.program_dir.path().toStdString();
+        QVERIFY(fs::is_empty(out / "jieguo_PC"));
+        QCOMPARE(result_files(out / "jieguo_M"), (std::vector<std::string>{"list.html", "page.html"}));
+        QCOMPARE(read_file(out / "jieguo_M" / "page.html"), mobile(read_file(folder / "page.htm")));
+    }
+
+    void emptyFolderBoxStopsAfterMakingTheResultFolders() {
+        Site site;
+        testing::ConverterFixture fixture;
+        fixture.form().set_list_items("列表框1", {site.path("index.htm")});
+        fixture.click("PC转换");
+
+        QCOMPARE(fixture.take_output(), std::string("message: 请先设置打开文件目录\n"));
+        const fs::path out = fixture.program_dir.path().toStdString();
+        QVERIFY(fs::is_directory(out / "jieguo_PC") && fs::is_empty(out / "jieguo_PC"));
+        QVERIFY(fs::is_directory(out / "jieguo_M") && fs::is_empty(out / "jieguo_M"));
+    }
+
+    void aFolderWithOnlySubfoldersConvertsNothingButStillReports() {
+        QTemporaryDir dir;
+        write_file(fs::path(dir.path().toStdString()) / "sub" / "a.htm", "a");
+        testing::ConverterFixture fixture;
+        choose(fixture, dir.path().toStdString());
+        QVERIFY(fixture.form().list_items("列表框1").empty());
+        fixture.click("PC转换");
+
+        const std::string output = fixture.take_output();
+        QVERIFY(output.starts_with("message: 转换结果保存在"));
+        QVERIFY(output.ends_with("open: " + fixture.program_dir.path().toStdString() + "\n"));
+        QVERIFY(fs::is_empty(fixture.program_dir.path().toStdString() + "/jieguo_PC"));
+    }
+};
+
+}  // namespace dede
+
+QTEST_MAIN(dede::FolderConversionTest)
+#include "folder_conversion_test.moc"
