@@ -180,12 +180,16 @@ TEST(ChannelBatches, HighestIdDecidesTheBatches) {
         query_articles(form);
         // One connection for the highest id, then one per batch.
         EXPECT_EQ(db.connection_attempts() - before, 1 + c.batches) << c.ids.size();
-        std::vector<std::string> expected;
-        for (int id : c.ids) expected.push_back(std::to_string(id));
-        std::vector<std::string> listed;
-        for (const auto& row : form.staging_list(kContentList).rows())
-            listed.push_back(row[content_col::kItemId]);
-        EXPECT_EQ(listed, expected);
+        // Batches come in ascending order; inside one the server decides.
+        std::vector<int> listed;
+        for (const auto& row : form.staging_list(kContentList).rows()) {
+            listed.push_back(std::stoi(row[content_col::kItemId]));
+        }
+        const auto batch_of = [](int id) { return (id - 1) / 1000; };
+        EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(),
+                                   [&](int a, int b) { return batch_of(a) < batch_of(b); }));
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.ids);
         EXPECT_EQ(form.messages,
                   std::vector<std::string>{"成功查出" + std::to_string(c.ids.size()) + "条数据"});
     }

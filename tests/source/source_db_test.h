@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/staging_list.h"
 #include "source/dede_database.h"
 #include "source/staging_layouts.h"
@@ -24,6 +26,14 @@ struct SourceDbTest : ::testing::Test {
     std::vector<std::string> item_ids() {
         std::vector<std::string> ids;
         for (const auto& row : content().rows()) ids.push_back(row[content_col::kItemId]);
+        return ids;
+    }
+    // Inside one id batch the server decides the order.
+    std::vector<std::string> sorted_item_ids() {
+        std::vector<std::string> ids = item_ids();
+        std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
         return ids;
     }
     bool log_box_refreshed() const { return form.texts.count("执行记录") > 0; }
