@@ -169,6 +169,7 @@ TEST(ChannelBatches, HighestIdDecidesTheBatches) {
         DedeDatabase db;
         MemoryForm form = make_source_form(db.name());
         form.texts["编辑框14"] = "1";
+        form.checks["选择框4"] = false;  // later batches add to the list all the same
         for (int id : c.ids) {
             const std::string aid = std::to_string(id);
             db.run("INSERT INTO dede_archives (id, typeid, channel, title, voteid) VALUES (" + aid +
