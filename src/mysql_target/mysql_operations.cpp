@@ -4,16 +4,6 @@
 
 namespace dede::mysql_target {
 
-void reset_category_table(Form&) {}
-void reset_content_table(Form&) {}
-void create_categories(Form&) {}
-void import_content(Form&) {}
-void import_single_pages(Form&) {}
-void update_tags(Form&) {}
-void import_links(Form&) {}
-void query_url_articles(Form&) {}
-void rewrite_detail_urls(Form&) {}
-
 std::span<const ButtonOperation> mysql_button_operations() {
     static constexpr std::array<ButtonOperation, 9> operations{{
         {"按钮18", reset_category_table},

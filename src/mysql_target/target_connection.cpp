@@ -1,0 +1,80 @@
+#include "mysql_target/target_connection.h"
+
+#include <algorithm>
+
+#include "common/form.h"
+#include "common/text.h"
+
+namespace dede::mysql_target {
+
+namespace {
+// Not strict, and without NO_BACKSLASH_ESCAPES, which value_literal relies on.
+constexpr std::string_view kSessionMode = "SET SESSION sql_mode = ''";
+}  // namespace
+
+SourceSettings read_target_settings(const Form& form) {
+    SourceSettings settings;
+    settings.host = form.text("编辑框19");
+    settings.account = form.text("编辑框20");
+    settings.password = form.text("编辑框21");
+    settings.database = form.text("编辑框22");
+    settings.port = text_to_int(form.text("编辑框24"));
+    return settings;
+}
+
+std::optional<SourceConnection> connect_target(const Form& form) {
+    std::optional<SourceConnection> connection = SourceConnection::open(read_target_settings(form));
+    if (!connection) return std::nullopt;
+    // Neither result is looked at: a server that refuses them is still
+    // usable, and its refusals show up as the writers' failure lines.
+    connection->use_utf8_character_set();
+    connection->execute(kSessionMode);
+    return connection;
+}
+
+void report_connect_failure(Form& form) {
+    form.log_prepend(std::string(kConnectFailed) + "执行时间：");
+    form.message(kConnectFailed);
+}
+
+bool exec_target(SourceConnection& connection, std::string_view statement) {
+    return connection.execute(statement);
+}
+
+std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select) {
+    if (!connection.execute(select)) return std::nullopt;
+    return connection.store_result();
+}
+
+std::vector<std::string> adjusted_columns(SourceConnection& connection) {
+    std::vector<std::string> columns;
+    if (connection.warning_count() == 0) return columns;
+    std::optional<ResultSet> warnings = query_target(connection, "SHOW WARNINGS");
+    if (!warnings) return columns;
+    while (warnings->next_row()) {
+        std::optional<std::string> column = warned_column(warnings->field_text("Message"));
+        if (column && std::find(columns.begin(), columns.end(), *column) == columns.end())
+            columns.push_back(std::move(*column));
+    }
+    return columns;
+}
+
+std::optional<std::string> warned_column(std::string_view warning) {
+    // The last mention wins: an "Incorrect string value" warning quotes the
+    // value itself before the column, and the value may hold anything.
+    constexpr std::string_view kMarker = " for column ";
+    const std::size_t marker = warning.rfind(kMarker);
+    if (marker == std::string_view::npos) return std::nullopt;
+    std::string_view rest = warning.substr(marker + kMarker.size());
+    const std::size_t row = rest.rfind(" at row ");
+    if (row != std::string_view::npos) rest = rest.substr(0, row);
+    if (rest.size() < 2) return std::nullopt;
+    const char quote = rest.back();
+    if (quote != '\'' && quote != '`') return std::nullopt;
+    rest.remove_suffix(1);
+    const std::size_t open = rest.rfind(quote);
+    if (open == std::string_view::npos) return std::nullopt;
+    return std::string(rest.substr(open + 1));
+}
+
+}  // namespace dede::mysql_target

@@ -1,0 +1,50 @@
+#pragma once
+// The connection to the NuvokCMS MySQL database: the five boxes of the
+// window, read again by every operation; one connection per operation (per id
+// batch in the URL listing), closed when the object goes away.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source/source_connection.h"
+#include "source/source_settings.h"
+
+namespace dede {
+
+class Form;
+
+namespace mysql_target {
+
+// 编辑框19 host, 编辑框20 account, 编辑框21 password, 编辑框22 database,
+// 编辑框24 port. An empty box leaves that setting to the client library.
+SourceSettings read_target_settings(const Form& form);
+
+// Connects with the boxes' settings and prepares the session: UTF-8 through
+// the client library, and a sql_mode that is not strict, since the writers'
+// INSERTs leave out columns that have no default (def1..def3, picstitle) and
+// a strict server (the default since MySQL 5.7 and MariaDB 10.2) refuses them.
+// Nothing when the server cannot be reached or refuses the login.
+std::optional<SourceConnection> connect_target(const Form& form);
+
+// The texts of a failed connection: the message box, and the log line.
+inline constexpr std::string_view kConnectFailed = "mysql链接失败。请检查mysql连接信息填写是否正确。";
+// Logs and shows the failed connection.
+void report_connect_failure(Form& form);
+
+bool exec_target(SourceConnection& connection, std::string_view statement);
+// Sends one SELECT and keeps its whole result; nothing when it was refused.
+std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select);
+
+// The columns whose values the server cut or adjusted in the last statement
+// (too long for the column, a character the column cannot hold, a number or
+// time it could not read), each once, in the order of its warnings.
+std::vector<std::string> adjusted_columns(SourceConnection& connection);
+
+// The column a server warning names ("... for column 'x' at row 1", or
+// "... for column `db`.`table`.`x` at row 1"); nothing when it names none.
+std::optional<std::string> warned_column(std::string_view warning);
+
+}  // namespace mysql_target
+}  // namespace dede

@@ -1,0 +1,121 @@
+// The writers of dede_to_mysql: categories, content, single pages, tags and
+// friend links. The rows are those of the SQLite target; only the way they
+// reach the server differs.
+
+#include "common/form.h"
+#include "common/staging_list.h"
+#include "common/time_text.h"
+#include "mysql_target/mysql_operations.h"
+#include "mysql_target/row_writer.h"
+#include "source/staging_layouts.h"
+#include "sqlite_target/category_rows.h"
+#include "sqlite_target/content_rows.h"
+#include "sqlite_target/link_tag_rows.h"
+
+namespace dede::mysql_target {
+
+namespace {
+
+constexpr std::string_view kNoAreaCode = "请输入区域代码";
+constexpr std::string_view kImporting = "导入中……";
+
+std::string now_text() { return standard_time_text(current_local_time()); }
+
+std::string content_item(const StagingList& list, std::size_t row) {
+    return "原内容ID为：" + content_log_id(list, row);
+}
+
+}  // namespace
+
+void create_categories(Form& form) {
+    if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
+    const StagingList& list = form.staging_list(kCategoryList);
+    if (list.row_count() == 0) return form.message("请先查出织梦的分类信息！");
+    const std::string run_time = now_text();
+    const std::string area_code = form.text("编辑框16");
+    static constexpr WriterTexts kTexts{"新增1条分类成功。原分类ID为：",
+                                        "新增1条分类失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5."
+                                        "5以下，可以尝试暂时卸载杀毒。原分类ID为：",
+                                        "执行完成了，请核对执行记录^_^"};
+    // Categories are written without handing control back to the window.
+    write_rows(
+        form, list.row_count(),
+        [&](std::size_t row) {
+            const std::string id = category_log_id(list, row);
+            return PlannedMysqlRow{{category_row(list, row, area_code, run_time), id}, "原分类ID为：" + id};
+        },
+        kTexts, std::nullopt);
+}
+
+void import_content(Form& form) {
+    if (form.text("编辑框15").empty()) return form.message("请输入导入的NUVOKCMS分类的ID");
+    if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
+    CategoryPairing pairing(form.text("编辑框14"), form.text("编辑框15"));
+    const StagingList& list = form.staging_list(kContentList);
+    const bool keep_id = form.is_checked("选择框3");
+    const bool keep_times = form.is_checked("选择框2");
+    write_rows(
+        form, list.row_count(),
+        [&](std::size_t row) {
+            ContentRowSettings settings;
+            settings.now_created = now_text();
+            settings.now_published = now_text();
+            pairing.next_row(list.cell(row, content_col::kCategoryId));
+            settings.area_code = form.text("编辑框16");
+            settings.keep_id = keep_id;
+            settings.keep_times = keep_times;
+            const std::string id = content_log_id(list, row);
+            if (!pairing.code())
+                return PlannedMysqlRow{
+                    {SkippedRow{unpaired_category_log_line(pairing.unpaired_id(), id)}, id},
+                    content_item(list, row)};
+            settings.category_code = *pairing.code();
+            return PlannedMysqlRow{{content_row(list, row, settings), id}, content_item(list, row)};
+        },
+        kContentItemTexts, BusyButton{"按钮17", "导入NUVOKCMS MYSQL", kImporting});
+}
+
+void import_single_pages(Form& form) {
+    if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
+    const StagingList& list = form.staging_list(kContentList);
+    write_rows(
+        form, list.row_count(),
+        [&](std::size_t row) {
+            const std::string time =
+                form.is_checked("选择框2") ? list.cell(row, content_col::kTime) : now_text();
+            return PlannedMysqlRow{
+                {single_page_row(list, row, form.text("编辑框16"), time), content_log_id(list, row)},
+                content_item(list, row)};
+        },
+        kContentItemTexts, BusyButton{"按钮29", "单页信息导入NUVOKCMS MYSQL", kImporting});
+}
+
+void update_tags(Form& form) {
+    if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
+    const StagingList& list = form.staging_list(kTagList);
+    static constexpr WriterTexts kTexts{
+        "更新1条tags成功。原内容ID为：",
+        "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原内容ID为：",
+        kContentItemTexts.done};
+    write_rows(
+        form, list.row_count(),
+        [&](std::size_t row) {
+            const std::string id = tag_log_id(list, row);
+            return PlannedMysqlRow{{tag_update(list, row), id}, "原内容ID为：" + id};
+        },
+        kTexts, BusyButton{"按钮36", "更新tags到NUVOKCMS MYSQL", kImporting});
+}
+
+void import_links(Form& form) {
+    if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
+    const StagingList& list = form.staging_list(kLinkList);
+    // A link line carries no id; the line about cut values names the link.
+    write_rows(
+        form, list.row_count(),
+        [&](std::size_t row) {
+            return PlannedMysqlRow{{link_row(list, row, now_text()), ""}, "友情链接：" + list.cell(row, 0)};
+        },
+        kContentItemTexts, BusyButton{"按钮33", "导入友情链接到NUVOKCMS MYSQL", kImporting});
+}
+
+}  // namespace dede::mysql_target
