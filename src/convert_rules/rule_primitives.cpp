@@ -1,6 +1,7 @@
 #include "convert_rules/rule_primitives.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -38,33 +39,52 @@ bool matches_at(std::string_view text, std::size_t pos, std::string_view find, C
     return true;
 }
 
-// Next occurrence at or after `from` (a character boundary) that starts on a
-// character boundary. Only continuation bytes are ever stepped over inside a
-// character, so a needle that starts with any other byte can use a raw
-// search; the rare other needle walks character by character.
-std::size_t find_next(std::string_view text, std::string_view find, std::size_t from, CaseMode mode) {
-    const auto first = static_cast<unsigned char>(find[0]);
-    if (is_continuation(first)) {
-        for (std::size_t p = from; p < text.size(); p += char_length_at(text, p)) {
-            if (matches_at(text, p, find, mode)) return p;
+// Finds one literal again and again in a text. The scan steps over whole
+// characters, and only continuation bytes are ever stepped over inside one,
+// so a needle that starts with any other byte may be searched for raw
+// (Boyer-Moore-Horspool, folding A-Z when case is ignored); the rare other
+// needle walks character by character.
+class LiteralSearch {
+public:
+    LiteralSearch(std::string_view find, CaseMode mode) : find_(find), mode_(mode) {
+        skip_.fill(find.size());
+        for (std::size_t i = 0; i + 1 < find.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(find[i]);
+            skip_[byte] = find.size() - 1 - i;
+            if (mode == CaseMode::insensitive) skip_[other_case(byte)] = find.size() - 1 - i;
+        }
+    }
+
+    // Next occurrence at or after `from`, a character boundary.
+    std::size_t next(std::string_view text, std::size_t from) const {
+        if (is_continuation(static_cast<unsigned char>(find_[0]))) {
+            for (std::size_t p = from; p < text.size(); p += char_length_at(text, p)) {
+                if (matches_at(text, p, find_, mode_)) return p;
+            }
+            return std::string_view::npos;
+        }
+        const std::size_t last = find_.size() - 1;
+        const unsigned char last_byte = fold(static_cast<unsigned char>(find_[last]));
+        for (std::size_t p = from; p <= text.size() && text.size() - p >= find_.size();) {
+            const auto byte = static_cast<unsigned char>(text[p + last]);
+            if (fold(byte) == last_byte && matches_at(text, p, find_, mode_)) return p;
+            p += skip_[byte];
         }
         return std::string_view::npos;
     }
-    if (mode == CaseMode::sensitive) return text.find(find, from);
-    const unsigned char folded = fold_ascii(first);
-    const bool letter = folded >= 'a' && folded <= 'z';
-    for (std::size_t p = from; p < text.size() && text.size() - p >= find.size(); ++p) {
-        if (letter) {
-            if (fold_ascii(static_cast<unsigned char>(text[p])) != folded) continue;
-        } else {
-            const void* hit = std::memchr(text.data() + p, first, text.size() - p);
-            if (hit == nullptr) break;
-            p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        }
-        if (matches_at(text, p, find, mode)) return p;
+
+private:
+    static unsigned char other_case(unsigned char c) {
+        if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+        if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+        return c;
     }
-    return std::string_view::npos;
-}
+    unsigned char fold(unsigned char c) const { return mode_ == CaseMode::insensitive ? fold_ascii(c) : c; }
+
+    std::string_view find_;
+    CaseMode mode_;
+    std::array<std::size_t, 256> skip_;
+};
 
 // Visits every non-overlapping match. The engine gives up on a pathological
 // search (complexity or memory bound); the matches found before that count.
@@ -108,10 +128,11 @@ bool format_nests_too_deep(std::string_view format) {
 std::string replace_all_literal(std::string_view text, std::string_view find, std::string_view replacement,
                                 CaseMode mode) {
     if (text.empty() || find.empty()) return std::string(text);
+    const LiteralSearch search(find, mode);
     std::string out;
     std::size_t pos = 0;
-    for (std::size_t hit = find_next(text, find, 0, mode); hit != std::string_view::npos;
-         hit = find_next(text, find, pos, mode)) {
+    for (std::size_t hit = search.next(text, 0); hit != std::string_view::npos;
+         hit = search.next(text, pos)) {
         if (out.empty()) out.reserve(text.size());
         out.append(text.substr(pos, hit - pos));
         out.append(replacement);
@@ -123,7 +144,7 @@ std::string replace_all_literal(std::string_view text, std::string_view find, st
 
 long find_text(std::string_view text, std::string_view needle) {
     if (text.empty() || needle.empty()) return -1;
-    const std::size_t hit = find_next(text, needle, 0, CaseMode::sensitive);
+    const std::size_t hit = LiteralSearch(needle, CaseMode::sensitive).next(text, 0);
     return hit == std::string_view::npos ? -1 : static_cast<long>(hit) + 1;
 }
 
