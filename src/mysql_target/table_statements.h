@@ -1,12 +1,12 @@
 #pragma once
-// The NuvokCMS MySQL tables as the resets create them.
+// The NuvokCMS MySQL tables as the resets create them (MyISAM, utf8). The
+// statements live in sql/, where the sample-site script reads them too.
 
 #include <string_view>
 
 namespace dede::mysql_target {
 
-// CREATE TABLE statements of zq_content_sort and zq_content (MyISAM, utf8).
-extern const std::string_view kCreateCategoryTable;
-extern const std::string_view kCreateContentTable;
+std::string_view create_category_table();
+std::string_view create_content_table();
 
 }  // namespace dede::mysql_target
