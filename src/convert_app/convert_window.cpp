@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 
 #include "convert_app/code_conversion.h"
@@ -35,8 +36,9 @@ public:
         return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
     }
 
-    // `place` in the tab control's coordinates, moved onto `page`; a control
-    // that would reach into the frame on the left starts at the page's edge.
+    // `place` in the tab control's coordinates, as a place on one of its
+    // pages; a control that would reach into the frame on the left starts at
+    // the page's edge.
     Place on_page(Place place) const {
         const QPoint origin = page_origin();
         return {std::max(0, place.x - origin.x()), place.y - origin.y(), place.width, place.height};

@@ -63,12 +63,12 @@ private slots:
         }
     }
 
-    void emptyBoxConvertsToTheConversionOfEmptyText() {
+    void emptyBoxStaysEmptyAndEmptiesTheClipboard() {
         testing::ConverterFixture fixture;
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
         fixture.click("按钮1");
-        QCOMPARE(fixture.form().text("编辑框1"), convert_pc_template("", true));
-        QCOMPARE(clipboard_text(), convert_pc_template("", true));
+        QCOMPARE(fixture.form().text("编辑框1"), std::string());
+        QCOMPARE(clipboard_text(), std::string());
     }
 
     void searchButtonsLeaveTextOutsideListBlocksAlone() {

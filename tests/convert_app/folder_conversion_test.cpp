@@ -13,6 +13,7 @@
 #include "convert_app/converter_fixture.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/search_list.h"
+#include "support/memory_form.h"
 
 namespace dede {
 namespace {
@@ -96,6 +97,20 @@ private slots:
                                  "index.html", "index_m.htm", "search.htm", "search_m.htm"})
             expected.push_back(site.path(name));
         QCOMPARE(sorted(fixture.form().list_items("列表框1")), expected);
+    }
+
+    void folderDialogHasItsTitleAndListingLetsEventsThroughOnce() {
+        Site site;
+        testing::MemoryForm form;
+        form.list_boxes["列表框1"] = {"stale"};
+        form.dialog_answers.push_back(site.root().string());
+        std::vector<std::size_t> listed_during_events;
+        form.on_process_events = [&] { listed_during_events.push_back(form.list_items("列表框1").size()); };
+        choose_source_folder(form);
+        QCOMPARE(form.dialog_titles, std::vector<std::string>{"请选择文件夹"});
+        // The old items are gone before the window handles its events.
+        QCOMPARE(listed_during_events, std::vector<std::size_t>{0});
+        QCOMPARE(form.list_items("列表框1").size(), std::size_t{10});
     }
 
     void cancellingEmptiesTheFolderBoxAndKeepsTheList() {

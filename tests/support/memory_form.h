@@ -58,8 +58,14 @@ public:
         return it->second;
     }
     ExecutionLog& log() override { return log_; }
-    std::optional<std::string> choose_file(std::string_view) override { return next_answer(); }
-    std::optional<std::string> choose_folder(std::string_view) override { return next_answer(); }
+    std::optional<std::string> choose_file(std::string_view title) override {
+        dialog_titles.emplace_back(title);
+        return next_answer();
+    }
+    std::optional<std::string> choose_folder(std::string_view title) override {
+        dialog_titles.emplace_back(title);
+        return next_answer();
+    }
     void set_clipboard(std::string_view text) override { clipboard = std::string(text); }
     void open_folder(std::string_view path) override { opened_folders.emplace_back(path); }
 
@@ -75,6 +81,7 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> button_history;
     std::deque<std::optional<std::string>> dialog_answers;
+    std::vector<std::string> dialog_titles;
     std::string clipboard;
     std::vector<std::string> opened_folders;
     int events_processed = 0;
