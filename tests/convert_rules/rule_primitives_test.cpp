@@ -23,6 +23,9 @@ TEST(ReplaceAllLiteral, ReplacesEveryOccurrenceInOnePass) {
         {"{DEDE:GLOBAL.CFG_TEL/}", "{dede:global.cfg_tel/}", "T", CaseMode::sensitive,
          "{DEDE:GLOBAL.CFG_TEL/}"},
         {"Abc abc", "abc", "x", CaseMode::insensitive, "x x"},  // needle starting with a letter
+        {"xxABcxxabcxaBC", "abC", "!", CaseMode::insensitive, "xx!xx!x!"},
+        {"aaab aab", "aab", "!", CaseMode::sensitive, "a! !"},
+        {"[field:title/][FIELD:TITLE/]", "[field:title/]", "T", CaseMode::sensitive, "T[FIELD:TITLE/]"},
         {"", "a", "b", CaseMode::sensitive, ""},
         {"abc", "", "b", CaseMode::sensitive, "abc"},
         {"织梦织梦", "梦", "M", CaseMode::sensitive, "织M织M"},
