@@ -24,39 +24,53 @@ struct ContentValues {
 };
 
 InsertRow content_insert(ContentValues v, std::optional<std::string> id) {
+    // A value of the row, or a fixed text; the values are moved, since a list
+    // initializer would copy every body.
+    struct Slot {
+        std::string* value;
+        std::string_view fixed;
+    };
+    const auto fixed = [](std::string_view text) { return Slot{nullptr, text}; };
+    const auto moved = [](std::string& value) { return Slot{&value, {}}; };
     std::vector<std::string> values;
     values.reserve(kContentColumnsWithId.size());
     if (id) values.push_back(std::move(*id));
-    values.insert(values.end(), {std::move(v.area_code),
-                                 std::move(v.category_code),
-                                 "",
-                                 std::move(v.title),
-                                 "#333333",
-                                 std::move(v.subtitle),
-                                 std::move(v.filename),
-                                 "admin",
-                                 "本站",
-                                 "",
-                                 std::move(v.date),
-                                 std::move(v.ico),
-                                 std::move(v.pics),
-                                 std::move(v.content),
-                                 "",
-                                 std::move(v.enclosure),
-                                 std::move(v.keywords),
-                                 std::move(v.description),
-                                 "255",
-                                 "1",
-                                 "0",
-                                 "0",
-                                 "0",
-                                 std::move(v.visits),
-                                 "0",
-                                 "0",
-                                 "admin",
-                                 "admin",
-                                 std::move(v.create_time),
-                                 std::move(v.update_time)});
+    for (const Slot& slot : {moved(v.area_code),
+                             moved(v.category_code),
+                             fixed(""),
+                             moved(v.title),
+                             fixed("#333333"),
+                             moved(v.subtitle),
+                             moved(v.filename),
+                             fixed("admin"),
+                             fixed("本站"),
+                             fixed(""),
+                             moved(v.date),
+                             moved(v.ico),
+                             moved(v.pics),
+                             moved(v.content),
+                             fixed(""),
+                             moved(v.enclosure),
+                             moved(v.keywords),
+                             moved(v.description),
+                             fixed("255"),
+                             fixed("1"),
+                             fixed("0"),
+                             fixed("0"),
+                             fixed("0"),
+                             moved(v.visits),
+                             fixed("0"),
+                             fixed("0"),
+                             fixed("admin"),
+                             fixed("admin"),
+                             moved(v.create_time),
+                             moved(v.update_time)}) {
+        if (slot.value) {
+            values.push_back(std::move(*slot.value));
+        } else {
+            values.emplace_back(slot.fixed);
+        }
+    }
     return InsertRow{"zq_content",
                      id ? std::span<const std::string_view>(kContentColumnsWithId) : kContentColumns,
                      std::move(values)};

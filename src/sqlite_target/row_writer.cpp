@@ -52,22 +52,33 @@ bool RowWriter::run_in_savepoint(const std::function<bool()>& statement) {
 }
 
 bool RowWriter::run(const InsertRow& row) {
-    return cached(insert_statement(row, parameter_marker)).run(row.values);
+    const auto sql = [&] { return insert_statement(row, parameter_marker); };
+    // The id column is optional, so the column count is part of the shape.
+    const auto* columns = reinterpret_cast<const char*>(row.columns.data()) + row.columns.size();
+    return shaped(row.table.data(), columns, sql).run(row.values);
 }
 
 bool RowWriter::run(const UpdateRow& row) {
-    const std::string sql =
-        "update " + std::string(row.table) + " set " + std::string(row.column) + "=? where id=?";
+    const auto sql = [&] {
+        return "update " + std::string(row.table) + " set " + std::string(row.column) + "=? where id=?";
+    };
     const std::int64_t id = row.id;
-    return cached(sql).run(std::span(&row.value, 1), std::span(&id, 1));
+    return shaped(row.table.data(), row.column.data(), sql).run(std::span(&row.value, 1), std::span(&id, 1));
 }
 
-Statement& RowWriter::cached(const std::string& sql) {
+Statement& RowWriter::shaped(const void* table, const void* columns,
+                             const std::function<std::string()>& sql) {
+    auto it = shapes_.find({table, columns});
+    if (it == shapes_.end()) it = shapes_.emplace(std::pair(table, columns), sql()).first;
+    return cached(it->second);
+}
+
+Statement& RowWriter::cached(std::string_view sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end() || !it->second) {
         // A statement that did not prepare (a missing table) is tried again
         // for the next row, and fails that row too.
-        it = statements_.insert_or_assign(sql, file_.prepare(sql)).first;
+        it = statements_.insert_or_assign(std::string(sql), file_.prepare(sql)).first;
     }
     return it->second;
 }

@@ -44,7 +44,9 @@ private:
     bool run(const UpdateRow& row);
     bool run(const SkippedRow&) { return false; }
     bool run_in_savepoint(const std::function<bool()>& statement);
-    Statement& cached(const std::string& sql);
+    Statement& cached(std::string_view sql);
+    // The statement of a row's shape, prepared on its first row.
+    Statement& shaped(const void* table, const void* columns, const std::function<std::string()>& sql);
     void end_batch();
     void lose_batch();
     void flush_log();
@@ -53,6 +55,10 @@ private:
     Form& form_;
     RowLogTexts texts_;
     std::map<std::string, Statement, std::less<>> statements_;
+    // Statements by the address of their table name and column list, the
+    // fixed texts of the row builders, so a row finds its statement without
+    // writing its text.
+    std::map<std::pair<const void*, const void*>, std::string> shapes_;
     std::vector<Outcome> pending_;
     std::size_t batch_rows_ = 0;
     bool batch_open_ = false;    // a transaction of this writer is open

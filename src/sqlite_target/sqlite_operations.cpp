@@ -161,14 +161,18 @@ void import_content(Form& form) {
     const bool keep_id = form.is_checked("选择框3");
     run_writer(form, {"按钮8", "导入数据到SQLITE", kBusyImporting, kContentList, kDataLog},
                [&](const StagingList& list, std::size_t row) -> PlannedRow {
-                   ContentRowSettings settings{
-                       form.text(kAreaCodeBox), "", keep_id, keep_times, now_text(), now_text()};
+                   ContentRowSettings settings{"", "", keep_id, keep_times, "", ""};
+                   if (!keep_times) {  // the times of the import, taken per row
+                       settings.now_created = now_text();
+                       settings.now_published = now_text();
+                   }
                    pairing.next_row(list.cell(row, content_col::kCategoryId));
                    std::string log_id = content_log_id(list, row);
                    if (!pairing.code()) {
                        return {SkippedRow{unpaired_category_log_line(pairing.unpaired_id(), log_id)}, log_id};
                    }
                    settings.category_code = *pairing.code();
+                   settings.area_code = form.text(kAreaCodeBox);
                    return {content_row(list, row, settings), std::move(log_id)};
                });
 }

@@ -5,10 +5,12 @@ namespace dede {
 std::string undo_quote_doubling(std::string_view doubled) {
     std::string text;
     text.reserve(doubled.size());
-    for (std::size_t pos = 0; pos < doubled.size(); ++pos) {
-        text += doubled[pos];
-        if (doubled[pos] == '\'' && pos + 1 < doubled.size() && doubled[pos + 1] == '\'') ++pos;
+    for (std::size_t quote; (quote = doubled.find('\'')) != std::string_view::npos;) {
+        text.append(doubled.substr(0, quote + 1));
+        const bool pair = quote + 1 < doubled.size() && doubled[quote + 1] == '\'';
+        doubled.remove_prefix(quote + (pair ? 2 : 1));
     }
+    text.append(doubled);
     return text;
 }
 
