@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -182,7 +184,8 @@ std::int32_t text_to_int(std::string_view text) {
 
 std::string double_single_quotes(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
+    // Exact size: bodies run to megabytes and stay in the staging lists.
+    out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\'')));
     for (char c : text) {
         out += c;
         if (c == '\'') out += '\'';
