@@ -1,5 +1,7 @@
 #include "sqlite_target/row_writer.h"
 
+#include <algorithm>
+
 #include "common/form.h"
 
 namespace dede::sqlite_target {
@@ -53,9 +55,7 @@ bool RowWriter::run_in_savepoint(const std::function<bool()>& statement) {
 
 bool RowWriter::run(const InsertRow& row) {
     const auto sql = [&] { return insert_statement(row, parameter_marker); };
-    // The id column is optional, so the column count is part of the shape.
-    const auto* columns = reinterpret_cast<const char*>(row.columns.data()) + row.columns.size();
-    return shaped(row.table.data(), columns, sql).run(row.values);
+    return shaped(row.table, row.columns, sql).run(row.values);
 }
 
 bool RowWriter::run(const UpdateRow& row) {
@@ -63,21 +63,28 @@ bool RowWriter::run(const UpdateRow& row) {
         return "update " + std::string(row.table) + " set " + std::string(row.column) + "=? where id=?";
     };
     const std::int64_t id = row.id;
-    return shaped(row.table.data(), row.column.data(), sql).run(std::span(&row.value, 1), std::span(&id, 1));
+    return shaped(row.table, std::span(&row.column, 1), sql).run(std::span(&row.value, 1), std::span(&id, 1));
 }
 
-Statement& RowWriter::shaped(const void* table, const void* columns,
+Statement& RowWriter::shaped(std::string_view table, std::span<const std::string_view> names,
                              const std::function<std::string()>& sql) {
-    auto it = shapes_.find({table, columns});
-    if (it == shapes_.end()) it = shapes_.emplace(std::pair(table, columns), sql()).first;
-    return cached(it->second);
+    auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](const Shape& shape) {
+        return shape.table == table &&
+               std::equal(shape.names.begin(), shape.names.end(), names.begin(), names.end());
+    });
+    if (it == shapes_.end()) {
+        it =
+            shapes_.insert(shapes_.end(), Shape{std::string(table), {names.begin(), names.end()}, sql(), {}});
+    }
+    // A statement that did not prepare (a missing table) is tried again for
+    // the next row, and fails that row too.
+    if (!it->statement) it->statement = file_.prepare(it->sql);
+    return it->statement;
 }
 
 Statement& RowWriter::cached(std::string_view sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end() || !it->second) {
-        // A statement that did not prepare (a missing table) is tried again
-        // for the next row, and fails that row too.
         it = statements_.insert_or_assign(std::string(sql), file_.prepare(sql)).first;
     }
     return it->second;

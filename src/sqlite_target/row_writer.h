@@ -44,9 +44,11 @@ private:
     bool run(const UpdateRow& row);
     bool run(const SkippedRow&) { return false; }
     bool run_in_savepoint(const std::function<bool()>& statement);
+    // The savepoint statements, prepared once.
     Statement& cached(std::string_view sql);
     // The statement of a row's shape, prepared on its first row.
-    Statement& shaped(const void* table, const void* columns, const std::function<std::string()>& sql);
+    Statement& shaped(std::string_view table, std::span<const std::string_view> names,
+                      const std::function<std::string()>& sql);
     void end_batch();
     void lose_batch();
     void flush_log();
@@ -55,10 +57,15 @@ private:
     Form& form_;
     RowLogTexts texts_;
     std::map<std::string, Statement, std::less<>> statements_;
-    // Statements by the address of their table name and column list, the
-    // fixed texts of the row builders, so a row finds its statement without
-    // writing its text.
-    std::map<std::pair<const void*, const void*>, std::string> shapes_;
+    // The statement of each row shape (table and column names) met so far, so
+    // that a row finds its statement by comparing names, not by writing its text.
+    struct Shape {
+        std::string table;
+        std::vector<std::string> names;
+        std::string sql;
+        Statement statement;
+    };
+    std::vector<Shape> shapes_;
     std::vector<Outcome> pending_;
     std::size_t batch_rows_ = 0;
     bool batch_open_ = false;    // a transaction of this writer is open
