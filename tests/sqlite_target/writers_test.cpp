@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "common/text.h"
 #include "common/time_text.h"
@@ -313,6 +314,20 @@ TEST_F(WriterTest, FileHeldByAnotherProgramFailsEveryRowAndTheRunEnds) {
         EXPECT_EQ(form.buttons["按钮8"].caption, "导入数据到SQLITE");
         EXPECT_TRUE(form.buttons["按钮8"].enabled);
     }
+}
+
+TEST_F(WriterTest, FileHeldBrieflyIsWaitedFor) {
+    form.texts["编辑框15"] = "12";
+    add_content(list(kContentList), "5", "1");
+    Connection holder(path);
+    holder.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.exec("ROLLBACK");
+    });
+    import_content(form);
+    release.join();
+    EXPECT_EQ(log_lines(form), Lines{ok_line("1")});
 }
 
 TEST_F(WriterTest, ManyRowsAreAllWrittenAcrossCommits) {
