@@ -1,6 +1,7 @@
 // The writers: categories, content, single pages, tags and friend links.
 
 #include "mysql_target/target_db_test.h"
+#include "sqlite_target/content_rows.h"
 
 namespace dede::testing {
 namespace {
@@ -190,6 +191,19 @@ TEST_F(TargetDbTest, ContentWithoutOriginalIdsOrTimesStartsAtIdOne) {
     const Rows rows =
         db.rows("SELECT id, scode, date = update_time, create_time > '2021-02-04' FROM zq_content");
     EXPECT_EQ(rows, (Rows{{"1", "", "1", "1"}, {"2", "", "1", "1"}}));  // 编辑框14 empty: no code
+}
+
+TEST_F(TargetDbTest, ARowOfACategoryWithoutPartnerCodeIsLoggedNotWritten) {
+    form.texts["编辑框14"] = "5,9";
+    form.texts["编辑框15"] = "12";
+    add_content("5", "a", "", "101");
+    add_content("9", "b", "", "102");
+    add_content("5", "c", "", "103");
+    import_content(form);
+    EXPECT_EQ(db.rows("SELECT title, scode FROM zq_content ORDER BY id"), (Rows{{"a", "12"}, {"c", "12"}}));
+    const auto lines = log_lines(form);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1] + "执行时间：", unpaired_category_log_line("9", "102"));
 }
 
 TEST_F(TargetDbTest, TrickyValuesReadBackByteForByte) {
