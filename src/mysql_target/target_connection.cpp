@@ -24,10 +24,11 @@ SourceSettings read_target_settings(const Form& form) {
 
 std::optional<SourceConnection> connect_target(const Form& form) {
     std::optional<SourceConnection> connection = SourceConnection::open(read_target_settings(form));
-    if (!connection) return std::nullopt;
-    // Neither result is looked at: a server that refuses them is still
-    // usable, and its refusals show up as the writers' failure lines.
-    connection->use_utf8_character_set();
+    // Values are escaped for UTF-8: a session in another character set could
+    // read a quote or a backslash as part of a character, so it is not used.
+    if (!connection || !connection->use_utf8_character_set()) return std::nullopt;
+    // Not looked at: a server that refuses it is still usable, and the rows
+    // it then refuses show up as the writers' failure lines.
     connection->execute(kSessionMode);
     return connection;
 }

@@ -25,7 +25,7 @@ SourceSettings read_target_settings(const Form& form);
 // the client library, and a sql_mode that is not strict, since the writers'
 // INSERTs leave out columns that have no default (def1..def3, picstitle) and
 // a strict server (the default since MySQL 5.7 and MariaDB 10.2) refuses them.
-// Nothing when the server cannot be reached or refuses the login.
+// Nothing when the server cannot be reached, refuses the login or speaks no UTF-8.
 std::optional<SourceConnection> connect_target(const Form& form);
 
 // The texts of a failed connection: the message box, and the log line.
