@@ -1,5 +1,6 @@
 #include "mysql_target/row_writer.h"
 
+#include <map>
 #include <variant>
 
 #include "common/form.h"
@@ -17,15 +18,46 @@ struct StatementText {
     std::string operator()(const SkippedRow&) const { return {}; }
 };
 
-void write_row(Form& form, SourceConnection& connection, const PlannedMysqlRow& planned,
-               const WriterTexts& texts) {
+// Every row of one shape (table and columns) raises the same warnings about
+// the columns it leaves out, whatever its values; once those are known, a
+// row that raises no more needs no look at them, which saves a round trip
+// per row.
+class WarningReader {
+public:
+    std::vector<std::string> adjusted_columns(SourceConnection& connection, const PlannedRow& row) {
+        const unsigned count = connection.warning_count();
+        if (count == 0) return {};
+        const std::string shape = std::visit(RowShape{}, row.statement);
+        if (auto known = fixed_.find(shape); known != fixed_.end() && known->second == count) return {};
+        StatementWarnings warnings = read_warnings(connection);
+        fixed_[shape] = warnings.naming_no_column;
+        return std::move(warnings.adjusted_columns);
+    }
+
+private:
+    struct RowShape {
+        std::string operator()(const InsertRow& row) const {
+            std::string shape(row.table);
+            for (std::string_view column : row.columns) (shape += ',') += column;
+            return shape;
+        }
+        std::string operator()(const UpdateRow& row) const {
+            return std::string(row.table) + '=' + std::string(row.column);
+        }
+        std::string operator()(const SkippedRow&) const { return {}; }
+    };
+    std::map<std::string, unsigned, std::less<>> fixed_;
+};
+
+void write_row(Form& form, SourceConnection& connection, WarningReader& warnings,
+               const PlannedMysqlRow& planned, const WriterTexts& texts) {
     if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement))
         return form.log_prepend(skipped->log_line);
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
     if (!exec_target(connection, statement))
         return form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
     form.log_prepend(row_log_line(texts.success, planned.row.log_id));
-    const std::vector<std::string> columns = adjusted_columns(connection);
+    const std::vector<std::string> columns = warnings.adjusted_columns(connection, planned.row);
     if (!columns.empty()) form.log_prepend(adjusted_values_line(planned.item, columns));
 }
 
@@ -36,8 +68,9 @@ void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMy
     std::optional<SourceConnection> connection = connect_target(form);
     if (!connection) return report_connect_failure(form);
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
+    WarningReader warnings;
     for (std::size_t row = 0; row < row_count; ++row) {
-        write_row(form, *connection, plan(row), texts);
+        write_row(form, *connection, warnings, plan(row), texts);
         if (busy) form.process_events();
     }
     connection.reset();

@@ -47,17 +47,20 @@ std::optional<ResultSet> query_target(SourceConnection& connection, std::string_
     return connection.store_result();
 }
 
-std::vector<std::string> adjusted_columns(SourceConnection& connection) {
-    std::vector<std::string> columns;
-    if (connection.warning_count() == 0) return columns;
-    std::optional<ResultSet> warnings = query_target(connection, "SHOW WARNINGS");
-    if (!warnings) return columns;
-    while (warnings->next_row()) {
-        std::optional<std::string> column = warned_column(warnings->field_text("Message"));
-        if (column && std::find(columns.begin(), columns.end(), *column) == columns.end())
+StatementWarnings read_warnings(SourceConnection& connection) {
+    StatementWarnings warnings;
+    if (connection.warning_count() == 0) return warnings;
+    std::optional<ResultSet> result = query_target(connection, "SHOW WARNINGS");
+    if (!result) return warnings;
+    while (result->next_row()) {
+        std::optional<std::string> column = warned_column(result->field_text("Message"));
+        std::vector<std::string>& columns = warnings.adjusted_columns;
+        if (!column)
+            ++warnings.naming_no_column;
+        else if (std::find(columns.begin(), columns.end(), *column) == columns.end())
             columns.push_back(std::move(*column));
     }
-    return columns;
+    return warnings;
 }
 
 std::optional<std::string> warned_column(std::string_view warning) {

@@ -37,10 +37,17 @@ bool exec_target(SourceConnection& connection, std::string_view statement);
 // Sends one SELECT and keeps its whole result; nothing when it was refused.
 std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select);
 
-// The columns whose values the server cut or adjusted in the last statement
-// (too long for the column, a character the column cannot hold, a number or
-// time it could not read), each once, in the order of its warnings.
-std::vector<std::string> adjusted_columns(SourceConnection& connection);
+// The server's warnings about the last statement.
+struct StatementWarnings {
+    // The columns whose values the server cut or adjusted (too long for the
+    // column, a character the column cannot hold, a number or time it could
+    // not read), each once, in the order of the warnings.
+    std::vector<std::string> adjusted_columns;
+    // Warnings that name no value, such as "Field 'def1' doesn't have a
+    // default value" for a column the INSERT leaves out.
+    unsigned naming_no_column = 0;
+};
+StatementWarnings read_warnings(SourceConnection& connection);
 
 // The column a server warning names ("... for column 'x' at row 1", or
 // "... for column `db`.`table`.`x` at row 1"); nothing when it names none.

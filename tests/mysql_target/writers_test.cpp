@@ -232,19 +232,22 @@ TEST_F(TargetDbTest, TrickyValuesReadBackByteForByte) {
 
 TEST_F(TargetDbTest, ValuesCutByTheServerAreToldAboveTheirSuccessLine) {
     form.texts["编辑框15"] = "12";
+    // Whole rows before and after: every row raises a warning for picstitle,
+    // which it leaves out; only the middle one raises more.
+    add_content("5", "plain", "", "7");
     add_content("5", "emoji 😀 here", "正文 😀", "8");
     const std::string link = "http://example.com/" + std::string(300, 'x') + ".zip";
-    form.staging_list(kContentList).set_cell(0, content_col::kDownload, link);
+    form.staging_list(kContentList).set_cell(1, content_col::kDownload, link);
     add_content("5", "plain", "", "9");
     import_content(form);
     EXPECT_EQ(db.rows("SELECT title, content, enclosure FROM zq_content ORDER BY id"),
-              (Rows{{"emoji ? here", "正文 ?", link.substr(0, 100)}, {"plain", "", ""}}));
+              (Rows{{"plain", "", ""}, {"emoji ? here", "正文 ?", link.substr(0, 100)}, {"plain", "", ""}}));
     EXPECT_EQ(log_lines(form),
               (std::vector<std::string>{std::string(kContentAdded) + "9",
                                         "上一条写入成功，但以下字段的值超出NUVOKCMS "
                                         "MYSQL字段的长度或格式，已被mysql截断或改动，请手工核对："
                                         "title、content、enclosure。原内容ID为：8",
-                                        std::string(kContentAdded) + "8"}));
+                                        std::string(kContentAdded) + "8", std::string(kContentAdded) + "7"}));
 }
 
 TEST_F(TargetDbTest, SinglePages) {
