@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "common/text.h"
 
@@ -86,13 +88,68 @@ private:
     std::array<std::size_t, 256> skip_;
 };
 
+// The trailing run of literal characters of a Perl expression; empty where
+// alternation or an inline option could make a match end otherwise.
+std::string literal_tail_of(std::string_view source) {
+    if (source.find('|') != std::string_view::npos || source.find("(?") != std::string_view::npos) return {};
+    constexpr std::string_view kSpecial = ".[]{}()*+?|^$";
+    std::string tail;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '\\' && i + 1 < source.size()) {
+            const auto escaped = static_cast<unsigned char>(source[++i]);
+            if (std::isalnum(escaped)) {
+                tail.clear();  // a class such as \d, or a back reference
+            } else {
+                tail += static_cast<char>(escaped);
+            }
+        } else if (kSpecial.find(c) != std::string_view::npos) {
+            tail.clear();
+        } else {
+            tail += c;
+        }
+    }
+    return tail;
+}
+
+// Where matches can end: after the last occurrence of the literal tail.
+// Nullopt when the tail does not occur, so there is no match at all.
+std::optional<std::size_t> search_end(const Pattern& pattern, std::string_view text) {
+    const std::string& tail = pattern.literal_tail();
+    if (tail.empty()) return text.size();
+    const std::size_t last = text.rfind(tail);
+    if (last == std::string_view::npos) return std::nullopt;
+    return last + tail.size();
+}
+
+// The text with every occurrence replaced, or nullopt when there is none.
+std::optional<std::string> replace_if_found(std::string_view text, std::string_view find,
+                                            std::string_view replacement, CaseMode mode) {
+    if (text.empty() || find.empty()) return std::nullopt;
+    const LiteralSearch search(find, mode);
+    std::size_t hit = search.next(text, 0);
+    if (hit == std::string_view::npos) return std::nullopt;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (; hit != std::string_view::npos; hit = search.next(text, pos)) {
+        out.append(text.substr(pos, hit - pos));
+        out.append(replacement);
+        pos = hit + find.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
 // Visits every non-overlapping match. The engine gives up on a pathological
 // search (complexity or memory bound); the matches found before that count.
 template <class OnMatch>
 void for_each_match(const Pattern& pattern, std::string_view text, OnMatch&& on_match) {
     if (text.empty()) return;
+    const std::optional<std::size_t> limit = search_end(pattern, text);
+    if (!limit) return;
     const char* const begin = text.data();
-    const char* const end = begin + text.size();
+    const char* const end = begin + *limit;
     const char* pos = begin;
     boost::match_flag_type flags = boost::match_default;
     boost::cmatch match;
@@ -127,19 +184,8 @@ bool format_nests_too_deep(std::string_view format) {
 
 std::string replace_all_literal(std::string_view text, std::string_view find, std::string_view replacement,
                                 CaseMode mode) {
-    if (text.empty() || find.empty()) return std::string(text);
-    const LiteralSearch search(find, mode);
-    std::string out;
-    std::size_t pos = 0;
-    for (std::size_t hit = search.next(text, 0); hit != std::string_view::npos;
-         hit = search.next(text, pos)) {
-        if (out.empty()) out.reserve(text.size());
-        out.append(text.substr(pos, hit - pos));
-        out.append(replacement);
-        pos = hit + find.size();
-    }
-    out.append(text.substr(pos));
-    return out;
+    std::optional<std::string> replaced = replace_if_found(text, find, replacement, mode);
+    return replaced ? std::move(*replaced) : std::string(text);
 }
 
 long find_text(std::string_view text, std::string_view needle) {
@@ -149,7 +195,8 @@ long find_text(std::string_view text, std::string_view needle) {
 }
 
 Pattern::Pattern(std::string_view perl_syntax)
-    : regex_(perl_syntax.begin(), perl_syntax.end(), boost::regex::perl) {}
+    : regex_(perl_syntax.begin(), perl_syntax.end(), boost::regex::perl),
+      literal_tail_(literal_tail_of(perl_syntax)) {}
 
 const std::string& PatternMatch::group(std::size_t n) const {
     static const std::string none;
@@ -164,9 +211,11 @@ std::vector<PatternMatch> pattern_find_all(const Pattern& pattern, std::string_v
 
 std::optional<PatternMatch> pattern_find_first(const Pattern& pattern, std::string_view text) {
     if (text.empty()) return std::nullopt;
+    const std::optional<std::size_t> limit = search_end(pattern, text);
+    if (!limit) return std::nullopt;
     boost::cmatch match;
     try {
-        if (boost::regex_search(text.data(), text.data() + text.size(), match, pattern.regex())) {
+        if (boost::regex_search(text.data(), text.data() + *limit, match, pattern.regex())) {
             return copy_match(match);
         }
     } catch (const std::runtime_error&) {
@@ -218,9 +267,22 @@ std::string normalize_tag_spacing(std::string_view text, int blank_passes) {
 
 std::string rewrite_blocks(std::string_view search_text, std::string working_text,
                            const Pattern& block_pattern, const BlockConverter& convert, CaseMode mode) {
+    // Repeated blocks are common (the same list on every page section). A
+    // block already looked for in the working text as it is now cannot be
+    // found again, so that scan is skipped.
+    std::unordered_map<std::string, std::size_t> absent_in_version;
+    std::size_t version = 0;
     for (const PatternMatch& block : pattern_find_all(block_pattern, search_text)) {
-        if (std::optional<std::string> converted = convert(block)) {
-            working_text = replace_all_literal(working_text, block.whole, *converted, mode);
+        const auto absent = absent_in_version.find(block.whole);
+        if (absent != absent_in_version.end() && absent->second == version) continue;
+        const std::optional<std::string> converted = convert(block);
+        if (!converted) continue;
+        if (std::optional<std::string> replaced =
+                replace_if_found(working_text, block.whole, *converted, mode)) {
+            working_text = std::move(*replaced);
+            ++version;
+        } else {
+            absent_in_version[block.whole] = version;
         }
     }
     return working_text;

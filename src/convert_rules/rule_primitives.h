@@ -30,8 +30,14 @@ public:
     explicit Pattern(std::string_view perl_syntax);
     const boost::regex& regex() const { return regex_; }
 
+    // The literal text every match ends with (empty when the expression has
+    // none), which bounds where matches can be: a search never has to look
+    // past its last occurrence.
+    const std::string& literal_tail() const { return literal_tail_; }
+
 private:
     boost::regex regex_;
+    std::string literal_tail_;
 };
 
 struct PatternMatch {

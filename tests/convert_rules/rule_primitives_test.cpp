@@ -80,6 +80,13 @@ TEST(Patterns, AreCaseSensitiveAndSpanLineBreaks) {
     EXPECT_EQ(matches[1].group(1), "}z");
     EXPECT_EQ(matches[1].group(7), "");
     EXPECT_TRUE(pattern_find_all(block, "").empty());
+    // Searches stop after the last text a match can end with; alternation,
+    // classes and escapes keep their meaning.
+    EXPECT_EQ(pattern_find_all(Pattern(R"~(\{a(.*?)\}x)~"), "{a1}x {a2}x {a3}").size(), 2u);
+    EXPECT_EQ(pattern_find_all(Pattern("a|bc"), "a bc").size(), 2u);
+    EXPECT_EQ(pattern_find_all(Pattern(R"~(x\d)~"), "x1 x2").size(), 2u);
+    EXPECT_EQ(pattern_find_all(Pattern(R"~(b\.)~"), "b. bx").size(), 1u);
+    EXPECT_EQ(pattern_replace_all(Pattern("z(.*?)y"), "z1 z2", "!"), "z1 z2");
     // Unanchored: the attribute is found inside a longer name.
     EXPECT_EQ(pattern_find_first(Pattern("typeid='(.*?)'"), "mytypeid='5'")->group(1), "5");
 }
@@ -122,6 +129,14 @@ TEST(RewriteBlocks, ReplacesEachFoundBlockInTheWorkingText) {
     // A block the working text no longer holds stays as it is there.
     EXPECT_EQ(rewrite_blocks("{b1}{b2}", "{b1}{b2-changed}", block, upper, CaseMode::sensitive),
               "<1>{b2-changed}");
+    // A later repeat of a block is looked for again once the working text
+    // has changed: here converting {b2} brings {b1} back.
+    const BlockConverter b2_gives_b1 = [](const PatternMatch& m) {
+        return std::optional<std::string>(m.group(1) == "2" ? "{b1}" : "<" + m.group(1) + ">");
+    };
+    EXPECT_EQ(rewrite_blocks("{b1}{b2}{b1}", "{b1}{b2}{b1}", block, b2_gives_b1, CaseMode::sensitive),
+              "<1><1><1>");
+    EXPECT_EQ(rewrite_blocks("{b1}{b2}", "{b1}{b2}", block, b2_gives_b1, CaseMode::sensitive), "<1>{b1}");
     const BlockConverter keep = [](const PatternMatch&) { return std::optional<std::string>(); };
     EXPECT_EQ(rewrite_blocks("{b1}", "{b1}", block, keep, CaseMode::sensitive), "{b1}");
 }
