@@ -34,8 +34,8 @@ void create_categories(Form& form) {
     const std::string run_time = now_text();
     const std::string area_code = form.text("编辑框16");
     static constexpr WriterTexts kTexts{"新增1条分类成功。原分类ID为：",
-                                        "新增1条分类失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5."
-                                        "5以下，可以尝试暂时卸载杀毒。原分类ID为：",
+                                        "新增1条分类失败，请尝试phpstudy2018，关杀毒，"
+                                        "降低mysql版本到5.5以下，可以尝试暂时卸载杀毒。原分类ID为：",
                                         "执行完成了，请核对执行记录^_^"};
     // Categories are written without handing control back to the window.
     write_rows(
