@@ -32,6 +32,12 @@ MigratorWindow::MigratorWindow(const MigratorVariant& variant, ExecutionLog& log
     findChild<QCheckBox*>(QStringLiteral("选择框4"))->setChecked(true);
 }
 
+MigratorWindow::~MigratorWindow() {
+    // The views read the staging lists until they are gone (a closing window
+    // still asks for headers), and the lists are members: the views go first.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
 StagingList& MigratorWindow::list_named(std::string_view name) {
     if (StagingList* list = form_.find_staging_list(name)) return *list;
     throw std::logic_error("no staging list named " + std::string(name));

@@ -14,6 +14,7 @@ namespace dede {
 class MigratorWindow : public FormWindow {
 public:
     explicit MigratorWindow(const MigratorVariant& variant, ExecutionLog& log = program_log());
+    ~MigratorWindow() override;
 
     WidgetForm& form() override { return form_; }
 

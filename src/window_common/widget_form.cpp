@@ -118,7 +118,16 @@ void WidgetForm::message(std::string_view text) {
     QMessageBox::information(&root_, QStringLiteral("信息："), to_qt(text), QMessageBox::Ok);
 }
 
-void WidgetForm::process_events() { QCoreApplication::processEvents(); }
+void WidgetForm::process_events() {
+    // Operations yield after every row; a repaint per row of a shown window
+    // costs far more than the row itself, so pending events are handled at
+    // most every few milliseconds: the window still repaints and takes
+    // clicks many times a second.
+    constexpr qint64 kEventIntervalMs = 15;
+    if (since_events_.isValid() && since_events_.elapsed() < kEventIntervalMs) return;
+    QCoreApplication::processEvents();
+    since_events_.start();
+}
 
 StagingList* WidgetForm::find_staging_list(std::string_view name) const {
     auto it = lists_.find(name);

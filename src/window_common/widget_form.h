@@ -3,6 +3,7 @@
 // mode message boxes, dialogs and the file manager are replaced by lines on
 // standard output and answers queued by the script.
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <deque>
 #include <map>
@@ -55,6 +56,8 @@ private:
     std::map<std::string, StagingList*, std::less<>> lists_;
     std::ostream* script_out_ = nullptr;
     std::deque<std::optional<std::string>> answers_;
+    // When pending events were last handled (long operations yield per row).
+    QElapsedTimer since_events_;
 };
 
 // The box's text then reads with CR LF line breaks, as a Windows edit box holds

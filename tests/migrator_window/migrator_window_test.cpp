@@ -259,20 +259,24 @@ private slots:
     void stagingViewsShowTheirListsWithHeadersAndWidths() {
         ExecutionLog log;
         MigratorWindow window(sqlite_migrator(), log);
+        auto* tabs = control<QTabWidget>(window, "选择夹1");
         const struct {
             std::string_view name;
             std::vector<StagingColumn> columns;
             QRect place;
+            int page;  // 0: on the window, below the tab control
         } views[] = {
-            {kContentList, content_list_columns(), QRect(7, 280, 1381, 194)},
-            {kCategoryList, category_list_columns(), QRect(314, 4, 1057, 156)},
-            {kLinkList, link_list_columns(), QRect(422, 2, 948, 230)},
-            {kTagList, tag_list_columns(), QRect(422, 2, 948, 230)},
+            {kContentList, content_list_columns(), QRect(7, 280, 1381, 194), 0},
+            {kCategoryList, category_list_columns(), QRect(314, 4, 1057, 156), 3},
+            {kLinkList, link_list_columns(), QRect(422, 2, 948, 230), 6},
+            {kTagList, tag_list_columns(), QRect(422, 2, 948, 230), 5},
         };
         for (const auto& expected : views) {
             auto* view = window.findChild<QTableView*>(q(expected.name));
             QVERIFY(view);
             QCOMPARE(view->geometry(), expected.place);
+            QWidget* parent = expected.page ? tabs->widget(expected.page - 1) : &window;
+            QCOMPARE(view->parentWidget(), parent);
             QCOMPARE(view->model()->columnCount(), static_cast<int>(expected.columns.size()));
             for (std::size_t i = 0; i < expected.columns.size(); ++i) {
                 const int section = static_cast<int>(i);
@@ -286,7 +290,26 @@ private slots:
             QCOMPARE(view->model()->rowCount(), 1);
             QCOMPARE(view->model()->index(0, 1).data().toString(), QString("It's"));
         }
-        QCOMPARE(window.findChild<QTableView*>(q(kCategoryList))->parentWidget()->objectName(), QString());
+    }
+
+    void viewsGoBeforeTheListsTheyShow() {
+        // A window destroyed while shown hides its views, which then still
+        // read their lists: the views must be gone while the window is still
+        // whole, before its member lists are.
+        ExecutionLog log;
+        auto window = std::make_unique<MigratorWindow>(sqlite_migrator(), log);
+        QWidget* raw = window.get();
+        int views_gone_early = 0;
+        for (std::string_view name : {kContentList, kCategoryList, kLinkList, kTagList}) {
+            StagingList& list = window->form().staging_list(name);
+            for (int i = 0; i < 100; ++i) list.set_cell(list.add_row(), 1, "x");
+            connect(window->findChild<QTableView*>(q(name)), &QObject::destroyed,
+                    [&] { views_gone_early += dynamic_cast<MigratorWindow*>(raw) != nullptr; });
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window.reset();
+        QCOMPARE(views_gone_early, 4);
     }
 
     void everyOperationHasItsButton() {
