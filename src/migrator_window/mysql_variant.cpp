@@ -5,6 +5,7 @@
 
 #include "migrator_window/migrator_variant.h"
 #include "migrator_window/target_places.h"
+#include "mysql_target/mysql_operations.h"
 
 namespace dede {
 namespace {
@@ -46,8 +47,7 @@ const MigratorVariant& mysql_migrator() {
         "数据库导入NKMYSQL 20221025 3.2.1版",
         "DE导MYSQL",
         {{2, kImportPage}, {3, kCategoryPage}, {5, kTagPage}, {6, kLinkPage}, {7, kUrlPage}},
-        // The target buttons stay unbound until the MySQL target operations exist.
-        {source_button_operations()},
+        {source_button_operations(), mysql_target::mysql_button_operations()},
     };
     return variant;
 }

@@ -323,6 +323,24 @@ private slots:
         }
     }
 
+    void targetButtonsRunTheirVariantsOperations() {
+        const struct {
+            const MigratorVariant* variant;
+            const char* script;
+            const char* printed;
+        } cases[] = {
+            {&sqlite_migrator(), "click 按钮9\n", "message: 请选择NUVOKCMS数据库\n"},
+            // Port 1 on the loopback address refuses every connection.
+            {&mysql_migrator(), "set 编辑框24 1\nclick 按钮18\n",
+             "message: mysql链接失败。请检查mysql连接信息填写是否正确。\n"},
+        };
+        for (const auto& c : cases) {
+            ExecutionLog log;
+            MigratorWindow window(*c.variant, log);
+            QCOMPARE(q(run(window, c.script)), QString::fromUtf8(c.printed));
+        }
+    }
+
     void refreshCopiesTheLogIntoTheLogBox() {
         ExecutionLog log([] { return DateTime{2022, 10, 25, 9, 5, 3}; });
         MigratorWindow window(sqlite_migrator(), log);
