@@ -81,7 +81,8 @@ void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMy
 
 std::string adjusted_values_line(std::string_view item, std::span<const std::string> columns) {
     std::string line =
-        "上一条写入成功，但以下字段的值超出NUVOKCMS MYSQL字段的长度或格式，已被mysql截断或改动，请手工核对：";
+        "上一条写入成功，但以下字段的值无法完整存入NUVOKCMS MYSQL（过长、字符不支持或格式不符），"
+        "已被mysql截断或改动，请手工核对：";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) line += "、";
         line += columns[i];

@@ -14,6 +14,11 @@ constexpr const char* kContentAdded = "新增1条内容成功。原内容ID为�
 constexpr const char* kContentFailed =
     "新增1条内容失败，或者数据库被杀毒挡住了无法写入数据，可以尝试暂时卸载杀毒。原内容ID为：";
 
+// The line above a row whose values the server cut, before the columns.
+constexpr const char* kCutValues =
+    "上一条写入成功，但以下字段的值无法完整存入NUVOKCMS MYSQL（过长、字符不支持或格式不符），"
+    "已被mysql截断或改动，请手工核对：";
+
 struct Check {
     const char* name;
     void (*run)(Form&);
@@ -124,9 +129,7 @@ TEST_F(TargetDbTest, CategoriesOnAStrictServer) {
               "1");
     // The sort order "abc" became 0: the row is written and the cut is told.
     EXPECT_EQ(log_lines(form),
-              (std::vector<std::string>{"上一条写入成功，但以下字段的值超出NUVOKCMS "
-                                        "MYSQL字段的长度或格式，已被mysql截断或改动，请手工核对："
-                                        "sorting。原分类ID为：3",
+              (std::vector<std::string>{std::string(kCutValues) + "sorting。原分类ID为：3",
                                         "新增1条分类成功。原分类ID为：3", "新增1条分类成功。原分类ID为：2",
                                         "新增1条分类成功。原分类ID为：1"}));
     EXPECT_EQ(form.messages, std::vector<std::string>{"执行完成了，请核对执行记录^_^"});
@@ -244,9 +247,7 @@ TEST_F(TargetDbTest, ValuesCutByTheServerAreToldAboveTheirSuccessLine) {
               (Rows{{"plain", "", ""}, {"emoji ? here", "正文 ?", link.substr(0, 100)}, {"plain", "", ""}}));
     EXPECT_EQ(log_lines(form),
               (std::vector<std::string>{std::string(kContentAdded) + "9",
-                                        "上一条写入成功，但以下字段的值超出NUVOKCMS "
-                                        "MYSQL字段的长度或格式，已被mysql截断或改动，请手工核对："
-                                        "title、content、enclosure。原内容ID为：8",
+                                        std::string(kCutValues) + "title、content、enclosure。原内容ID为：8",
                                         std::string(kContentAdded) + "8", std::string(kContentAdded) + "7"}));
 }
 
