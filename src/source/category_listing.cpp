@@ -39,7 +39,10 @@ std::string clean_template_name(std::string_view path) {
     std::string_view pieces = path.back() == '/' ? path.substr(0, path.size() - 1) : path;
     const std::size_t slash = pieces.rfind('/');
     std::string piece(slash == std::string_view::npos ? pieces : pieces.substr(slash + 1));
-    if (piece.find(".html") == std::string::npos) piece = replace_all(piece, ".htm", ".html", true);
+    // A name that already ends in ".HTML" (any case) is kept: turning its
+    // ".HTM" into ".html" would give "x.htmlL", a file that cannot exist.
+    if (ascii_lower(piece).find(".html") == std::string::npos)
+        piece = replace_all(piece, ".htm", ".html", true);
     return piece;
 }
 

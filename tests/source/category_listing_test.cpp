@@ -21,7 +21,7 @@ TEST_F(CategoryListingTest, ShapesEveryCategory) {
                                 "index_article.html", "list_article.html", "article_article.html", "10", "",
                                 "/img/news.png"}));
     EXPECT_EQ(list.rows()[1], (StagingList::Row{"2", "1", "Bob''s 作品", "2", "0", "pics", "", "", "", "",
-                                                "list_image.htmlL", "{style}", "20", "图集", ""}));
+                                                "list_image.HTML", "{style}", "20", "图集", ""}));
     EXPECT_EQ(list.cell(2, 5), "soft");
     EXPECT_EQ(list.cell(2, 9), "index.html");
     EXPECT_EQ(list.cell(2, 11), "c.html");

@@ -28,9 +28,9 @@ TEST(CategoryPaths, CleanTemplateName) {
     for (const Case& c :
          {Case{"{style}/article_article.htm", "article_article.html"},
           Case{"{style}/list_article.html", "list_article.html"}, Case{"index.HTM", "index.html"},
-          Case{"{style}/", "{style}"}, Case{"", ""}, Case{"a/b.HTML", "b.htmlL"}, Case{"/", ""},
-          Case{"a//", ""}, Case{"x.htm.htm", "x.html.html"}, Case{"a/b.html.htm", "b.html.htm"},
-          Case{"模板/文章.htm", "文章.html"}}) {
+          Case{"{style}/", "{style}"}, Case{"", ""}, Case{"a/b.HTML", "b.HTML"}, Case{"c.Html", "c.Html"},
+          Case{"/", ""}, Case{"a//", ""}, Case{"x.htm.htm", "x.html.html"},
+          Case{"a/b.html.htm", "b.html.htm"}, Case{"模板/文章.htm", "文章.html"}}) {
         EXPECT_EQ(clean_template_name(c.input), c.expected) << c.input;
     }
 }
