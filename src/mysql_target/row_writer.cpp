@@ -56,6 +56,9 @@ void write_row(Form& form, SourceConnection& connection, WarningReader& warnings
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
     if (!exec_target(connection, statement))
         return form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
+    if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);
+        update && !update->no_match_log_line.empty() && connection.affected_rows() == 0)
+        return form.log_prepend(update->no_match_log_line);
     form.log_prepend(row_log_line(texts.success, planned.row.log_id));
     const std::vector<std::string> columns = warnings.adjusted_columns(connection, planned.row);
     if (!columns.empty()) form.log_prepend(adjusted_values_line(planned.item, columns));

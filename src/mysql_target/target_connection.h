@@ -21,7 +21,8 @@ namespace mysql_target {
 // 编辑框24 port. An empty box leaves that setting to the client library.
 SourceSettings read_target_settings(const Form& form);
 
-// Connects with the boxes' settings and prepares the session: UTF-8 through
+// Connects with the boxes' settings, counting the rows an UPDATE matched as
+// its affected rows, and prepares the session: UTF-8 through
 // the client library, and a sql_mode that is not strict, since the writers'
 // INSERTs leave out columns that have no default (def1..def3, picstitle) and
 // a strict server (the default since MySQL 5.7 and MariaDB 10.2) refuses them.

@@ -97,11 +97,12 @@ void update_tags(Form& form) {
         "更新1条tags成功。原内容ID为：",
         "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原内容ID为：",
         kContentItemTexts.done};
+    TagUpdates tags;
     write_rows(
         form, list.row_count(),
         [&](std::size_t row) {
             const std::string id = tag_log_id(list, row);
-            return PlannedMysqlRow{{tag_update(list, row), id}, "原内容ID为：" + id};
+            return PlannedMysqlRow{{tags.next(list, row), id}, "原内容ID为：" + id};
         },
         kTexts, BusyButton{"按钮36", "更新tags到NUVOKCMS MYSQL", kImporting});
 }

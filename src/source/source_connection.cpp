@@ -62,14 +62,15 @@ std::string_view ResultSet::field_text(std::string_view name) const {
     return {row_[it->second], lengths_[it->second]};
 }
 
-std::optional<SourceConnection> SourceConnection::open(const SourceSettings& settings) {
+std::optional<SourceConnection> SourceConnection::open(const SourceSettings& settings, AffectedRows counted) {
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) return std::nullopt;
     const unsigned timeout = kConnectTimeoutSeconds;
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     if (!mysql_real_connect(mysql, absent_if_empty(settings.host), absent_if_empty(settings.account),
                             absent_if_empty(settings.password), absent_if_empty(settings.database),
-                            static_cast<unsigned>(settings.port), nullptr, 0)) {
+                            static_cast<unsigned>(settings.port), nullptr,
+                            counted == AffectedRows::matched ? CLIENT_FOUND_ROWS : 0)) {
         mysql_close(mysql);
         return std::nullopt;
     }
@@ -110,5 +111,10 @@ bool SourceConnection::use_utf8_character_set() {
 bool SourceConnection::execute(std::string_view statement) { return send(mysql_, statement); }
 
 unsigned SourceConnection::warning_count() const { return mysql_warning_count(mysql_); }
+
+std::uint64_t SourceConnection::affected_rows() const {
+    const my_ulonglong rows = mysql_affected_rows(mysql_);
+    return rows == static_cast<my_ulonglong>(-1) ? 0 : rows;  // -1: the statement failed or was a SELECT
+}
 
 }  // namespace dede

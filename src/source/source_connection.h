@@ -3,6 +3,7 @@
 // batch), closed when the object goes away, on every path.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,10 +43,16 @@ private:
     unsigned long* lengths_ = nullptr;
 };
 
+// What the server reports as the rows an UPDATE affected: by default only
+// those whose values it changed; `matched` counts every row the WHERE found,
+// so an UPDATE that sets the values a row already has still counts it.
+enum class AffectedRows { changed, matched };
+
 class SourceConnection {
 public:
     // Nothing when the server cannot be reached or refuses the login.
-    static std::optional<SourceConnection> open(const SourceSettings& settings);
+    static std::optional<SourceConnection> open(const SourceSettings& settings,
+                                                AffectedRows counted = AffectedRows::changed);
 
     SourceConnection(SourceConnection&&) noexcept;
     SourceConnection& operator=(SourceConnection&&) noexcept;
@@ -65,6 +72,9 @@ public:
     bool execute(std::string_view statement);
     // How many warnings the server raised for the last statement.
     unsigned warning_count() const;
+    // The rows the last INSERT, UPDATE or DELETE affected, counted as the
+    // connection was opened to count them.
+    std::uint64_t affected_rows() const;
 
 private:
     explicit SourceConnection(st_mysql* mysql) : mysql_(mysql) {}

@@ -13,9 +13,17 @@ constexpr std::array<std::string_view, 10> kLinkColumns{
 
 }  // namespace
 
-UpdateRow tag_update(const StagingList& list, std::size_t row) {
-    return UpdateRow{"zq_content", "tags", undo_quote_doubling(list.cell(row, 1)),
-                     text_to_int(list.cell(row, 0))};
+UpdateRow TagUpdates::next(const StagingList& list, std::size_t row) {
+    const std::int64_t id = text_to_int(list.cell(row, 0));
+    auto [item, first] = tags_so_far_.try_emplace(id);
+    std::string& tags = item->second;
+    if (!first) tags += ',';
+    tags += undo_quote_doubling(list.cell(row, 1));
+    // An id that names no item fails the row: otherwise the tags of an item
+    // imported without its DedeCMS id would vanish under a success line.
+    return UpdateRow{"zq_content", "tags", tags, id,
+                     "更新1条tags失败，NUVOKCMS中没有ID为" + tag_log_id(list, row) +
+                         "的内容，请先勾选“使用原文章ID”导入文章。执行时间："};
 }
 
 std::string tag_log_id(const StagingList& list, std::size_t row) { return list.cell(row, 0); }

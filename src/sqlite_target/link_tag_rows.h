@@ -1,17 +1,29 @@
 #pragma once
 // The tag updates of zq_content and the zq_link rows.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/staging_list.h"
 #include "sqlite_target/target_row.h"
 
 namespace dede {
 
-// Sets tags of the item whose id is the number in column 0 to the tag of
-// column 1 (the whole value: the last tag row of an item wins).
-UpdateRow tag_update(const StagingList& list, std::size_t row);
+// The tag updates of one run. The list holds one row per (item, tag) and
+// each row runs its own UPDATE, which replaces the whole tags value; so each
+// row sets the tags of the item whose id is the number in column 0 to every
+// tag of that item listed so far, in list order, joined by "," (a, then a,b,
+// then a,b,c), and the item ends with all of its tags.
+class TagUpdates {
+public:
+    // Call once per row, in list order.
+    UpdateRow next(const StagingList& list, std::size_t row);
+
+private:
+    std::unordered_map<std::int64_t, std::string> tags_so_far_;
+};
 std::string tag_log_id(const StagingList& list, std::size_t row);
 
 // Every link is written with area code "cn", group 1; `now` for both times.

@@ -23,7 +23,7 @@ void RowWriter::write(const PlannedRow& row) {
         outcome.log_line = skipped->log_line;
     } else if (!batch_failed_) {
         outcome.ok = std::visit(
-            [&](const auto& statement) { return run_in_savepoint([&] { return run(statement); }); },
+            [&](const auto& statement) { return run_in_savepoint([&] { return run(statement, outcome); }); },
             row.statement);
     }
     pending_.push_back(std::move(outcome));
@@ -53,17 +53,21 @@ bool RowWriter::run_in_savepoint(const std::function<bool()>& statement) {
     return ok;
 }
 
-bool RowWriter::run(const InsertRow& row) {
+bool RowWriter::run(const InsertRow& row, Outcome&) {
     const auto sql = [&] { return insert_statement(row, parameter_marker); };
     return shaped(row.table, row.columns, sql).run(row.values);
 }
 
-bool RowWriter::run(const UpdateRow& row) {
+bool RowWriter::run(const UpdateRow& row, Outcome& outcome) {
     const auto sql = [&] {
         return "update " + std::string(row.table) + " set " + std::string(row.column) + "=? where id=?";
     };
     const std::int64_t id = row.id;
-    return shaped(row.table, std::span(&row.column, 1), sql).run(std::span(&row.value, 1), std::span(&id, 1));
+    if (!shaped(row.table, std::span(&row.column, 1), sql).run(std::span(&row.value, 1), std::span(&id, 1)))
+        return false;
+    if (row.no_match_log_line.empty() || file_.changes() > 0) return true;
+    outcome.log_line = row.no_match_log_line;
+    return false;
 }
 
 Statement& RowWriter::shaped(std::string_view table, std::span<const std::string_view> names,

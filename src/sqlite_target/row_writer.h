@@ -34,15 +34,17 @@ public:
 
 private:
     struct Outcome {
-        std::string log_line;  // set for a skipped row
+        std::string log_line;  // set for a skipped row, or a row with a line of its own
         std::string log_id;
         bool ok = false;
     };
 
     bool begin_batch();
-    bool run(const InsertRow& row);
-    bool run(const UpdateRow& row);
-    bool run(const SkippedRow&) { return false; }
+    // Each gives whether the row is written; a row that fails with a line of
+    // its own puts that line in `outcome`.
+    bool run(const InsertRow& row, Outcome& outcome);
+    bool run(const UpdateRow& row, Outcome& outcome);
+    bool run(const SkippedRow&, Outcome&) { return false; }
     bool run_in_savepoint(const std::function<bool()>& statement);
     // The savepoint statements, prepared once.
     Statement& cached(std::string_view sql);

@@ -107,4 +107,6 @@ Statement TargetFile::prepare(std::string_view sql) {
 
 bool TargetFile::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
 
+std::int64_t TargetFile::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
+
 }  // namespace dede::sqlite_target

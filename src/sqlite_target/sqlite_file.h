@@ -81,6 +81,9 @@ public:
     Statement prepare(std::string_view sql);
     // True while a transaction is open on the connection.
     bool in_transaction() const;
+    // The rows the last INSERT, UPDATE or DELETE changed (for an UPDATE, the
+    // rows it matched, even where the value stays the same).
+    std::int64_t changes() const;
 
 private:
     sqlite3* db_ = nullptr;

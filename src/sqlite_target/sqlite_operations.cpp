@@ -190,9 +190,10 @@ void import_single_pages(Form& form) {
 
 void update_tags(Form& form) {
     if (!boxes_filled(form, {{kAreaCodeBox, kAreaCodeMessage}, {kFileBox, kChooseFileMessage}})) return;
+    TagUpdates tags;
     run_writer(form, {"按钮35", "更新tags到NUVOKCMS SQLITE", kBusyImporting, kTagList, kTagLog},
-               [](const StagingList& list, std::size_t row) -> PlannedRow {
-                   return {tag_update(list, row), tag_log_id(list, row)};
+               [&](const StagingList& list, std::size_t row) -> PlannedRow {
+                   return {tags.next(list, row), tag_log_id(list, row)};
                });
 }
 

@@ -26,6 +26,9 @@ struct UpdateRow {
     std::string_view column;
     std::string value;
     std::int64_t id = 0;
+    // When set, an UPDATE that matches no row has failed (the id names no
+    // item) and this is its log line instead of the writer's success line.
+    std::string no_match_log_line{};
 };
 
 // A row that is not written at all, with the log line that says why.

@@ -271,20 +271,24 @@ TEST_F(TargetDbTest, SinglePages) {
     EXPECT_EQ(form.messages, (std::vector<std::string>{kDone, kDone}));
 }
 
-TEST_F(TargetDbTest, TagsReplaceTheWholeValueOfTheirItem) {
+TEST_F(TargetDbTest, EachItemEndsWithAllItsTagsAndAnIdWithoutItemFails) {
+    // The item already holds its first tag, so that UPDATE changes nothing
+    // but still finds its item.
     db.run(
         "INSERT INTO zq_content (id, acode, scode, subscode, title, titlecolor, subtitle, filename, author, "
         "source, outlink, date, ico, pics, picstitle, content, tags, enclosure, keywords, description, "
         "create_user, update_user, create_time, update_time) VALUES (1, 'cn', '12', '', 't', '', '', '', '', "
-        "'', '', NOW(), '', '', '', '', 'old', '', '', '', '', '', NOW(), NOW())");
+        "'', '', NOW(), '', '', '', '', 'a', '', '', '', '', '', NOW(), NOW())");
     add_row(kTagList, {"1", "a"});
+    add_row(kTagList, {"99", "nowhere"});
     add_row(kTagList, {"1", "标签''s"});
-    add_row(kTagList, {"99", "nowhere"});  // no such item: accepted, a success
     update_tags(form);
-    EXPECT_EQ(db.value("SELECT tags FROM zq_content WHERE id = 1"), "标签's");
+    EXPECT_EQ(db.value("SELECT tags FROM zq_content WHERE id = 1"), "a,标签's");
     EXPECT_EQ(log_lines(form),
-              (std::vector<std::string>{"更新1条tags成功。原内容ID为：99", "更新1条tags成功。原内容ID为：1",
-                                        "更新1条tags成功。原内容ID为：1"}));
+              (std::vector<std::string>{
+                  "更新1条tags成功。原内容ID为：1",
+                  "更新1条tags失败，NUVOKCMS中没有ID为99的内容，请先勾选“使用原文章ID”导入文章。",
+                  "更新1条tags成功。原内容ID为：1"}));
     EXPECT_EQ(form.button_history,
               (std::vector<std::string>{"导入中…… (disabled)", "更新tags到NUVOKCMS MYSQL"}));
     EXPECT_EQ(form.messages, std::vector<std::string>{kDone});

@@ -207,14 +207,36 @@ TEST(LinkAndTagRows, UndoDoublingOnlyWhereTheListDoubled) {
     EXPECT_EQ(value_of(link, "acode"), "cn");
     EXPECT_EQ(value_of(link, "name"), "Tom's ''site''");
     EXPECT_EQ(value_of(link, "link"), "http://a/?q='x'");
+}
 
+TEST(LinkAndTagRows, EachTagRowSetsEveryTagOfItsItemListedSoFar) {
+    struct Case {
+        const char* id;
+        const char* tag;  // quote-doubled, as listed
+        std::int64_t expected_id;
+        const char* expected_tags;
+    };
+    const Case cases[] = {{"42", "a", 42, "a"},
+                          {"7", "x", 7, "x"},
+                          {"42", "rock''n''roll", 42, "a,rock'n'roll"},
+                          {"042", "", 42, "a,rock'n'roll,"},  // the same item; an empty tag keeps its place
+                          {"42", "标签", 42, "a,rock'n'roll,,标签"},
+                          {"7", "y", 7, "x,y"}};
     StagingList tags(tag_list_columns());
-    tags.add_row();
-    tags.set_cell(0, 0, "42");
-    tags.set_cell(0, 1, "rock''n''roll");
-    const UpdateRow tag = tag_update(tags, 0);
-    EXPECT_EQ(tag.id, 42);
-    EXPECT_EQ(tag.value, "rock'n'roll");
+    for (const Case& c : cases) {
+        const std::size_t row = tags.add_row();
+        tags.set_cell(row, 0, c.id);
+        tags.set_cell(row, 1, c.tag);
+    }
+    TagUpdates updates;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const UpdateRow tag = updates.next(tags, row);
+        EXPECT_EQ(tag.id, cases[row].expected_id) << row;
+        EXPECT_EQ(tag.value, cases[row].expected_tags) << row;
+        EXPECT_EQ(tag.no_match_log_line, std::string("更新1条tags失败，NUVOKCMS中没有ID为") + cases[row].id +
+                                             "的内容，请先勾选“使用原文章ID”导入文章。执行时间：")
+            << row;
+    }
 }
 
 TEST(Statements, RenderAsLiteralsForATextTarget) {

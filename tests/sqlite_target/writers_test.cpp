@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -385,18 +386,29 @@ TEST_F(WriterTest, SinglePagesWithoutKeptTimesUseOneTimePerRow) {
 
 // ---- tags and links ----
 
-TEST_F(WriterTest, TagsReplaceTheWholeValueAndMissingItemsSucceed) {
+TEST_F(WriterTest, EachItemEndsWithAllItsTagsAndAnIdWithoutItemFails) {
     form.texts["编辑框15"] = "12";
     form.checks["选择框3"] = true;
     add_content(list(kContentList), "5", "42");
     import_content(form);
-    for (const char* tag : {"a", "b", "c''s 标签"}) add_row(list(kTagList), {{0, "42"}, {1, tag}});
-    add_row(list(kTagList), {{0, "999"}, {1, "x"}});
+    for (const auto& [id, tag] : std::vector<std::pair<std::string, std::string>>{
+             {"42", "a"}, {"999", "x"}, {"42", "b"}, {"42", "c''s 标签"}})
+        add_row(list(kTagList), {{0, id}, {1, tag}});
+    const std::string tagged = "更新1条tags成功。原数据ID为：42执行时间：";
+    const Lines expected{
+        tagged, tagged,
+        "更新1条tags失败，NUVOKCMS中没有ID为999的内容，请先勾选“使用原文章ID”导入文章。执行时间：", tagged};
+    const auto newest_lines = [&] {
+        const Lines lines = log_lines(form);
+        return Lines(lines.begin(), lines.begin() + std::min<std::size_t>(lines.size(), 4));
+    };
     update_tags(form);
-    EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "c's 标签");
-    const Lines lines = log_lines(form);
-    EXPECT_EQ(lines[0], "更新1条tags成功。原数据ID为：999执行时间：");
-    EXPECT_EQ(lines[3], "更新1条tags成功。原数据ID为：42执行时间：");
+    EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "a,b,c's 标签");
+    EXPECT_EQ(newest_lines(), expected);
+    // Run again: the same values still find their item.
+    update_tags(form);
+    EXPECT_EQ(newest_lines(), expected);
+    EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "a,b,c's 标签");
     EXPECT_EQ(form.button_history.back(), "更新tags到NUVOKCMS SQLITE");
 }
 
