@@ -25,16 +25,31 @@ std::string_view file_name(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// Bytes from `pos` that belong to one character: a lead byte and the
+// continuation bytes it announces, as many of them as follow it. A byte that
+// continues nothing is a character of its own, so a NUL or EOF byte is never
+// taken as part of the character before it.
+std::size_t character_length(std::string_view bytes, std::size_t pos) {
+    const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(bytes[pos]));
+    std::size_t taken = 1;
+    while (taken < length && pos + taken < bytes.size() &&
+           (static_cast<unsigned char>(bytes[pos + taken]) & 0xC0) == 0x80)
+        ++taken;
+    return taken;
+}
+
 // The text ends at the first NUL or EOF byte that begins a character; a
 // character cut short by the NUL is left out with it.
 std::string_view text_part(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size() && bytes[pos] != '\0' && bytes[pos] != '\x1A') {
-        const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(bytes[pos]));
-        if (bytes.substr(pos, length).find('\0') != std::string_view::npos) break;
+        const std::size_t length = character_length(bytes, pos);
+        const bool cut_by_nul = length < utf8_sequence_length(static_cast<unsigned char>(bytes[pos])) &&
+                                pos + length < bytes.size() && bytes[pos + length] == '\0';
+        if (cut_by_nul) break;
         pos += length;
     }
-    return bytes.substr(0, std::min(pos, bytes.size()));
+    return bytes.substr(0, pos);
 }
 
 bool write_file(const std::string& path, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/text.h"
 #include "convert_app/scratch_folder.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/search_list.h"
@@ -57,6 +58,10 @@ TEST(ReadTemplateFile, DecodesAndCutsAtTheTextEnd) {
          "cd",
          "ab"},                                    // so does EOF
         {std::string("ab\xE4\xB8\0cd", 7), "ab"},  // a character cut by the NUL goes too
+        // A lead byte takes only continuation bytes with it: the ASCII byte
+        // after it stays, and the NUL or EOF after that still ends the text.
+        {std::string("\xE4\x61\0cd", 5), gbk_to_utf8("\xE4\x61")},
+        {"\xE4\x61\x1A", gbk_to_utf8("\xE4\x61")},
         {"", ""},
     };
     for (const Case& c : cases) {
