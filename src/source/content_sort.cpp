@@ -27,15 +27,17 @@ double sort_key_value(std::string_view text) {
 
 void sort_content_list(Form& form) {
     form.set_button("按钮15", "排序中…", false);
+    form.process_events();
     StagingList& list = form.staging_list(kContentList);
     if (list.row_count() > 0) {
+        // No events between the copy and the write-back: a query or a clear
+        // run from them would change the list under the copy, and writing the
+        // copy back would drop the rows it added or bring back those it
+        // removed. Sorting even 100,000 rows takes a fraction of a second.
         std::vector<StagingList::Row> rows = list.rows();
         std::vector<double> keys;
         keys.reserve(rows.size());
-        for (const StagingList::Row& row : rows) {
-            keys.push_back(sort_key_value(row[content_col::kItemId]));
-            form.process_events();
-        }
+        for (const StagingList::Row& row : rows) keys.push_back(sort_key_value(row[content_col::kItemId]));
         // Ascending ids; of equal ids the later row comes first, the order
         // the rows have always come out in.
         std::vector<std::size_t> order(rows.size());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "source/source_operations.h"
 #include "source/staging_layouts.h"
 #include "support/memory_form.h"
@@ -110,6 +112,27 @@ TEST_F(SortTest, MatchesSelectionOrderOnManyDuplicates) {
     }
     sort_content_list(form);
     EXPECT_EQ(titles(), expected);
+}
+
+// Another button clicked while the sort lets the window handle events runs
+// inside it: the rows a query adds then stay, the rows a clear removes stay
+// removed.
+TEST_F(SortTest, ListChangesMadeDuringTheSortAreKept) {
+    for (const char* id : {"3", "1", "2"}) add(id, id);
+    int added = 0;
+    form.on_process_events = [&] { add("0", "added" + std::to_string(++added)); };
+    sort_content_list(form);
+    form.on_process_events = nullptr;
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(list().row_count(), 3u + static_cast<std::size_t>(added));
+    for (int i = 1; i <= added; ++i) {
+        const std::vector<std::string> now = titles();
+        EXPECT_NE(std::find(now.begin(), now.end(), "added" + std::to_string(i)), now.end()) << i;
+    }
+
+    form.on_process_events = [&] { list().clear(); };
+    sort_content_list(form);
+    EXPECT_EQ(list().row_count(), 0u);
 }
 
 TEST(ClearContentList, EmptiesOnlyTheContentList) {
