@@ -157,7 +157,12 @@ void for_each_match(const Pattern& pattern, std::string_view text, OnMatch&& on_
         while (pos != end && boost::regex_search(pos, end, match, pattern.regex(), flags, begin)) {
             on_match(match);
             pos = match[0].second;
-            if (match[0].first == match[0].second) ++pos;  // no rule pattern matches empty text
+            // No rule pattern matches empty text; should one, step past it,
+            // never past the end.
+            if (match[0].first == match[0].second) {
+                if (pos == end) break;
+                ++pos;
+            }
             flags |= boost::match_prev_avail;
         }
     } catch (const std::runtime_error&) {

@@ -87,6 +87,9 @@ TEST(Patterns, AreCaseSensitiveAndSpanLineBreaks) {
     EXPECT_EQ(pattern_find_all(Pattern(R"~(x\d)~"), "x1 x2").size(), 2u);
     EXPECT_EQ(pattern_find_all(Pattern(R"~(b\.)~"), "b. bx").size(), 1u);
     EXPECT_EQ(pattern_replace_all(Pattern("z(.*?)y"), "z1 z2", "!"), "z1 z2");
+    // A pattern that matches empty text at the end stops there.
+    EXPECT_EQ(pattern_find_all(Pattern("$"), "ab").size(), 1u);
+    EXPECT_EQ(pattern_replace_all(Pattern("$"), "ab", "!"), "ab!");
     // Unanchored: the attribute is found inside a longer name.
     EXPECT_EQ(pattern_find_first(Pattern("typeid='(.*?)'"), "mytypeid='5'")->group(1), "5");
 }
