@@ -227,6 +227,7 @@ void query_url_articles(Form& form) {
     for (std::size_t i = 0; i < codes.size(); ++i) markers += i == 0 ? "?" : ",?";
     StagingList& list = form.staging_list(kContentList);
     const std::int64_t batches = url_batch_count(highest_id);
+    bool append_rule_applied = false;
     for (std::int64_t k = 1; k <= batches; ++k) {
         TargetFile file;
         file.open_target(path);
@@ -234,7 +235,11 @@ void query_url_articles(Form& form) {
             "SELECT * From `zq_content` WHERE scode in (" + markers + ")  and id between " +
                 std::to_string(kUrlBatchSize * k - 999) + " and " + std::to_string(kUrlBatchSize * k),
             codes);
-        if (k == 1 && !form.is_checked("选择框4")) list.clear();
+        // The list is replaced only once a batch query has answered (empty
+        // or not): a refused query leaves the rows that were there.
+        if (!rows.ok()) continue;
+        if (!append_rule_applied && !form.is_checked("选择框4")) list.clear();
+        append_rule_applied = true;
         while (rows.next()) {
             const std::size_t row = list.add_row();
             list.set_cell(row, url_col::kCreateTime, rows.text("create_time"));

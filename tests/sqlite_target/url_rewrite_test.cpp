@@ -102,6 +102,19 @@ TEST_F(UrlTest, ListingWithoutDataOrInputs) {
     EXPECT_TRUE(form.button_history.empty());
 }
 
+TEST_F(UrlTest, ListingWhoseBatchQueriesFailLeavesTheListAsItWas) {
+    // The highest id is found, but a table without scode refuses every batch query.
+    Connection db(path);
+    db.exec(
+        "drop table zq_content; create table zq_content (id integer, create_time text, filename text);"
+        "insert into zq_content values (1500, '2022-03-07 09:15:00', '')");
+    add_row(content(), {{8, "old"}});
+    form.checks["选择框4"] = false;
+    query_url_articles(form);
+    EXPECT_EQ(form.messages, Lines{"成功查出1条数据"});
+    EXPECT_EQ(content().cell(0, 8), "old");
+}
+
 TEST_F(UrlTest, RewriteFollowsThePatternAndNestsAfterANewListing) {
     add_items({{5, ""}, {6, "about"}});
     query_url_articles(form);
