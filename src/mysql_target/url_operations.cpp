@@ -48,14 +48,14 @@ std::optional<std::int64_t> highest_id(SourceConnection& connection) {
 
 // One batch into the content list; false when it stopped the listing (its
 // failure is reported).
-bool list_batch(Form& form, std::int64_t batch) {
+bool list_batch(Form& form, std::string_view codes_text, std::int64_t batch) {
     std::optional<SourceConnection> connection = connect_target(form);
     if (!connection) {
         report_connect_failure(form);
         form.set_button(kQueryButton, kQueryCaption, true);
         return false;
     }
-    std::optional<ResultSet> result = query_target(*connection, batch_query(form.text("编辑框2"), batch));
+    std::optional<ResultSet> result = query_target(*connection, batch_query(codes_text, batch));
     if (!result) {
         form.log_prepend(std::string(kBatchFailed) + "执行时间：");
         form.set_button(kQueryButton, kQueryCaption, true);
@@ -77,7 +77,10 @@ bool list_batch(Form& form, std::int64_t batch) {
 }  // namespace
 
 void query_url_articles(Form& form) {
-    if (form.text("编辑框2").empty()) return form.message("请输入nuvokcms分类ID号");
+    // Read once: the window stays usable between batches, and every batch
+    // lists the codes the listing started with.
+    const std::string codes_text = form.text("编辑框2");
+    if (codes_text.empty()) return form.message("请输入nuvokcms分类ID号");
     std::optional<std::int64_t> highest;
     {
         std::optional<SourceConnection> connection = connect_target(form);
@@ -92,7 +95,7 @@ void query_url_articles(Form& form) {
     form.set_button(kQueryButton, "查询中……", false);
     const std::int64_t batches = url_batch_count(*highest);
     for (std::int64_t batch = 1; batch <= batches; ++batch)
-        if (!list_batch(form, batch)) return;
+        if (!list_batch(form, codes_text, batch)) return;
     form.set_button(kQueryButton, kQueryCaption, true);
     form.message("成功查出" + std::to_string(form.staging_list(kContentList).row_count()) + "条数据");
 }

@@ -62,6 +62,12 @@ TEST_F(UrlTest, ListingWalksEveryBatchOfIds) {
     EXPECT_TRUE(form.log().text().empty());
 }
 
+TEST_F(UrlTest, EveryBatchListsTheCodesTheListingStartedWith) {
+    form.on_process_events = [&] { form.texts["编辑框2"] = "99"; };
+    query_url_articles(form);
+    EXPECT_EQ(listed_ids(form), (std::vector<std::string>{"5", "1500", "2500"}));
+}
+
 TEST_F(UrlTest, CategoryCodesAreValuesNotSql) {
     form.texts["编辑框2"] = "12) OR (1=1";
     query_url_articles(form);
