@@ -78,11 +78,11 @@ void import_content(Form& form) {
 void import_single_pages(Form& form) {
     if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
     const StagingList& list = form.staging_list(kContentList);
+    const bool keep_times = form.is_checked("选择框2");
     write_rows(
         form, list.row_count(),
         [&](std::size_t row) {
-            const std::string time =
-                form.is_checked("选择框2") ? list.cell(row, content_col::kTime) : now_text();
+            const std::string time = keep_times ? list.cell(row, content_col::kTime) : now_text();
             return PlannedMysqlRow{
                 {single_page_row(list, row, form.text("编辑框16"), time), content_log_id(list, row)},
                 content_item(list, row)};

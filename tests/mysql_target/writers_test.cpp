@@ -271,6 +271,15 @@ TEST_F(TargetDbTest, SinglePages) {
     EXPECT_EQ(form.messages, (std::vector<std::string>{kDone, kDone}));
 }
 
+TEST_F(TargetDbTest, SinglePagesKeepTheTimeChoiceTheRunStartedWith) {
+    for (const char* id : {"2", "3"})
+        add_row(kContentList, {id, "p", "t", "", "", "", "", "2020-01-02 03:04:05", id});
+    form.checks["选择框2"] = true;
+    form.on_process_events = [&] { form.checks["选择框2"] = false; };
+    import_single_pages(form);
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM zq_content WHERE date = '2020-01-02 03:04:05'"), "2");
+}
+
 TEST_F(TargetDbTest, EachItemEndsWithAllItsTagsAndAnIdWithoutItemFails) {
     // The item already holds its first tag, so that UPDATE changes nothing
     // but still finds its item.
