@@ -48,8 +48,12 @@ std::string TargetRows::text(std::string_view column) const {
 bool TargetFile::open_target(std::string_view path) {
     close_target();
     if (path.empty()) return false;
+    // The library reads a name that begins with "file:" as a URI (it may then
+    // open a database in memory, or another file); "./" keeps it a path.
+    std::string name(path);
+    if (name.starts_with("file:")) name.insert(0, "./");
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(std::string(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         return false;

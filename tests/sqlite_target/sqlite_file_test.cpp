@@ -21,6 +21,12 @@ TEST(TargetFile, NeverCreatesAFile) {
     EXPECT_FALSE(file.open_target(missing));
     EXPECT_FALSE(file.open_target(""));
     EXPECT_FALSE(file.exec_target("create table t (a)"));
+    // The box holds a path: text shaped like an SQLite URI names no file here,
+    // and must not open a database in memory that a reset would "succeed" on.
+    for (const std::string& uri : {std::string("file::memory:"), "file:" + missing + "?mode=memory"}) {
+        EXPECT_FALSE(file.open_target(uri)) << uri;
+        EXPECT_FALSE(file.exec_target("create table t (a)")) << uri;
+    }
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
