@@ -16,10 +16,6 @@ Widget* placed(Widget* widget, std::string_view name, Place place) {
 
 }  // namespace
 
-QString qt_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QPushButton* add_button(QWidget* parent, std::string_view name, std::string_view caption, Place place) {
     return placed(new QPushButton(qt_text(caption), parent), name, place);
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/staging_list.h"
+#include "window_common/qt_text.h"
 
 namespace dede {
 
@@ -31,7 +32,5 @@ QTableView* add_staging_view(QWidget* parent, std::string_view name, StagingList
 QTabWidget* add_tabs(QWidget* parent, std::string_view name, Place place);
 // A page of `tabs` with the given caption; returns the page to place controls on.
 QWidget* add_page(QTabWidget* tabs, std::string_view caption);
-
-QString qt_text(std::string_view text);
 
 }  // namespace dede

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,12 +11,11 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "common/staging_list.h"
+#include "window_common/qt_text.h"
 #include "window_common/script_text.h"
 #include "window_common/staging_table_model.h"
 
@@ -145,7 +143,7 @@ private:
     }
 
     std::string printed(const std::string& name) {
-        if (name == "clipboard") return QGuiApplication::clipboard()->text().toStdString() + "\n";
+        if (name == "clipboard") return std_text(QGuiApplication::clipboard()->text()) + "\n";
         QWidget& widget = control(name);
         if (auto* view = qobject_cast<QTableView*>(&widget)) {
             if (auto* model = dynamic_cast<StagingTableModel*>(view->model()))
@@ -153,7 +151,7 @@ private:
         }
         if (auto* list = qobject_cast<QListWidget*>(&widget)) {
             std::string text;
-            for (int i = 0; i < list->count(); ++i) text += list->item(i)->text().toStdString() + "\n";
+            for (int i = 0; i < list->count(); ++i) text += std_text(list->item(i)->text()) + "\n";
             return text;
         }
         if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
@@ -164,7 +162,7 @@ private:
         }
         if (auto* tabs = qobject_cast<QTabWidget*>(&widget)) {
             return std::to_string(tabs->currentIndex() + 1) + " " +
-                   tabs->tabText(tabs->currentIndex()).toStdString() + "\n";
+                   std_text(tabs->tabText(tabs->currentIndex())) + "\n";
         }
         return widget_text(widget) + "\n";
     }
@@ -202,7 +200,7 @@ private:
         if (rest.empty()) throw ScriptError{"shot needs a file name"};
         QWidget& window = form_.root();
         QCoreApplication::processEvents();
-        if (!window.grab().save(QString::fromStdString(unescape_script_text(rest)), "PNG"))
+        if (!window.grab().save(qt_text(unescape_script_text(rest)), "PNG"))
             throw ScriptError{"cannot write " + rest};
     }
 

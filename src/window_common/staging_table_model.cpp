@@ -1,5 +1,7 @@
 #include "window_common/staging_table_model.h"
 
+#include "window_common/qt_text.h"
+
 namespace dede {
 
 StagingTableModel::StagingTableModel(StagingList& list, QObject* parent)
@@ -41,7 +43,7 @@ int StagingTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant StagingTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return QString::fromStdString(
+    return qt_text(
         list_.cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column())));
 }
 
@@ -51,7 +53,7 @@ QVariant StagingTableModel::headerData(int section, Qt::Orientation orientation,
     const auto& columns = list_.columns();
     if (section < 0 || static_cast<std::size_t>(section) >= columns.size()) return {};
     const std::string_view header = columns[static_cast<std::size_t>(section)].header;
-    return QString::fromUtf8(header.data(), static_cast<qsizetype>(header.size()));
+    return qt_text(header);
 }
 
 }  // namespace dede

@@ -15,15 +15,11 @@
 #include <stdexcept>
 
 #include "common/staging_list.h"
+#include "window_common/qt_text.h"
 #include "window_common/script_text.h"
 
 namespace dede {
 namespace {
-
-QString to_qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string from_qt(const QString& text) { return text.toUtf8().toStdString(); }
 
 constexpr char kCrLfProperty[] = "dedeCrLfLineBreaks";
 
@@ -39,7 +35,7 @@ WidgetForm::WidgetForm(QWidget& root, ExecutionLog& log) : root_(root), log_(log
 void WidgetForm::add_staging_list(std::string name, StagingList& list) { lists_[std::move(name)] = &list; }
 
 QWidget* WidgetForm::find_control(std::string_view name) const {
-    const QString qname = to_qt(name);
+    const QString qname = qt_text(name);
     if (root_.objectName() == qname) return &root_;
     return root_.findChild<QWidget*>(qname);
 }
@@ -47,27 +43,27 @@ QWidget* WidgetForm::find_control(std::string_view name) const {
 void use_crlf_line_breaks(QWidget& text_box) { text_box.setProperty(kCrLfProperty, true); }
 
 std::string widget_text(const QWidget& widget) {
-    if (auto* edit = qobject_cast<const QLineEdit*>(&widget)) return from_qt(edit->text());
+    if (auto* edit = qobject_cast<const QLineEdit*>(&widget)) return std_text(edit->text());
     if (auto* edit = qobject_cast<const QPlainTextEdit*>(&widget))
-        return from_qt(plain_text(widget, edit->toPlainText()));
+        return std_text(plain_text(widget, edit->toPlainText()));
     if (auto* edit = qobject_cast<const QTextEdit*>(&widget))
-        return from_qt(plain_text(widget, edit->toPlainText()));
-    if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) return from_qt(button->text());
-    if (auto* label = qobject_cast<const QLabel*>(&widget)) return from_qt(label->text());
+        return std_text(plain_text(widget, edit->toPlainText()));
+    if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) return std_text(button->text());
+    if (auto* label = qobject_cast<const QLabel*>(&widget)) return std_text(label->text());
     return {};
 }
 
 bool set_widget_text(QWidget& widget, std::string_view text) {
     if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
-        edit->setText(to_qt(text));
+        edit->setText(qt_text(text));
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(&widget)) {
-        edit->setPlainText(to_qt(text));
+        edit->setPlainText(qt_text(text));
     } else if (auto* edit = qobject_cast<QTextEdit*>(&widget)) {
-        edit->setPlainText(to_qt(text));
+        edit->setPlainText(qt_text(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
-        button->setText(to_qt(text));
+        button->setText(qt_text(text));
     } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
-        label->setText(to_qt(text));
+        label->setText(qt_text(text));
     } else {
         return false;
     }
@@ -90,7 +86,7 @@ bool WidgetForm::is_checked(std::string_view control) const {
 
 void WidgetForm::set_button(std::string_view control, std::string_view caption, bool enabled) {
     if (auto* button = qobject_cast<QAbstractButton*>(find_control(control))) {
-        button->setText(to_qt(caption));
+        button->setText(qt_text(caption));
         button->setEnabled(enabled);
     }
 }
@@ -98,7 +94,7 @@ void WidgetForm::set_button(std::string_view control, std::string_view caption, 
 std::vector<std::string> WidgetForm::list_items(std::string_view control) const {
     std::vector<std::string> items;
     if (auto* list = qobject_cast<QListWidget*>(find_control(control))) {
-        for (int i = 0; i < list->count(); ++i) items.push_back(from_qt(list->item(i)->text()));
+        for (int i = 0; i < list->count(); ++i) items.push_back(std_text(list->item(i)->text()));
     }
     return items;
 }
@@ -106,7 +102,7 @@ std::vector<std::string> WidgetForm::list_items(std::string_view control) const 
 void WidgetForm::set_list_items(std::string_view control, const std::vector<std::string>& items) {
     if (auto* list = qobject_cast<QListWidget*>(find_control(control))) {
         list->clear();
-        for (const auto& item : items) list->addItem(to_qt(item));
+        for (const auto& item : items) list->addItem(qt_text(item));
     }
 }
 
@@ -115,7 +111,7 @@ void WidgetForm::message(std::string_view text) {
         *script_out_ << "message: " << escape_script_text(text) << '\n' << std::flush;
         return;
     }
-    QMessageBox::information(&root_, QStringLiteral("信息："), to_qt(text), QMessageBox::Ok);
+    QMessageBox::information(&root_, QStringLiteral("信息："), qt_text(text), QMessageBox::Ok);
 }
 
 void WidgetForm::process_events() {
@@ -149,27 +145,29 @@ std::optional<std::string> WidgetForm::next_answer() {
 
 std::optional<std::string> WidgetForm::choose_file(std::string_view title) {
     if (script_out_) return next_answer();
-    const QString path = QFileDialog::getOpenFileName(&root_, to_qt(title));
+    const QString path = QFileDialog::getOpenFileName(&root_, qt_text(title));
     if (path.isEmpty()) return std::nullopt;
-    return from_qt(path);
+    return std_text(path);
 }
 
 std::optional<std::string> WidgetForm::choose_folder(std::string_view title) {
     if (script_out_) return next_answer();
     const QString path =
-        QFileDialog::getExistingDirectory(&root_, to_qt(title), QString(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectory(&root_, qt_text(title), QString(), QFileDialog::ShowDirsOnly);
     if (path.isEmpty()) return std::nullopt;
-    return from_qt(path);
+    return std_text(path);
 }
 
-void WidgetForm::set_clipboard(std::string_view text) { QGuiApplication::clipboard()->setText(to_qt(text)); }
+void WidgetForm::set_clipboard(std::string_view text) {
+    QGuiApplication::clipboard()->setText(qt_text(text));
+}
 
 void WidgetForm::open_folder(std::string_view path) {
     if (script_out_) {
         *script_out_ << "open: " << escape_script_text(path) << '\n' << std::flush;
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(to_qt(path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(qt_text(path)));
 }
 
 }  // namespace dede
