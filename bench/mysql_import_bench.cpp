@@ -17,7 +17,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/text.h"
 #include "mysql_target/mysql_operations.h"
 #include "mysql_target/value_literal.h"
 #include "source/staging_layouts.h"

@@ -54,7 +54,7 @@ void write_row(Form& form, SourceConnection& connection, WarningReader& warnings
     if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement))
         return form.log_prepend(skipped->log_line);
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
-    if (!exec_target(connection, statement))
+    if (!connection.execute(statement))
         return form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
     if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);
         update && !update->no_match_log_line.empty() && connection.affected_rows() == 0)

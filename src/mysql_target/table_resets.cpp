@@ -33,8 +33,8 @@ void fail(Form& form, std::string_view message) {
 void reset_table(Form& form, const TableReset& reset) {
     std::optional<SourceConnection> connection = connect_target(form);
     if (!connection) return report_connect_failure(form);
-    if (!exec_target(*connection, reset.drop)) return fail(form, reset.drop_failed);
-    if (!exec_target(*connection, reset.create)) return fail(form, reset.create_failed);
+    if (!connection->execute(reset.drop)) return fail(form, reset.drop_failed);
+    if (!connection->execute(reset.create)) return fail(form, reset.create_failed);
     connection.reset();
     form.show_log();
     form.message("重置成功");

@@ -41,10 +41,6 @@ void report_connect_failure(Form& form) {
     form.message(kConnectFailed);
 }
 
-bool exec_target(SourceConnection& connection, std::string_view statement) {
-    return connection.execute(statement);
-}
-
 std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select) {
     if (!connection.execute(select)) return std::nullopt;
     return connection.store_result();

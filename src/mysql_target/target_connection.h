@@ -34,7 +34,6 @@ inline constexpr std::string_view kConnectFailed = "mysql链接失败。请检�
 // Logs and shows the failed connection.
 void report_connect_failure(Form& form);
 
-bool exec_target(SourceConnection& connection, std::string_view statement);
 // Sends one SELECT and keeps its whole result; nothing when it was refused.
 std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select);
 

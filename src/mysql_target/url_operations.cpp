@@ -2,7 +2,9 @@
 // pattern expansion are those of the SQLite target; a name is always built
 // from the item's id.
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/form.h"
 #include "common/staging_list.h"
@@ -11,6 +13,8 @@
 #include "mysql_target/row_writer.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
+#include "source/batched_query.h"
+#include "source/source_flow.h"
 #include "source/staging_layouts.h"
 #include "sqlite_target/url_pattern.h"
 
@@ -20,22 +24,6 @@ namespace {
 
 constexpr std::string_view kQueryButton = "按钮4";
 constexpr std::string_view kQueryCaption = "查询nuvokcms mysql需要改URL的文章";
-constexpr std::string_view kCountFailed = "查询数据条数失败，请检查数据库链接信息或分类ID填写是否正确。";
-constexpr std::string_view kBatchFailed =
-    "数据查询失败，请检查数据库链接信息是否正确，特别是数据库前缀和栏目分类ID填写格式。或者退出杀毒软件再尝试"
-    "。";
-
-// The codes of 编辑框2 go into the query as values, never as SQL text.
-std::string batch_query(std::string_view codes_text, std::int64_t batch) {
-    std::string codes;
-    for (const std::string& code : url_category_codes(codes_text)) {
-        if (!codes.empty()) codes += ',';
-        codes += value_literal(code);
-    }
-    return "SELECT * From `zq_content` WHERE scode in (" + codes + ")  and id between " +
-           std::to_string(kUrlBatchSize * batch - kUrlBatchSize + 1) + " and " +
-           std::to_string(kUrlBatchSize * batch);
-}
 
 // The highest id of zq_content (0 for an empty table); nothing when the
 // server did not answer.
@@ -48,23 +36,25 @@ std::optional<std::int64_t> highest_id(SourceConnection& connection) {
 
 // One batch into the content list; false when it stopped the listing (its
 // failure is reported).
-bool list_batch(Form& form, std::string_view codes_text, std::int64_t batch) {
+bool list_batch(Form& form, std::span<const std::string> codes, std::int64_t batch) {
     std::optional<SourceConnection> connection = connect_target(form);
     if (!connection) {
         report_connect_failure(form);
         form.set_button(kQueryButton, kQueryCaption, true);
         return false;
     }
-    std::optional<ResultSet> result = query_target(*connection, batch_query(codes_text, batch));
+    // The codes go into the query as values, never as SQL text.
+    std::optional<ResultSet> result =
+        query_target(*connection, url_batch_statement(codes, batch, value_literal));
     if (!result) {
-        form.log_prepend(std::string(kBatchFailed) + "执行时间：");
+        form.log_prepend(kLongBatchFailure.log_line);
         form.set_button(kQueryButton, kQueryCaption, true);
         form.show_log();
-        form.message(kBatchFailed);
+        form.message(kLongBatchFailure.message);
         return false;
     }
     StagingList& list = form.staging_list(kContentList);
-    if (batch == 1 && !form.is_checked("选择框4")) list.clear();
+    if (batch == 1) apply_append_rule(form, list);
     while (result->next_row()) {
         const std::size_t row = list.add_row();
         list.set_cell(row, url_col::kCreateTime, std::string(result->field_text("create_time")));
@@ -88,16 +78,17 @@ void query_url_articles(Form& form) {
         highest = highest_id(*connection);
     }
     if (!highest) {
-        form.log_prepend(std::string(kCountFailed) + "执行时间：");
+        form.log_prepend(kHighestIdFailure.log_line);
         form.show_log();
-        return form.message(kCountFailed);
+        return form.message(kHighestIdFailure.message);
     }
     form.set_button(kQueryButton, "查询中……", false);
-    const std::int64_t batches = url_batch_count(*highest);
+    const std::vector<std::string> codes = url_category_codes(codes_text);
+    const long long batches = batch_count(*highest);
     for (std::int64_t batch = 1; batch <= batches; ++batch)
-        if (!list_batch(form, codes_text, batch)) return;
+        if (!list_batch(form, codes, batch)) return;
     form.set_button(kQueryButton, kQueryCaption, true);
-    form.message("成功查出" + std::to_string(form.staging_list(kContentList).row_count()) + "条数据");
+    report_row_count(form, "成功查出", form.staging_list(kContentList));
 }
 
 void rewrite_detail_urls(Form& form) {

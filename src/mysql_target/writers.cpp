@@ -58,8 +58,10 @@ void import_content(Form& form) {
         form, list.row_count(),
         [&](std::size_t row) {
             ContentRowSettings settings;
-            settings.now_created = now_text();
-            settings.now_published = now_text();
+            if (!keep_times) {  // the times of the import, taken per row
+                settings.now_created = now_text();
+                settings.now_published = now_text();
+            }
             pairing.next_row(list.cell(row, content_col::kCategoryId));
             settings.area_code = form.text("编辑框16");
             settings.keep_id = keep_id;

@@ -5,11 +5,8 @@
 #include "common/form.h"
 
 namespace dede::sqlite_target {
-namespace {
 
 std::string parameter_marker(std::string_view) { return "?"; }
-
-}  // namespace
 
 RowWriter::RowWriter(TargetFile& file, Form& form, RowLogTexts texts)
     : file_(file), form_(form), texts_(texts) {}

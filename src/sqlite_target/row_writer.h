@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sqlite_target/sqlite_file.h"
@@ -20,6 +21,9 @@ class Form;
 namespace dede::sqlite_target {
 
 inline constexpr std::size_t kRowsPerCommit = 1000;
+
+// What stands for a bound value in a statement text (a ValueText): "?".
+std::string parameter_marker(std::string_view value);
 
 class RowWriter {
 public:

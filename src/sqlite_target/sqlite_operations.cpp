@@ -6,6 +6,8 @@
 #include "common/staging_list.h"
 #include "common/text.h"
 #include "common/time_text.h"
+#include "source/batched_query.h"
+#include "source/source_flow.h"
 #include "source/staging_layouts.h"
 #include "sqlite_target/category_rows.h"
 #include "sqlite_target/content_rows.h"
@@ -223,22 +225,17 @@ void query_url_articles(Form& form) {
     form.set_button("按钮3", "查询中……", false);
     // The codes are bound as values, so what is typed cannot change the query.
     const std::vector<std::string> codes = url_category_codes(form.text("编辑框2"));
-    std::string markers;
-    for (std::size_t i = 0; i < codes.size(); ++i) markers += i == 0 ? "?" : ",?";
     StagingList& list = form.staging_list(kContentList);
-    const std::int64_t batches = url_batch_count(highest_id);
+    const long long batches = batch_count(highest_id);
     bool append_rule_applied = false;
     for (std::int64_t k = 1; k <= batches; ++k) {
         TargetFile file;
         file.open_target(path);
-        TargetRows rows = file.query_target(
-            "SELECT * From `zq_content` WHERE scode in (" + markers + ")  and id between " +
-                std::to_string(kUrlBatchSize * k - 999) + " and " + std::to_string(kUrlBatchSize * k),
-            codes);
+        TargetRows rows = file.query_target(url_batch_statement(codes, k, parameter_marker), codes);
         // The list is replaced only once a batch query has answered (empty
         // or not): a refused query leaves the rows that were there.
         if (!rows.ok()) continue;
-        if (!append_rule_applied && !form.is_checked("选择框4")) list.clear();
+        if (!append_rule_applied) apply_append_rule(form, list);
         append_rule_applied = true;
         while (rows.next()) {
             const std::size_t row = list.add_row();
@@ -249,7 +246,7 @@ void query_url_articles(Form& form) {
         }
     }
     form.set_button("按钮3", "查询nuvokcms sqlite需要改URL的文章", true);
-    form.message("成功查出" + std::to_string(list.row_count()) + "条数据");
+    report_row_count(form, "成功查出", list);
 }
 
 void rewrite_detail_urls(Form& form) {

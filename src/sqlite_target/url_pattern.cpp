@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/text.h"
+#include "source/batched_query.h"
 
 namespace dede {
 namespace {
@@ -83,7 +84,17 @@ std::string expand_detail_url(std::string_view pattern, std::string_view date_ti
     return replace_all(url, "id", name);
 }
 
-std::int64_t url_batch_count(std::int64_t highest_id) { return highest_id / kUrlBatchSize + 1; }
+std::string url_batch_statement(std::span<const std::string> codes, std::int64_t batch,
+                                const ValueText& value) {
+    std::string values;
+    for (const std::string& code : codes) {
+        if (!values.empty()) values += ',';
+        values += value(code);
+    }
+    return "SELECT * From `zq_content` WHERE scode in (" + values + ")  and id between " +
+           std::to_string(kBatchSize * batch - (kBatchSize - 1)) + " and " +
+           std::to_string(kBatchSize * batch);
+}
 
 std::vector<std::string> url_category_codes(std::string_view text) {
     std::vector<std::string> codes;

@@ -3,6 +3,7 @@
 // feeds the rewrite.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,13 @@ namespace dede {
 // the one before, left to right, never inside text just inserted.
 std::string expand_detail_url(std::string_view pattern, std::string_view date_time, std::string_view name);
 
-// The listing walks ids in batches of 1000: batch k (from 1) covers
-// 1000k-999 to 1000k, up to and including batch highest_id / 1000 + 1.
-inline constexpr std::int64_t kUrlBatchSize = 1000;
-std::int64_t url_batch_count(std::int64_t highest_id);
+// The listing walks ids in the batches of the archive queries
+// (source/batched_query.h): batch k (from 1) covers 1000k-999 to 1000k, up to
+// and including batch batch_count(highest id). This is the SELECT of batch k:
+// the items of those ids whose scode is one of `codes`, each code standing
+// as `value` renders it (a parameter marker, or a quoted literal).
+std::string url_batch_statement(std::span<const std::string> codes, std::int64_t batch,
+                                const ValueText& value);
 
 // The category codes of "要处理的分类ID：", each trimmed of blanks and of
 // one pair of surrounding apostrophes, empty members left out. They are

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
+#include "source/batched_query.h"
 #include "source/staging_layouts.h"
 #include "sqlite_target/category_rows.h"
 #include "sqlite_target/content_rows.h"
@@ -291,10 +292,16 @@ TEST(DetailUrl, UpdateNamesTheFileNameOrTheId) {
 }
 
 TEST(UrlListing, BatchesAndCodes) {
-    EXPECT_EQ(url_batch_count(0), 1);
-    EXPECT_EQ(url_batch_count(999), 1);
-    EXPECT_EQ(url_batch_count(1000), 2);
-    EXPECT_EQ(url_batch_count(2500), 3);
+    EXPECT_EQ(batch_count(0), 1);
+    EXPECT_EQ(batch_count(999), 1);
+    EXPECT_EQ(batch_count(1000), 2);
+    EXPECT_EQ(batch_count(2500), 3);
+    const auto quoted = [](std::string_view code) { return "'" + std::string(code) + "'"; };
+    const std::vector<std::string> codes{"1", "2"};
+    EXPECT_EQ(url_batch_statement(codes, 1, quoted),
+              "SELECT * From `zq_content` WHERE scode in ('1','2')  and id between 1 and 1000");
+    EXPECT_EQ(url_batch_statement(codes, 3, quoted),
+              "SELECT * From `zq_content` WHERE scode in ('1','2')  and id between 2001 and 3000");
     using List = std::vector<std::string>;
     EXPECT_EQ(url_category_codes("1, 2 ,'3',,"), (List{"1", "2", "3"}));
     EXPECT_EQ(url_category_codes("1) or (1=1"), (List{"1) or (1=1"}));
