@@ -12,12 +12,13 @@
 #include "window_common/window_program.h"
 
 int main(int argc, char** argv) {
+    const std::string program_dir = dede::program_directory(argv[0]);
     const bool window = argc == 1 || std::strcmp(argv[1], "--script") == 0;
     if (window) {
-        return dede::run_window_program(argc, argv, "usage: dede_tpl_convert [--script FILE]", [] {
-            return std::make_unique<dede::ConvertWindow>(dede::application_directory());
-        });
+        return dede::run_window_program(
+            argc, argv, "usage: dede_tpl_convert [--script FILE]",
+            [&program_dir] { return std::make_unique<dede::ConvertWindow>(program_dir); });
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return dede::run_command_line(args, std::cin, std::cout, std::cerr, dede::program_directory(argv[0]));
+    return dede::run_command_line(args, std::cin, std::cout, std::cerr, program_dir);
 }

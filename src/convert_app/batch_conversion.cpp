@@ -91,6 +91,20 @@ void create_result_folders(const std::string& out_dir) {
     }
 }
 
+std::string result_folders_message(const std::string& out_dir) {
+    constexpr char kSeparator = std::filesystem::path::preferred_separator;
+    std::string text = "转换结果保存在" + out_dir;
+    text += kSeparator;
+    text += kPcFolder;
+    text += kSeparator;
+    text += "和";
+    text += kSeparator;
+    text += kMobileFolder;
+    text += kSeparator;
+    text += "中";
+    return text;
+}
+
 bool is_mobile_template_path(std::string_view path) { return path.find("_m.htm") != std::string_view::npos; }
 
 std::string base_name(std::string_view path) {

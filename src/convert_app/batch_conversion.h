@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/form.h"
-
 namespace dede {
 
 // The folder's own files (hidden ones included, subfolders left out), as full
@@ -27,6 +25,9 @@ std::vector<BatchResult> convert_files(const std::vector<std::string>& files, co
 // Makes OUT/jieguo_PC and OUT/jieguo_M; a folder that cannot be made is
 // passed over.
 void create_result_folders(const std::string& out_dir);
+
+// "转换结果保存在OUT/jieguo_PC/和/jieguo_M/中", with this platform's separators.
+std::string result_folders_message(const std::string& out_dir);
 
 // A file is converted with the mobile rules when its path holds "_m.htm".
 bool is_mobile_template_path(std::string_view path);

@@ -99,9 +99,7 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
             err << "dede_tpl_convert: cannot write " << result.result_path << "\n";
         }
     }
-    const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
-    out << "转换结果保存在" << out_dir << separator << "jieguo_PC" << separator << "和" << separator
-        << "jieguo_M" << separator << "中\n";
+    out << result_folders_message(out_dir) << "\n";
     return 0;
 }
 

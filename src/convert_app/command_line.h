@@ -16,7 +16,8 @@ namespace dede {
 int run_command_line(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                      std::ostream& err, const std::string& program_dir);
 
-// The directory of the running program file.
+// The directory of the running program file: where the window and the
+// command line put batch results.
 std::string program_directory(const char* argv0);
 
 }  // namespace dede

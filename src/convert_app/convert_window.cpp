@@ -1,7 +1,5 @@
 #include "convert_app/convert_window.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QUrl>
@@ -80,10 +78,6 @@ void build_usage_page(QWidget* page, const TabControl& outer);
 void add_links(QWidget* window);
 
 }  // namespace
-
-std::string application_directory() {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
-}
 
 ConvertWindow::ConvertWindow(std::string program_dir)
     : form_(*this, log_), program_dir_(std::move(program_dir)) {

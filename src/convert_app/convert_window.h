@@ -17,7 +17,6 @@ public:
     explicit ConvertWindow(std::string program_dir);
 
     WidgetForm& form() override { return form_; }
-    const std::string& program_dir() const { return program_dir_; }
 
 private:
     // The converter writes no log lines; the form still needs a log to reach.
@@ -25,9 +24,5 @@ private:
     WidgetForm form_;
     std::string program_dir_;
 };
-
-// The running program's directory, with this platform's separators: the
-// place of the batch results.
-std::string application_directory();
 
 }  // namespace dede

@@ -9,8 +9,4 @@ inline constexpr std::string_view kCodeBox = "编辑框1";
 inline constexpr std::string_view kFolderBox = "编辑框2";
 inline constexpr std::string_view kFileList = "列表框1";
 
-// Result folders beside the program: PC results and mobile results.
-inline constexpr std::string_view kPcResultFolder = "jieguo_PC";
-inline constexpr std::string_view kMobileResultFolder = "jieguo_M";
-
 }  // namespace dede::converter

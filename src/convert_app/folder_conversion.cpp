@@ -1,30 +1,9 @@
 #include "convert_app/folder_conversion.h"
 
-#include <filesystem>
-
 #include "convert_app/batch_conversion.h"
 #include "convert_app/converter_controls.h"
 
 namespace dede {
-namespace {
-
-constexpr char kSeparator = std::filesystem::path::preferred_separator;
-
-std::string result_folders_message(const std::string& program_dir) {
-    std::string text = "转换结果保存在" + program_dir;
-    text += kSeparator;
-    text += converter::kPcResultFolder;
-    text += kSeparator;
-    text += "和";
-    text += kSeparator;
-    text += converter::kMobileResultFolder;
-    text += kSeparator;
-    text += "中";
-    return text;
-}
-
-}  // namespace
-
 void choose_source_folder(Form& form) {
     const std::string folder = form.choose_folder("请选择文件夹").value_or("");
     form.set_text(converter::kFolderBox, folder);

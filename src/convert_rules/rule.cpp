@@ -41,8 +41,8 @@ Rule Rule::pattern(std::string_view perl_syntax, std::string_view replacement) {
     return rule;
 }
 
-Rule Rule::href(std::string_view replacement, CaseMode mode) {
-    Rule rule = literal("", replacement, mode);
+Rule Rule::href(std::string_view replacement) {
+    Rule rule = literal("", replacement);
     rule.find_href_ = true;
     return rule;
 }

@@ -30,7 +30,7 @@ public:
                         CaseMode mode = CaseMode::sensitive);
     static Rule pattern(std::string_view perl_syntax, std::string_view replacement);
     // Every occurrence of the block's href value (nothing when it has none).
-    static Rule href(std::string_view replacement, CaseMode mode = CaseMode::sensitive);
+    static Rule href(std::string_view replacement);
 
     // The replacement becomes the given one + the value + `after`, or
     // `fallback` when the block has no such value.
