@@ -23,8 +23,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     out.append(text, pos);
     return out;
 }
-
-std::string quoted(std::string_view text) { return double_single_quotes(text); }
 }  // namespace
 
 std::string clean_typedir(std::string_view typedir) {
@@ -56,14 +54,16 @@ void list_categories(Form& form) {
     auto result = run_source_query(form, *connection, select_all_from(settings, "arctype order by id asc"),
                                    kCategoryListingFailure);
     if (!result) return;
+    const std::string subname_field = form.text("编辑框31");
+    const std::string pic_field = form.text("编辑框32");
     for (bool more = result->first_row(); more; more = result->next_row()) {
         const std::size_t row = list.add_row();
         const auto field = [&](std::string_view name) { return std::string(result->field_text(name)); };
         list.set_cell(row, 0, field("id"));
-        list.set_cell(row, 1, quoted(result->field_text("reid")));
-        list.set_cell(row, 2, quoted(result->field_text("typename")));
-        list.set_cell(row, 3, quoted(result->field_text("channeltype")));
-        list.set_cell(row, 4, quoted(result->field_text("ispart")));
+        list.set_cell(row, 1, double_single_quotes(result->field_text("reid")));
+        list.set_cell(row, 2, double_single_quotes(result->field_text("typename")));
+        list.set_cell(row, 3, double_single_quotes(result->field_text("channeltype")));
+        list.set_cell(row, 4, double_single_quotes(result->field_text("ispart")));
         list.set_cell(row, 5, clean_typedir(result->field_text("typedir")));
         list.set_cell(row, 6, field("seotitle"));
         list.set_cell(row, 7, field("keywords"));
@@ -72,11 +72,11 @@ void list_categories(Form& form) {
         list.set_cell(row, 10, clean_template_name(result->field_text("templist")));
         list.set_cell(row, 11, clean_template_name(result->field_text("temparticle")));
         list.set_cell(row, 12, field("sortrank"));
-        if (const std::string subname_field = form.text("编辑框31"); !subname_field.empty()) {
+        if (!subname_field.empty()) {
             const std::string subname = field(subname_field);
             list.set_cell(row, 13, subname.find('~') == std::string::npos ? subname : std::string());
         }
-        if (const std::string pic_field = form.text("编辑框32"); !pic_field.empty()) {
+        if (!pic_field.empty()) {
             list.set_cell(row, 14, field(pic_field));
         }
     }

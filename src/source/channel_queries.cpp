@@ -1,4 +1,4 @@
-#include "source/channel_queries.h"
+// The four channel queries of the import tab.
 
 #include "common/form.h"
 #include "common/staging_list.h"
@@ -13,6 +13,18 @@
 namespace dede {
 
 namespace {
+struct ChannelQuery {
+    enum class Extra { none, image_list, download_links };
+
+    std::string_view button;
+    std::string_view idle_caption;
+    std::string_view channel;  // DedeCMS channel number
+    std::string_view addon_table;
+    std::string_view body_field;  // the field of content column 2
+    Extra extra;
+    const QueryFailure& batch_failure;
+    std::string_view success_word;
+};
 using Extra = ChannelQuery::Extra;
 
 const ChannelQuery kArticles{"按钮6",     "查询文章",         "1",       "addonarticle", "body",
@@ -26,12 +38,6 @@ const ChannelQuery kProducts{"按钮26",    "查询商品",        "6",       "a
                              Extra::none, kLongBatchFailure, "成功查寻"};
 
 constexpr std::string_view kCategoryIdBox = "编辑框14";
-}  // namespace
-
-const ChannelQuery& article_query() { return kArticles; }
-const ChannelQuery& image_set_query() { return kImageSets; }
-const ChannelQuery& software_query() { return kSoftware; }
-const ChannelQuery& product_query() { return kProducts; }
 
 void query_channel_content(Form& form, const ChannelQuery& channel) {
     if (form.text(kCategoryIdBox).empty()) {
@@ -64,6 +70,7 @@ void query_channel_content(Form& form, const ChannelQuery& channel) {
         }};
     run_batched_query(form, query);
 }
+}  // namespace
 
 void query_articles(Form& form) { query_channel_content(form, kArticles); }
 void query_image_sets(Form& form) { query_channel_content(form, kImageSets); }

@@ -57,7 +57,7 @@ bool ResultSet::next_row() {
 
 std::string_view ResultSet::field_text(std::string_view name) const {
     if (!row_) return {};
-    const auto it = columns_.find(std::string(name));
+    const auto it = columns_.find(name);
     if (it == columns_.end() || !row_[it->second]) return {};
     return {row_[it->second], lengths_[it->second]};
 }

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +37,14 @@ private:
     friend class SourceConnection;
     explicit ResultSet(st_mysql_res* result);
 
+    // Looked up by string_view, so reading a field copies no name.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
     st_mysql_res* result_ = nullptr;
-    std::unordered_map<std::string, std::size_t> columns_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> columns_;
     char** row_ = nullptr;
     unsigned long* lengths_ = nullptr;
 };

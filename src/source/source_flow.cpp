@@ -2,6 +2,7 @@
 
 #include "common/form.h"
 #include "common/staging_list.h"
+#include "source/sql_inputs.h"
 
 namespace dede {
 
@@ -51,6 +52,28 @@ void apply_append_rule(const Form& form, StagingList& list) {
 
 void report_row_count(Form& form, std::string_view success_word, const StagingList& list) {
     form.message(std::string(success_word) + std::to_string(list.row_count()) + "条数据");
+}
+
+void query_table_into_list(Form& form, const ProgressButton& button, std::string_view tail,
+                           std::string_view list_name, const RowFiller& fill_row) {
+    const SourceSettings settings = read_source_settings(form);
+    if (!check_table_prefix(form, settings)) return;
+    auto connection = connect_source(form, settings);
+    if (!connection) return;
+    set_busy(form, &button);
+    auto result =
+        run_source_query(form, *connection, select_all_from(settings, tail), kLongBatchFailure, &button);
+    if (!result) return;
+    StagingList& list = form.staging_list(list_name);
+    apply_append_rule(form, list);
+    for (bool more = result->first_row(); more; more = result->next_row()) {
+        fill_row(*result, list, list.add_row());
+        form.process_events();
+    }
+    result.reset();
+    connection.reset();
+    set_idle(form, &button);
+    report_row_count(form, "成功查出", list);
 }
 
 }  // namespace dede

@@ -2,6 +2,8 @@
 // The control flow shared by the source operations: connecting, running the
 // one statement, and the failure paths with their log lines and messages.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,5 +70,14 @@ void apply_append_rule(const Form& form, StagingList& list);
 
 // "成功查出25条数据" and the like.
 void report_row_count(Form& form, std::string_view success_word, const StagingList& list);
+
+// Sets the cells of one result row (the row is already added).
+using RowFiller = std::function<void(const ResultSet& result, StagingList& list, std::size_t row)>;
+
+// One query of a whole single table (select_all_from(settings, tail)) into
+// the staging list `list_name`, one list row per result row, with `button`
+// showing progress; ends with "成功查出N条数据".
+void query_table_into_list(Form& form, const ProgressButton& button, std::string_view tail,
+                           std::string_view list_name, const RowFiller& fill_row);
 
 }  // namespace dede
