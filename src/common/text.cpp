@@ -192,6 +192,23 @@ std::string double_single_quotes(std::string_view text) {
     return out;
 }
 
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to,
+                        bool ignore_ascii_case) {
+    if (from.empty()) return std::string(text);
+    // Folding keeps every byte in place, so positions found in the folded
+    // copy hold for the text itself.
+    const std::string haystack = ignore_ascii_case ? ascii_lower(text) : std::string(text);
+    const std::string needle = ignore_ascii_case ? ascii_lower(from) : std::string(from);
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = haystack.find(needle, pos)) != std::string::npos; pos = hit + from.size()) {
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -119,6 +119,8 @@ std::string standard_time_text(const DateTime& value) {
     return format_date_time(value, "yyyy-MM-dd ", "hh:mm:ss", true);
 }
 
+std::string current_time_text() { return standard_time_text(current_local_time()); }
+
 std::string dede_time_text(std::string_view seconds_text) {
     const auto value = date_time_from_seconds(text_to_int(seconds_text));
     return value ? standard_time_text(*value) : std::string{};

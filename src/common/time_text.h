@@ -33,6 +33,9 @@ std::string format_date_time(const DateTime& value, std::optional<std::string_vi
 // YYYY-MM-DD HH:MM:SS on a 24-hour clock.
 std::string standard_time_text(const DateTime& value);
 
+// standard_time_text of the current local time.
+std::string current_time_text();
+
 // DedeCMS Unix seconds (read with text_to_int) as standard_time_text.
 std::string dede_time_text(std::string_view seconds_text);
 

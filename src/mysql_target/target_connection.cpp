@@ -36,11 +36,6 @@ std::optional<SourceConnection> connect_target(const Form& form) {
     return connection;
 }
 
-void report_connect_failure(Form& form) {
-    form.log_prepend(std::string(kConnectFailed) + "执行时间：");
-    form.message(kConnectFailed);
-}
-
 std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select) {
     if (!connection.execute(select)) return std::nullopt;
     return connection.store_result();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "source/source_connection.h"
+#include "source/source_flow.h"
 #include "source/source_settings.h"
 
 namespace dede {
@@ -28,11 +29,6 @@ SourceSettings read_target_settings(const Form& form);
 // a strict server (the default since MySQL 5.7 and MariaDB 10.2) refuses them.
 // Nothing when the server cannot be reached, refuses the login or speaks no UTF-8.
 std::optional<SourceConnection> connect_target(const Form& form);
-
-// The texts of a failed connection: the message box, and the log line.
-inline constexpr std::string_view kConnectFailed = "mysql链接失败。请检查mysql连接信息填写是否正确。";
-// Logs and shows the failed connection.
-void report_connect_failure(Form& form);
 
 // Sends one SELECT and keeps its whole result; nothing when it was refused.
 std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select);

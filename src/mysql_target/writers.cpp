@@ -19,8 +19,6 @@ namespace {
 constexpr std::string_view kNoAreaCode = "请输入区域代码";
 constexpr std::string_view kImporting = "导入中……";
 
-std::string now_text() { return standard_time_text(current_local_time()); }
-
 std::string content_item(const StagingList& list, std::size_t row) {
     return "原内容ID为：" + content_log_id(list, row);
 }
@@ -31,7 +29,7 @@ void create_categories(Form& form) {
     if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
     const StagingList& list = form.staging_list(kCategoryList);
     if (list.row_count() == 0) return form.message("请先查出织梦的分类信息！");
-    const std::string run_time = now_text();
+    const std::string run_time = current_time_text();
     const std::string area_code = form.text("编辑框16");
     static constexpr WriterTexts kTexts{"新增1条分类成功。原分类ID为：",
                                         "新增1条分类失败，请尝试phpstudy2018，关杀毒，"
@@ -59,8 +57,8 @@ void import_content(Form& form) {
         [&](std::size_t row) {
             ContentRowSettings settings;
             if (!keep_times) {  // the times of the import, taken per row
-                settings.now_created = now_text();
-                settings.now_published = now_text();
+                settings.now_created = current_time_text();
+                settings.now_published = current_time_text();
             }
             pairing.next_row(list.cell(row, content_col::kCategoryId));
             settings.area_code = form.text("编辑框16");
@@ -84,7 +82,7 @@ void import_single_pages(Form& form) {
     write_rows(
         form, list.row_count(),
         [&](std::size_t row) {
-            const std::string time = keep_times ? list.cell(row, content_col::kTime) : now_text();
+            const std::string time = keep_times ? list.cell(row, content_col::kTime) : current_time_text();
             return PlannedMysqlRow{
                 {single_page_row(list, row, form.text("编辑框16"), time), content_log_id(list, row)},
                 content_item(list, row)};
@@ -116,7 +114,8 @@ void import_links(Form& form) {
     write_rows(
         form, list.row_count(),
         [&](std::size_t row) {
-            return PlannedMysqlRow{{link_row(list, row, now_text()), ""}, "友情链接：" + list.cell(row, 0)};
+            return PlannedMysqlRow{{link_row(list, row, current_time_text()), ""},
+                                   "友情链接：" + list.cell(row, 0)};
         },
         kContentItemTexts, BusyButton{"按钮33", "导入友情链接到NUVOKCMS MYSQL", kImporting});
 }

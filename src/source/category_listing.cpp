@@ -10,23 +10,8 @@
 
 namespace dede {
 
-namespace {
-std::string replace_all(std::string text, std::string_view from, std::string_view to, bool ignore_case) {
-    std::string out;
-    const std::string haystack = ignore_case ? ascii_lower(text) : text;
-    const std::string needle = ignore_case ? ascii_lower(from) : std::string(from);
-    std::size_t pos = 0;
-    for (std::size_t hit; (hit = haystack.find(needle, pos)) != std::string::npos; pos = hit + from.size()) {
-        out.append(text, pos, hit - pos);
-        out.append(to);
-    }
-    out.append(text, pos);
-    return out;
-}
-}  // namespace
-
 std::string clean_typedir(std::string_view typedir) {
-    std::string text = replace_all(std::string(typedir), "{cmspath}/", "", false);
+    std::string text = replace_all(typedir, "{cmspath}/", "", false);
     if (!text.empty() && text.front() == '/') text.erase(0, 1);
     return text;
 }

@@ -8,19 +8,6 @@ namespace dede {
 
 namespace {
 constexpr auto kPerl = boost::regex::perl | boost::regex::mod_s;
-
-std::string remove_ascii_case_insensitive(std::string_view text, std::string_view needle) {
-    const std::string lower = ascii_lower(text);
-    const std::string lower_needle = ascii_lower(needle);
-    std::string out;
-    std::size_t pos = 0;
-    for (std::size_t hit; (hit = lower.find(lower_needle, pos)) != std::string::npos;
-         pos = hit + needle.size()) {
-        out.append(text.substr(pos, hit - pos));
-    }
-    out.append(text.substr(pos));
-    return out;
-}
 }  // namespace
 
 std::string parse_ddimg_list(std::string_view imgurls) {
@@ -39,7 +26,7 @@ std::string parse_ddimg_list(std::string_view imgurls) {
 std::string parse_softlinks(std::string_view softlinks) {
     static const boost::regex open_tag("\\{dede:link (.*?)\\}", kPerl);
     std::string text = boost::regex_replace(std::string(softlinks), open_tag, "");
-    text = remove_ascii_case_insensitive(text, "{/dede:link}");
+    text = replace_all(text, "{/dede:link}", "", true);
     std::erase(text, ' ');
     return text;
 }

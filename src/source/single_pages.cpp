@@ -16,7 +16,7 @@ void fill_single_page_row(const ResultSet& result, StagingList& list, std::size_
     list.set_cell(row, kBody, quoted("content"));
     list.set_cell(row, kKeywords, quoted("keywords"));
     list.set_cell(row, kDescription, quoted("description"));
-    list.set_cell(row, kTime, standard_time_text(current_local_time()));
+    list.set_cell(row, kTime, current_time_text());
     list.set_cell(row, kItemId, std::string(result.field_text("id")));
 }
 }  // namespace

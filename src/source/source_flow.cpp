@@ -14,12 +14,16 @@ void set_idle(Form& form, const ProgressButton* button) {
     if (button) form.set_button(button->button, button->idle_caption, true);
 }
 
+void report_connect_failure(Form& form) {
+    form.log_prepend("mysql链接失败。请检查mysql连接信息填写是否正确。执行时间：");
+    form.message("mysql链接失败。请检查mysql连接信息填写是否正确。");
+}
+
 std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
                                                const ProgressButton* button) {
     auto connection = SourceConnection::open(settings);
     if (!connection) {
-        form.log_prepend("mysql链接失败。请检查mysql连接信息填写是否正确。执行时间：");
-        form.message("mysql链接失败。请检查mysql连接信息填写是否正确。");
+        report_connect_failure(form);
         set_idle(form, button);
     }
     return connection;

@@ -51,6 +51,10 @@ struct ProgressButton {
 void set_busy(Form& form, const ProgressButton* button);
 void set_idle(Form& form, const ProgressButton* button);
 
+// The log line and message of a connection that could not be made (DedeCMS
+// source and NuvokCMS MySQL target alike).
+void report_connect_failure(Form& form);
+
 // Opens the DedeCMS connection; on failure logs, tells the user, gives the
 // button back and returns nothing.
 std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,

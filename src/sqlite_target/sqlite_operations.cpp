@@ -41,8 +41,6 @@ constexpr RowLogTexts kTagLog{
     "更新1条tags成功。原数据ID为：",
     "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为："};
 
-std::string now_text() { return standard_time_text(current_local_time()); }
-
 // The input checks: each empty box shows its message and stops the operation.
 struct RequiredBox {
     std::string_view box;
@@ -138,7 +136,7 @@ void create_categories(Form& form) {
         form.message("请先查出织梦的分类信息！");
         return;
     }
-    const std::string run_time = now_text();
+    const std::string run_time = current_time_text();
     const std::string area_code = form.text(kAreaCodeBox);
     TargetFile file;
     file.open_target(form.text(kFileBox));  // a file that did not open fails every row
@@ -165,8 +163,8 @@ void import_content(Form& form) {
                [&](const StagingList& list, std::size_t row) -> PlannedRow {
                    ContentRowSettings settings{"", "", keep_id, keep_times, "", ""};
                    if (!keep_times) {  // the times of the import, taken per row
-                       settings.now_created = now_text();
-                       settings.now_published = now_text();
+                       settings.now_created = current_time_text();
+                       settings.now_published = current_time_text();
                    }
                    pairing.next_row(list.cell(row, content_col::kCategoryId));
                    std::string log_id = content_log_id(list, row);
@@ -185,7 +183,7 @@ void import_single_pages(Form& form) {
     run_writer(
         form, {"按钮28", "单页栏目导入数据到SQLITE", kBusyImporting, kContentList, kDataLog},
         [&](const StagingList& list, std::size_t row) -> PlannedRow {
-            const std::string time = keep_times ? list.cell(row, content_col::kTime) : now_text();
+            const std::string time = keep_times ? list.cell(row, content_col::kTime) : current_time_text();
             return {single_page_row(list, row, form.text(kAreaCodeBox), time), content_log_id(list, row)};
         });
 }
@@ -203,7 +201,7 @@ void import_links(Form& form) {
     if (!boxes_filled(form, {{kAreaCodeBox, kAreaCodeMessage}, {kFileBox, kChooseFileMessage}})) return;
     run_writer(form, {"按钮32", "导入友情链接到NUVOKCMS SQLITE", kBusyImporting, kLinkList, kDataLog},
                [](const StagingList& list, std::size_t row) -> PlannedRow {
-                   return {link_row(list, row, now_text()), ""};  // a link row carries no id
+                   return {link_row(list, row, current_time_text()), ""};  // a link row carries no id
                });
 }
 

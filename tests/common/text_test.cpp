@@ -60,6 +60,14 @@ TEST(TextToInt, ReadsLikeAtoiAfterFolding) {
     for (const auto& c : cases) EXPECT_EQ(text_to_int(c.text), c.expected) << c.text;
 }
 
+TEST(ReplaceAll, LeftToRightWithoutOverlapFoldingOnlyAsciiCase) {
+    EXPECT_EQ(replace_all("a.HTM b.htm", ".htm", ".html", true), "a.html b.html");
+    EXPECT_EQ(replace_all("a.HTM b.htm", ".htm", ".html", false), "a.HTM b.html");
+    EXPECT_EQ(replace_all("aaaa", "aa", "b", false), "bb");
+    EXPECT_EQ(replace_all("ÄX äx", "äx", "-", true), "ÄX -");
+    EXPECT_EQ(replace_all("abc", "", "x", true), "abc");
+}
+
 TEST(DoubleSingleQuotes, DoublesEachApostrophe) {
     EXPECT_EQ(double_single_quotes("a'b"), "a''b");
     EXPECT_EQ(double_single_quotes("''"), "''''");
