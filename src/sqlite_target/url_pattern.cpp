@@ -61,27 +61,16 @@ std::optional<Date> read_date(std::string_view text) {
     return pos == text.size() ? std::optional(date) : std::nullopt;
 }
 
-std::string replace_all(std::string_view text, std::string_view token, std::string_view by) {
-    std::string out;
-    std::size_t pos = 0;
-    for (std::size_t hit; (hit = text.find(token, pos)) != std::string_view::npos; pos = hit + token.size()) {
-        out.append(text.substr(pos, hit - pos));
-        out.append(by);
-    }
-    out.append(text.substr(pos));
-    return out;
-}
-
 std::string two_digits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 }  // namespace
 
 std::string expand_detail_url(std::string_view pattern, std::string_view date_time, std::string_view name) {
     const Date date = read_date(date_time).value_or(Date{});
-    std::string url = replace_all(pattern, "年", std::to_string(date.year));
-    url = replace_all(url, "月", two_digits(date.month));
-    url = replace_all(url, "日", two_digits(date.day));
-    return replace_all(url, "id", name);
+    std::string url = replace_all(pattern, "年", std::to_string(date.year), false);
+    url = replace_all(url, "月", two_digits(date.month), false);
+    url = replace_all(url, "日", two_digits(date.day), false);
+    return replace_all(url, "id", name, false);
 }
 
 std::string url_batch_statement(std::span<const std::string> codes, std::int64_t batch,
