@@ -20,7 +20,7 @@
 #include "mysql_target/mysql_operations.h"
 #include "mysql_target/value_literal.h"
 #include "source/staging_layouts.h"
-#include "sqlite_target/content_rows.h"
+#include "target_rows/content_rows.h"
 #include "support/memory_form.h"
 
 namespace {

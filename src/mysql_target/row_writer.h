@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sqlite_target/target_row.h"
+#include "target_rows/target_row.h"
 
 namespace dede {
 

@@ -16,7 +16,7 @@
 #include "source/batched_query.h"
 #include "source/source_flow.h"
 #include "source/staging_layouts.h"
-#include "sqlite_target/url_pattern.h"
+#include "target_rows/url_pattern.h"
 
 namespace dede::mysql_target {
 

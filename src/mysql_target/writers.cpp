@@ -8,9 +8,9 @@
 #include "mysql_target/mysql_operations.h"
 #include "mysql_target/row_writer.h"
 #include "source/staging_layouts.h"
-#include "sqlite_target/category_rows.h"
-#include "sqlite_target/content_rows.h"
-#include "sqlite_target/link_tag_rows.h"
+#include "target_rows/category_rows.h"
+#include "target_rows/content_rows.h"
+#include "target_rows/link_tag_rows.h"
 
 namespace dede::mysql_target {
 

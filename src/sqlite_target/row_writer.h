@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sqlite_target/sqlite_file.h"
-#include "sqlite_target/target_row.h"
+#include "target_rows/target_row.h"
 
 namespace dede {
 class Form;

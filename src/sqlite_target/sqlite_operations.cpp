@@ -9,13 +9,13 @@
 #include "source/batched_query.h"
 #include "source/source_flow.h"
 #include "source/staging_layouts.h"
-#include "sqlite_target/category_rows.h"
-#include "sqlite_target/content_rows.h"
-#include "sqlite_target/link_tag_rows.h"
+#include "target_rows/category_rows.h"
+#include "target_rows/content_rows.h"
+#include "target_rows/link_tag_rows.h"
 #include "sqlite_target/row_writer.h"
 #include "sqlite_target/schema_scripts.h"
 #include "sqlite_target/sqlite_file.h"
-#include "sqlite_target/url_pattern.h"
+#include "target_rows/url_pattern.h"
 
 namespace dede::sqlite_target {
 namespace {

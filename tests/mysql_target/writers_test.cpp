@@ -1,7 +1,7 @@
 // The writers: categories, content, single pages, tags and friend links.
 
 #include "mysql_target/target_db_test.h"
-#include "sqlite_target/content_rows.h"
+#include "target_rows/content_rows.h"
 
 namespace dede::testing {
 namespace {

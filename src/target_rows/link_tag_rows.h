@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "common/staging_list.h"
-#include "sqlite_target/target_row.h"
+#include "target_rows/target_row.h"
 
 namespace dede {
 

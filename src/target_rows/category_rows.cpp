@@ -1,4 +1,4 @@
-#include "sqlite_target/category_rows.h"
+#include "target_rows/category_rows.h"
 
 #include <array>
 

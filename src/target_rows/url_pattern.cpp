@@ -1,4 +1,4 @@
-#include "sqlite_target/url_pattern.h"
+#include "target_rows/url_pattern.h"
 
 #include <cctype>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "sqlite_target/content_rows.h"
+#include "target_rows/content_rows.h"
 
 #include <array>
 

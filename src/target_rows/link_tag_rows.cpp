@@ -1,4 +1,4 @@
-#include "sqlite_target/link_tag_rows.h"
+#include "target_rows/link_tag_rows.h"
 
 #include <array>
 

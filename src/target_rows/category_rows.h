@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/staging_list.h"
-#include "sqlite_target/target_row.h"
+#include "target_rows/target_row.h"
 
 namespace dede {
 

@@ -1,4 +1,4 @@
-#include "sqlite_target/target_row.h"
+#include "target_rows/target_row.h"
 
 namespace dede {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/staging_list.h"
-#include "sqlite_target/target_row.h"
+#include "target_rows/target_row.h"
 
 namespace dede {
 

@@ -1,0 +1,126 @@
+#pragma once
+// The site profile: one TOML file that holds everything a whole-site
+// migration needs (the DedeCMS login, the NuvokCMS target, the options the
+// buttons take from their boxes). Read by `dede2nuvok` and the window page,
+// written by the window page's "保存配置".
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace dede::site_migration {
+
+struct MysqlLogin {
+    std::string host = "127.0.0.1";
+    int port = 3306;
+    std::string user = "root";
+    std::string password;
+    std::string database;
+};
+
+struct SourceProfile {
+    MysqlLogin login;
+    std::string prefix = "dede_";
+};
+
+enum class TargetKind { sqlite, mysql };
+
+struct TargetProfile {
+    TargetKind kind = TargetKind::sqlite;
+    std::filesystem::path file;  // kind sqlite
+    MysqlLogin login;            // kind mysql
+};
+
+// The parts of a run, in the order the run takes them.
+enum class Part { categories, articles, images, software, products, custom, pages, tags, links, urls };
+
+inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images, Part::software,
+                                     Part::products,   Part::custom,   Part::pages,  Part::tags,
+                                     Part::links,      Part::urls};
+
+// The profile's spelling of a part ("categories", "articles", ...).
+std::string_view part_name(Part part);
+std::optional<Part> part_from_name(std::string_view name);
+
+struct MigrationOptions {
+    std::string area_code = "cn";
+    bool keep_ids = true;    // "使用原文章ID"
+    bool keep_times = true;  // "原发布时间"
+    std::string subname_field;
+    std::string pic_field;
+    std::string url_pattern = "年/月日/id";  // "" skips the detail-URL rewrite
+    std::vector<Part> parts{std::begin(kAllParts), std::end(kAllParts)};  // in run order, no repeats
+
+    bool includes(Part part) const;
+};
+
+// One row of the "自定义模型" page's field mapping.
+struct CustomFieldMapping {
+    std::string field;     // the addon (or archive) table's field
+    std::string target;    // "pics" makes the value an image list; otherwise a note
+    std::string position;  // 1-based column of the content list, as typed in the box
+};
+
+struct CustomModel {
+    std::string table;       // the whole addon table name, prefix included
+    std::string channel;     // the channel number
+    std::string categories;  // comma-separated DedeCMS category ids
+    std::vector<CustomFieldMapping> fields;  // up to three
+};
+
+// [files]: the site's uploads follow the rows. Absent: nothing of it runs.
+struct FilesProfile {
+    std::optional<std::filesystem::path> dede_root;
+    std::filesystem::path nuvok_root;
+    // Empty when the profile does not set it: then the DedeCMS site's own
+    // cfg_basehost + cfg_cmspath apply, when set.
+    std::optional<std::vector<std::string>> old_addresses;
+    bool download = false;
+};
+
+struct SiteProfile {
+    SourceProfile source;
+    TargetProfile target;
+    MigrationOptions options;
+    // DedeCMS category id -> NuvokCMS code; unlisted ids keep their own id.
+    std::map<long long, long long> category_map;
+    std::vector<CustomModel> custom_models;
+    std::optional<FilesProfile> files;
+};
+
+// Where and why a profile was refused. Nothing is opened or written then.
+struct ProfileError {
+    std::filesystem::path file;
+    int line = 0;     // 1-based; 0 when the fault has no line (a missing file, a missing key)
+    std::string key;  // dotted, e.g. "target.kind"; empty for a syntax error
+    std::string message;
+
+    // "FILE:LINE: KEY: MESSAGE", leaving out what is unknown.
+    std::string text() const;
+};
+
+// Reads environment variables; the real environment by default, a map in tests.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+std::optional<std::string> process_environment(std::string_view name);
+
+// Parses and checks a profile: unknown keys, wrong types and missing required
+// keys are refused. DEDE2NUVOK_SOURCE_PASSWORD and DEDE2NUVOK_TARGET_PASSWORD
+// win over the file's passwords.
+std::variant<SiteProfile, ProfileError> load_site_profile(const std::filesystem::path& file,
+                                                          const EnvironmentLookup& environment = process_environment);
+std::variant<SiteProfile, ProfileError> parse_site_profile(std::string_view text, const std::filesystem::path& file_name,
+                                                           const EnvironmentLookup& environment = process_environment);
+
+// The profile as TOML that parse_site_profile reads back to the same profile;
+// the passwords are left out unless `with_passwords`.
+std::string render_site_profile(const SiteProfile& profile, bool with_passwords);
+
+// The commented example (docs/site-profile.example.toml), compiled in.
+std::string_view example_site_profile();
+
+}  // namespace dede::site_migration
