@@ -2,6 +2,7 @@
 // pattern expansion are those of the SQLite target; a name is always built
 // from the item's id.
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,9 +36,18 @@ std::optional<std::int64_t> highest_id(SourceConnection& connection) {
 }
 
 // One batch into the content list; false when it stopped the listing (its
-// failure is reported).
-bool list_batch(Form& form, std::span<const std::string> codes, std::int64_t batch) {
+// failure is reported: after an earlier batch, as a listing stopped partway).
+bool list_batch(Form& form, std::span<const std::string> codes, std::int64_t batch,
+                std::int64_t& highest_listed) {
+    StagingList& list = form.staging_list(kContentList);
+    const PartialListing partial{batch, kBatchSize * batch - (kBatchSize - 1), kBatchSize * batch,
+                                 highest_listed, list.row_count()};
     std::optional<SourceConnection> connection = connect_target(form);
+    if (!connection && batch > 1) {
+        form.set_button(kQueryButton, kQueryCaption, true);
+        report_listing_stopped(form, kConnectionCause, partial);
+        return false;
+    }
     if (!connection) {
         report_connect_failure(form);
         form.set_button(kQueryButton, kQueryCaption, true);
@@ -46,6 +56,11 @@ bool list_batch(Form& form, std::span<const std::string> codes, std::int64_t bat
     // The codes go into the query as values, never as SQL text.
     std::optional<ResultSet> result =
         query_target(*connection, url_batch_statement(codes, batch, value_literal));
+    if (!result && batch > 1) {
+        form.set_button(kQueryButton, kQueryCaption, true);
+        report_listing_stopped(form, kQueryCause, partial, &*connection);
+        return false;
+    }
     if (!result) {
         form.log_prepend(kLongBatchFailure.log_line);
         report_timeout(form, *connection);
@@ -54,12 +69,12 @@ bool list_batch(Form& form, std::span<const std::string> codes, std::int64_t bat
         form.message(kLongBatchFailure.message);
         return false;
     }
-    StagingList& list = form.staging_list(kContentList);
     if (batch == 1) apply_append_rule(form, list);
     while (result->next_row()) {
         const std::size_t row = list.add_row();
         list.set_cell(row, url_col::kCreateTime, std::string(result->field_text("create_time")));
         list.set_cell(row, url_col::kId, std::string(result->field_text("id")));
+        highest_listed = std::max<std::int64_t>(highest_listed, text_to_int(result->field_text("id")));
         form.process_events();
     }
     return true;
@@ -85,8 +100,9 @@ void query_url_articles(Form& form) {
     form.set_button(kQueryButton, "查询中……", false);
     const std::vector<std::string> codes = url_category_codes(codes_text);
     const long long batches = batch_count(*highest);
+    std::int64_t highest_listed = 0;
     for (std::int64_t batch = 1; batch <= batches; ++batch)
-        if (!list_batch(form, codes, batch)) return;
+        if (!list_batch(form, codes, batch, highest_listed)) return;
     form.set_button(kQueryButton, kQueryCaption, true);
     report_row_count(form, "成功查出", form.staging_list(kContentList));
 }

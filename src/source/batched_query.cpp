@@ -1,5 +1,7 @@
 #include "source/batched_query.h"
 
+#include <algorithm>
+
 #include "common/form.h"
 #include "common/staging_list.h"
 #include "common/text.h"
@@ -48,23 +50,30 @@ void run_batched_query(Form& form, const BatchedQuery& query) {
     set_busy(form, button);
     StagingList& list = form.staging_list(kContentList);
     const long long batches = batch_count(*highest_id);
+    long long highest_listed = 0;
     for (long long k = 1; k <= batches; ++k) {
+        const long long first = kBatchSize * k - (kBatchSize - 1), last = kBatchSize * k;
         const SourceSettings settings = read_source_settings(form);
-        const BatchStatement statement =
-            query.statement(form, settings, kBatchSize * k - (kBatchSize - 1), kBatchSize * k);
+        const BatchStatement statement = query.statement(form, settings, first, last);
         if (!statement.refusal.empty()) {
             set_idle(form, button);
             form.message(statement.refusal);
             return;
         }
-        auto connection = connect_source(form, settings, button);
+        // Once a batch has answered, a failure says how far the listing got.
+        const PartialListing partial{k, first, last, highest_listed, list.row_count()};
+        const PartialListing* stopped = k > 1 ? &partial : nullptr;
+        auto connection = connect_source(form, settings, button, stopped);
         if (!connection) return;
-        auto result = run_source_query(form, *connection, statement.text, query.batch_failure, button);
+        auto result =
+            run_source_query(form, *connection, statement.text, query.batch_failure, button, stopped);
         if (!result) return;
         if (k == 1) apply_append_rule(form, list);
         for (bool more = result->first_row(); more; more = result->next_row()) {
             const std::size_t row = list.add_row();
             query.fill_row(form, *result, list, row);
+            highest_listed =
+                std::max<long long>(highest_listed, text_to_int(list.cell(row, content_col::kItemId)));
             form.process_events();
         }
     }

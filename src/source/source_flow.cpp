@@ -25,22 +25,49 @@ void report_timeout(Form& form, const SourceConnection& connection) {
                      "秒没有响应，已断开连接（读写超时）。执行时间：");
 }
 
+std::string listing_stopped_text(std::string_view cause, const PartialListing& listing) {
+    std::string text(cause);
+    text += "查询在第" + std::to_string(listing.batch) + "批（ID " + std::to_string(listing.first_id) + "至" +
+            std::to_string(listing.last_id) + "）中途停止，";
+    text += listing.highest_id_listed > 0
+                ? "本次已列出到ID " + std::to_string(listing.highest_id_listed) + "，"
+                : std::string("本次还没有列出数据，");
+    text += "下面列表中现有" + std::to_string(listing.rows_in_list) + "条数据。";
+    text += "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
+    return text;
+}
+
+void report_listing_stopped(Form& form, std::string_view cause, const PartialListing& listing,
+                            const SourceConnection* connection) {
+    const std::string text = listing_stopped_text(cause, listing);
+    form.log_prepend(text + "执行时间：");
+    if (connection) report_timeout(form, *connection);
+    form.show_log();
+    form.message(text);
+}
+
 std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
-                                               const ProgressButton* button) {
+                                               const ProgressButton* button, const PartialListing* partial) {
     auto connection = SourceConnection::open(settings);
     if (!connection) {
-        report_connect_failure(form);
         set_idle(form, button);
+        if (partial)
+            report_listing_stopped(form, kConnectionCause, *partial);
+        else
+            report_connect_failure(form);
     }
     return connection;
 }
 
 std::optional<ResultSet> run_source_query(Form& form, SourceConnection& connection,
                                           std::string_view statement, const QueryFailure& failure,
-                                          const ProgressButton* button) {
+                                          const ProgressButton* button, const PartialListing* partial) {
     std::optional<ResultSet> result;
     if (connection.run_query(statement)) result = connection.store_result();
-    if (!result) {
+    if (!result && partial) {
+        set_idle(form, button);
+        report_listing_stopped(form, kQueryCause, *partial, &connection);
+    } else if (!result) {
         form.log_prepend(failure.log_line);
         report_timeout(form, connection);
         if (failure.refresh_log) form.show_log();

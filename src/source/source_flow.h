@@ -60,16 +60,42 @@ void report_connect_failure(Form& form);
 // on a failure path, after its own log line, so that it stands above it.
 void report_timeout(Form& form, const SourceConnection& connection);
 
+// How far a listing in id batches got when one of its later batches failed.
+struct PartialListing {
+    long long batch = 0;  // the failed batch, counted from 1
+    long long first_id = 0;
+    long long last_id = 0;
+    long long highest_id_listed = 0;  // 0 when this listing has added no row yet
+    std::size_t rows_in_list = 0;
+};
+
+// What a failure says after an earlier batch has answered: the cause, the
+// batch, the highest id listed and the rows the list holds, and that the list
+// is to be cleared (or "追加" unticked) before listing again, so that a retry
+// does not list the same rows twice.
+std::string listing_stopped_text(std::string_view cause, const PartialListing& listing);
+inline constexpr std::string_view kConnectionCause = "mysql链接失败，";
+inline constexpr std::string_view kQueryCause = "数据查询失败，";
+
+// Its log line (after which `report_timeout` may add its own) and message,
+// with the log box refreshed in between.
+void report_listing_stopped(Form& form, std::string_view cause, const PartialListing& listing,
+                            const SourceConnection* connection = nullptr);
+
 // Opens the DedeCMS connection; on failure logs, tells the user, gives the
 // button back and returns nothing.
+// With `partial`, a later batch of a listing that fails: the failure says
+// that the listing stopped partway.
 std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
-                                               const ProgressButton* button = nullptr);
+                                               const ProgressButton* button = nullptr,
+                                               const PartialListing* partial = nullptr);
 
 // Runs the statement and stores its result; on failure takes the failure
 // path (the caller's connection closes when it goes out of scope).
 std::optional<ResultSet> run_source_query(Form& form, SourceConnection& connection,
                                           std::string_view statement, const QueryFailure& failure,
-                                          const ProgressButton* button = nullptr);
+                                          const ProgressButton* button = nullptr,
+                                          const PartialListing* partial = nullptr);
 
 // "SELECT  * From " + prefix + tail, the form of every single-table query.
 std::string select_all_from(const SourceSettings& settings, std::string_view tail);

@@ -1,5 +1,6 @@
 #include "sqlite_target/sqlite_operations.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/form.h"
@@ -30,6 +31,7 @@ constexpr std::string_view kOpenFailedLog =
     "sqlite无法正常打开，请检查SQLITE是否被其他软件占用了。执行时间：";
 constexpr std::string_view kOpenFailedMessage = "sqlite无法正常打开";
 constexpr std::string_view kDoneMessage = "执行完成了，请核对执行记录^_^";
+constexpr std::string_view kBatchFailure = "数据查询失败，请检查SQLITE是否被其他软件占用了。";
 
 constexpr RowLogTexts kDataLog{
     "新增1条数据成功。原数据ID为：",
@@ -226,30 +228,41 @@ void query_url_articles(Form& form) {
         }
         highest_id = text_to_int(top.text("id"));
     }
-    form.set_button("按钮3", "查询中……", false);
+    constexpr std::string_view kQueryButton = "按钮3";
+    constexpr std::string_view kQueryCaption = "查询nuvokcms sqlite需要改URL的文章";
+    form.set_button(kQueryButton, "查询中……", false);
     // The codes are bound as values, so what is typed cannot change the query.
     const std::vector<std::string> codes = url_category_codes(form.text("编辑框2"));
     StagingList& list = form.staging_list(kContentList);
     const long long batches = batch_count(highest_id);
-    bool append_rule_applied = false;
+    std::int64_t highest_listed = 0;
     for (std::int64_t k = 1; k <= batches; ++k) {
+        const PartialListing partial{k, kBatchSize * k - (kBatchSize - 1), kBatchSize * k, highest_listed,
+                                     list.row_count()};
         TargetFile file;
         file.open_target(path);
         TargetRows rows = file.query_target(url_batch_statement(codes, k, parameter_marker), codes);
-        // The list is replaced only once a batch query has answered (empty
-        // or not): a refused query leaves the rows that were there.
-        if (!rows.ok()) continue;
-        if (!append_rule_applied) apply_append_rule(form, list);
-        append_rule_applied = true;
+        // A refused batch (a file held by another program) stops the listing,
+        // so that no item goes missing from the rewrite without a word; the
+        // list is replaced only once the first batch has answered.
+        if (!rows.ok()) {
+            form.set_button(kQueryButton, kQueryCaption, true);
+            if (k > 1) return report_listing_stopped(form, kQueryCause, partial);
+            form.log_prepend(std::string(kBatchFailure) + "执行时间：");
+            form.show_log();
+            return form.message(kBatchFailure);
+        }
+        if (k == 1) apply_append_rule(form, list);
         while (rows.next()) {
             const std::size_t row = list.add_row();
             list.set_cell(row, url_col::kCreateTime, rows.text("create_time"));
             list.set_cell(row, url_col::kId, rows.text("id"));
             list.set_cell(row, url_col::kFilename, rows.text("filename"));
+            highest_listed = std::max<std::int64_t>(highest_listed, text_to_int(rows.text("id")));
             form.process_events();
         }
     }
-    form.set_button("按钮3", "查询nuvokcms sqlite需要改URL的文章", true);
+    form.set_button(kQueryButton, kQueryCaption, true);
     report_row_count(form, "成功查出", list);
 }
 

@@ -148,8 +148,11 @@ TEST(UrlServerTest, AServerStoppedBetweenBatchesEndsTheListingUsable) {
         };
         query_url_articles(form);
         EXPECT_EQ(listed_ids(form), std::vector<std::string>{"5"});
-        EXPECT_EQ(form.messages, std::vector<std::string>{kConnectFailed});
-        EXPECT_EQ(form.log().text(), std::string(kConnectFailedLine) + kLogTime);
+        const std::string stopped =
+            "mysql链接失败，查询在第2批（ID 1001至2000）中途停止，本次已列出到ID 5，下面列表中现有1条数据。"
+            "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
+        EXPECT_EQ(form.messages, std::vector<std::string>{stopped});
+        EXPECT_EQ(form.log().text(), stopped + "执行时间：" + kLogTime);
         EXPECT_EQ(form.buttons["按钮4"].caption, kQueryCaption);
         EXPECT_TRUE(form.buttons["按钮4"].enabled);
     }

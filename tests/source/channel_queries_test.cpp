@@ -1,5 +1,7 @@
 // The channel queries of the import tab, in id batches.
 
+#include <functional>
+
 #include "source/source_db_test.h"
 #include "source/source_operations.h"
 #include "source/sql_inputs.h"
@@ -143,20 +145,39 @@ TEST_F(ChannelQueryTest, ClosedPortIsAConnectFailure) {
     EXPECT_TRUE(form.button_history.empty());
 }
 
+// A failure after the first batch has answered says how far the listing got,
+// so that a retry does not list the same rows twice; the rows listed stay.
 // Settings are read again for every batch: a port changed while the first
-// batch is listed makes the second batch fail, and the first batch's rows stay.
-TEST_F(SourceDbTest, BatchConnectFailureKeepsEarlierRows) {
-    db.run(
-        "INSERT INTO dede_archives (id, typeid, channel, title, voteid) VALUES (10, 1, 1, 'a', 0), "
-        "(1500, 1, 1, 'b', 0);"
-        "INSERT INTO dede_addonarticle (aid, typeid) VALUES (10, 1), (1500, 1)");
-    form.texts["编辑框14"] = "1";
+// batch is listed makes the second batch's connection fail.
+TEST_F(SourceDbTest, ABatchFailingAfterAnEarlierOneSaysTheListingStoppedPartway) {
     const std::string port = closed_port();
-    form.on_process_events = [&] { form.texts["编辑框13"] = port; };
-    query_articles(form);
-    EXPECT_EQ(item_ids(), std::vector<std::string>{"10"});
-    EXPECT_EQ(form.messages, std::vector<std::string>{kConnectFailureMessage});
-    EXPECT_EQ(form.button_history, (std::vector<std::string>{"查询中…… (disabled)", "查询文章"}));
+    const std::pair<const char*, std::function<void()>> failures[] = {
+        {"mysql链接失败，", [&] { form.texts["编辑框13"] = port; }},
+        {"数据查询失败，", [&] { db.run("DROP TABLE IF EXISTS dede_addonarticle"); }}};
+    for (const auto& [cause, fail_next_batch] : failures) {
+        SCOPED_TRACE(cause);
+        db.run(
+            "DROP TABLE IF EXISTS dede_addonarticle; CREATE TABLE dede_addonarticle (aid INT, typeid INT, "
+            "body "
+            "TEXT); DELETE FROM dede_archives;"
+            "INSERT INTO dede_archives (id, typeid, channel, title, voteid) VALUES (10, 1, 1, 'a', 0), "
+            "(7, 1, 1, 'b', 0), (1500, 1, 1, 'c', 0);"
+            "INSERT INTO dede_addonarticle (aid, typeid) VALUES (10, 1), (7, 1), (1500, 1)");
+        form = make_source_form(db.name());
+        form.texts["编辑框14"] = "1";
+        content().add_row();  // listed before: "追加" keeps it
+        form.on_process_events = fail_next_batch;
+        query_articles(form);
+        EXPECT_EQ(sorted_item_ids(), (std::vector<std::string>{"", "7", "10"}));
+        const std::string stopped =
+            std::string(cause) +
+            "查询在第2批（ID 1001至2000）中途停止，本次已列出到ID 10，下面列表中现有3条数据。"
+            "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
+        EXPECT_EQ(form.messages, std::vector<std::string>{stopped});
+        EXPECT_EQ(form.log().text(), stopped + "执行时间：" + kLogTime);
+        EXPECT_TRUE(log_box_refreshed());
+        EXPECT_EQ(form.button_history, (std::vector<std::string>{"查询中…… (disabled)", "查询文章"}));
+    }
 }
 
 TEST(ChannelBatches, HighestIdDecidesTheBatches) {

@@ -102,7 +102,7 @@ TEST_F(UrlTest, ListingWithoutDataOrInputs) {
     EXPECT_TRUE(form.button_history.empty());
 }
 
-TEST_F(UrlTest, ListingWhoseBatchQueriesFailLeavesTheListAsItWas) {
+TEST_F(UrlTest, ListingWhoseFirstBatchFailsStopsAndLeavesTheListAsItWas) {
     // The highest id is found, but a table without scode refuses every batch query.
     Connection db(path);
     db.exec(
@@ -111,8 +111,32 @@ TEST_F(UrlTest, ListingWhoseBatchQueriesFailLeavesTheListAsItWas) {
     add_row(content(), {{8, "old"}});
     form.checks["选择框4"] = false;
     query_url_articles(form);
-    EXPECT_EQ(form.messages, Lines{"成功查出1条数据"});
+    EXPECT_EQ(form.messages, Lines{"数据查询失败，请检查SQLITE是否被其他软件占用了。"});
+    EXPECT_EQ(log_lines(form), Lines{"数据查询失败，请检查SQLITE是否被其他软件占用了。执行时间："});
+    EXPECT_EQ(form.texts["执行记录"], form.log().text());
+    EXPECT_EQ(form.button_history, (Lines{"查询中…… (disabled)", "查询nuvokcms sqlite需要改URL的文章"}));
+    EXPECT_EQ(content().row_count(), 1u);
     EXPECT_EQ(content().cell(0, 8), "old");
+}
+
+// A file that another program takes while the listing runs stops it at the
+// refused batch; nothing is skipped without a word.
+TEST_F(UrlTest, ListingWhoseLaterBatchFailsSaysItStoppedPartway) {
+    add_items({{5, ""}, {1500, ""}, {2500, ""}});
+    Connection holder(path);
+    form.on_process_events = [&] {
+        if (form.events_processed == 1) holder.exec("BEGIN EXCLUSIVE");
+    };
+    query_url_articles(form);
+    holder.exec("ROLLBACK");
+    const std::string stopped =
+        "数据查询失败，查询在第2批（ID 1001至2000）中途停止，本次已列出到ID 5，下面列表中现有1条数据。"
+        "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
+    EXPECT_EQ(form.messages, Lines{stopped});
+    EXPECT_EQ(log_lines(form), Lines{stopped + "执行时间："});
+    EXPECT_EQ(content().row_count(), 1u);
+    EXPECT_EQ(form.buttons["按钮3"].caption, "查询nuvokcms sqlite需要改URL的文章");
+    EXPECT_TRUE(form.buttons["按钮3"].enabled);
 }
 
 TEST_F(UrlTest, RewriteFollowsThePatternAndNestsAfterANewListing) {
