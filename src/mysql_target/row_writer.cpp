@@ -122,7 +122,9 @@ RowResult write_row(Form& form, RunConnection& connection, WarningReader& warnin
 
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,
                 const WriterTexts& texts, const std::optional<BusyButton>& busy) {
-    RunConnection connection(read_target_settings(form));
+    const SourceSettings settings = read_target_settings(form);
+    if (!check_target_settings(form, settings)) return;
+    RunConnection connection(settings);
     if (!connection) return report_connect_failure(form);
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
     WarningReader warnings;

@@ -32,8 +32,8 @@ void fail(Form& form, const SourceConnection& connection, std::string_view messa
 // Drop and create are two statements with nothing around them (MyISAM has no
 // transactions): a create that fails after the drop leaves no table.
 void reset_table(Form& form, const TableReset& reset) {
-    std::optional<SourceConnection> connection = connect_target(form);
-    if (!connection) return report_connect_failure(form);
+    std::optional<SourceConnection> connection = connect_target_or_report(form);
+    if (!connection) return;
     if (!connection->execute(reset.drop)) return fail(form, *connection, reset.drop_failed);
     if (!connection->execute(reset.create)) return fail(form, *connection, reset.create_failed);
     connection.reset();

@@ -19,13 +19,31 @@ SourceSettings read_target_settings(const Form& form) {
     settings.account = form.text("编辑框20");
     settings.password = form.text("编辑框21");
     settings.database = form.text("编辑框22");
-    settings.port = text_to_int(form.text("编辑框24"));
+    settings.port = port_from_text(form.text("编辑框24"));
     settings.io_timeout_seconds = io_timeout_seconds();
     return settings;
 }
 
-std::optional<SourceConnection> connect_target(const Form& form) {
-    return connect_target(read_target_settings(form));
+bool check_target_settings(Form& form, const SourceSettings& settings) {
+    switch (login_problem(settings)) {
+        case LoginProblem::port:
+            form.message(kTargetPortRefused);
+            return false;
+        case LoginProblem::password:
+            form.message(kTargetPasswordRefused);
+            return false;
+        case LoginProblem::none:
+            return true;
+    }
+    return true;
+}
+
+std::optional<SourceConnection> connect_target_or_report(Form& form) {
+    const SourceSettings settings = read_target_settings(form);
+    if (!check_target_settings(form, settings)) return std::nullopt;
+    std::optional<SourceConnection> connection = connect_target(settings);
+    if (!connection) report_connect_failure(form);
+    return connection;
 }
 
 std::optional<SourceConnection> connect_target(const SourceSettings& settings) {

@@ -29,8 +29,21 @@ SourceSettings read_target_settings(const Form& form);
 // INSERTs leave out columns that have no default (def1..def3, picstitle) and
 // a strict server (the default since MySQL 5.7 and MariaDB 10.2) refuses them.
 // Nothing when the server cannot be reached, refuses the login or speaks no UTF-8.
-std::optional<SourceConnection> connect_target(const Form& form);
 std::optional<SourceConnection> connect_target(const SourceSettings& settings);
+
+inline constexpr std::string_view kTargetPortRefused =
+    "nuvokcms数据库端口只能填写1到65535之间的整数，例如 3306";
+inline constexpr std::string_view kTargetPasswordRefused =
+    "nuvokcms数据库密码不能含有空字符（NUL），请重新填写。";
+
+// Shows the message that refuses the target boxes' settings (a port that is
+// not a whole number from 1 to 65535, a password holding a NUL character);
+// false then, and nothing is connected.
+bool check_target_settings(Form& form, const SourceSettings& settings);
+
+// The target connection of a button: the boxes read and checked, a
+// connection that cannot be made logged and shown; nothing on either.
+std::optional<SourceConnection> connect_target_or_report(Form& form);
 
 // The largest statement the server takes, in bytes (its max_allowed_packet
 // less the command byte); 0 when it did not say. A larger one makes the

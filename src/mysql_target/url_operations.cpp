@@ -42,7 +42,12 @@ bool list_batch(Form& form, std::span<const std::string> codes, std::int64_t bat
     StagingList& list = form.staging_list(kContentList);
     const PartialListing partial{batch, kBatchSize * batch - (kBatchSize - 1), kBatchSize * batch,
                                  highest_listed, list.row_count()};
-    std::optional<SourceConnection> connection = connect_target(form);
+    const SourceSettings settings = read_target_settings(form);
+    if (!check_target_settings(form, settings)) {
+        form.set_button(kQueryButton, kQueryCaption, true);
+        return false;
+    }
+    std::optional<SourceConnection> connection = connect_target(settings);
     if (!connection && batch > 1) {
         form.set_button(kQueryButton, kQueryCaption, true);
         report_listing_stopped(form, kConnectionCause, partial);
@@ -87,8 +92,8 @@ void query_url_articles(Form& form) {
     // lists the codes the listing started with.
     const std::string codes_text = form.text("编辑框2");
     if (codes_text.empty()) return form.message("请输入nuvokcms分类ID号");
-    std::optional<SourceConnection> connection = connect_target(form);
-    if (!connection) return report_connect_failure(form);
+    std::optional<SourceConnection> connection = connect_target_or_report(form);
+    if (!connection) return;
     const std::optional<std::int64_t> highest = highest_id(*connection);
     if (!highest) {
         form.log_prepend(kHighestIdFailure.log_line);

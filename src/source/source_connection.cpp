@@ -62,6 +62,9 @@ std::string_view ResultSet::field_text(std::string_view name) const {
 }
 
 std::optional<SourceConnection> SourceConnection::open(const SourceSettings& settings, AffectedRows counted) {
+    // The client library would take a refused port as its default one, and
+    // cut a password at its NUL character.
+    if (login_problem(settings) != LoginProblem::none) return std::nullopt;
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) return std::nullopt;
     const unsigned timeout = kConnectTimeoutSeconds;

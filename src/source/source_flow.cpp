@@ -48,6 +48,11 @@ void report_listing_stopped(Form& form, std::string_view cause, const PartialLis
 
 std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
                                                const ProgressButton* button, const PartialListing* partial) {
+    if (const auto refusal = source_login_refusal(settings)) {
+        set_idle(form, button);
+        form.message(*refusal);
+        return std::nullopt;
+    }
     auto connection = SourceConnection::open(settings);
     if (!connection) {
         set_idle(form, button);

@@ -3,6 +3,7 @@
 // at the start of every operation (and every id batch), never cached.
 
 #include <string>
+#include <string_view>
 
 namespace dede {
 
@@ -32,5 +33,21 @@ struct SourceSettings {
 };
 
 SourceSettings read_source_settings(const Form& form);
+
+// A port box: empty gives 0, the client library's default port; a whole
+// number from 1 to 65535 (full-width digits and blanks around it allowed)
+// gives that number; anything else gives kRefusedPort, which no connection
+// is made with. Read as a plain number, "abc" would be 0: the default port,
+// and whatever server listens there.
+inline constexpr int kRefusedPort = -1;
+int port_from_text(std::string_view text);
+
+// What keeps settings from being used to connect.
+enum class LoginProblem {
+    none,
+    port,      // kRefusedPort
+    password,  // holds a NUL character, where the client library would cut it
+};
+LoginProblem login_problem(const SourceSettings& settings);
 
 }  // namespace dede

@@ -31,6 +31,13 @@ inline constexpr std::string_view kCategoryIdsRefused = "DEDE分类ID只能填�
 inline constexpr std::string_view kCustomCategoryIdsRefused =
     "自定义模型分类ID只能填写用英文逗号隔开的数字，例如 1,2,5";
 
+inline constexpr std::string_view kSourcePortRefused = "DEDE数据库端口只能填写1到65535之间的整数，例如 3306";
+inline constexpr std::string_view kSourcePasswordRefused =
+    "DEDE数据库密码不能含有空字符（NUL），请重新填写。";
+
+// The message that refuses the connection boxes of "DE数据库", or nothing.
+std::optional<std::string_view> source_login_refusal(const SourceSettings& settings);
+
 // Tells the user and returns false when the table prefix is refused.
 bool check_table_prefix(Form& form, const SourceSettings& settings);
 

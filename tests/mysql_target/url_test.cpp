@@ -1,9 +1,7 @@
 // The detail-URL listing and rewrite.
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "mysql_target/target_db_test.h"
+#include "support/private_server.h"
 
 namespace dede::testing {
 namespace {
@@ -128,36 +126,26 @@ TEST_F(UrlTest, RewriteNamesEveryItemByItsId) {
 }
 
 TEST(UrlServerTest, AServerStoppedBetweenBatchesEndsTheListingUsable) {
-    const std::string port = unused_port();
-    const std::string dir = (std::filesystem::temp_directory_path() / ("mysql_target_test_" + port)).string();
-    const std::string script = std::string(SCRIPTS_DIR) + "/mariadb-server ";
-    ASSERT_EQ(std::system((script + "start " + dir + " " + port + " " + test_env("DEDE_TEST_MYSQL_PASSWORD") +
-                           " >/dev/null")
-                              .c_str()),
-              0);
-    {
-        NuvokDatabase db(port);
-        MemoryForm form = make_target_form(db);
-        reset_content_table(form);
-        add_item(db, 5, "12");
-        add_item(db, 1500, "12");
-        form = make_target_form(db);
-        form.texts["编辑框2"] = "12";
-        form.on_process_events = [&] {  // after the first batch's row
-            if (form.events_processed == 1) std::system((script + "stop " + dir).c_str());
-        };
-        query_url_articles(form);
-        EXPECT_EQ(listed_ids(form), std::vector<std::string>{"5"});
-        const std::string stopped =
-            "mysql链接失败，查询在第2批（ID 1001至2000）中途停止，本次已列出到ID 5，下面列表中现有1条数据。"
-            "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
-        EXPECT_EQ(form.messages, std::vector<std::string>{stopped});
-        EXPECT_EQ(form.log().text(), stopped + "执行时间：" + kLogTime);
-        EXPECT_EQ(form.buttons["按钮4"].caption, kQueryCaption);
-        EXPECT_TRUE(form.buttons["按钮4"].enabled);
-    }
-    std::system((script + "stop " + dir).c_str());
-    std::filesystem::remove_all(dir);
+    PrivateServer server;
+    NuvokDatabase db(server.port());
+    MemoryForm form = make_target_form(db);
+    reset_content_table(form);
+    add_item(db, 5, "12");
+    add_item(db, 1500, "12");
+    form = make_target_form(db);
+    form.texts["编辑框2"] = "12";
+    form.on_process_events = [&] {  // after the first batch's row
+        if (form.events_processed == 1) server.stop();
+    };
+    query_url_articles(form);
+    EXPECT_EQ(listed_ids(form), std::vector<std::string>{"5"});
+    const std::string stopped =
+        "mysql链接失败，查询在第2批（ID 1001至2000）中途停止，本次已列出到ID 5，下面列表中现有1条数据。"
+        "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
+    EXPECT_EQ(form.messages, std::vector<std::string>{stopped});
+    EXPECT_EQ(form.log().text(), stopped + "执行时间：" + kLogTime);
+    EXPECT_EQ(form.buttons["按钮4"].caption, kQueryCaption);
+    EXPECT_TRUE(form.buttons["按钮4"].enabled);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The writers: categories, content, single pages, tags and friend links.
 
+#include "mysql_target/target_connection.h"
 #include "mysql_target/target_db_test.h"
 #include "target_rows/content_rows.h"
 
@@ -74,6 +75,34 @@ TEST_F(TargetDbTest, AServerOutOfReachGivesOnlyTheConnectionFailure) {
         EXPECT_EQ(f.log().text(), std::string(kConnectFailedLine) + kLogTime);
         EXPECT_TRUE(f.button_history.empty());  // the button keeps its caption
         EXPECT_FALSE(f.texts.count("执行记录"));
+    }
+}
+
+// Refused before anything is connected: "abc" would read as 0, the client
+// library's default port, and a cut password would be tried as another one.
+TEST_F(TargetDbTest, ARefusedPortOrPasswordIsToldBeforeConnecting) {
+    const std::pair<const char*, std::string> boxes[] = {
+        {"编辑框24", "abc"}, {"编辑框24", "0"}, {"编辑框21", std::string("test-pw\0x", 9)}};
+    const std::pair<const char*, void (*)(Form&)> operations[] = {
+        {"reset_content_table", reset_content_table},
+        {"import_content", import_content},
+        {"query_url_articles", query_url_articles},
+        {"rewrite_detail_urls", rewrite_detail_urls}};
+    for (const auto& [box, text] : boxes) {
+        for (const auto& [name, run] : operations) {
+            SCOPED_TRACE(std::string(box) + " " + name);
+            MemoryForm f = make_target_form(db);
+            f.texts[box] = text;
+            f.texts["编辑框15"] = "12";
+            f.texts["编辑框2"] = "12";
+            f.staging_list(kContentList).add_row();
+            run(f);
+            const std::string_view refusal =
+                box == std::string("编辑框24") ? kTargetPortRefused : kTargetPasswordRefused;
+            EXPECT_EQ(f.messages, std::vector<std::string>{std::string(refusal)});
+            EXPECT_TRUE(f.log().text().empty());
+            EXPECT_TRUE(f.button_history.empty());
+        }
     }
 }
 

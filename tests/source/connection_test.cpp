@@ -4,6 +4,7 @@
 #include "source/source_db_test.h"
 #include "source/source_flow.h"
 #include "source/source_operations.h"
+#include "source/sql_inputs.h"
 #include "support/short_timeout.h"
 
 namespace dede::testing {
@@ -55,6 +56,45 @@ TEST_F(SourceDbTest, RefusedLogins) {
         MemoryForm f = make_source_form(db.name());
         f.texts[box] = box == std::string("编辑框10") ? "" : "no_such_database";
         EXPECT_FALSE(SourceConnection::open(read_source_settings(f))) << box;
+    }
+}
+
+TEST(SourceSettingsTest, APortIsAWholeNumberFrom1To65535OrEmpty) {
+    const std::pair<const char*, int> cases[] = {{"", 0},
+                                                 {"3306", 3306},
+                                                 {" 3306 ", 3306},
+                                                 {"３３０６", 3306},
+                                                 {"1", 1},
+                                                 {"65535", 65535},
+                                                 {"0", kRefusedPort},
+                                                 {"65536", kRefusedPort},
+                                                 {"abc", kRefusedPort},
+                                                 {"33a", kRefusedPort},
+                                                 {"-1", kRefusedPort},
+                                                 {"3306.5", kRefusedPort},
+                                                 {"99999999999", kRefusedPort}};
+    for (const auto& [text, port] : cases) EXPECT_EQ(port_from_text(text), port) << text;
+}
+
+// Refused before anything is connected: "abc" would read as 0, the client
+// library's default port, and a cut password would be tried as another one.
+TEST_F(SourceDbTest, ARefusedPortOrPasswordIsToldBeforeConnecting) {
+    const std::pair<const char*, std::string> boxes[] = {
+        {"编辑框13", "abc"}, {"编辑框13", "70000"}, {"编辑框10", std::string("test-pw\0x", 9)}};
+    for (const auto& [box, text] : boxes) {
+        SCOPED_TRACE(box);
+        MemoryForm f = make_source_form(db.name());
+        f.texts[box] = text;
+        f.texts["编辑框14"] = "1";
+        const long before = db.connection_attempts();
+        for (auto run : {list_categories, query_articles, query_tags}) run(f);
+        const std::string_view refusal =
+            box == std::string("编辑框13") ? kSourcePortRefused : kSourcePasswordRefused;
+        EXPECT_EQ(f.messages, std::vector<std::string>(3, std::string(refusal)));
+        EXPECT_EQ(db.connection_attempts(), before);
+        EXPECT_TRUE(f.log().text().empty());
+        EXPECT_EQ(f.buttons["按钮6"].caption, "查询文章");
+        EXPECT_TRUE(f.buttons["按钮6"].enabled);
     }
 }
 
