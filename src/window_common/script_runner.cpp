@@ -10,8 +10,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 
 #include "common/staging_list.h"
@@ -39,17 +40,22 @@ bool is_edit_box(const QWidget* widget) {
 }
 
 std::string read_file(const std::string& path) {
+    // A folder opens and reads as empty, and a pipe may never end: only a
+    // file's content is loaded, rather than a box emptied without a word.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw ScriptError{"cannot read " + path + ": not a file"};
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ScriptError{"cannot read " + path};
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
 void write_file(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(content.data(), static_cast<std::streamsize>(content.size())))
-        throw ScriptError{"cannot write " + path};
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    // The data leaves the buffer only on close; a full disk tells then.
+    out.close();
+    if (out.fail()) throw ScriptError{"cannot write " + path};
 }
 
 std::string staging_text(const StagingList& list) {
@@ -167,7 +173,10 @@ private:
         return widget_text(widget) + "\n";
     }
 
-    void print(const std::string& rest) { out_ << printed(rest) << std::flush; }
+    void print(const std::string& rest) {
+        out_ << printed(rest) << std::flush;
+        if (!out_) throw ScriptError{"cannot write to standard output"};
+    }
 
     void save(const std::string& rest) {
         const auto [name, path] = split_word(rest);

@@ -128,6 +128,9 @@ private slots:
             {"page 选择夹1 3\n", "no page 3"},
             {"show\nprint 编辑框1\n", "show must be the last command"},
             {"load 编辑框1 /nonexistent/file\n", "cannot read /nonexistent/file"},
+            // A folder would read as empty and a full disk would lose the data.
+            {"load 编辑框1 /tmp\n", "cannot read /tmp: not a file"},
+            {"save 编辑框1 /dev/full\n", "cannot write /dev/full"},
         };
         for (const auto& c : cases) {
             SampleWindow window;
@@ -135,6 +138,18 @@ private slots:
             QCOMPARE(result.outcome.exit_status, 2);
             QVERIFY2(result.err.find(c.error) != std::string::npos, result.err.c_str());
         }
+    }
+
+    void printToAFailingOutputStopsWithStatusTwo() {
+        SampleWindow window;
+        std::ofstream full("/dev/full");
+        std::istringstream in("print 编辑框1\nset 编辑框1 after\n");
+        std::ostringstream err;
+        const ScriptOutcome outcome = run_script(in, window.form(), full, err);
+        QCOMPARE(outcome.exit_status, 2);
+        QCOMPARE(QString::fromStdString(err.str()),
+                 QString::fromStdString("script line 1: cannot write to standard output\n"));
+        QCOMPARE(QString::fromStdString(window.form().text("编辑框1")), QString("默认"));  // the run stopped
     }
 
     void escapesRoundTrip() {
