@@ -1,11 +1,14 @@
 #include "migrator_window/control_spec.h"
 
+#include <limits>
 #include <string>
 
 #include "window_common/widget_form.h"
 
 namespace dede {
 namespace {
+
+constexpr int kUnlimitedLength = std::numeric_limits<int>::max();
 
 void build_label(QWidget* parent, const ControlSpec& box) {
     const Place place{box.place.x - box.label_width, box.place.y, box.label_width, box.place.height};
@@ -20,6 +23,9 @@ void build_control(QWidget* parent, const ControlSpec& spec, const StagingListLo
             break;
         case Kind::Edit:
             add_line_edit(parent, spec.name, spec.text, spec.place);
+            break;
+        case Kind::ListEdit:
+            add_line_edit(parent, spec.name, spec.text, spec.place)->setMaxLength(kUnlimitedLength);
             break;
         case Kind::Secret:
             add_line_edit(parent, spec.name, spec.text, spec.place)->setEchoMode(QLineEdit::Password);

@@ -16,6 +16,10 @@ struct ControlSpec {
     enum class Kind {
         Button,
         Edit,
+        // A one-line box for an id list or a pattern: without Qt's cap of
+        // 32767 characters, which would cut a long pasted list in the middle
+        // of a number without notice.
+        ListEdit,
         // An edit box whose text is a password: shown masked.
         Secret,
         TextBox,

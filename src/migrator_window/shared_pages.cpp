@@ -27,9 +27,9 @@ constexpr std::array kConnectionPage = {
 
 // Page 2: the content queries and the import settings shared by both variants.
 constexpr std::array kImportPage = {
-    ControlSpec{Kind::Edit, "编辑框14", "", {110, 10, 400, kRow}, "DEDE分类ID：", 100},
+    ControlSpec{Kind::ListEdit, "编辑框14", "", {110, 10, 400, kRow}, "DEDE分类ID：", 100},
     ControlSpec{Kind::Label, "编辑框15箭头", "→", {515, 10, 20, kRow}},
-    ControlSpec{Kind::Edit, "编辑框15", "", {665, 10, 400, kRow}, "NUVOKCMS分类ID：", 125},
+    ControlSpec{Kind::ListEdit, "编辑框15", "", {665, 10, 400, kRow}, "NUVOKCMS分类ID：", 125},
     ControlSpec{Kind::Edit, "编辑框16", "cn", {1160, 10, 80, kRow}, "区域代码：", 80},
     ControlSpec{Kind::Button, "按钮6", "查询文章", {10, 46, 110, 30}},
     ControlSpec{Kind::Button, "按钮7", "查询图集", {126, 46, 110, 30}},
@@ -61,7 +61,7 @@ constexpr std::array kCategoryPage = {
 // Page 4 "自定义模型": the custom-model query with its three field mappings.
 constexpr std::array kCustomModelPage = {
     ControlSpec{Kind::Edit, "编辑框27", "", {120, 10, 100, kRow}, "自定义模型ID：", 110},
-    ControlSpec{Kind::Edit, "编辑框23", "", {370, 10, 300, kRow}, "自定义模型分类ID：", 140},
+    ControlSpec{Kind::ListEdit, "编辑框23", "", {370, 10, 300, kRow}, "自定义模型分类ID：", 140},
     ControlSpec{Kind::Edit, "编辑框25", "", {810, 10, 200, kRow}, "自定义模型表名：", 130},
     ControlSpec{Kind::Button, "按钮30", "查自定义模型", {1030, 8, 150, 30}},
     ControlSpec{Kind::Edit, "编辑框26", "", {180, 50, 150, kRow}, "自定义模型内容字段名1：", 170},
@@ -92,8 +92,8 @@ constexpr std::array kLinkPage = {
 
 // Page 7 "URL格式处理": the settings of the detail-URL rewrite.
 constexpr std::array kUrlPage = {
-    ControlSpec{Kind::Edit, "编辑框1", "年/月日/id", {130, 10, 300, kRow}, "详情页url格式：", 120},
-    ControlSpec{Kind::Edit, "编辑框2", "", {130, 44, 300, kRow}, "要处理的分类ID：", 120},
+    ControlSpec{Kind::ListEdit, "编辑框1", "年/月日/id", {130, 10, 300, kRow}, "详情页url格式：", 120},
+    ControlSpec{Kind::ListEdit, "编辑框2", "", {130, 44, 300, kRow}, "要处理的分类ID：", 120},
 };
 
 // Page 8 "执行记录": the log box with its narrow refresh button on the left.

@@ -256,6 +256,23 @@ private slots:
         }
     }
 
+    // Qt caps a one-line box at 32767 characters by default, which would cut
+    // a long pasted list in the middle of a number.
+    void listAndPatternBoxesTakeLongTexts() {
+        std::string ids;
+        for (int id = 100000; id < 106000; ++id) ids += std::to_string(id) + ",";
+        QVERIFY(ids.size() > 40000);
+        ExecutionLog log;
+        MigratorWindow window(sqlite_migrator(), log);
+        for (const char* name : {"编辑框14", "编辑框15", "编辑框23", "编辑框1", "编辑框2"}) {
+            auto* box = control<QLineEdit>(window, name);
+            QVERIFY2(box, name);
+            box->clear();
+            box->insert(QString::fromStdString(ids));  // what a paste does
+            QCOMPARE(window.form().text(name).size(), ids.size());
+        }
+    }
+
     void stagingViewsShowTheirListsWithHeadersAndWidths() {
         ExecutionLog log;
         MigratorWindow window(sqlite_migrator(), log);
