@@ -68,6 +68,13 @@ TEST(ReplaceAll, LeftToRightWithoutOverlapFoldingOnlyAsciiCase) {
     EXPECT_EQ(replace_all("abc", "", "x", true), "abc");
 }
 
+TEST(AsciiLower, FoldsExactlyAToZ) {
+    // The neighbours of both ends of the alphabet and multi-byte text stay.
+    EXPECT_EQ(ascii_lower("@ABYZ[ `abyz{ ÀÉ Ｚ 织"), "@abyz[ `abyz{ ÀÉ Ｚ 织");
+    EXPECT_EQ(replace_all("ZIP zip Zip", "zip", "-", true), "- - -");
+    EXPECT_EQ(replace_all("[x] {x}", "{X}", "-", true), "[x] -");
+}
+
 TEST(DoubleSingleQuotes, DoublesEachApostrophe) {
     EXPECT_EQ(double_single_quotes("a'b"), "a''b");
     EXPECT_EQ(double_single_quotes("''"), "''''");
