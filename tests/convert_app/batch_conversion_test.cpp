@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "convert_app/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/search_list.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "convert_app/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace dede {
 namespace {
