@@ -9,10 +9,10 @@
 
 #include "common/file_bytes.h"
 #include "common/text.h"
-#include "convert_app/scratch_folder.h"
 #include "convert_app/unreadable_file.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/search_list.h"
+#include "support/scratch_folder.h"
 
 namespace dede {
 namespace {

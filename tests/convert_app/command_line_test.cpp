@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "convert_app/scratch_folder.h"
 #include "convert_app/unreadable_file.h"
+#include "support/scratch_folder.h"
 
 namespace dede {
 namespace {

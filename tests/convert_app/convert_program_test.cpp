@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert_app/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace dede {
 namespace {
