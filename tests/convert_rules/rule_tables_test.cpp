@@ -1,5 +1,5 @@
-// One template holding every tag and item field the rule tables know, in
-// plain, spaced and capital spellings, against its hand-checked conversion.
+// Templates holding every tag and item field the rule tables know, in plain,
+// spaced and capital spellings, against their hand-checked conversions.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert_rules/pipelines.h"
+#include "convert_rules/search_list.h"
 
 namespace dede {
 namespace {
@@ -29,6 +30,14 @@ TEST(RuleTables, PcChainGivesTheCheckedConversion) {
 
 TEST(RuleTables, MobileChainGivesTheCheckedConversion) {
     EXPECT_EQ(convert_mobile_template(read_fixture("template.htm"), true), read_fixture("mobile.html"));
+}
+
+TEST(RuleTables, PcSearchListGivesTheCheckedConversion) {
+    EXPECT_EQ(convert_pc_search_list(read_fixture("search.htm")), read_fixture("search_pc.html"));
+}
+
+TEST(RuleTables, MobileSearchListGivesTheCheckedConversion) {
+    EXPECT_EQ(convert_mobile_search_list(read_fixture("search.htm")), read_fixture("search_mobile.html"));
 }
 
 }  // namespace
