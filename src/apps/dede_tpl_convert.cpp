@@ -7,11 +7,39 @@
 #include <string>
 #include <vector>
 
+#include "common/program_info.h"
 #include "convert_app/command_line.h"
 #include "convert_app/convert_window.h"
 #include "window_common/window_program.h"
 
+namespace {
+
+constexpr const char* kHelp =
+    "usage: dede_tpl_convert [--script FILE]\n"
+    "       dede_tpl_convert convert --pc|--mobile [--slides] [FILE]\n"
+    "       dede_tpl_convert search --pc|--mobile [FILE]\n"
+    "       dede_tpl_convert batch DIR [--out OUTDIR]\n"
+    "\n"
+    "Rewrites DedeCMS template code into NuvokCMS template code. Without\n"
+    "arguments it opens its window.\n"
+    "\n"
+    "  --script FILE  run the commands of FILE (\"-\": standard input) with the\n"
+    "                 window off screen; no display is needed\n"
+    "  convert        convert FILE (or standard input) with the PC or mobile rules\n"
+    "  search         convert only the search-result lists of FILE\n"
+    "  batch          convert every file of DIR into OUTDIR/jieguo_PC and\n"
+    "                 OUTDIR/jieguo_M (OUTDIR: the program's folder)\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "See dede_tpl_convert(1) for the details.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const auto status = dede::answer_help_or_version(argc, argv, "dede_tpl_convert", kHelp, std::cout)) {
+        return *status;
+    }
     const std::string program_dir = dede::program_directory(argv[0]);
     const bool window = argc == 1 || std::strcmp(argv[1], "--script") == 0;
     if (window) {
