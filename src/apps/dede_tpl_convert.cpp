@@ -10,6 +10,7 @@
 #include "common/program_info.h"
 #include "convert_app/command_line.h"
 #include "convert_app/convert_window.h"
+#include "convert_app/results_directory.h"
 #include "window_common/window_program.h"
 
 namespace {
@@ -28,7 +29,8 @@ constexpr const char* kHelp =
     "  convert        convert FILE (or standard input) with the PC or mobile rules\n"
     "  search         convert only the search-result lists of FILE\n"
     "  batch          convert every file of DIR into OUTDIR/jieguo_PC and\n"
-    "                 OUTDIR/jieguo_M (OUTDIR: the program's folder)\n"
+    "                 OUTDIR/jieguo_M (OUTDIR: the program's folder when it\n"
+    "                 can be written, else the current folder)\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -48,5 +50,5 @@ int main(int argc, char** argv) {
             [&program_dir] { return std::make_unique<dede::ConvertWindow>(program_dir); });
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return dede::run_command_line(args, std::cin, std::cout, std::cerr, program_dir);
+    return dede::run_command_line(args, std::cin, std::cout, std::cerr, dede::results_directory(program_dir));
 }

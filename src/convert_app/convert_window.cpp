@@ -10,6 +10,7 @@
 #include "convert_app/code_conversion.h"
 #include "convert_app/converter_controls.h"
 #include "convert_app/folder_conversion.h"
+#include "convert_app/results_directory.h"
 #include "convert_app/snippets.h"
 #include "convert_app/usage_text.h"
 #include "convert_rules/search_list.h"
@@ -151,7 +152,7 @@ void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,
     QObject::connect(choose, &QPushButton::clicked, page, [&form] { choose_source_folder(form); });
     auto* convert = add_button(page, "PC转换", "一键批量转换", outer.on_page({552, 31, 120, 32}));
     QObject::connect(convert, &QPushButton::clicked, page,
-                     [&form, &program_dir] { convert_folder(form, program_dir); });
+                     [&form, &program_dir] { convert_folder(form, results_directory(program_dir)); });
     add_list_box(page, converter::kFileList, outer.on_page({6, 72, 1171, 400}));
 }
 
