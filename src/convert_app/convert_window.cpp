@@ -10,6 +10,7 @@
 #include "convert_app/code_conversion.h"
 #include "convert_app/converter_controls.h"
 #include "convert_app/folder_conversion.h"
+#include "convert_app/leftover_highlighter.h"
 #include "convert_app/results_directory.h"
 #include "convert_app/snippets.h"
 #include "convert_app/usage_text.h"
@@ -106,6 +107,18 @@ ConvertWindow::ConvertWindow(std::string program_dir)
 namespace {
 
 void build_code_page(QWidget* page, const TabControl& outer, WidgetForm& form) {
+    QPlainTextEdit* code_box =
+        add_text_box(page, converter::kCodeBox, "", outer.on_page({6, 138, 1171, 334}));
+    code_box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    code_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    code_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    use_crlf_line_breaks(*code_box);
+    auto* highlighter = new LeftoverHighlighter(code_box->document());
+    const auto convert_and_mark = [&form, highlighter](TextConversion conversion) {
+        convert_code_box(form, conversion);
+        highlighter->set_marking(true);
+    };
+
     auto* kinds = new TabControl(page, "选择夹2", outer.on_page({6, 29, 1170, 65}));
     const CodePage code_pages[] = {
         {"PC端", "按钮1", "PC端代码转换", convert_pc_code, "按钮2", "PC端搜索列表替换",
@@ -117,32 +130,32 @@ void build_code_page(QWidget* page, const TabControl& outer, WidgetForm& form) {
         QWidget* tab = add_page(kinds, code_page.caption);
         auto* convert = add_button(tab, code_page.convert_button, code_page.convert_caption,
                                    kinds->on_page({0, kButtonRowY, 130, kButtonHeight}));
-        QObject::connect(convert, &QPushButton::clicked, page,
-                         [&form, conversion = code_page.convert] { convert_code_box(form, conversion); });
+        QObject::connect(
+            convert, &QPushButton::clicked, page,
+            [convert_and_mark, conversion = code_page.convert] { convert_and_mark(conversion); });
         auto* search = add_button(tab, code_page.search_button, code_page.search_caption,
                                   kinds->on_page({135, kButtonRowY, 130, kButtonHeight}));
         QObject::connect(search, &QPushButton::clicked, page,
-                         [&form, conversion = code_page.search] { convert_code_box(form, conversion); });
+                         [convert_and_mark, conversion = code_page.search] { convert_and_mark(conversion); });
         for (std::size_t i = 0; i < kSnippetPlaces.size(); ++i) {
             const Snippet& snippet = snippets()[i];
             const ButtonPlace place = kSnippetPlaces[i];
             auto* button = add_button(tab, button_name(code_page.first_snippet_button + static_cast<int>(i)),
                                       snippet.caption,
                                       kinds->on_page({place.x, kButtonRowY, place.width, kButtonHeight}));
-            QObject::connect(button, &QPushButton::clicked, page,
-                             [&form, &snippet] { insert_snippet(form, snippet.text); });
+            QObject::connect(button, &QPushButton::clicked, page, [&form, &snippet, highlighter] {
+                insert_snippet(form, snippet.text);
+                highlighter->set_marking(false);
+            });
         }
     }
 
     auto* clear = add_button(page, "清空结果", "清空结果", outer.on_page({6, 100, 130, 32}));
-    QObject::connect(clear, &QPushButton::clicked, page, [&form] { clear_code_box(form); });
-
-    QPlainTextEdit* code_box =
-        add_text_box(page, converter::kCodeBox, "", outer.on_page({6, 138, 1171, 334}));
-    code_box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    code_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    code_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    use_crlf_line_breaks(*code_box);
+    QObject::connect(clear, &QPushButton::clicked, page, [&form, highlighter] {
+        clear_code_box(form);
+        highlighter->set_marking(false);
+    });
+    add_label(page, converter::kLeftoverLabel, "", outer.on_page({146, 100, 300, 32}));
 }
 
 void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,
@@ -153,6 +166,11 @@ void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,
     auto* convert = add_button(page, "PC转换", "一键批量转换", outer.on_page({552, 31, 120, 32}));
     QObject::connect(convert, &QPushButton::clicked, page,
                      [&form, &program_dir] { convert_folder(form, results_directory(program_dir)); });
+    // Unticked keeps the folder's own files; ticking or unticking lists the
+    // chosen folder again.
+    auto* subfolders =
+        add_check_box(page, converter::kSubfoldersBox, "包含子文件夹", outer.on_page({684, 31, 150, 32}));
+    QObject::connect(subfolders, &QCheckBox::toggled, page, [&form] { list_source_folder(form); });
     add_list_box(page, converter::kFileList, outer.on_page({6, 72, 1171, 400}));
 }
 
