@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "convert_app/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace dede {
 namespace {
