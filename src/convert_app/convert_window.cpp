@@ -5,11 +5,13 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "convert_app/code_conversion.h"
 #include "convert_app/converter_controls.h"
 #include "convert_app/folder_conversion.h"
 #include "convert_app/leftover_highlighter.h"
+#include "convert_app/results_directory.h"
 #include "convert_app/snippets.h"
 #include "convert_app/usage_text.h"
 #include "convert_rules/search_list.h"
@@ -67,8 +69,19 @@ struct CodePage {
 
 std::string button_name(int number) { return "按钮" + std::to_string(number); }
 
-QString readme_link(std::string_view caption) {
-    const QString url = QUrl::fromLocalFile(QStringLiteral(DEDE_README_PATH)).toString();
+// The README installed with the program (PREFIX/bin beside PREFIX/share/doc),
+// else the one of the tree the program was built from.
+QString readme_path(const std::string& program_dir) {
+    const std::filesystem::path installed = std::filesystem::path(program_dir) / ".." / DEDE_INSTALLED_README;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(installed, error)) {
+        return QString::fromStdString(installed.lexically_normal().string());
+    }
+    return QStringLiteral(DEDE_README_PATH);
+}
+
+QString readme_link(std::string_view caption, const std::string& program_dir) {
+    const QString url = QUrl::fromLocalFile(readme_path(program_dir)).toString();
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(url, qt_text(caption));
 }
 
@@ -76,7 +89,7 @@ void build_code_page(QWidget* page, const TabControl& outer, WidgetForm& form);
 void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,
                       const std::string& program_dir);
 void build_usage_page(QWidget* page, const TabControl& outer);
-void add_links(QWidget* window);
+void add_links(QWidget* window, const std::string& program_dir);
 
 }  // namespace
 
@@ -88,7 +101,7 @@ ConvertWindow::ConvertWindow(std::string program_dir)
     build_code_page(add_page(pages, "代码转换"), *pages, form_);
     build_batch_page(add_page(pages, "文件批量转换"), *pages, form_, program_dir_);
     build_usage_page(add_page(pages, "使用教程"), *pages);
-    add_links(this);
+    add_links(this, program_dir_);
 }
 
 namespace {
@@ -152,7 +165,7 @@ void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,
     QObject::connect(choose, &QPushButton::clicked, page, [&form] { choose_source_folder(form); });
     auto* convert = add_button(page, "PC转换", "一键批量转换", outer.on_page({552, 31, 120, 32}));
     QObject::connect(convert, &QPushButton::clicked, page,
-                     [&form, &program_dir] { convert_folder(form, program_dir); });
+                     [&form, &program_dir] { convert_folder(form, results_directory(program_dir)); });
     // Unticked keeps the folder's own files; ticking or unticking lists the
     // chosen folder again.
     auto* subfolders =
@@ -169,7 +182,7 @@ void build_usage_page(QWidget* page, const TabControl& outer) {
     use_crlf_line_breaks(*usage);
 }
 
-void add_links(QWidget* window) {
+void add_links(QWidget* window, const std::string& program_dir) {
     // We have no web site: every link opens the project's README.
     struct Link {
         std::string_view name, caption;
@@ -183,7 +196,7 @@ void add_links(QWidget* window) {
     for (const Link& link : links) {
         QLabel* label = add_label(window, link.name, "", link.place);
         label->setWordWrap(false);
-        label->setText(readme_link(link.caption));
+        label->setText(readme_link(link.caption, program_dir));
         label->setOpenExternalLinks(true);
     }
 }
