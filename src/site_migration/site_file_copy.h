@@ -25,6 +25,7 @@ struct FileResult {
     FileOutcome outcome = FileOutcome::failed;
     std::filesystem::path relative;  // under both roots; empty when the address was refused
     std::string detail;              // why, for missing, refused and failed
+    int http_status = 0;             // a download's last HTTP status; 0 when none came
 };
 
 class SiteFileCopy {
