@@ -65,10 +65,23 @@ bool SiteRoot::holds(const fs::path& canonical) const {
 
 SiteRoot::Lookup SiteRoot::find_file(const fs::path& relative, fs::path& found) const {
     std::error_code error;
-    found = fs::canonical(folder_ / relative, error);
-    if (error) return Lookup::missing;
-    if (!holds(found)) return Lookup::refused;
-    return fs::is_regular_file(found, error) ? Lookup::found : Lookup::missing;
+    // Uploads come folder by folder: the folder's links are resolved once.
+    const fs::path folder = relative.parent_path();
+    if (folder != lookup_folder_ || lookup_place_.empty()) {
+        lookup_place_ = fs::canonical(folder_ / folder, error);
+        if (error) return Lookup::missing;
+        lookup_folder_ = folder;
+    }
+    if (!holds(lookup_place_)) return Lookup::refused;
+    found = lookup_place_ / relative.filename();
+    const fs::file_status status = fs::symlink_status(found, error);
+    if (fs::is_symlink(status)) {
+        found = fs::canonical(found, error);
+        if (error) return Lookup::missing;
+        if (!holds(found)) return Lookup::refused;
+        return fs::is_regular_file(found, error) ? Lookup::found : Lookup::missing;
+    }
+    return fs::is_regular_file(status) ? Lookup::found : Lookup::missing;
 }
 
 std::variant<fs::path, PathProblem> SiteRoot::place_for(const fs::path& relative) const {

@@ -29,7 +29,7 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
     // The regular file at `relative`, with symbolic links resolved; a link
-    // that leads out of the root is refused.
+    // that leads out of the root is refused. Remembers the last folder.
     enum class Lookup { found, missing, refused };
     Lookup find_file(const std::filesystem::path& relative, std::filesystem::path& found) const;
 
@@ -42,6 +42,8 @@ private:
     bool holds(const std::filesystem::path& canonical) const;
 
     std::filesystem::path folder_;  // canonical
+    mutable std::filesystem::path lookup_folder_;
+    mutable std::filesystem::path lookup_place_;
     mutable std::filesystem::path last_folder_;
     mutable std::filesystem::path last_place_;
 };
