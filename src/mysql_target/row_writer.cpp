@@ -6,6 +6,7 @@
 #include "common/form.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
+#include "target_rows/write_counts.h"
 
 namespace dede::mysql_target {
 
@@ -49,19 +50,27 @@ private:
     std::map<std::string, unsigned, std::less<>> fixed_;
 };
 
-void write_row(Form& form, SourceConnection& connection, WarningReader& warnings,
+// Logs the row's outcome; true when it is written.
+bool write_row(Form& form, SourceConnection& connection, WarningReader& warnings,
                const PlannedMysqlRow& planned, const WriterTexts& texts) {
-    if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement))
-        return form.log_prepend(skipped->log_line);
+    if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement)) {
+        form.log_prepend(skipped->log_line);
+        return false;
+    }
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
-    if (!connection.execute(statement))
-        return form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
+    if (!connection.execute(statement)) {
+        form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
+        return false;
+    }
     if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);
-        update && !update->no_match_log_line.empty() && connection.affected_rows() == 0)
-        return form.log_prepend(update->no_match_log_line);
+        update && !update->no_match_log_line.empty() && connection.affected_rows() == 0) {
+        form.log_prepend(update->no_match_log_line);
+        return false;
+    }
     form.log_prepend(row_log_line(texts.success, planned.row.log_id));
     const std::vector<std::string> columns = warnings.adjusted_columns(connection, planned.row);
     if (!columns.empty()) form.log_prepend(adjusted_values_line(planned.item, columns));
+    return true;
 }
 
 }  // namespace
@@ -72,14 +81,15 @@ void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMy
     if (!connection) return report_connect_failure(form);
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
     WarningReader warnings;
+    WriteCounts counts;
     for (std::size_t row = 0; row < row_count; ++row) {
-        write_row(form, *connection, warnings, plan(row), texts);
+        counts.add(write_row(form, *connection, warnings, plan(row), texts));
         if (busy) form.process_events();
     }
     connection.reset();
     form.show_log();
     if (busy) form.set_button(busy->button, busy->idle_caption, true);
-    form.message(texts.done);
+    form.message(final_message(texts.done, counts));
 }
 
 std::string adjusted_values_line(std::string_view item, std::span<const std::string> columns) {

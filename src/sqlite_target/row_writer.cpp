@@ -110,6 +110,7 @@ void RowWriter::lose_batch() {
 
 void RowWriter::flush_log() {
     for (const Outcome& outcome : pending_) {
+        counts_.add(outcome.ok);
         form_.log_prepend(!outcome.log_line.empty()
                               ? outcome.log_line
                               : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));
