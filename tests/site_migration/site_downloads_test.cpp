@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/http_test_server.h"
 #include "support/scratch_folder.h"
 
@@ -19,6 +21,7 @@ struct DownloadSite {
     fs::path nuvok = fs::path(folder.path()) / "nuvok";
 
     DownloadSite() {
+        ::setenv("no_proxy", "127.0.0.1", 1);  // a proxy set for the machine must not see the test server
         folder.write("nuvok/uploads/there.jpg", "kept");
         server.answer("/cms/uploads/ok.jpg", HttpAnswer(200, "picture bytes"));
         server.answer("/cms/uploads/%E4%B8%AD%20a.jpg", HttpAnswer(200, "zh"));
