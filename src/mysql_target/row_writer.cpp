@@ -50,46 +50,117 @@ private:
     std::map<std::string, unsigned, std::less<>> fixed_;
 };
 
-// Logs the row's outcome; true when it is written.
-bool write_row(Form& form, SourceConnection& connection, WarningReader& warnings,
-               const PlannedMysqlRow& planned, const WriterTexts& texts) {
+// The connection of one run, with the server's statement limit; made again
+// with the settings the run started with when it is lost.
+class RunConnection {
+public:
+    explicit RunConnection(const SourceSettings& settings) : settings_(settings) { connect(); }
+
+    explicit operator bool() const { return connection_.has_value(); }
+    void close() { connection_.reset(); }
+    SourceConnection& get() { return *connection_; }
+    std::uint64_t largest_statement() const { return largest_statement_; }
+    bool connect() {
+        connection_ = connect_target(settings_);
+        largest_statement_ = connection_ ? mysql_target::largest_statement(*connection_) : 0;
+        return connection_.has_value();
+    }
+
+private:
+    SourceSettings settings_;
+    std::optional<SourceConnection> connection_;
+    std::uint64_t largest_statement_ = 0;
+};
+
+enum class RowResult { written, failed, connection_lost };
+
+// Sends the statement; a connection lost meanwhile is made again once and
+// the statement sent again.
+RowResult send(RunConnection& connection, const std::string& statement) {
+    if (connection.get().execute(statement)) return RowResult::written;
+    if (!connection.get().lost()) return RowResult::failed;
+    if (!connection.connect()) return RowResult::connection_lost;
+    if (connection.get().execute(statement)) return RowResult::written;
+    return connection.get().lost() ? RowResult::connection_lost : RowResult::failed;
+}
+
+// Logs the row's outcome; a lost connection is left to the caller to tell.
+RowResult write_row(Form& form, RunConnection& connection, WarningReader& warnings,
+                    const PlannedMysqlRow& planned, const WriterTexts& texts) {
     if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement)) {
         form.log_prepend(skipped->log_line);
-        return false;
+        return RowResult::failed;
     }
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
-    if (!connection.execute(statement)) {
+    // Sent, it would make the server drop the connection and lose the rows after it.
+    if (const std::uint64_t limit = connection.largest_statement(); limit > 0 && statement.size() > limit) {
         form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
-        return false;
+        form.log_prepend(oversized_row_line(planned.item, statement.size(), limit + 1));
+        return RowResult::failed;
+    }
+    const RowResult result = send(connection, statement);
+    if (result == RowResult::connection_lost) return result;
+    if (result == RowResult::failed) {
+        form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
+        return result;
     }
     if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);
-        update && !update->no_match_log_line.empty() && connection.affected_rows() == 0) {
+        update && !update->no_match_log_line.empty() && connection.get().affected_rows() == 0) {
         form.log_prepend(update->no_match_log_line);
-        return false;
+        return RowResult::failed;
     }
     form.log_prepend(row_log_line(texts.success, planned.row.log_id));
-    const std::vector<std::string> columns = warnings.adjusted_columns(connection, planned.row);
+    const std::vector<std::string> columns = warnings.adjusted_columns(connection.get(), planned.row);
     if (!columns.empty()) form.log_prepend(adjusted_values_line(planned.item, columns));
-    return true;
+    return RowResult::written;
 }
 
 }  // namespace
 
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,
                 const WriterTexts& texts, const std::optional<BusyButton>& busy) {
-    std::optional<SourceConnection> connection = connect_target(form);
+    RunConnection connection(read_target_settings(form));
     if (!connection) return report_connect_failure(form);
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
     WarningReader warnings;
     WriteCounts counts;
+    // Set when the connection could not be made again: the rows left are not
+    // tried, each would only fail.
+    std::string stopped;
     for (std::size_t row = 0; row < row_count; ++row) {
-        counts.add(write_row(form, *connection, warnings, plan(row), texts));
+        const PlannedMysqlRow planned = plan(row);
+        const RowResult result = write_row(form, connection, warnings, planned, texts);
+        if (result == RowResult::connection_lost) {
+            stopped = stopped_run_text(counts, planned.item, row_count - row);
+            form.log_prepend(stopped + "执行时间：");
+            break;
+        }
+        counts.add(result == RowResult::written);
         if (busy) form.process_events();
     }
-    connection.reset();
+    connection.close();
     form.show_log();
     if (busy) form.set_button(busy->button, busy->idle_caption, true);
-    form.message(final_message(texts.done, counts));
+    form.message(stopped.empty() ? final_message(texts.done, counts) : stopped);
+}
+
+std::string oversized_row_line(std::string_view item, std::size_t statement_bytes,
+                               std::uint64_t packet_limit) {
+    std::string line = "这一条数据的SQL语句有" + std::to_string(statement_bytes) +
+                       "字节，超过了NUVOKCMS MYSQL的max_allowed_packet（" + std::to_string(packet_limit) +
+                       "字节），没有发送。";
+    line += "请在mysql的配置中调大max_allowed_packet（例如在[mysqld]下写max_allowed_packet=64M）";
+    line += "并重启mysql后，再导入这一条。";
+    line += item;
+    line += "执行时间：";
+    return line;
+}
+
+std::string stopped_run_text(const WriteCounts& counts, std::string_view first_unwritten,
+                             std::size_t unwritten) {
+    return "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败，已停止写入。" + counts_text(counts) +
+           "；没有写入的第一条是" + std::string(first_unwritten) + "，从这一条起共" +
+           std::to_string(unwritten) + "条没有写入，请检查mysql后从这一条起重新导入。";
 }
 
 std::string adjusted_values_line(std::string_view item, std::span<const std::string> columns) {

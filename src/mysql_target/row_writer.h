@@ -3,6 +3,7 @@
 // run, one statement and one log line per staging row.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "target_rows/target_row.h"
+#include "target_rows/write_counts.h"
 
 namespace dede {
 
@@ -47,12 +49,27 @@ struct PlannedMysqlRow {
 // writes rows 0 .. row_count-1 as `plan` gives them, in order. A failed row
 // is logged and the run goes on; a written row whose values the server cut or
 // adjusted gets a second line above its success line that names the item and
-// the columns.
+// the columns. A row too large for the server's max_allowed_packet is not
+// sent (the server would drop the connection): it fails with a line above
+// its failure line that tells why. A connection lost on a row is made again
+// once and the row sent again; when that fails too, the run stops with a
+// line and a message that count what was written and what was not.
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,
                 const WriterTexts& texts, const std::optional<BusyButton>& busy);
 
 // The line about cut or adjusted values.
 std::string adjusted_values_line(std::string_view item, std::span<const std::string> columns);
+
+// The line above the failure line of a row that is not sent because its
+// statement is larger than the server's max_allowed_packet.
+std::string oversized_row_line(std::string_view item, std::size_t statement_bytes,
+                               std::uint64_t packet_limit);
+
+// The message of a run stopped by a connection that could not be made again
+// (its log line adds "执行时间："): the counts so far, the first row not
+// written and how many rows, from it on, were not written.
+std::string stopped_run_text(const WriteCounts& counts, std::string_view first_unwritten,
+                             std::size_t unwritten);
 
 }  // namespace mysql_target
 }  // namespace dede
