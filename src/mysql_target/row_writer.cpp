@@ -75,13 +75,16 @@ private:
 enum class RowResult { written, failed, connection_lost };
 
 // Sends the statement; a connection lost meanwhile is made again once and
-// the statement sent again.
-RowResult send(RunConnection& connection, const std::string& statement) {
+// the statement sent again. A server that went silent gets its line.
+RowResult send(Form& form, RunConnection& connection, const std::string& statement) {
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
+    report_timeout(form, connection.get());
     if (!connection.connect()) return RowResult::connection_lost;
     if (connection.get().execute(statement)) return RowResult::written;
-    return connection.get().lost() ? RowResult::connection_lost : RowResult::failed;
+    if (!connection.get().lost()) return RowResult::failed;
+    report_timeout(form, connection.get());
+    return RowResult::connection_lost;
 }
 
 // Logs the row's outcome; a lost connection is left to the caller to tell.
@@ -98,7 +101,7 @@ RowResult write_row(Form& form, RunConnection& connection, WarningReader& warnin
         form.log_prepend(oversized_row_line(planned.item, statement.size(), limit + 1));
         return RowResult::failed;
     }
-    const RowResult result = send(connection, statement);
+    const RowResult result = send(form, connection, statement);
     if (result == RowResult::connection_lost) return result;
     if (result == RowResult::failed) {
         form.log_prepend(row_log_line(texts.failure, planned.row.log_id));

@@ -19,6 +19,12 @@ void report_connect_failure(Form& form) {
     form.message("mysql链接失败。请检查mysql连接信息填写是否正确。");
 }
 
+void report_timeout(Form& form, const SourceConnection& connection) {
+    if (!connection.timed_out()) return;
+    form.log_prepend("mysql服务器" + std::to_string(connection.io_timeout_seconds()) +
+                     "秒没有响应，已断开连接（读写超时）。执行时间：");
+}
+
 std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
                                                const ProgressButton* button) {
     auto connection = SourceConnection::open(settings);
@@ -36,6 +42,7 @@ std::optional<ResultSet> run_source_query(Form& form, SourceConnection& connecti
     if (connection.run_query(statement)) result = connection.store_result();
     if (!result) {
         form.log_prepend(failure.log_line);
+        report_timeout(form, connection);
         if (failure.refresh_log) form.show_log();
         set_idle(form, button);
         form.message(failure.message);
