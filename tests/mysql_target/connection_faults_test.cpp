@@ -1,5 +1,7 @@
 // The writers against a server that drops, loses or refuses their connection.
 
+#include <memory>
+
 #include "mysql_target/target_db_test.h"
 #include "support/private_server.h"
 #include "support/short_timeout.h"
@@ -90,11 +92,13 @@ constexpr const char* kTimedOut = "mysql服务器2秒没有响应，已断开连
 TEST_F(PrivateTargetTest, AServerFrozenMidRunTimesOutAndStopsTheRun) {
     const ShortTimeout timeout(2);
     add_bodies(*this, {1, 1, 1});
+    // Resumed whatever happens, so that the database can be dropped.
+    const std::unique_ptr<PrivateServer, void (*)(PrivateServer*)> resume(
+        &server, [](PrivateServer* s) { s->resume(); });
     form.on_process_events = [&] {
         if (form.events_processed == 1) server.freeze();
     };
     import_content(form);
-    server.resume();
     const std::string stopped =
         "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败，已停止写入。成功1条，失败0条；"
         "没有写入的第一条是原内容ID为：102，从这一条起共2条没有写入，请检查mysql后从这一条起重新导入。";
