@@ -3,6 +3,7 @@
 #include <map>
 #include <variant>
 
+#include "common/execution_log.h"
 #include "common/form.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
@@ -18,11 +19,13 @@ struct StatementText {
     std::string operator()(const SkippedRow&) const { return {}; }
 };
 
+}  // namespace
+
 // Every row of one shape (table and columns) raises the same warnings about
 // the columns it leaves out, whatever its values; once those are known, a
 // row that raises no more needs no look at them, which saves a round trip
 // per row.
-class WarningReader {
+class RowCore::WarningReader {
 public:
     std::vector<std::string> adjusted_columns(SourceConnection& connection, const PlannedRow& row) {
         const unsigned count = connection.warning_count();
@@ -49,31 +52,44 @@ private:
     std::map<std::string, unsigned, std::less<>> fixed_;
 };
 
-void write_row(Form& form, SourceConnection& connection, WarningReader& warnings,
-               const PlannedMysqlRow& planned, const WriterTexts& texts) {
-    if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement))
-        return form.log_prepend(skipped->log_line);
-    const std::string statement = std::visit(StatementText{}, planned.row.statement);
-    if (!connection.execute(statement))
-        return form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
-    if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);
-        update && !update->no_match_log_line.empty() && connection.affected_rows() == 0)
-        return form.log_prepend(update->no_match_log_line);
-    form.log_prepend(row_log_line(texts.success, planned.row.log_id));
-    const std::vector<std::string> columns = warnings.adjusted_columns(connection, planned.row);
-    if (!columns.empty()) form.log_prepend(adjusted_values_line(planned.item, columns));
-}
+RowCore::RowCore() : warnings_(std::make_unique<WarningReader>()) {}
+RowCore::RowCore(RowCore&&) noexcept = default;
+RowCore& RowCore::operator=(RowCore&&) noexcept = default;
+RowCore::~RowCore() = default;
 
-}  // namespace
+RowOutcome RowCore::write(ExecutionLog& log, SourceConnection& connection, const PlannedMysqlRow& planned,
+                          const WriterTexts& texts) {
+    RowOutcome outcome;
+    if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement)) {
+        log.prepend(skipped->log_line);
+        return outcome;
+    }
+    const std::string statement = std::visit(StatementText{}, planned.row.statement);
+    if (!connection.execute(statement)) {
+        outcome.error = connection.error();
+        log.prepend(row_log_line(texts.failure, planned.row.log_id));
+        return outcome;
+    }
+    if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);
+        update && !update->no_match_log_line.empty() && connection.affected_rows() == 0) {
+        log.prepend(update->no_match_log_line);
+        return outcome;
+    }
+    outcome.written = true;
+    log.prepend(row_log_line(texts.success, planned.row.log_id));
+    outcome.columns = warnings_->adjusted_columns(connection, planned.row);
+    if (!outcome.columns.empty()) log.prepend(adjusted_values_line(planned.item, outcome.columns));
+    return outcome;
+}
 
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,
                 const WriterTexts& texts, const std::optional<BusyButton>& busy) {
     std::optional<SourceConnection> connection = connect_target(form);
     if (!connection) return report_connect_failure(form);
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
-    WarningReader warnings;
+    RowCore core;
     for (std::size_t row = 0; row < row_count; ++row) {
-        write_row(form, *connection, warnings, plan(row), texts);
+        core.write(form.log(), *connection, plan(row), texts);
         if (busy) form.process_events();
     }
     connection.reset();

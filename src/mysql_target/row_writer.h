@@ -4,16 +4,20 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "target_rows/target_row.h"
+#include "target_rows/target_writer.h"
 
 namespace dede {
 
+class ExecutionLog;
 class Form;
+class SourceConnection;
 
 namespace mysql_target {
 
@@ -28,6 +32,14 @@ inline constexpr WriterTexts kContentItemTexts{
     "新增1条内容成功。原内容ID为：",
     "新增1条内容失败，或者数据库被杀毒挡住了无法写入数据，可以尝试暂时卸载杀毒。原内容ID为：",
     "执行完成了，请核对执行记录。^_^"};
+inline constexpr WriterTexts kCategoryTexts{"新增1条分类成功。原分类ID为：",
+                                            "新增1条分类失败，请尝试phpstudy2018，关杀毒，"
+                                            "降低mysql版本到5.5以下，可以尝试暂时卸载杀毒。原分类ID为：",
+                                            "执行完成了，请核对执行记录^_^"};
+inline constexpr WriterTexts kTagTexts{
+    "更新1条tags成功。原内容ID为：",
+    "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原内容ID为：",
+    kContentItemTexts.done};
 
 // A writer that hands control back to the window between rows shows this
 // caption on its disabled button meanwhile.
@@ -41,6 +53,23 @@ struct PlannedMysqlRow {
     PlannedRow row;
     // Names the item in the line about values the server cut or adjusted.
     std::string item;
+};
+
+// The work of one row on an open connection: its statement, its log line,
+// and the line about values the server cut or adjusted. write_rows and the
+// whole-site run share it.
+class RowCore {
+public:
+    RowCore();
+    RowCore(RowCore&&) noexcept;
+    RowCore& operator=(RowCore&&) noexcept;
+    ~RowCore();
+    RowOutcome write(ExecutionLog& log, SourceConnection& connection, const PlannedMysqlRow& planned,
+                     const WriterTexts& texts);
+
+private:
+    class WarningReader;
+    std::unique_ptr<WarningReader> warnings_;
 };
 
 // Connects (a failure is logged and shown, and nothing else happens), then

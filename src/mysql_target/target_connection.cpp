@@ -23,10 +23,13 @@ SourceSettings read_target_settings(const Form& form) {
 }
 
 std::optional<SourceConnection> connect_target(const Form& form) {
+    return connect_target(read_target_settings(form));
+}
+
+std::optional<SourceConnection> connect_target(const SourceSettings& settings) {
     // Matched rows, so that a tag UPDATE that sets the tags an item already
     // has still counts as having found its item.
-    std::optional<SourceConnection> connection =
-        SourceConnection::open(read_target_settings(form), AffectedRows::matched);
+    std::optional<SourceConnection> connection = SourceConnection::open(settings, AffectedRows::matched);
     // Values are escaped for UTF-8: a session in another character set could
     // read a quote or a backslash as part of a character, so it is not used.
     if (!connection || !connection->use_utf8_character_set()) return std::nullopt;

@@ -29,6 +29,7 @@ SourceSettings read_target_settings(const Form& form);
 // a strict server (the default since MySQL 5.7 and MariaDB 10.2) refuses them.
 // Nothing when the server cannot be reached, refuses the login or speaks no UTF-8.
 std::optional<SourceConnection> connect_target(const Form& form);
+std::optional<SourceConnection> connect_target(const SourceSettings& settings);
 
 // Sends one SELECT and keeps its whole result; nothing when it was refused.
 std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select);

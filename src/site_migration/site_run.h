@@ -27,8 +27,8 @@ struct RunSettings {
 
 // One step of the run (categories, articles, one custom model ...).
 struct StepProgress {
-    std::string name;   // "categories", "articles", "custom:dede_addonxxx" ...
-    std::string label;  // the step's caption for people, e.g. "文章"
+    std::string name;        // "categories", "articles", "custom:dede_addonxxx" ...
+    std::string label;       // the step's caption for people, e.g. "文章"
     std::int64_t total = 0;  // what the step will handle, counted before writing
     std::int64_t done = 0;   // handled so far: written + already there + failed
     std::int64_t written = 0;
@@ -94,8 +94,8 @@ struct CategoryCheck {
     std::int64_t dede_id = 0;
     std::string name;
     std::string kind;
-    std::string code;           // the NuvokCMS code its items go to
-    std::int64_t listed = 0;    // items the queries list (published, with their addon row)
+    std::string code;            // the NuvokCMS code its items go to
+    std::int64_t listed = 0;     // items the queries list (published, with their addon row)
     std::int64_t in_target = 0;  // of those, items found under its code
 };
 
