@@ -52,6 +52,11 @@ std::string_view type_text(toml::node_type type) {
     return "nothing";
 }
 
+// An array of tables; an empty array counts as one.
+bool is_tables(const toml::node& node) {
+    return node.is_array_of_tables() || (node.is_array() && node.as_array()->empty());
+}
+
 bool all_digits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -308,7 +313,7 @@ private:
     void read_custom_models(const Table& file, std::vector<CustomModel>& models) const {
         const toml::node* node = file.find("custom_model");
         if (!node) return;
-        if (!node->is_array_of_tables()) refuse_type(file, "custom_model", *node, "[[custom_model]] tables");
+        if (!is_tables(*node)) refuse_type(file, "custom_model", *node, "[[custom_model]] tables");
         std::size_t number = 0;
         for (const toml::node& item : *node->as_array()) {
             ++number;
@@ -353,7 +358,7 @@ private:
         model.categories = read_number_text(table, "categories", true);
         const toml::node* fields = table.find("fields");
         if (!fields) return model;
-        if (!fields->is_array_of_tables())
+        if (!is_tables(*fields))
             refuse_type(table, "fields", *fields, "an array of { field, target, position }");
         const toml::array& list = *fields->as_array();
         if (list.size() > kMaxCustomFields)
