@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "bench_database.h"
@@ -128,7 +129,10 @@ bool one_step(const Server& server, TargetKind kind, int articles) {
                             kTargetDatabase};
     profile.options.parts = {dede::site_migration::Part::articles};
     const std::atomic<bool> no_stop{false};
+    // As dede2nuvok does: the log lines go to a file as they come.
     dede::ExecutionLog log;
+    std::ofstream log_file(sqlite_file() + ".log", std::ios::binary);
+    log.send_lines_to([&log_file](std::string_view line) { log_file << line; });
     const auto result = dede::site_migration::run_site_migration({profile, true}, no_stop, {}, log);
     return result.outcome == dede::site_migration::RunOutcome::completed && result.written() == articles;
 }
@@ -188,6 +192,7 @@ void run_bench(benchmark::State& state, bool one_step_run) {
     // The client's own processor time, which a busy machine disturbs less than the wall time.
     state.counters["child_cpu_s"] = used.cpu_seconds / static_cast<double>(state.iterations());
     std::filesystem::remove(sqlite_file());
+    std::filesystem::remove(sqlite_file() + ".log");
 }
 
 void BM_OneStep(benchmark::State& state) { run_bench(state, true); }

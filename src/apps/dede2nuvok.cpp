@@ -64,9 +64,20 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
     auto profile = read_profile(file);
     if (!profile) return kUsage;
     std::signal(SIGINT, on_interrupt);
+    const std::filesystem::path report_folder =
+        folder.empty() ? default_report_folder(*profile) : std::filesystem::path(folder);
+    // The run's log lines go to a file beside the report as they come.
     dede::ExecutionLog log;
+    std::ofstream log_file;
+    if (!dry_run) {
+        std::error_code ec;
+        std::filesystem::create_directories(report_folder, ec);
+        log_file.open(report_folder / "dede2nuvok-log.txt", std::ios::binary | std::ios::trunc);
+        log.send_lines_to([&log_file](std::string_view line) { log_file << line; });
+    }
     ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
     const RunResult result = run_site_migration({*profile, fresh, dry_run}, g_stop, std::ref(printer), log);
+    log_file.close();
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
         return kIncomplete;
@@ -76,13 +87,6 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
         for (const StepProgress& step : result.steps)
             std::cout << "  " << step.label << "：" << step.total << " 条\n";
         return kComplete;
-    }
-    const std::filesystem::path report_folder =
-        folder.empty() ? default_report_folder(*profile) : std::filesystem::path(folder);
-    {
-        std::error_code ec;
-        std::filesystem::create_directories(report_folder, ec);
-        std::ofstream(report_folder / "dede2nuvok-log.txt", std::ios::binary) << log.text();
     }
     std::cout << "写入 " << result.written() << " 条。\n";
     if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
