@@ -1,6 +1,5 @@
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include "common/execution_log.h"
 #include "common/text.h"
@@ -39,38 +38,48 @@ std::string_view reason_text(MissingReason reason) {
 
 namespace {
 
+// What the verification keeps of the target: small, whatever the site's size.
 struct TargetItems {
-    std::set<std::string> codes;                          // zq_content_sort
-    std::unordered_map<std::int64_t, std::string> items;  // zq_content id -> scode
-    std::map<std::string, std::int64_t> per_code;
+    std::set<std::string> codes;                   // zq_content_sort
+    std::map<std::string, std::int64_t> per_code;  // zq_content items per scode
 };
 
 std::optional<TargetItems> read_target(TargetWriter& target) {
     TargetItems read;
     const auto codes = target.select("SELECT scode FROM zq_content_sort");
-    if (!codes) return std::nullopt;
+    const auto counts = target.select("SELECT scode, count(*) FROM zq_content GROUP BY scode");
+    if (!codes || !counts) return std::nullopt;
     for (const auto& row : *codes) read.codes.insert(row.at(0));
-    std::int64_t after = 0;
-    while (true) {
-        const auto rows = target.select("SELECT id, scode FROM zq_content WHERE id > " +
-                                        std::to_string(after) + " order by id limit 10000");
-        if (!rows) return std::nullopt;
-        if (rows->empty()) return read;
-        for (const auto& row : *rows) {
-            read.items.emplace(text_to_int(row.at(0)), row.at(1));
-            ++read.per_code[row.at(1)];
-        }
-        after = text_to_int(rows->back().at(0));
-    }
+    for (const auto& row : *counts) read.per_code[row.at(0)] = text_to_int(row.at(1));
+    return read;
 }
 
-// What the run knew about an item: the database's error, or the cut columns.
-const WriteProblem* problem_of(const RunResult* run, std::string_view kind, std::int64_t id) {
-    if (!run) return nullptr;
-    for (const WriteProblem& problem : run->problems)
-        if (problem.kind == kind && problem.id == id) return &problem;
-    return nullptr;
+// Which of one batch's ids are in zq_content; nothing when the target did not answer.
+std::optional<std::set<std::int64_t>> present_ids(TargetWriter& target,
+                                                  const std::vector<std::int64_t>& ids) {
+    std::set<std::int64_t> present;
+    if (ids.empty()) return present;
+    const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + joined_ids(ids) + ")");
+    if (!rows) return std::nullopt;
+    for (const auto& row : *rows) present.insert(text_to_int(row.at(0)));
+    return present;
 }
+
+// What the run knew about its items: the database's error, or the cut columns.
+class RunProblems {
+public:
+    explicit RunProblems(const RunResult* run) {
+        if (run)
+            for (const WriteProblem& problem : run->problems) by_item_[{problem.kind, problem.id}] = &problem;
+    }
+    const WriteProblem* find(const std::string& kind, std::int64_t id) const {
+        const auto it = by_item_.find({kind, id});
+        return it == by_item_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::int64_t>, const WriteProblem*> by_item_;
+};
 
 std::string joined_columns(const std::vector<std::string>& columns) {
     std::string text;
@@ -100,6 +109,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
+    const RunProblems problems(run);
     std::map<std::int64_t, const SiteCategory*> by_id;
     for (const SiteCategory& category : site->all()) by_id[category.id] = &category;
 
@@ -123,6 +133,18 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
                     return verification;
                 }
                 if (rows->row_count() == 0) break;
+                std::set<std::int64_t> present;
+                if (profile.options.keep_ids) {
+                    std::vector<std::int64_t> ids;
+                    for (bool more = rows->first_row(); more; more = rows->next_row())
+                        ids.push_back(text_to_int(rows->field_text("id")));
+                    auto found = present_ids(*writer, ids);
+                    if (!found) {
+                        verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
+                        return verification;
+                    }
+                    present = std::move(*found);
+                }
                 for (bool more = rows->first_row(); more; more = rows->next_row()) {
                     const std::int64_t id = text_to_int(rows->field_text("id"));
                     after = id;
@@ -140,9 +162,9 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
                         item.reason = MissingReason::no_addon_row;
                     } else {
                         ++check.listed;
-                        const WriteProblem* problem = problem_of(run, kind.name, id);
+                        const WriteProblem* problem = problems.find(kind.name, id);
                         // Items keep their ids only with keep_ids; otherwise their category's count tells.
-                        const bool found = profile.options.keep_ids ? target->items.contains(id) : true;
+                        const bool found = !profile.options.keep_ids || present.contains(id);
                         if (found) {
                             if (profile.options.keep_ids) ++check.in_target;
                             if (!problem || !problem->written || problem->columns.empty()) continue;
