@@ -64,13 +64,16 @@ bool RunConnection::connect() {
 namespace {
 
 // Sends the statement; a connection lost meanwhile is made again once and
-// the statement sent again.
-RowResult send(RunConnection& connection, const std::string& statement) {
+// the statement sent again. A server that went silent gets its line.
+RowResult send(ExecutionLog& log, RunConnection& connection, const std::string& statement) {
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
+    report_timeout(log, connection.get());
     if (!connection.connect()) return RowResult::connection_lost;
     if (connection.get().execute(statement)) return RowResult::written;
-    return connection.get().lost() ? RowResult::connection_lost : RowResult::failed;
+    if (!connection.get().lost()) return RowResult::failed;
+    report_timeout(log, connection.get());
+    return RowResult::connection_lost;
 }
 
 }  // namespace
@@ -95,7 +98,7 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         report.error = "max_allowed_packet";
         return report;
     }
-    report.result = send(connection, statement);
+    report.result = send(log, connection, statement);
     if (report.result == RowResult::connection_lost) return report;
     if (report.result == RowResult::failed) {
         report.error = connection.get().error();

@@ -23,8 +23,9 @@ const TableReset kContentReset{"DROP TABLE IF EXISTS `zq_content`;", create_cont
                                "删除内容表失败，请用mysql5.5以下版本。",
                                "创建内容表失败，请用mysql5.5以下版本。"};
 
-void fail(Form& form, std::string_view message) {
+void fail(Form& form, const SourceConnection& connection, std::string_view message) {
     form.log_prepend(std::string(message) + "执行时间：");
+    report_timeout(form, connection);
     form.message(message);
 }
 
@@ -33,8 +34,8 @@ void fail(Form& form, std::string_view message) {
 void reset_table(Form& form, const TableReset& reset) {
     std::optional<SourceConnection> connection = connect_target(form);
     if (!connection) return report_connect_failure(form);
-    if (!connection->execute(reset.drop)) return fail(form, reset.drop_failed);
-    if (!connection->execute(reset.create)) return fail(form, reset.create_failed);
+    if (!connection->execute(reset.drop)) return fail(form, *connection, reset.drop_failed);
+    if (!connection->execute(reset.create)) return fail(form, *connection, reset.create_failed);
     connection.reset();
     form.show_log();
     form.message("重置成功");

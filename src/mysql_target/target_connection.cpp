@@ -20,6 +20,7 @@ SourceSettings read_target_settings(const Form& form) {
     settings.password = form.text("编辑框21");
     settings.database = form.text("编辑框22");
     settings.port = text_to_int(form.text("编辑框24"));
+    settings.io_timeout_seconds = io_timeout_seconds();
     return settings;
 }
 

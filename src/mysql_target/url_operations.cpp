@@ -48,6 +48,7 @@ bool list_batch(Form& form, std::span<const std::string> codes, std::int64_t bat
         query_target(*connection, url_batch_statement(codes, batch, value_literal));
     if (!result) {
         form.log_prepend(kLongBatchFailure.log_line);
+        report_timeout(form, *connection);
         form.set_button(kQueryButton, kQueryCaption, true);
         form.show_log();
         form.message(kLongBatchFailure.message);
@@ -71,17 +72,16 @@ void query_url_articles(Form& form) {
     // lists the codes the listing started with.
     const std::string codes_text = form.text("编辑框2");
     if (codes_text.empty()) return form.message("请输入nuvokcms分类ID号");
-    std::optional<std::int64_t> highest;
-    {
-        std::optional<SourceConnection> connection = connect_target(form);
-        if (!connection) return report_connect_failure(form);
-        highest = highest_id(*connection);
-    }
+    std::optional<SourceConnection> connection = connect_target(form);
+    if (!connection) return report_connect_failure(form);
+    const std::optional<std::int64_t> highest = highest_id(*connection);
     if (!highest) {
         form.log_prepend(kHighestIdFailure.log_line);
+        report_timeout(form, *connection);
         form.show_log();
         return form.message(kHighestIdFailure.message);
     }
+    connection.reset();
     form.set_button(kQueryButton, "查询中……", false);
     const std::vector<std::string> codes = url_category_codes(codes_text);
     const long long batches = batch_count(*highest);

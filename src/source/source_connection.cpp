@@ -4,16 +4,13 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <chrono>
 #include <utility>
 
 namespace dede {
 
 namespace {
 const char* absent_if_empty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
-
-bool send(MYSQL* mysql, std::string_view statement) {
-    return mysql_real_query(mysql, statement.data(), statement.size()) == 0;
-}
 }  // namespace
 
 ResultSet::ResultSet(MYSQL_RES* result) : result_(result) {
@@ -74,6 +71,11 @@ std::optional<SourceConnection> SourceConnection::open(const SourceSettings& set
     if (!mysql) return std::nullopt;
     const unsigned timeout = kConnectTimeoutSeconds;
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Without them a server that stops answering holds the operation, and the
+    // window, for as long as it is silent.
+    const unsigned io_timeout = settings.io_timeout_seconds;
+    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &io_timeout);
+    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &io_timeout);
     if (!mysql_real_connect(mysql, absent_if_empty(settings.host), absent_if_empty(settings.account),
                             absent_if_empty(settings.password), absent_if_empty(settings.database),
                             static_cast<unsigned>(settings.port), nullptr,
@@ -81,18 +83,37 @@ std::optional<SourceConnection> SourceConnection::open(const SourceSettings& set
         mysql_close(mysql);
         return std::nullopt;
     }
-    return SourceConnection(mysql);
+    return SourceConnection(mysql, io_timeout);
 }
 
 SourceConnection::SourceConnection(SourceConnection&& other) noexcept
-    : mysql_(std::exchange(other.mysql_, nullptr)) {}
+    : mysql_(std::exchange(other.mysql_, nullptr)),
+      io_timeout_seconds_(other.io_timeout_seconds_),
+      timed_out_(other.timed_out_) {}
 
 SourceConnection& SourceConnection::operator=(SourceConnection&& other) noexcept {
     if (this != &other) {
         if (mysql_) mysql_close(mysql_);
         mysql_ = std::exchange(other.mysql_, nullptr);
+        io_timeout_seconds_ = other.io_timeout_seconds_;
+        timed_out_ = other.timed_out_;
     }
     return *this;
+}
+
+bool SourceConnection::send(std::string_view statement) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool sent = mysql_real_query(mysql_, statement.data(), statement.size()) == 0;
+    if (!sent) note_timeout(start);
+    return sent;
+}
+
+void SourceConnection::note_timeout(std::chrono::steady_clock::time_point start) {
+    // The client library reports a timeout as a lost connection; only the
+    // time it waited tells the two apart. A connection lost that way stays
+    // lost, so later failures on it keep the reason.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (lost() && waited >= std::chrono::milliseconds(io_timeout_seconds_ * 900)) timed_out_ = true;
 }
 
 SourceConnection::~SourceConnection() {
@@ -101,13 +122,17 @@ SourceConnection::~SourceConnection() {
 
 bool SourceConnection::run_query(std::string_view statement) {
     // Servers older than utf8mb4 refuse it; their utf8 is the best there is.
-    if (!send(mysql_, "set names utf8mb4")) send(mysql_, "set names utf8");
-    return send(mysql_, statement);
+    if (!send("set names utf8mb4")) send("set names utf8");
+    return send(statement);
 }
 
 std::optional<ResultSet> SourceConnection::store_result() {
+    const auto start = std::chrono::steady_clock::now();
     MYSQL_RES* result = mysql_store_result(mysql_);
-    if (!result) return std::nullopt;
+    if (!result) {
+        note_timeout(start);
+        return std::nullopt;
+    }
     return ResultSet(result);
 }
 
@@ -115,7 +140,7 @@ bool SourceConnection::use_utf8_character_set() {
     return mysql_set_character_set(mysql_, "utf8mb4") == 0 || mysql_set_character_set(mysql_, "utf8") == 0;
 }
 
-bool SourceConnection::execute(std::string_view statement) { return send(mysql_, statement); }
+bool SourceConnection::execute(std::string_view statement) { return send(statement); }
 
 unsigned SourceConnection::warning_count() const { return mysql_warning_count(mysql_); }
 

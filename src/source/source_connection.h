@@ -2,6 +2,7 @@
 // A DedeCMS connection over MariaDB Connector/C: one per operation (one per id
 // batch), closed when the object goes away, on every path.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,10 @@ public:
     // The last statement failed because the connection is gone (the server
     // went away, dropped or killed it); nothing more can be sent on it.
     bool lost() const;
+    // The last statement failed because the server stayed silent for the
+    // connection's read or write timeout; the connection is lost then.
+    bool timed_out() const { return timed_out_; }
+    unsigned io_timeout_seconds() const { return io_timeout_seconds_; }
     // The rows the last INSERT, UPDATE or DELETE affected, counted as the
     // connection was opened to count them.
     std::uint64_t affected_rows() const;
@@ -91,8 +96,14 @@ public:
     std::string error() const;
 
 private:
-    explicit SourceConnection(st_mysql* mysql) : mysql_(mysql) {}
+    SourceConnection(st_mysql* mysql, unsigned io_timeout_seconds)
+        : mysql_(mysql), io_timeout_seconds_(io_timeout_seconds) {}
+    bool send(std::string_view statement);
+    void note_timeout(std::chrono::steady_clock::time_point start);
+
     st_mysql* mysql_ = nullptr;
+    unsigned io_timeout_seconds_ = 0;
+    bool timed_out_ = false;
 };
 
 // Seconds a connection attempt may take, so a wrong host cannot hang the window.

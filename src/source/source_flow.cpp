@@ -1,5 +1,6 @@
 #include "source/source_flow.h"
 
+#include "common/execution_log.h"
 #include "common/form.h"
 #include "common/staging_list.h"
 #include "source/sql_inputs.h"
@@ -19,6 +20,16 @@ void report_connect_failure(Form& form) {
     form.message("mysql链接失败。请检查mysql连接信息填写是否正确。");
 }
 
+void report_timeout(Form& form, const SourceConnection& connection) {
+    report_timeout(form.log(), connection);
+}
+
+void report_timeout(ExecutionLog& log, const SourceConnection& connection) {
+    if (!connection.timed_out()) return;
+    log.prepend("mysql服务器" + std::to_string(connection.io_timeout_seconds()) +
+                "秒没有响应，已断开连接（读写超时）。执行时间：");
+}
+
 std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
                                                const ProgressButton* button) {
     auto connection = SourceConnection::open(settings);
@@ -36,6 +47,7 @@ std::optional<ResultSet> run_source_query(Form& form, SourceConnection& connecti
     if (connection.run_query(statement)) result = connection.store_result();
     if (!result) {
         form.log_prepend(failure.log_line);
+        report_timeout(form, connection);
         if (failure.refresh_log) form.show_log();
         set_idle(form, button);
         form.message(failure.message);

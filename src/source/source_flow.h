@@ -12,6 +12,7 @@
 
 namespace dede {
 
+class ExecutionLog;
 class Form;
 class StagingList;
 
@@ -54,6 +55,12 @@ void set_idle(Form& form, const ProgressButton* button);
 // The log line and message of a connection that could not be made (DedeCMS
 // source and NuvokCMS MySQL target alike).
 void report_connect_failure(Form& form);
+
+// Adds the line that names the timeout when the connection's last statement
+// failed because the server stayed silent for it; nothing otherwise. Called
+// on a failure path, after its own log line, so that it stands above it.
+void report_timeout(Form& form, const SourceConnection& connection);
+void report_timeout(ExecutionLog& log, const SourceConnection& connection);
 
 // Opens the DedeCMS connection; on failure logs, tells the user, gives the
 // button back and returns nothing.

@@ -2,6 +2,7 @@
 
 #include "mysql_target/target_db_test.h"
 #include "support/private_server.h"
+#include "support/short_timeout.h"
 
 namespace dede::testing {
 namespace {
@@ -81,6 +82,38 @@ TEST_F(PrivateTargetTest, AServerGoneForGoodStopsTheRunWithWhatWasLeft) {
     EXPECT_EQ(form.messages, Lines{stopped});
     EXPECT_EQ(form.events_processed, 1);
     EXPECT_EQ(form.button_history, (Lines{"导入中…… (disabled)", "导入NUVOKCMS MYSQL"}));
+    EXPECT_TRUE(log_box_refreshed());
+}
+
+constexpr const char* kTimedOut = "mysql服务器2秒没有响应，已断开连接（读写超时）。";
+
+TEST_F(PrivateTargetTest, AServerFrozenMidRunTimesOutAndStopsTheRun) {
+    const ShortTimeout timeout(2);
+    add_bodies(*this, {1, 1, 1});
+    form.on_process_events = [&] {
+        if (form.events_processed == 1) server.freeze();
+    };
+    import_content(form);
+    server.resume();
+    const std::string stopped =
+        "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败，已停止写入。成功1条，失败0条；"
+        "没有写入的第一条是原内容ID为：102，从这一条起共2条没有写入，请检查mysql后从这一条起重新导入。";
+    EXPECT_EQ(log_lines(form), (Lines{stopped, kTimedOut, std::string(kAdded) + "101"}));
+    EXPECT_EQ(form.messages, Lines{stopped});
+    EXPECT_EQ(form.buttons["按钮17"].caption, "导入NUVOKCMS MYSQL");
+    EXPECT_TRUE(form.buttons["按钮17"].enabled);
+}
+
+// A table locked by another session keeps the server silent on the query.
+TEST_F(TargetDbTest, AListingOnASilentServerFailsAsUsualAndNamesTheTimeout) {
+    const ShortTimeout timeout(2);
+    form.texts["编辑框2"] = "12";
+    db.run("LOCK TABLES zq_content WRITE");
+    query_url_articles(form);
+    db.run("UNLOCK TABLES");
+    EXPECT_EQ(log_lines(form),
+              (Lines{kTimedOut, "查询数据条数失败，请检查数据库链接信息或分类ID填写是否正确。"}));
+    EXPECT_EQ(form.messages, Lines{"查询数据条数失败，请检查数据库链接信息或分类ID填写是否正确。"});
     EXPECT_TRUE(log_box_refreshed());
 }
 

@@ -2,6 +2,9 @@
 
 #include "source/source_connection.h"
 #include "source/source_db_test.h"
+#include "source/source_flow.h"
+#include "source/source_operations.h"
+#include "support/short_timeout.h"
 
 namespace dede::testing {
 namespace {
@@ -52,6 +55,40 @@ TEST_F(SourceDbTest, RefusedLogins) {
         MemoryForm f = make_source_form(db.name());
         f.texts[box] = box == std::string("编辑框10") ? "" : "no_such_database";
         EXPECT_FALSE(SourceConnection::open(read_source_settings(f))) << box;
+    }
+}
+
+TEST(SourceSettingsTest, TheTimeoutComesFromTheEnvironmentOrIsTwoMinutes) {
+    MemoryForm form;
+    EXPECT_EQ(read_source_settings(form).io_timeout_seconds, 120u);
+    for (const auto& [text, seconds] : std::vector<std::pair<const char*, unsigned>>{
+             {"7", 7u}, {"0", 120u}, {"-3", 120u}, {"2x", 120u}, {"", 120u}}) {
+        setenv("DEDE2NUVOK_MYSQL_TIMEOUT", text, 1);
+        EXPECT_EQ(read_source_settings(form).io_timeout_seconds, seconds) << text;
+    }
+    unsetenv("DEDE2NUVOK_MYSQL_TIMEOUT");
+}
+
+// A table locked by another session keeps the server silent on the query.
+TEST_F(SourceDbTest, AServerSilentPastTheTimeoutFailsTheQueryAndNamesTheTimeout) {
+    const ShortTimeout timeout(2);
+    const char* kTimedOut = "mysql服务器2秒没有响应，已断开连接（读写超时）。执行时间：";
+    struct Case {
+        const char* table;
+        void (*run)(Form&);
+        const QueryFailure& failure;
+    };
+    for (const Case& c : {Case{"dede_arctype", list_categories, kCategoryListingFailure},
+                          Case{"dede_archives", query_articles, kHighestIdFailure}}) {
+        SCOPED_TRACE(c.table);
+        MemoryForm f = make_source_form(db.name());
+        f.texts["编辑框14"] = "1";
+        db.run(std::string("LOCK TABLES ") + c.table + " WRITE");
+        c.run(f);
+        db.run("UNLOCK TABLES");
+        EXPECT_EQ(f.messages, std::vector<std::string>{std::string(c.failure.message)});
+        EXPECT_EQ(f.log().text(),
+                  std::string(kTimedOut) + kLogTime + std::string(c.failure.log_line) + kLogTime);
     }
 }
 
