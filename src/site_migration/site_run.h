@@ -46,7 +46,9 @@ struct Progress {
     StepProgress step;
 };
 
-// Called on the run's thread; keep it short (print, or post to a window).
+// Called on the run's thread when a step starts, after every row, and when
+// it ends; keep it short (print, or post to a window, which should show at
+// most a few updates a second).
 using ProgressCallback = std::function<void(const Progress&)>;
 
 enum class RunOutcome {
