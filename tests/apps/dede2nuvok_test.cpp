@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "site_migration/site_fixture.h"
@@ -142,9 +143,10 @@ TEST(Dede2nuvokTest, AnUnreachableSourceIsToldAndExitsWithOne) {
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
 }
 
-// Starts dede2nuvok with its output on a pipe; the first Ctrl+C goes once a
-// line that `wait_for` names has come, the second (when asked) right after.
-Outcome interrupted(const std::string& arguments, const std::string& wait_for, bool twice) {
+// Runs dede2nuvok with its output on a pipe; `meanwhile` runs once a line
+// that `wait_for` names has come.
+Outcome run_until(const std::string& arguments, const std::string& wait_for,
+                  const std::function<void(pid_t)>& meanwhile) {
     int out[2];
     if (pipe(out) != 0) return {};
     const pid_t child = fork();
@@ -162,12 +164,7 @@ Outcome interrupted(const std::string& arguments, const std::string& wait_for, b
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(n));
         if (!sent && text.find(wait_for) != std::string::npos) {
-            kill(child, SIGINT);
-            // Apart, or the two could arrive as one.
-            if (twice) {
-                usleep(100 * 1000);
-                kill(child, SIGINT);
-            }
+            meanwhile(child);
             sent = true;
         }
     }
@@ -178,18 +175,24 @@ Outcome interrupted(const std::string& arguments, const std::string& wait_for, b
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text, ""};
 }
 
+// The first Ctrl+C once a line that `wait_for` names has come; the second
+// (when asked) right after.
+Outcome interrupted(const std::string& arguments, const std::string& wait_for, bool twice) {
+    return run_until(arguments, wait_for, [twice](pid_t child) {
+        kill(child, SIGINT);
+        // Apart, or the two could arrive as one.
+        if (twice) {
+            usleep(100 * 1000);
+            kill(child, SIGINT);
+        }
+    });
+}
+
 TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
     RunFolder folder;
     DedeSite site;
     // Enough articles that the run is still busy when Ctrl+C comes.
-    site.run(
-        "INSERT INTO dede_archives (id, typeid, channel, click, title, shorttitle, litpic, pubdate, "
-        "senddate, "
-        "keywords, voteid, description, filename) SELECT 1000 + seq, 2, 1, 0, CONCAT('第', seq, '篇'), '', "
-        "'', "
-        "1704416400, 1704416400, '', 0, '', '' FROM seq_1_to_30000;"
-        "INSERT INTO dede_addonarticle (aid, typeid, body) SELECT 1000 + seq, 2, REPEAT('正文', 200) FROM "
-        "seq_1_to_30000");
+    add_articles(site, 30000);
     const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
     const std::string profile =
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
@@ -209,6 +212,37 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
 
     const Outcome rest = dede2nuvok(folder, "migrate " + profile, password_variable());
     EXPECT_EQ(rest.status, 0) << rest.out << rest.err;
+    unsetenv("DEDE2NUVOK_SOURCE_PASSWORD");
+}
+
+TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRunCompletes) {
+    RunFolder folder;
+    PrivateServer server;
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string profile = (folder.path() / "site.toml").string();
+    setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
+    {
+        DedeSite site("sample_site.sql", server.port());
+        add_articles(site, 30000);
+        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+        const Outcome cut = run_until("migrate " + profile, "[1/10] 分类", [&](pid_t) { server.stop(); });
+        EXPECT_EQ(cut.status, 1) << cut.out;
+        EXPECT_NE(cut.out.find("织梦数据库连接中断"), std::string::npos) << cut.out;
+        EXPECT_NE(cut.out.find("再次运行同一命令会从中断处继续"), std::string::npos) << cut.out;
+        // Consistent: whole articles only, as many as were told written (beside the 10 categories).
+        const long articles = std::stol(target->value("SELECT count(*) FROM zq_content"));
+        EXPECT_LT(articles, 30003);
+        EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id > 1000 AND content = ''"), "0");
+        EXPECT_NE(cut.out.find("写入 " + std::to_string(articles + 10) + " 条。"), std::string::npos)
+            << cut.out;
+        server.start();  // empty: the site is loaded again below
+    }
+    DedeSite site("sample_site.sql", server.port());
+    add_articles(site, 30000);
+    write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+    const Outcome rest = dede2nuvok(folder, "migrate " + profile);
+    EXPECT_EQ(rest.status, 0) << rest.out << rest.err;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id BETWEEN 1001 AND 31000"), "30000");
     unsetenv("DEDE2NUVOK_SOURCE_PASSWORD");
 }
 

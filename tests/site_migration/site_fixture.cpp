@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,41 @@ DedeSite::DedeSite(const std::string& fixture_file, std::string port)
 }
 DedeSite::~DedeSite() { mariadb_client(port_, "", "DROP DATABASE IF EXISTS " + name_); }
 void DedeSite::run(const std::string& sql) const { EXPECT_TRUE(mariadb_client(port_, name_, sql)) << sql; }
+
+PrivateServer::PrivateServer() : dir_(folder_.path() / "server") {
+    FILE* pipe = popen((std::string(SCRIPTS_DIR) + "/free-port").c_str(), "r");
+    char text[16] = {};
+    if (pipe && fgets(text, sizeof text, pipe)) port_ = std::to_string(std::atoi(text));
+    if (pipe) pclose(pipe);
+    start();
+}
+
+PrivateServer::~PrivateServer() { stop(); }
+
+void PrivateServer::start() {
+    EXPECT_EQ(std::system((std::string(SCRIPTS_DIR) + "/mariadb-server start " + dir_.string() + " " + port_ +
+                           " " + test_env("DEDE_TEST_MYSQL_PASSWORD") + " >/dev/null")
+                              .c_str()),
+              0);
+}
+
+void PrivateServer::stop() {
+    std::system(
+        (std::string(SCRIPTS_DIR) + "/mariadb-server stop " + dir_.string() + " >/dev/null 2>&1").c_str());
+}
+
+void add_articles(const DedeSite& site, int count) {
+    const std::string sequence = "seq_1_to_" + std::to_string(count);
+    site.run(
+        "INSERT INTO dede_archives (id, typeid, channel, click, title, shorttitle, litpic, pubdate, "
+        "senddate, "
+        "keywords, voteid, description, filename) SELECT 1000 + seq, 2, 1, 0, CONCAT('第', seq, '篇'), '', "
+        "'', "
+        "1704416400, 1704416400, '', 0, '', '' FROM " +
+        sequence +
+        ";INSERT INTO dede_addonarticle (aid, typeid, body) SELECT 1000 + seq, 2, REPEAT('正文', 200) FROM " +
+        sequence);
+}
 
 std::string NuvokTarget::value(const std::string& select) const {
     const Rows all = rows(select);

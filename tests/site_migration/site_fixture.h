@@ -45,6 +45,25 @@ private:
     std::string port_;
 };
 
+// A MariaDB server of one test's own, so that stopping it leaves the shared
+// one alone. start() begins again with an empty server.
+class PrivateServer {
+public:
+    PrivateServer();
+    ~PrivateServer();
+    void start();
+    void stop();
+    const std::string& port() const { return port_; }
+
+private:
+    RunFolder folder_;
+    std::filesystem::path dir_;
+    std::string port_;
+};
+
+// Adds `count` published articles with ~1 KB bodies to category 2, ids from 1001.
+void add_articles(const DedeSite& site, int count);
+
 // A NuvokCMS target with the three tables, empty.
 class NuvokTarget {
 public:

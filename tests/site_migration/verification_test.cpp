@@ -91,36 +91,6 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     EXPECT_EQ(html.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
 }
 
-// A private server, so that stopping it leaves the shared one alone.
-class PrivateServer {
-public:
-    PrivateServer() : dir_(folder_.path() / "server") {
-        const std::string free_port = std::string(SCRIPTS_DIR) + "/free-port";
-        FILE* pipe = popen(free_port.c_str(), "r");
-        char text[16] = {};
-        if (pipe && fgets(text, sizeof text, pipe)) port_ = std::to_string(std::atoi(text));
-        if (pipe) pclose(pipe);
-        start();
-    }
-    ~PrivateServer() { stop(); }
-    void start() {
-        EXPECT_EQ(std::system((std::string(SCRIPTS_DIR) + "/mariadb-server start " + dir_.string() + " " +
-                               port_ + " " + test_env("DEDE_TEST_MYSQL_PASSWORD") + " >/dev/null")
-                                  .c_str()),
-                  0);
-    }
-    void stop() {
-        std::system((std::string(SCRIPTS_DIR) + "/mariadb-server stop " + dir_.string() + " >/dev/null 2>&1")
-                        .c_str());
-    }
-    const std::string& port() const { return port_; }
-
-private:
-    RunFolder folder_;
-    std::filesystem::path dir_;
-    std::string port_;
-};
-
 TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCompletes) {
     const std::string run_start = standard_time_text(current_local_time());
     RunFolder folder;
