@@ -38,8 +38,6 @@ public:
     Runner(RunContext& context, SiteCategories site) : c_(context), site_(std::move(site)) {}
 
     std::vector<Step> steps();
-    bool refused() const { return !refusal_.empty(); }
-    const std::string& refusal() const { return refusal_; }
 
 private:
     const MigrationOptions& options() const { return c_.profile.options; }
@@ -98,7 +96,6 @@ private:
 
     RunContext& c_;
     SiteCategories site_;
-    std::string refusal_;
 };
 
 std::string key_of(std::string_view a, std::string_view b) {
@@ -389,17 +386,9 @@ std::vector<Step> Runner::steps() {
                          source_count("SELECT count(*) AS n FROM " + tables + "arctype"),
                          [this](StepTracker& t) { return stream_categories(t); }});
     for (const ContentKind& kind : site_.content_kinds()) {
-        if (kind.model) {
-            if (!is_sql_name(kind.model->table))
-                refusal_ = std::string(kCustomTableRefused) + " " + kind.model->table;
-            if (!is_whole_number(kind.model->channel)) refusal_ = std::string(kCustomChannelRefused);
-            if (!id_list_for_sql(kind.model->categories)) refusal_ = std::string(kCustomCategoryIdsRefused);
-        }
         std::function<std::optional<std::int64_t>()> count = [] { return std::optional<std::int64_t>(0); };
-        if (!refused()) {
-            if (const auto chosen = selection(kind))
-                count = source_count(archive_count_statement(tables, *chosen));
-        }
+        if (const auto chosen = selection(kind))
+            count = source_count(archive_count_statement(tables, *chosen));
         steps.push_back({kind.name, kind.label, count,
                          [this, &kind](StepTracker& t) { return stream_content(t, kind); }});
     }
@@ -430,13 +419,18 @@ std::vector<Step> Runner::steps() {
 
 }  // namespace
 
+std::string profile_refusal(const SiteProfile& profile) {
+    if (!is_sql_name(profile.source.prefix)) return std::string(kPrefixRefused);
+    for (const CustomModel& model : profile.custom_models) {
+        if (!is_sql_name(model.table)) return std::string(kCustomTableRefused) + " " + model.table;
+        if (!is_whole_number(model.channel)) return std::string(kCustomChannelRefused);
+        if (!id_list_for_sql(model.categories)) return std::string(kCustomCategoryIdsRefused);
+    }
+    return {};
+}
+
 void run_steps(RunContext& context) {
     RunResult& result = context.result;
-    if (!is_sql_name(context.profile.source.prefix)) {
-        result.outcome = RunOutcome::refused;
-        result.message = std::string(kPrefixRefused);
-        return;
-    }
     auto site = SiteCategories::read(context.source, context.profile);
     if (!site) {
         result.outcome = RunOutcome::refused;
@@ -445,11 +439,6 @@ void run_steps(RunContext& context) {
     }
     Runner runner(context, std::move(*site));
     const std::vector<Step> steps = runner.steps();
-    if (runner.refused()) {
-        result.outcome = RunOutcome::refused;
-        result.message = runner.refusal();
-        return;
-    }
     // Count every step before writing anything.
     std::vector<StepProgress> counted;
     for (const Step& step : steps) {

@@ -5,6 +5,7 @@
 // rows with the buttons' row building, write them, report progress.
 
 #include <atomic>
+#include <string>
 
 #include "site_migration/site_run.h"
 
@@ -25,6 +26,10 @@ struct RunContext {
     bool dry_run;
     std::int64_t batch_size;
 };
+
+// Why the profile cannot run (a table prefix or custom model that would
+// change what the SQL does); empty when it can. Checked before anything is opened.
+std::string profile_refusal(const SiteProfile& profile);
 
 void run_steps(RunContext& context);
 

@@ -39,6 +39,11 @@ std::optional<std::int64_t> filled_rows(TargetWriter& target) {
 RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
                              const ProgressCallback& progress, ExecutionLog& log) {
     RunResult result;
+    if (std::string refusal = profile_refusal(settings.profile); !refusal.empty()) {
+        result.outcome = RunOutcome::refused;
+        result.message = std::move(refusal);
+        return result;
+    }
     std::unique_ptr<TargetWriter> target = make_target_writer(settings.profile.target, log);
     if (!target->open()) {
         result.outcome = RunOutcome::refused;

@@ -91,8 +91,8 @@ std::string joined_columns(const std::vector<std::string>& columns) {
 
 Verification verify_site(const SiteProfile& profile, const RunResult* run) {
     Verification verification;
-    if (!is_sql_name(profile.source.prefix)) {
-        verification.error = std::string(kPrefixRefused);
+    if (std::string refusal = profile_refusal(profile); !refusal.empty()) {
+        verification.error = std::move(refusal);
         return verification;
     }
     SourceReader source(source_settings(profile.source));

@@ -154,6 +154,29 @@ TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentThe
     EXPECT_TRUE(site_migration::verify_site(profile).complete());
 }
 
+TEST_P(SiteRunTest, ACustomModelThatWouldChangeTheSqlIsRefusedBeforeAnythingIsWritten) {
+    const auto target = make_target(GetParam(), folder, "target");
+    ASSERT_EQ(run(sample_profile(site, *target)).outcome, RunOutcome::completed);
+    const std::string categories = target->value("SELECT count(*) FROM zq_content_sort");
+    struct Case {
+        const char* table;
+        const char* channel;
+        const char* categories;
+    };
+    for (const Case& c :
+         {Case{"dede_addoncase` WHERE 1=1 --", "17", "9"}, Case{"dede_addoncase", "17 OR 1=1", "9"},
+          Case{"dede_addoncase", "17", "9) OR (1=1"}}) {
+        SCOPED_TRACE(c.table + std::string(" / ") + c.channel + " / " + c.categories);
+        SiteProfile profile = sample_profile(site, *target);
+        profile.custom_models.front() = {c.table, c.channel, c.categories, {}};
+        const RunResult refused = run(profile, true);
+        EXPECT_EQ(refused.outcome, RunOutcome::refused);
+        EXPECT_NE(refused.message.find("自定义模型"), std::string::npos) << refused.message;
+        // Not even --fresh's reset ran.
+        EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), categories);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, SiteRunTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
                          [](const auto& info) {
                              return info.param == TargetKind::sqlite ? "sqlite" : "mysql";
