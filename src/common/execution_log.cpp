@@ -3,6 +3,10 @@
 namespace dede {
 
 void ExecutionLog::prepend(std::string_view line) {
+    if (sink_) {
+        sink_(std::string(line) + log_time_text(clock_()) + "\r\n");
+        return;
+    }
     pending_.append(line);
     pending_ += log_time_text(clock_());
     pending_ += "\r\n";

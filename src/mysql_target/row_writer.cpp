@@ -3,6 +3,7 @@
 #include <map>
 #include <variant>
 
+#include "common/execution_log.h"
 #include "common/form.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
@@ -19,11 +20,13 @@ struct StatementText {
     std::string operator()(const SkippedRow&) const { return {}; }
 };
 
+}  // namespace
+
 // Every row of one shape (table and columns) raises the same warnings about
 // the columns it leaves out, whatever its values; once those are known, a
 // row that raises no more needs no look at them, which saves a round trip
 // per row.
-class WarningReader {
+class RowCore::WarningReader {
 public:
     std::vector<std::string> adjusted_columns(SourceConnection& connection, const PlannedRow& row) {
         const unsigned count = connection.warning_count();
@@ -50,75 +53,69 @@ private:
     std::map<std::string, unsigned, std::less<>> fixed_;
 };
 
-// The connection of one run, with the server's statement limit; made again
-// with the settings the run started with when it is lost.
-class RunConnection {
-public:
-    explicit RunConnection(const SourceSettings& settings) : settings_(settings) { connect(); }
+RunConnection::RunConnection(const SourceSettings& settings) : settings_(settings) { connect(); }
 
-    explicit operator bool() const { return connection_.has_value(); }
-    void close() { connection_.reset(); }
-    SourceConnection& get() { return *connection_; }
-    std::uint64_t largest_statement() const { return largest_statement_; }
-    bool connect() {
-        connection_ = connect_target(settings_);
-        largest_statement_ = connection_ ? mysql_target::largest_statement(*connection_) : 0;
-        return connection_.has_value();
-    }
+bool RunConnection::connect() {
+    connection_ = connect_target(settings_);
+    largest_statement_ = connection_ ? mysql_target::largest_statement(*connection_) : 0;
+    return connection_.has_value();
+}
 
-private:
-    SourceSettings settings_;
-    std::optional<SourceConnection> connection_;
-    std::uint64_t largest_statement_ = 0;
-};
-
-enum class RowResult { written, failed, connection_lost };
+namespace {
 
 // Sends the statement; a connection lost meanwhile is made again once and
 // the statement sent again. A server that went silent gets its line.
-RowResult send(Form& form, RunConnection& connection, const std::string& statement) {
+RowResult send(ExecutionLog& log, RunConnection& connection, const std::string& statement) {
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
-    report_timeout(form, connection.get());
+    report_timeout(log, connection.get());
     if (!connection.connect()) return RowResult::connection_lost;
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
-    report_timeout(form, connection.get());
+    report_timeout(log, connection.get());
     return RowResult::connection_lost;
 }
 
-// Logs the row's outcome; a lost connection is left to the caller to tell.
-RowResult write_row(Form& form, RunConnection& connection, WarningReader& warnings,
-                    const PlannedMysqlRow& planned, const WriterTexts& texts) {
+}  // namespace
+
+RowCore::RowCore() : warnings_(std::make_unique<WarningReader>()) {}
+RowCore::RowCore(RowCore&&) noexcept = default;
+RowCore& RowCore::operator=(RowCore&&) noexcept = default;
+RowCore::~RowCore() = default;
+
+RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const PlannedMysqlRow& planned,
+                         const WriterTexts& texts) {
+    RowReport report;
     if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement)) {
-        form.log_prepend(skipped->log_line);
-        return RowResult::failed;
+        log.prepend(skipped->log_line);
+        return report;
     }
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
     // Sent, it would make the server drop the connection and lose the rows after it.
     if (const std::uint64_t limit = connection.largest_statement(); limit > 0 && statement.size() > limit) {
-        form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
-        form.log_prepend(oversized_row_line(planned.item, statement.size(), limit + 1));
-        return RowResult::failed;
+        log.prepend(row_log_line(texts.failure, planned.row.log_id));
+        log.prepend(oversized_row_line(planned.item, statement.size(), limit + 1));
+        report.error = "max_allowed_packet";
+        return report;
     }
-    const RowResult result = send(form, connection, statement);
-    if (result == RowResult::connection_lost) return result;
-    if (result == RowResult::failed) {
-        form.log_prepend(row_log_line(texts.failure, planned.row.log_id));
-        return result;
+    report.result = send(log, connection, statement);
+    if (report.result == RowResult::connection_lost) return report;
+    if (report.result == RowResult::failed) {
+        report.error = connection.get().error();
+        log.prepend(row_log_line(texts.failure, planned.row.log_id));
+        return report;
     }
     if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);
         update && !update->no_match_log_line.empty() && connection.get().affected_rows() == 0) {
-        form.log_prepend(update->no_match_log_line);
-        return RowResult::failed;
+        log.prepend(update->no_match_log_line);
+        report.result = RowResult::failed;
+        return report;
     }
-    form.log_prepend(row_log_line(texts.success, planned.row.log_id));
-    const std::vector<std::string> columns = warnings.adjusted_columns(connection.get(), planned.row);
-    if (!columns.empty()) form.log_prepend(adjusted_values_line(planned.item, columns));
-    return RowResult::written;
+    log.prepend(row_log_line(texts.success, planned.row.log_id));
+    report.columns = warnings_->adjusted_columns(connection.get(), planned.row);
+    if (!report.columns.empty()) log.prepend(adjusted_values_line(planned.item, report.columns));
+    return report;
 }
-
-}  // namespace
 
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,
                 const WriterTexts& texts, const std::optional<BusyButton>& busy) {
@@ -127,14 +124,14 @@ void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMy
     RunConnection connection(settings);
     if (!connection) return report_connect_failure(form);
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
-    WarningReader warnings;
+    RowCore core;
     WriteCounts counts;
     // Set when the connection could not be made again: the rows left are not
     // tried, each would only fail.
     std::string stopped;
     for (std::size_t row = 0; row < row_count; ++row) {
         const PlannedMysqlRow planned = plan(row);
-        const RowResult result = write_row(form, connection, warnings, planned, texts);
+        const RowResult result = core.write(form.log(), connection, planned, texts).result;
         if (result == RowResult::connection_lost) {
             stopped = stopped_run_text(counts, planned.item, row_count - row);
             form.log_prepend(stopped + "执行时间：");

@@ -5,16 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "source/source_connection.h"
+#include "source/source_settings.h"
 #include "target_rows/target_row.h"
 #include "target_rows/write_counts.h"
 
 namespace dede {
 
+class ExecutionLog;
 class Form;
 
 namespace mysql_target {
@@ -30,6 +35,14 @@ inline constexpr WriterTexts kContentItemTexts{
     "新增1条内容成功。原内容ID为：",
     "新增1条内容失败，或者数据库被杀毒挡住了无法写入数据，可以尝试暂时卸载杀毒。原内容ID为：",
     "执行完成了，请核对执行记录。^_^"};
+inline constexpr WriterTexts kCategoryTexts{"新增1条分类成功。原分类ID为：",
+                                            "新增1条分类失败，请尝试phpstudy2018，关杀毒，"
+                                            "降低mysql版本到5.5以下，可以尝试暂时卸载杀毒。原分类ID为：",
+                                            "执行完成了，请核对执行记录^_^"};
+inline constexpr WriterTexts kTagTexts{
+    "更新1条tags成功。原内容ID为：",
+    "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原内容ID为：",
+    kContentItemTexts.done};
 
 // A writer that hands control back to the window between rows shows this
 // caption on its disabled button meanwhile.
@@ -43,6 +56,51 @@ struct PlannedMysqlRow {
     PlannedRow row;
     // Names the item in the line about values the server cut or adjusted.
     std::string item;
+};
+
+// The connection of one run, with the server's statement limit; made again
+// with the settings the run started with when it is lost.
+class RunConnection {
+public:
+    explicit RunConnection(const SourceSettings& settings);
+
+    explicit operator bool() const { return connection_.has_value(); }
+    void close() { connection_.reset(); }
+    SourceConnection& get() { return *connection_; }
+    std::uint64_t largest_statement() const { return largest_statement_; }
+    bool connect();
+
+private:
+    SourceSettings settings_;
+    std::optional<SourceConnection> connection_;
+    std::uint64_t largest_statement_ = 0;
+};
+
+enum class RowResult { written, failed, connection_lost };
+
+struct RowReport {
+    RowResult result = RowResult::failed;
+    std::string error;                 // the server's words, when it refused the row
+    std::vector<std::string> columns;  // the columns it cut or adjusted, when written
+};
+
+// The work of one row on the run's connection: its statement (not sent when
+// larger than the server takes), a lost connection made again once, its log
+// line, and the line about values the server cut or adjusted. write_rows
+// and the whole-site run share it; a lost connection is left to the caller
+// to tell.
+class RowCore {
+public:
+    RowCore();
+    RowCore(RowCore&&) noexcept;
+    RowCore& operator=(RowCore&&) noexcept;
+    ~RowCore();
+    RowReport write(ExecutionLog& log, RunConnection& connection, const PlannedMysqlRow& planned,
+                    const WriterTexts& texts);
+
+private:
+    class WarningReader;
+    std::unique_ptr<WarningReader> warnings_;
 };
 
 // Connects (a failure is logged and shown, and nothing else happens), then

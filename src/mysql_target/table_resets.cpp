@@ -43,6 +43,14 @@ void reset_table(Form& form, const TableReset& reset) {
 
 }  // namespace
 
+std::string reset_both_tables(SourceConnection& connection) {
+    for (const TableReset* reset : {&kCategoryReset, &kContentReset}) {
+        if (!connection.execute(reset->drop)) return std::string(reset->drop_failed);
+        if (!connection.execute(reset->create)) return std::string(reset->create_failed);
+    }
+    return {};
+}
+
 void reset_category_table(Form& form) { reset_table(form, kCategoryReset); }
 void reset_content_table(Form& form) { reset_table(form, kContentReset); }
 

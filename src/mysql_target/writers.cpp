@@ -31,10 +31,6 @@ void create_categories(Form& form) {
     if (list.row_count() == 0) return form.message("请先查出织梦的分类信息！");
     const std::string run_time = current_time_text();
     const std::string area_code = form.text("编辑框16");
-    static constexpr WriterTexts kTexts{"新增1条分类成功。原分类ID为：",
-                                        "新增1条分类失败，请尝试phpstudy2018，关杀毒，"
-                                        "降低mysql版本到5.5以下，可以尝试暂时卸载杀毒。原分类ID为：",
-                                        "执行完成了，请核对执行记录^_^"};
     // Categories are written without handing control back to the window.
     write_rows(
         form, list.row_count(),
@@ -42,7 +38,7 @@ void create_categories(Form& form) {
             const std::string id = category_log_id(list, row);
             return PlannedMysqlRow{{category_row(list, row, area_code, run_time), id}, "原分类ID为：" + id};
         },
-        kTexts, std::nullopt);
+        kCategoryTexts, std::nullopt);
 }
 
 void import_content(Form& form) {
@@ -93,10 +89,6 @@ void import_single_pages(Form& form) {
 void update_tags(Form& form) {
     if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
     const StagingList& list = form.staging_list(kTagList);
-    static constexpr WriterTexts kTexts{
-        "更新1条tags成功。原内容ID为：",
-        "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原内容ID为：",
-        kContentItemTexts.done};
     TagUpdates tags;
     write_rows(
         form, list.row_count(),
@@ -104,7 +96,7 @@ void update_tags(Form& form) {
             const std::string id = tag_log_id(list, row);
             return PlannedMysqlRow{{tags.next(list, row), id}, "原内容ID为：" + id};
         },
-        kTexts, BusyButton{"按钮36", "更新tags到NUVOKCMS MYSQL", kImporting});
+        kTagTexts, BusyButton{"按钮36", "更新tags到NUVOKCMS MYSQL", kImporting});
 }
 
 void import_links(Form& form) {

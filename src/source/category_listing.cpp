@@ -3,6 +3,7 @@
 #include "common/form.h"
 #include "common/staging_list.h"
 #include "common/text.h"
+#include "source/row_fillers.h"
 #include "source/source_flow.h"
 #include "source/source_operations.h"
 #include "source/sql_inputs.h"
@@ -41,30 +42,8 @@ void list_categories(Form& form) {
     if (!result) return;
     const std::string subname_field = form.text("编辑框31");
     const std::string pic_field = form.text("编辑框32");
-    for (bool more = result->first_row(); more; more = result->next_row()) {
-        const std::size_t row = list.add_row();
-        const auto field = [&](std::string_view name) { return std::string(result->field_text(name)); };
-        list.set_cell(row, 0, field("id"));
-        list.set_cell(row, 1, double_single_quotes(result->field_text("reid")));
-        list.set_cell(row, 2, double_single_quotes(result->field_text("typename")));
-        list.set_cell(row, 3, double_single_quotes(result->field_text("channeltype")));
-        list.set_cell(row, 4, double_single_quotes(result->field_text("ispart")));
-        list.set_cell(row, 5, clean_typedir(result->field_text("typedir")));
-        list.set_cell(row, 6, field("seotitle"));
-        list.set_cell(row, 7, field("keywords"));
-        list.set_cell(row, 8, field("description"));
-        list.set_cell(row, 9, clean_template_name(result->field_text("tempindex")));
-        list.set_cell(row, 10, clean_template_name(result->field_text("templist")));
-        list.set_cell(row, 11, clean_template_name(result->field_text("temparticle")));
-        list.set_cell(row, 12, field("sortrank"));
-        if (!subname_field.empty()) {
-            const std::string subname = field(subname_field);
-            list.set_cell(row, 13, subname.find('~') == std::string::npos ? subname : std::string());
-        }
-        if (!pic_field.empty()) {
-            list.set_cell(row, 14, field(pic_field));
-        }
-    }
+    for (bool more = result->first_row(); more; more = result->next_row())
+        fill_category_row(*result, list, list.add_row(), subname_field, pic_field);
     result.reset();
     connection.reset();
     form.show_log();

@@ -1,42 +1,35 @@
 #include <array>
+#include <vector>
 
 #include "common/form.h"
 #include "common/staging_list.h"
 #include "common/text.h"
 #include "source/batched_query.h"
-#include "source/content_parsers.h"
-#include "source/content_rows.h"
+#include "source/row_fillers.h"
 #include "source/source_operations.h"
 #include "source/sql_inputs.h"
 
 namespace dede {
 
 namespace {
-// A field of the custom addon table copied into a content-list column.
-struct CustomFieldMapping {
-    std::string_view source_field_box;
-    std::string_view target_field_box;
-    std::string_view position_box;
+// The boxes of each field copy: field, target, position.
+struct CustomFieldBoxes {
+    std::string_view field;
+    std::string_view target;
+    std::string_view position;
 };
 
-constexpr std::array kMappings = {
-    CustomFieldMapping{"编辑框26", "编辑框3", "编辑框6"},
-    CustomFieldMapping{"编辑框4", "编辑框5", "编辑框17"},
-    CustomFieldMapping{"编辑框28", "编辑框29", "编辑框30"},
+constexpr std::array kFieldBoxes = {
+    CustomFieldBoxes{"编辑框26", "编辑框3", "编辑框6"},
+    CustomFieldBoxes{"编辑框4", "编辑框5", "编辑框17"},
+    CustomFieldBoxes{"编辑框28", "编辑框29", "编辑框30"},
 };
 
-void apply_mappings(const Form& form, const ResultSet& result, StagingList& list, std::size_t row) {
-    for (const CustomFieldMapping& mapping : kMappings) {
-        const std::string source_field = form.text(mapping.source_field_box);
-        if (source_field.empty()) continue;
-        std::string value(result.field_text(source_field));
-        if (form.text(mapping.target_field_box) == "pics") value = parse_ddimg_list(value);
-        const long long column = static_cast<long long>(text_to_int(form.text(mapping.position_box))) - 1;
-        if (column < 0 || column >= static_cast<long long>(list.column_count())) continue;
-        const auto index = static_cast<std::size_t>(column);
-        list.set_cell(row, index,
-                      is_quote_doubled_content_column(index) ? double_single_quotes(value) : value);
-    }
+std::vector<CustomFieldCopy> read_field_copies(const Form& form) {
+    std::vector<CustomFieldCopy> copies;
+    for (const CustomFieldBoxes& boxes : kFieldBoxes)
+        copies.push_back({form.text(boxes.field), form.text(boxes.target), form.text(boxes.position)});
+    return copies;
 }
 
 BatchStatement custom_model_statement(const Form& form, const SourceSettings& settings, long long first,
@@ -58,8 +51,7 @@ void query_custom_model(Form& form) {
                              "成功查出",
                              custom_model_statement,
                              [](const Form& f, const ResultSet& result, StagingList& list, std::size_t row) {
-                                 set_archive_cells(list, row, result);
-                                 apply_mappings(f, result, list, row);
+                                 fill_custom_row(read_field_copies(f), result, list, row);
                              }};
     run_batched_query(form, query);
 }

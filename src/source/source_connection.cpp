@@ -61,6 +61,11 @@ std::string_view ResultSet::field_text(std::string_view name) const {
     return {row_[it->second], lengths_[it->second]};
 }
 
+std::string_view ResultSet::field_at(std::size_t column) const {
+    if (!row_ || column >= mysql_num_fields(result_) || !row_[column]) return {};
+    return {row_[column], lengths_[column]};
+}
+
 std::optional<SourceConnection> SourceConnection::open(const SourceSettings& settings, AffectedRows counted) {
     // The client library would take a refused port as its default one, and
     // cut a password at its NUL character.
@@ -159,5 +164,7 @@ std::uint64_t SourceConnection::affected_rows() const {
     const my_ulonglong rows = mysql_affected_rows(mysql_);
     return rows == static_cast<my_ulonglong>(-1) ? 0 : rows;  // -1: the statement failed or was a SELECT
 }
+
+std::string SourceConnection::error() const { return mysql_error(mysql_); }
 
 }  // namespace dede

@@ -33,6 +33,9 @@ public:
     // The field of the cursor's row, matched by exact name (the first column
     // of that name wins). NULL, a missing name or no current row read as "".
     std::string_view field_text(std::string_view name) const;
+    // The same by position, for results whose columns are known by order.
+    std::size_t field_count() const { return columns_.size(); }
+    std::string_view field_at(std::size_t column) const;
 
 private:
     friend class SourceConnection;
@@ -89,6 +92,8 @@ public:
     // The rows the last INSERT, UPDATE or DELETE affected, counted as the
     // connection was opened to count them.
     std::uint64_t affected_rows() const;
+    // The server's (or the client library's) words about the last failure.
+    std::string error() const;
 
 private:
     SourceConnection(st_mysql* mysql, unsigned io_timeout_seconds)

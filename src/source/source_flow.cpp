@@ -1,5 +1,6 @@
 #include "source/source_flow.h"
 
+#include "common/execution_log.h"
 #include "common/form.h"
 #include "common/staging_list.h"
 #include "source/sql_inputs.h"
@@ -20,9 +21,13 @@ void report_connect_failure(Form& form) {
 }
 
 void report_timeout(Form& form, const SourceConnection& connection) {
+    report_timeout(form.log(), connection);
+}
+
+void report_timeout(ExecutionLog& log, const SourceConnection& connection) {
     if (!connection.timed_out()) return;
-    form.log_prepend("mysql服务器" + std::to_string(connection.io_timeout_seconds()) +
-                     "秒没有响应，已断开连接（读写超时）。执行时间：");
+    log.prepend("mysql服务器" + std::to_string(connection.io_timeout_seconds()) +
+                "秒没有响应，已断开连接（读写超时）。执行时间：");
 }
 
 std::string listing_stopped_text(std::string_view cause, const PartialListing& listing) {

@@ -12,6 +12,7 @@
 
 namespace dede {
 
+class ExecutionLog;
 class Form;
 class StagingList;
 
@@ -59,6 +60,7 @@ void report_connect_failure(Form& form);
 // failed because the server stayed silent for it; nothing otherwise. Called
 // on a failure path, after its own log line, so that it stands above it.
 void report_timeout(Form& form, const SourceConnection& connection);
+void report_timeout(ExecutionLog& log, const SourceConnection& connection);
 
 // How far a listing in id batches got when one of its later batches failed.
 struct PartialListing {

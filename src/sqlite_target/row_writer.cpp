@@ -2,33 +2,38 @@
 
 #include <algorithm>
 
-#include "common/form.h"
+#include "common/execution_log.h"
 
 namespace dede::sqlite_target {
 
 std::string parameter_marker(std::string_view) { return "?"; }
 
-RowWriter::RowWriter(TargetFile& file, Form& form, RowLogTexts texts)
-    : file_(file), form_(form), texts_(texts) {}
+RowWriter::RowWriter(TargetFile& file, ExecutionLog& log, RowLogTexts texts)
+    : file_(file), log_(log), texts_(texts) {}
 
-void RowWriter::write(const PlannedRow& row) {
+bool RowWriter::write(const PlannedRow& row) {
     if (batch_rows_ == 0) {
         batch_failed_ = !begin_batch();
     }
     Outcome outcome{"", row.log_id, false};
+    error_.clear();
     if (const auto* skipped = std::get_if<SkippedRow>(&row.statement)) {
         outcome.log_line = skipped->log_line;
     } else if (!batch_failed_) {
         outcome.ok = std::visit(
             [&](const auto& statement) { return run_in_savepoint([&] { return run(statement, outcome); }); },
             row.statement);
+    } else {
+        error_ = file_.error();
     }
+    const bool ok = outcome.ok;
     pending_.push_back(std::move(outcome));
     if (batch_open_ && !file_.in_transaction()) {
         lose_batch();  // SQLite gave up the whole transaction; the next row begins another
-        return;
+        return false;
     }
     if (++batch_rows_ == kRowsPerCommit) end_batch();
+    return ok;
 }
 
 void RowWriter::finish() {
@@ -45,6 +50,7 @@ bool RowWriter::begin_batch() {
 bool RowWriter::run_in_savepoint(const std::function<bool()>& statement) {
     if (!cached("SAVEPOINT row").run({})) return false;
     const bool ok = statement();
+    if (!ok) error_ = file_.error();
     if (!ok) cached("ROLLBACK TO row").run({});
     cached("RELEASE row").run({});
     return ok;
@@ -111,9 +117,9 @@ void RowWriter::lose_batch() {
 void RowWriter::flush_log() {
     for (const Outcome& outcome : pending_) {
         counts_.add(outcome.ok);
-        form_.log_prepend(!outcome.log_line.empty()
-                              ? outcome.log_line
-                              : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));
+        log_.prepend(!outcome.log_line.empty()
+                         ? outcome.log_line
+                         : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));
     }
     pending_.clear();
 }

@@ -16,25 +16,39 @@
 #include "target_rows/write_counts.h"
 
 namespace dede {
-class Form;
+class ExecutionLog;
 }
 
 namespace dede::sqlite_target {
 
 inline constexpr std::size_t kRowsPerCommit = 1000;
 
+// The log lines of the writers.
+inline constexpr RowLogTexts kDataLog{
+    "新增1条数据成功。原数据ID为：",
+    "新增1条数数失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为："};
+inline constexpr RowLogTexts kCategoryLog{
+    "新增1条分类成功。原分类ID为：",
+    "新增1条分类失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原分类ID为："};
+inline constexpr RowLogTexts kTagLog{
+    "更新1条tags成功。原数据ID为：",
+    "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为："};
+
 // What stands for a bound value in a statement text (a ValueText): "?".
 std::string parameter_marker(std::string_view value);
 
 class RowWriter {
 public:
-    RowWriter(TargetFile& file, Form& form, RowLogTexts texts);
+    RowWriter(TargetFile& file, ExecutionLog& log, RowLogTexts texts);
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
     // Commits what is left and writes its log lines.
     ~RowWriter() { finish(); }
 
-    void write(const PlannedRow& row);
+    // Whether the row is written (its transaction may still be lost at the
+    // commit); when not, error() holds SQLite's words.
+    bool write(const PlannedRow& row);
+    const std::string& error() const { return error_; }
     void finish();
     // The rows whose lines are written so far (all of them after finish()).
     const WriteCounts& counts() const { return counts_; }
@@ -63,7 +77,8 @@ private:
     void flush_log();
 
     TargetFile& file_;
-    Form& form_;
+    ExecutionLog& log_;
+    std::string error_;
     RowLogTexts texts_;
     std::map<std::string, Statement, std::less<>> statements_;
     // The statement of each row shape (table and column names) met so far, so

@@ -113,4 +113,6 @@ bool TargetFile::in_transaction() const { return db_ && sqlite3_get_autocommit(d
 
 std::int64_t TargetFile::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
+std::string TargetFile::error() const { return db_ ? sqlite3_errmsg(db_) : "the file is not open"; }
+
 }  // namespace dede::sqlite_target

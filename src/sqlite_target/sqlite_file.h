@@ -43,6 +43,8 @@ class TargetRows {
 public:
     bool ok() const { return ok_; }
     std::size_t row_count() const { return rows_.size(); }
+    // Every row, its values in the SELECT's column order.
+    const std::vector<std::vector<std::string>>& rows() const { return rows_; }
     // Moves to the next row; false after the last one.
     bool next();
     // The current row's column as text; empty for NULL or an unknown name.
@@ -84,6 +86,8 @@ public:
     // The rows the last INSERT, UPDATE or DELETE changed (for an UPDATE, the
     // rows it matched, even where the value stays the same).
     std::int64_t changes() const;
+    // SQLite's words about the last failure.
+    std::string error() const;
 
 private:
     sqlite3* db_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/execution_log.h"
 #include "common/form.h"
 #include "common/staging_list.h"
 #include "common/text.h"
@@ -32,16 +33,6 @@ constexpr std::string_view kOpenFailedLog =
 constexpr std::string_view kOpenFailedMessage = "sqlite无法正常打开";
 constexpr std::string_view kDoneMessage = "执行完成了，请核对执行记录^_^";
 constexpr std::string_view kBatchFailure = "数据查询失败，请检查SQLITE是否被其他软件占用了。";
-
-constexpr RowLogTexts kDataLog{
-    "新增1条数据成功。原数据ID为：",
-    "新增1条数数失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为："};
-constexpr RowLogTexts kCategoryLog{
-    "新增1条分类成功。原分类ID为：",
-    "新增1条分类失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原分类ID为："};
-constexpr RowLogTexts kTagLog{
-    "更新1条tags成功。原数据ID为：",
-    "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为："};
 
 // The input checks: each empty box shows its message and stops the operation.
 struct RequiredBox {
@@ -80,7 +71,7 @@ void run_writer(Form& form, const WriterRun& run, Planner plan) {
     form.set_button(run.button, run.busy_caption, false);
     WriteCounts counts;
     {  // the writer's statements go before the file closes
-        RowWriter writer(file, form, run.log);
+        RowWriter writer(file, form.log(), run.log);
         StagingList& list = form.staging_list(run.list);
         const std::size_t count = list.row_count();
         for (std::size_t row = 0; row < count; ++row) {
@@ -147,7 +138,7 @@ void create_categories(Form& form) {
     file.open_target(form.text(kFileBox));  // a file that did not open fails every row
     WriteCounts counts;
     {  // the writer's statements go before the file closes
-        RowWriter writer(file, form, kCategoryLog);
+        RowWriter writer(file, form.log(), kCategoryLog);
         const std::size_t count = list.row_count();
         for (std::size_t row = 0; row < count; ++row)
             writer.write({category_row(list, row, area_code, run_time), category_log_id(list, row)});

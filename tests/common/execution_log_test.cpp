@@ -29,5 +29,15 @@ TEST(ExecutionLog, ReadsBetweenLinesKeepNewestFirst) {
     EXPECT_EQ(log.text(), "c2022年1月2日3时4分5秒\r\nb2022年1月2日3时4分5秒\r\na2022年1月2日3时4分5秒\r\n");
 }
 
+TEST(ExecutionLog, ASinkGetsEachLineAsItComesAndTheLogKeepsNone) {
+    ExecutionLog log([] { return DateTime{2022, 1, 2, 3, 4, 5}; });
+    std::string sent;
+    log.send_lines_to([&](std::string_view line) { sent += line; });
+    log.prepend("a");
+    log.prepend("b");
+    EXPECT_EQ(sent, "a2022年1月2日3时4分5秒\r\nb2022年1月2日3时4分5秒\r\n");
+    EXPECT_EQ(log.text(), "");
+}
+
 }  // namespace
 }  // namespace dede

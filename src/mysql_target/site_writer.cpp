@@ -1,0 +1,78 @@
+#include "mysql_target/site_writer.h"
+
+#include "mysql_target/table_statements.h"
+#include "mysql_target/target_connection.h"
+#include "mysql_target/value_literal.h"
+
+namespace dede::mysql_target {
+
+namespace {
+const WriterTexts& texts_of(RowKind kind) {
+    switch (kind) {
+        case RowKind::category:
+            return kCategoryTexts;
+        case RowKind::tag:
+            return kTagTexts;
+        default:
+            return kContentItemTexts;
+    }
+}
+
+constexpr std::string_view kLost = "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败";
+}  // namespace
+
+bool SiteWriter::open() {
+    connection_.emplace(settings_);
+    if (*connection_) return true;
+    connection_.reset();
+    error_ = "无法连接NUVOKCMS MYSQL数据库 " + settings_.host + ":" + std::to_string(settings_.port);
+    return false;
+}
+
+RowOutcome SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view item) {
+    if (lost_ || !connection_) return RowOutcome{false, error_, {}};
+    RowReport report =
+        core_.write(log_, *connection_, PlannedMysqlRow{row, std::string(item)}, texts_of(kind));
+    if (report.result == RowResult::connection_lost) {
+        lost_ = true;
+        error_ = std::string(kLost);
+        return RowOutcome{false, error_, {}};
+    }
+    return RowOutcome{report.result == RowResult::written, std::move(report.error),
+                      std::move(report.columns)};
+}
+
+std::optional<TextRows> SiteWriter::select(std::string_view statement) {
+    if (lost_ || !connection_) return std::nullopt;
+    std::optional<ResultSet> result = query_target(connection_->get(), statement);
+    // A connection lost between two rows is made again once, as for a row.
+    if (!result && connection_->get().lost() && connection_->connect())
+        result = query_target(connection_->get(), statement);
+    if (!result) {
+        if (*connection_) {
+            error_ = connection_->get().error();
+        } else {
+            lost_ = true;
+            error_ = std::string(kLost);
+        }
+        return std::nullopt;
+    }
+    TextRows rows;
+    rows.reserve(result->row_count());
+    while (result->next_row()) {
+        auto& row = rows.emplace_back();
+        for (std::size_t column = 0; column < result->field_count(); ++column)
+            row.emplace_back(result->field_at(column));
+    }
+    return rows;
+}
+
+std::string SiteWriter::value_text(std::string_view value) const { return value_literal(value); }
+
+bool SiteWriter::reset_tables() {
+    if (lost_ || !connection_) return false;
+    error_ = reset_both_tables(connection_->get());
+    return error_.empty();
+}
+
+}  // namespace dede::mysql_target

@@ -1,0 +1,45 @@
+#pragma once
+// The whole-site run's writer into a NuvokCMS MySQL database: the buttons'
+// per-row core on one connection, behind the one writer interface. A lost
+// connection is made again once, and the row sent again on it, as the
+// buttons do.
+
+#include <optional>
+#include <string>
+
+#include "mysql_target/row_writer.h"
+#include "source/source_connection.h"
+#include "source/source_settings.h"
+#include "target_rows/target_writer.h"
+
+namespace dede {
+class ExecutionLog;
+}
+
+namespace dede::mysql_target {
+
+class SiteWriter : public TargetWriter {
+public:
+    SiteWriter(SourceSettings settings, ExecutionLog& log) : settings_(std::move(settings)), log_(log) {}
+
+    bool open() override;
+    RowOutcome write(const PlannedRow& row, RowKind kind, std::string_view item) override;
+    bool commit() override { return !lost_; }
+    void close() override { connection_.reset(); }
+    std::optional<TextRows> select(std::string_view statement) override;
+    std::string value_text(std::string_view value) const override;
+    bool reset_tables() override;
+    bool url_names_by_filename() const override { return false; }
+    bool lost() const override { return lost_; }
+    const std::string& error() const override { return error_; }
+
+private:
+    SourceSettings settings_;
+    ExecutionLog& log_;
+    std::optional<RunConnection> connection_;
+    RowCore core_;
+    bool lost_ = false;
+    std::string error_;
+};
+
+}  // namespace dede::mysql_target

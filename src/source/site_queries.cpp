@@ -1,0 +1,63 @@
+#include "source/site_queries.h"
+
+#include "common/text.h"
+
+namespace dede {
+
+namespace {
+std::string archive_from(std::string_view table_prefix, const ArchiveSelection& selection) {
+    std::string s = " From `";
+    s.append(table_prefix).append("archives` arc LEFT JOIN `");
+    s.append(selection.addon_table).append("` addt ON addt.aid=arc.id  WHERE arc.typeid in (");
+    s.append(selection.category_ids).append(") and arc.channel=").append(selection.channel);
+    return s;
+}
+}  // namespace
+
+std::string archive_page_statement(std::string_view table_prefix, const ArchiveSelection& selection,
+                                   std::int64_t after_id, std::int64_t limit) {
+    return "SELECT arc.*, addt.*" + archive_from(table_prefix, selection) + " and arc.arcrank=0 and aid > " +
+           std::to_string(after_id) + " order by aid limit " + std::to_string(limit);
+}
+
+std::string archive_count_statement(std::string_view table_prefix, const ArchiveSelection& selection) {
+    return "SELECT count(*) AS n" + archive_from(table_prefix, selection) +
+           " and arc.arcrank=0 and aid is not null";
+}
+
+std::string archive_census_statement(std::string_view table_prefix, const ArchiveSelection& selection,
+                                     std::int64_t after_id, std::int64_t limit) {
+    return "SELECT arc.id AS id, arc.typeid AS typeid, arc.title AS title, arc.arcrank AS arcrank, addt.aid "
+           "AS "
+           "aid" +
+           archive_from(table_prefix, selection) + " and arc.id > " + std::to_string(after_id) +
+           " order by arc.id limit " + std::to_string(limit);
+}
+
+std::optional<ResultSet> SourceReader::try_select(std::string_view statement) {
+    if (!connection_) connection_ = SourceConnection::open(settings_);
+    if (!connection_) {
+        error_ = "无法连接织梦数据库 " + settings_.host + ":" + std::to_string(settings_.port);
+        return std::nullopt;
+    }
+    std::optional<ResultSet> result;
+    if (connection_->run_query(statement)) result = connection_->store_result();
+    if (!result) {
+        error_ = connection_->error();
+        connection_.reset();  // the next try starts on a new connection
+    }
+    return result;
+}
+
+std::optional<ResultSet> SourceReader::select(std::string_view statement) {
+    if (auto result = try_select(statement)) return result;
+    return try_select(statement);
+}
+
+std::optional<std::int64_t> SourceReader::number(std::string_view statement) {
+    std::optional<ResultSet> result = select(statement);
+    if (!result) return std::nullopt;
+    return result->first_row() ? text_to_int(result->field_text("n")) : 0;
+}
+
+}  // namespace dede

@@ -1,0 +1,55 @@
+#pragma once
+// The DedeCMS queries of the whole-site run: batches that follow the ids that
+// exist (the next items above the last id read), counts taken before writing,
+// and a reader that keeps one connection and tries a failed query once more
+// on a fresh one.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "source/source_connection.h"
+#include "source/source_settings.h"
+
+namespace dede {
+
+// The archives a channel query selects: published, with their addon row.
+struct ArchiveSelection {
+    std::string addon_table;   // prefix included
+    std::string category_ids;  // as it goes into "in (...)", never empty
+    std::string channel;       // a number
+};
+
+// The same rows as archive_batch_statement's, `limit` of them with aid above `after_id`.
+std::string archive_page_statement(std::string_view table_prefix, const ArchiveSelection& selection,
+                                   std::int64_t after_id, std::int64_t limit);
+std::string archive_count_statement(std::string_view table_prefix, const ArchiveSelection& selection);
+
+// Every archive of the channel in those categories, published or not, with
+// or without its addon row: id, typeid, title, arcrank and the addon's aid.
+std::string archive_census_statement(std::string_view table_prefix, const ArchiveSelection& selection,
+                                     std::int64_t after_id, std::int64_t limit);
+
+class SourceReader {
+public:
+    explicit SourceReader(SourceSettings settings) : settings_(std::move(settings)) {}
+
+    // Runs one SELECT and keeps its whole result. A failure (a lost
+    // connection, a server that went away) is tried once more on a new
+    // connection; nothing when that fails too, and error() says why.
+    std::optional<ResultSet> select(std::string_view statement);
+    // A single number (a count); nothing on failure.
+    std::optional<std::int64_t> number(std::string_view statement);
+
+    const std::string& error() const { return error_; }
+
+private:
+    std::optional<ResultSet> try_select(std::string_view statement);
+
+    SourceSettings settings_;
+    std::optional<SourceConnection> connection_;
+    std::string error_;
+};
+
+}  // namespace dede

@@ -1,0 +1,72 @@
+#include "sqlite_target/site_writer.h"
+
+#include "common/text.h"
+#include "sqlite_target/schema_scripts.h"
+
+namespace dede::sqlite_target {
+
+bool SiteWriter::open() {
+    if (file_.open_target(path_.string())) return true;
+    error_ = "sqlite无法正常打开：" + path_.string();
+    return false;
+}
+
+namespace {
+RowLogTexts texts_of(RowKind kind) {
+    switch (kind) {
+        case RowKind::category:
+            return kCategoryLog;
+        case RowKind::tag:
+            return kTagLog;
+        default:
+            return kDataLog;
+    }
+}
+}  // namespace
+
+RowOutcome SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view) {
+    // A writer logs with the lines of one button; rows of another kind get a
+    // writer of their own, after the rows before them are committed.
+    if (!writer_ || kind_ != kind) {
+        writer_.reset();
+        kind_ = kind;
+        writer_.emplace(file_, log_, texts_of(kind));
+    }
+    RowOutcome outcome;
+    outcome.written = writer_->write(row);
+    if (!outcome.written) outcome.error = writer_->error();
+    return outcome;
+}
+
+bool SiteWriter::commit() {
+    if (writer_) writer_->finish();
+    return true;
+}
+
+void SiteWriter::close() {
+    writer_.reset();
+    file_.close_target();
+}
+
+std::optional<TextRows> SiteWriter::select(std::string_view statement) {
+    commit();  // a question about the target sees the rows written so far
+    TargetRows rows = file_.query_target(statement);
+    if (!rows.ok()) {
+        error_ = file_.error();
+        return std::nullopt;
+    }
+    return rows.rows();
+}
+
+std::string SiteWriter::value_text(std::string_view value) const {
+    return "'" + double_single_quotes(value) + "'";
+}
+
+bool SiteWriter::reset_tables() {
+    writer_.reset();
+    if (file_.exec_target(category_reset_script()) && file_.exec_target(content_reset_script())) return true;
+    error_ = file_.error();
+    return false;
+}
+
+}  // namespace dede::sqlite_target

@@ -1,0 +1,45 @@
+#pragma once
+// The whole-site run's writer into a NuvokCMS SQLite file: the buttons' row
+// writer (transactions of up to 1000 rows, a savepoint per row) behind the
+// one writer interface.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "sqlite_target/row_writer.h"
+#include "sqlite_target/sqlite_file.h"
+#include "target_rows/target_writer.h"
+
+namespace dede {
+class ExecutionLog;
+}
+
+namespace dede::sqlite_target {
+
+class SiteWriter : public TargetWriter {
+public:
+    SiteWriter(std::filesystem::path file, ExecutionLog& log) : path_(std::move(file)), log_(log) {}
+    ~SiteWriter() override { close(); }
+
+    bool open() override;
+    RowOutcome write(const PlannedRow& row, RowKind kind, std::string_view item) override;
+    bool commit() override;
+    void close() override;
+    std::optional<TextRows> select(std::string_view statement) override;
+    std::string value_text(std::string_view value) const override;
+    bool reset_tables() override;
+    bool url_names_by_filename() const override { return true; }
+    bool lost() const override { return !file_.is_open(); }
+    const std::string& error() const override { return error_; }
+
+private:
+    std::filesystem::path path_;
+    ExecutionLog& log_;
+    TargetFile file_;
+    std::optional<RowWriter> writer_;
+    std::optional<RowKind> kind_;
+    std::string error_;
+};
+
+}  // namespace dede::sqlite_target

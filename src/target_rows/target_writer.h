@@ -1,0 +1,61 @@
+#pragma once
+// The one writer the whole-site run drives, whichever the target: open,
+// write a planned row, commit, close, and the questions a resumed run asks
+// ("which of these are already there"). The SQLite and MySQL targets
+// implement it over the same row cores their buttons use, so a row written
+// by the run and by a button is the same row with the same log lines.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "target_rows/target_row.h"
+
+namespace dede {
+
+struct RowOutcome {
+    bool written = false;
+    std::string error;                 // the database's words, when not written
+    std::vector<std::string> columns;  // the columns the server cut, when written
+};
+
+// What a statement's rows look like when read back: every value as text.
+using TextRows = std::vector<std::vector<std::string>>;
+
+// Which button's log lines a row gets.
+enum class RowKind { category, content, tag, link, url };
+
+class TargetWriter {
+public:
+    virtual ~TargetWriter() = default;
+
+    // False when the target cannot be opened; error() says why.
+    virtual bool open() = 0;
+    // Writes one row and adds its log line (success, failure, or the row's
+    // own line) as the button that writes such rows does; `item` names the
+    // item in a line about cut values.
+    virtual RowOutcome write(const PlannedRow& row, RowKind kind, std::string_view item) = 0;
+    // Makes every row written so far permanent (a target without transactions
+    // has nothing to do).
+    virtual bool commit() = 0;
+    virtual void close() = 0;
+
+    // Runs one SELECT whose values stand as `value_text()` renders them;
+    // nothing when it was refused.
+    virtual std::optional<TextRows> select(std::string_view statement) = 0;
+    virtual std::string value_text(std::string_view value) const = 0;
+
+    // Drops and recreates the category and content tables, as the reset buttons do.
+    virtual bool reset_tables() = 0;
+
+    // The detail-URL rewrite names an item by its current file name (SQLite)
+    // or by its id (MySQL), as the two buttons do.
+    virtual bool url_names_by_filename() const = 0;
+
+    // The target can no longer be reached (a lost connection not mended).
+    virtual bool lost() const = 0;
+    virtual const std::string& error() const = 0;
+};
+
+}  // namespace dede

@@ -1,0 +1,250 @@
+// dede2nuvok as a user runs it: exit statuses, what it prints, the report
+// and the dry run, on the sample site with a SQLite target.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "site_migration/site_fixture.h"
+
+namespace dede::testing {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome dede2nuvok(const RunFolder& folder, const std::string& arguments,
+                   const std::string& environment = "") {
+    const std::string out = (folder.path() / "out.txt").string(), err = (folder.path() / "err.txt").string();
+    const int status =
+        std::system((environment + " " + DEDE2NUVOK + " " + arguments + " >" + out + " 2>" + err).c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+}
+
+std::string write_profile(const RunFolder& folder, const std::string& name, const std::string& text) {
+    const auto path = folder.path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+// The sample site's profile, with the password left to the environment.
+std::string sample_profile_text(const DedeSite& site, const std::string& target_file,
+                                const std::string& host = "", const std::string& port = "") {
+    return "[source]\nhost = \"" + (host.empty() ? test_env("DEDE_TEST_MYSQL_HOST") : host) +
+           "\"\nport = " + (port.empty() ? site.port() : port) + "\nuser = \"" +
+           test_env("DEDE_TEST_MYSQL_USER") + "\"\ndatabase = \"" + site.name() +
+           "\"\n\n[target]\nkind = \"sqlite\"\nfile = \"" + target_file +
+           "\"\n\n[[custom_model]]\ntable = \"dede_addoncase\"\nchannel = 17\ncategories = [9]\n"
+           "fields = [{ field = \"story\", target = \"body\", position = 3 }, "
+           "{ field = \"gallery\", target = \"pics\", position = 6 }]\n";
+}
+
+std::string password_variable() {
+    return "DEDE2NUVOK_SOURCE_PASSWORD=" + test_env("DEDE_TEST_MYSQL_PASSWORD");
+}
+
+TEST(Dede2nuvokTest, UsageAndProfileErrorsExitWithTwoNamingFileLineAndKeyAndOpenNothing) {
+    RunFolder folder;
+    const std::string target = (folder.path() / "never.db").string();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string says;  // what the message holds after the file's name
+    };
+    const std::string target_table = "[target]\nkind = \"sqlite\"\nfile = \"" + target + "\"\n";
+    const Case cases[] = {
+        {"unknown key", "[source]\ndatabase = \"d\"\ncolour = \"red\"\n" + target_table, ":3: source.colour"},
+        {"wrong type", "[source]\ndatabase = \"d\"\nport = \"3306\"\n" + target_table, ":3: source.port"},
+        {"missing target", "[source]\ndatabase = \"d\"\n", ": target"},
+        {"malformed", "[source\ndatabase = \"d\"\n", ":1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write_profile(folder, "bad.toml", c.text);
+        const Outcome outcome = dede2nuvok(folder, "migrate " + file);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find(file + c.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "dede2nuvok-report.html"));
+    }
+    EXPECT_EQ(dede2nuvok(folder, "").status, 2);
+    EXPECT_EQ(dede2nuvok(folder, "migrate").status, 2);
+    EXPECT_EQ(dede2nuvok(folder, "migrate a.toml --colour").status, 2);
+    const Outcome version = dede2nuvok(folder, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    const Outcome example = dede2nuvok(folder, "profile");
+    EXPECT_EQ(example.status, 0);
+    EXPECT_NE(example.out.find("[[custom_model]]"), std::string::npos);
+}
+
+TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string profile =
+        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+
+    const Outcome dry = dede2nuvok(folder, "migrate " + profile + " --dry-run", password_variable());
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("文章：3 条"), std::string::npos) << dry.out;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+
+    const std::string report = (folder.path() / "report").string();
+    const Outcome first =
+        dede2nuvok(folder, "migrate " + profile + " --report " + report, password_variable());
+    EXPECT_EQ(first.status, 0) << first.err;
+    // Not a terminal: plain lines, one per step.
+    EXPECT_NE(first.out.find("[2/10] 文章: 3/3 写入3 已存在0 失败0"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find('\r'), std::string::npos);
+    EXPECT_NE(first.out.find("全部应迁移的内容都已迁移。\n核对报告：" + report + "/dede2nuvok-report.html"),
+              std::string::npos)
+        << first.out;
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "report" / "dede2nuvok-report.csv"));
+    EXPECT_EQ(first.out.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
+
+    const Outcome second = dede2nuvok(folder, "migrate " + profile, password_variable());
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("[2/10] 文章: 3/3 写入0 已存在3 失败0"), std::string::npos) << second.out;
+    // Without --report, the report lies beside the SQLite file.
+    EXPECT_TRUE(std::filesystem::exists(target->profile().file.parent_path() / "dede2nuvok-report.html"));
+
+    const Outcome verify = dede2nuvok(folder, "verify " + profile, password_variable());
+    EXPECT_EQ(verify.status, 0) << verify.err;
+
+    // Items missing from the target: verify says so, exit 1.
+    target->run("DELETE FROM zq_content WHERE id = 1");
+    const Outcome incomplete = dede2nuvok(folder, "verify " + profile, password_variable());
+    EXPECT_EQ(incomplete.status, 1);
+    EXPECT_NE(incomplete.out.find("有 1 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << incomplete.out;
+}
+
+TEST(Dede2nuvokTest, AnUnreachableSourceIsToldAndExitsWithOne) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string closed_port = "1";
+    const std::string profile =
+        write_profile(folder, "site.toml",
+                      sample_profile_text(site, target->profile().file.string(), "127.0.0.1", closed_port));
+    const Outcome outcome = dede2nuvok(folder, "migrate " + profile, password_variable());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("无法连接织梦数据库 127.0.0.1:1"), std::string::npos) << outcome.err;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+}
+
+// Runs dede2nuvok with its output on a pipe; `meanwhile` runs once a line
+// that `wait_for` names has come.
+Outcome run_until(const std::string& arguments, const std::string& wait_for,
+                  const std::function<void(pid_t)>& meanwhile) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        execl("/bin/sh", "sh", "-c", (std::string("exec ") + DEDE2NUVOK + " " + arguments).c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    bool sent = false;
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (!sent && text.find(wait_for) != std::string::npos) {
+            meanwhile(child);
+            sent = true;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(sent) << text;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text, ""};
+}
+
+// The first Ctrl+C once a line that `wait_for` names has come; the second
+// (when asked) right after.
+Outcome interrupted(const std::string& arguments, const std::string& wait_for, bool twice) {
+    return run_until(arguments, wait_for, [twice](pid_t child) {
+        kill(child, SIGINT);
+        // Apart, or the two could arrive as one.
+        if (twice) {
+            usleep(100 * 1000);
+            kill(child, SIGINT);
+        }
+    });
+}
+
+TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
+    RunFolder folder;
+    DedeSite site;
+    // Enough articles that the run is still busy when Ctrl+C comes.
+    add_articles(site, 30000);
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string profile =
+        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+    setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
+
+    const Outcome stopped = interrupted("migrate " + profile, "[1/10] 分类", false);
+    EXPECT_EQ(stopped.status, 1) << stopped.out;
+    EXPECT_NE(stopped.out.find("已停止：已写入的数据都已保存"), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("核对报告："), std::string::npos) << stopped.out;
+    const long articles = std::stol(target->value("SELECT count(*) FROM zq_content"));
+    EXPECT_LT(articles, 30003);
+
+    // The second Ctrl+C does not wait for the row, the summary or the report.
+    const Outcome ended = interrupted("migrate " + profile, "[1/10] 分类", true);
+    EXPECT_EQ(ended.status, 1) << ended.out;
+    EXPECT_EQ(ended.out.find("核对报告："), std::string::npos) << ended.out;
+
+    const Outcome rest = dede2nuvok(folder, "migrate " + profile, password_variable());
+    EXPECT_EQ(rest.status, 0) << rest.out << rest.err;
+    unsetenv("DEDE2NUVOK_SOURCE_PASSWORD");
+}
+
+TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRunCompletes) {
+    RunFolder folder;
+    PrivateServer server;
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string profile = (folder.path() / "site.toml").string();
+    setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
+    {
+        DedeSite site("sample_site.sql", server.port());
+        add_articles(site, 30000);
+        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+        const Outcome cut = run_until("migrate " + profile, "[1/10] 分类", [&](pid_t) { server.stop(); });
+        EXPECT_EQ(cut.status, 1) << cut.out;
+        EXPECT_NE(cut.out.find("织梦数据库连接中断"), std::string::npos) << cut.out;
+        EXPECT_NE(cut.out.find("再次运行同一命令会从中断处继续"), std::string::npos) << cut.out;
+        // Consistent: whole articles only, as many as were told written (beside the 10 categories).
+        const long articles = std::stol(target->value("SELECT count(*) FROM zq_content"));
+        EXPECT_LT(articles, 30003);
+        EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id > 1000 AND content = ''"), "0");
+        EXPECT_NE(cut.out.find("写入 " + std::to_string(articles + 10) + " 条。"), std::string::npos)
+            << cut.out;
+        server.start();  // empty: the site is loaded again below
+    }
+    DedeSite site("sample_site.sql", server.port());
+    add_articles(site, 30000);
+    write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+    const Outcome rest = dede2nuvok(folder, "migrate " + profile);
+    EXPECT_EQ(rest.status, 0) << rest.out << rest.err;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id BETWEEN 1001 AND 31000"), "30000");
+    unsetenv("DEDE2NUVOK_SOURCE_PASSWORD");
+}
+
+}  // namespace
+}  // namespace dede::testing

@@ -1,0 +1,186 @@
+// The whole-site run against the sample site, into both target kinds: the
+// same tables as the migration by hand, resume after a stop, a second run
+// that writes nothing, and a source server that goes away midway.
+
+#include "site_migration/site_run.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "common/execution_log.h"
+#include "common/time_text.h"
+#include "site_migration/site_fixture.h"
+#include "support/by_hand_migration.h"
+
+namespace dede::testing {
+namespace {
+
+using site_migration::Progress;
+using site_migration::RunOutcome;
+using site_migration::RunResult;
+using site_migration::RunSettings;
+using site_migration::SiteProfile;
+using site_migration::TargetKind;
+
+RunResult run(const SiteProfile& profile, bool fresh = false,
+              const site_migration::ProgressCallback& progress = {}, const std::atomic<bool>* stop = nullptr,
+              std::int64_t batch_size = 1000) {
+    static const std::atomic<bool> kNoStop{false};
+    ExecutionLog log;
+    RunSettings settings{profile, fresh, false, batch_size};
+    // Not a conditional expression: its two atomics would meet as bools, and
+    // the run would watch a temporary copy.
+    if (stop) return site_migration::run_site_migration(settings, *stop, progress, log);
+    return site_migration::run_site_migration(settings, kNoStop, progress, log);
+}
+
+std::string now_text() { return standard_time_text(current_local_time()); }
+
+class SiteRunTest : public ::testing::TestWithParam<TargetKind> {
+protected:
+    RunFolder folder;
+    DedeSite site;
+};
+
+TEST_P(SiteRunTest, OneStepLeavesTheTablesOfTheMigrationByHandAndASecondRunWritesNothing) {
+    const std::string run_start = now_text();
+    const auto by_hand = make_target(GetParam(), folder, "by_hand");
+    const auto one_step = make_target(GetParam(), folder, "one_step");
+    const SiteProfile hand_profile = sample_profile(site, *by_hand);
+    const auto& login = hand_profile.source.login;
+    const ByHandSource source{login.host, std::to_string(login.port), login.user, login.password,
+                              login.database};
+    const std::string dir = folder.path().string();
+    if (GetParam() == TargetKind::sqlite) {
+        run_program(DEDE_TO_SQLITE,
+                    migration_script(source, sqlite_by_hand(by_hand->profile().file), dir + "/log"), dir);
+    } else {
+        const auto& target = by_hand->profile().login;
+        run_program(DEDE_TO_MYSQL,
+                    migration_script(source,
+                                     mysql_by_hand(target.host, std::to_string(target.port), target.user,
+                                                   target.password, target.database),
+                                     dir + "/log"),
+                    dir);
+    }
+
+    const SiteProfile profile = sample_profile(site, *one_step);
+    const RunResult first = run(profile, true);
+    EXPECT_EQ(first.outcome, RunOutcome::completed) << first.message;
+    expect_same_tables(*by_hand, *one_step, run_start);
+
+    const std::string contents = one_step->value("SELECT count(*) FROM zq_content");
+    const RunResult second = run(profile);
+    EXPECT_EQ(second.outcome, RunOutcome::completed) << second.message;
+    for (const auto& step : second.steps) {
+        // Tags and detail URLs are written again, to the same values.
+        if (step.name == "tags" || (step.name == "urls" && GetParam() == TargetKind::mysql)) continue;
+        EXPECT_EQ(step.written, 0) << step.name;
+        EXPECT_EQ(step.already_there, step.total) << step.name;
+    }
+    EXPECT_EQ(one_step->value("SELECT count(*) FROM zq_content"), contents);
+    expect_same_tables(*by_hand, *one_step, run_start);
+    EXPECT_TRUE(site_migration::verify_site(profile, &first).complete());
+}
+
+TEST_P(SiteRunTest, StoppedAfterSomeRowsThenResumedEqualsAnUninterruptedRun) {
+    const std::string run_start = now_text();
+    const auto whole = make_target(GetParam(), folder, "whole");
+    ASSERT_EQ(run(sample_profile(site, *whole), true).outcome, RunOutcome::completed);
+
+    // Stops among the categories, the content, and the detail URLs (when
+    // every item is already there).
+    for (const auto& [stop_after, items_all_there] : {std::pair{3, false}, {15, false}, {40, true}}) {
+        SCOPED_TRACE(stop_after);
+        const auto resumed = make_target(GetParam(), folder, "resumed" + std::to_string(stop_after));
+        const SiteProfile profile = sample_profile(site, *resumed);
+        std::atomic<bool> stop{false};
+        std::int64_t written = 0;
+        const auto count_rows = [&](const Progress& progress) {
+            if (progress.step.done > 0 && !progress.step.finished) ++written;
+            if (written >= stop_after) stop = true;
+        };
+        const RunResult stopped = run(profile, true, count_rows, &stop, 2);
+        EXPECT_EQ(stopped.outcome, RunOutcome::stopped);
+        EXPECT_NE(stopped.message.find("继续"), std::string::npos) << stopped.message;
+        EXPECT_LE(stopped.written(), stop_after);
+        EXPECT_EQ(site_migration::verify_site(profile, &stopped).complete(), items_all_there);
+
+        const RunResult rest = run(profile);
+        EXPECT_EQ(rest.outcome, RunOutcome::completed) << rest.message;
+        expect_same_tables(*whole, *resumed, run_start);
+    }
+}
+
+TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
+    const auto target = make_target(GetParam(), folder, "target");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.options.keep_ids = false;
+    const RunResult first = run(profile);
+    ASSERT_EQ(first.outcome, RunOutcome::completed) << first.message;
+    // New ids: tags, which name items by their DedeCMS ids, are left out.
+    for (const auto& step : first.steps) EXPECT_NE(step.name, "tags");
+    const std::string contents = target->value("SELECT count(*) FROM zq_content");
+    EXPECT_EQ(contents, "14");
+
+    const RunResult again = run(profile);
+    EXPECT_EQ(again.outcome, RunOutcome::refused);
+    EXPECT_NE(again.message.find("options.keep_ids = false"), std::string::npos) << again.message;
+    EXPECT_NE(again.message.find("--fresh"), std::string::npos) << again.message;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
+
+    EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
+    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+}
+
+TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentTheNewCode) {
+    const auto target = make_target(GetParam(), folder, "target");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.category_map = {{1, 11}, {2, 12}};
+    ASSERT_EQ(run(profile).outcome, RunOutcome::completed);
+    // Category 1 is a cover page with children 2 and 3; 2 holds articles 1 and 2.
+    EXPECT_EQ(
+        target->rows("SELECT scode, pcode FROM zq_content_sort WHERE scode IN ('11', '12', '3') ORDER BY id"),
+        (Rows{{"11", "0"}, {"12", "11"}, {"3", "11"}}));
+    EXPECT_EQ(target->rows("SELECT id, scode FROM zq_content WHERE id IN (1, 2, 3) ORDER BY id"),
+              (Rows{{"1", "12"}, {"2", "12"}, {"3", "3"}}));
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE scode = '1' OR scode = '2'"), "0");
+    // The single page of category 1 and the detail URLs of code 12 follow.
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE scode = '11'"), "1");
+    EXPECT_EQ(target->value("SELECT filename FROM zq_content WHERE id = 1"), "2024/0105/1");
+    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+}
+
+TEST_P(SiteRunTest, ACustomModelThatWouldChangeTheSqlIsRefusedBeforeAnythingIsWritten) {
+    const auto target = make_target(GetParam(), folder, "target");
+    ASSERT_EQ(run(sample_profile(site, *target)).outcome, RunOutcome::completed);
+    const std::string categories = target->value("SELECT count(*) FROM zq_content_sort");
+    struct Case {
+        const char* table;
+        const char* channel;
+        const char* categories;
+    };
+    for (const Case& c :
+         {Case{"dede_addoncase` WHERE 1=1 --", "17", "9"}, Case{"dede_addoncase", "17 OR 1=1", "9"},
+          Case{"dede_addoncase", "17", "9) OR (1=1"}}) {
+        SCOPED_TRACE(c.table + std::string(" / ") + c.channel + " / " + c.categories);
+        SiteProfile profile = sample_profile(site, *target);
+        profile.custom_models.front() = {c.table, c.channel, c.categories, {}};
+        const RunResult refused = run(profile, true);
+        EXPECT_EQ(refused.outcome, RunOutcome::refused);
+        EXPECT_NE(refused.message.find("自定义模型"), std::string::npos) << refused.message;
+        // Not even --fresh's reset ran.
+        EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), categories);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SiteRunTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
+                         [](const auto& info) {
+                             return info.param == TargetKind::sqlite ? "sqlite" : "mysql";
+                         });
+
+}  // namespace
+}  // namespace dede::testing
