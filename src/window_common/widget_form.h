@@ -28,6 +28,15 @@ public:
     bool scripted() const { return script_out_ != nullptr; }
     void queue_dialog_answer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
 
+    // A file name to write to: the save dialog, or the script's next answer.
+    std::optional<std::string> choose_save_file(std::string_view title, std::string_view filter);
+
+    // Work that goes on after a click returned (a run on a worker thread).
+    // The scripted mode's `click` waits until none is left.
+    void begin_background_work() { ++background_work_; }
+    void end_background_work() { --background_work_; }
+    bool background_work() const { return background_work_ > 0; }
+
     QWidget* find_control(std::string_view name) const;
     QWidget& root() const { return root_; }
 
@@ -56,6 +65,7 @@ private:
     std::map<std::string, StagingList*, std::less<>> lists_;
     std::ostream* script_out_ = nullptr;
     std::deque<std::optional<std::string>> answers_;
+    int background_work_ = 0;
     // When pending events were last handled (long operations yield per row).
     QElapsedTimer since_events_;
 };
