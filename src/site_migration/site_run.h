@@ -21,8 +21,9 @@ namespace dede::site_migration {
 
 struct RunSettings {
     SiteProfile profile;
-    bool fresh = false;    // reset the category and content tables first
-    bool dry_run = false;  // connect and count, write nothing
+    bool fresh = false;              // reset the category and content tables first
+    bool dry_run = false;            // connect and count, write nothing
+    std::int64_t batch_size = 1000;  // items per source batch
 };
 
 // One step of the run (categories, articles, one custom model ...).

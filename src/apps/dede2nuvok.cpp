@@ -1,0 +1,134 @@
+// dede2nuvok: the whole-site migration from the command line.
+//   dede2nuvok migrate PROFILE [--fresh] [--dry-run] [--report DIR]
+//   dede2nuvok verify PROFILE [--report DIR]
+//   dede2nuvok profile
+// Exit status: 0 every listed item is in the target; 1 some are missing or
+// the run stopped; 2 usage and profile errors.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "common/execution_log.h"
+#include "common/version.h"
+#include "site_migration/site_profile.h"
+#include "site_migration/site_run.h"
+#include "terminal_progress.h"
+
+namespace {
+
+using namespace dede::site_migration;
+
+constexpr int kComplete = 0;
+constexpr int kIncomplete = 1;
+constexpr int kUsage = 2;
+
+std::atomic<bool> g_stop{false};
+
+// The first Ctrl+C asks the run to stop between two rows; a second ends the
+// program at once.
+extern "C" void on_interrupt(int) {
+    if (g_stop.exchange(true)) std::_Exit(kIncomplete);
+}
+
+std::optional<SiteProfile> read_profile(const std::string& file) {
+    auto loaded = load_site_profile(file);
+    if (auto* error = std::get_if<ProfileError>(&loaded)) {
+        std::cerr << "dede2nuvok: " << error->text() << "\n";
+        return std::nullopt;
+    }
+    return std::get<SiteProfile>(std::move(loaded));
+}
+
+// Writes the report and prints the summary; the exit status of the check.
+int report(const SiteProfile& profile, const Verification& verification, const std::string& folder) {
+    std::cout << verification_summary(verification);
+    std::string error;
+    const auto page = write_verification_report(
+        profile, verification,
+        folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder), error);
+    if (page.empty()) {
+        std::cerr << "dede2nuvok: " << error << "\n";
+    } else {
+        std::cout << "核对报告：" << page.string() << "\n";
+    }
+    return verification.complete() ? kComplete : kIncomplete;
+}
+
+int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder) {
+    auto profile = read_profile(file);
+    if (!profile) return kUsage;
+    std::signal(SIGINT, on_interrupt);
+    dede::ExecutionLog log;
+    ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+    const RunResult result = run_site_migration({*profile, fresh, dry_run}, g_stop, std::ref(printer), log);
+    if (result.outcome == RunOutcome::refused) {
+        std::cerr << "dede2nuvok: " << result.message << "\n";
+        return kIncomplete;
+    }
+    if (dry_run) {
+        std::cout << "试运行，未写入任何数据。将处理：\n";
+        for (const StepProgress& step : result.steps)
+            std::cout << "  " << step.label << "：" << step.total << " 条\n";
+        return kComplete;
+    }
+    const std::filesystem::path report_folder = folder.empty() ? default_report_folder(*profile) : folder;
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(report_folder, ec);
+        std::ofstream(report_folder / "dede2nuvok-log.txt", std::ios::binary) << log.text();
+    }
+    std::cout << "写入 " << result.written() << " 条。\n";
+    if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
+    const int checked = report(*profile, verify_site(*profile, &result), report_folder.string());
+    return result.outcome == RunOutcome::completed ? checked : kIncomplete;
+}
+
+int verify(const std::string& file, const std::string& folder) {
+    auto profile = read_profile(file);
+    if (!profile) return kUsage;
+    return report(*profile, verify_site(*profile), folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"dede2nuvok：把整个织梦（DedeCMS）网站一步迁移到NUVOKCMS", "dede2nuvok"};
+    app.set_version_flag("--version", std::string(dede::kVersion));
+    app.require_subcommand(1);
+
+    std::string profile_file;
+    std::string report_folder;
+    bool fresh = false;
+    bool dry_run = false;
+    CLI::App* migrate_command = app.add_subcommand("migrate", "按站点配置迁移整个网站，然后核对");
+    migrate_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
+    migrate_command->add_flag("--fresh", fresh, "先清空NUVOKCMS的分类表和内容表，重新迁移");
+    migrate_command->add_flag("--dry-run", dry_run, "只连接并统计，不写入");
+    migrate_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
+
+    CLI::App* verify_command = app.add_subcommand("verify", "只核对：列出没有迁移过去的内容及原因");
+    verify_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
+    verify_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
+
+    CLI::App* profile_command = app.add_subcommand("profile", "打印带注释的站点配置示例");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? kComplete : kUsage;
+    }
+    if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder);
+    if (*verify_command) return verify(profile_file, report_folder);
+    if (*profile_command) {
+        std::cout << example_site_profile();
+        return kComplete;
+    }
+    return kUsage;
+}

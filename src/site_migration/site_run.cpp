@@ -1,0 +1,70 @@
+#include "site_migration/site_run.h"
+
+#include <memory>
+
+#include "common/execution_log.h"
+#include "mysql_target/site_writer.h"
+#include "site_migration/run_steps.h"
+#include "site_migration/target_profile.h"
+#include "source/site_queries.h"
+#include "sqlite_target/site_writer.h"
+
+namespace dede::site_migration {
+
+std::int64_t RunResult::written() const {
+    std::int64_t total = 0;
+    for (const StepProgress& step : steps) total += step.written;
+    return total;
+}
+
+namespace {
+
+constexpr std::string_view kFilledTargetRefused =
+    "目标库中已有分类或内容，而配置中 options.keep_ids = false：不使用原文章ID时，"
+    "无法认出已导入的内容，再次写入会重复。请加 --fresh 清空后重新迁移，或把 keep_ids 设为 true。";
+
+// The rows of zq_content_sort and zq_content; nothing when the target did not answer.
+std::optional<std::int64_t> filled_rows(TargetWriter& target) {
+    std::int64_t rows = 0;
+    for (std::string_view table : {"zq_content_sort", "zq_content"}) {
+        const auto answer = target.select("SELECT count(*) FROM " + std::string(table));
+        if (!answer || answer->empty() || answer->front().empty()) return std::nullopt;
+        rows += std::stoll(answer->front().front());
+    }
+    return rows;
+}
+
+}  // namespace
+
+RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
+                             const ProgressCallback& progress, ExecutionLog& log) {
+    RunResult result;
+    std::unique_ptr<TargetWriter> target = make_target_writer(settings.profile.target, log);
+    if (!target->open()) {
+        result.outcome = RunOutcome::refused;
+        result.message = target->error();
+        return result;
+    }
+    if (!settings.profile.options.keep_ids && !settings.fresh) {
+        const auto rows = filled_rows(*target);
+        if (!rows || *rows > 0) {
+            result.outcome = RunOutcome::refused;
+            result.message = rows ? std::string(kFilledTargetRefused) : target->error();
+            return result;
+        }
+    }
+    if (settings.fresh && !settings.dry_run && !target->reset_tables()) {
+        result.outcome = RunOutcome::refused;
+        result.message = "重置分类表和内容表失败：" + target->error();
+        return result;
+    }
+    SourceReader source(source_settings(settings.profile.source));
+    RunContext context{settings.profile, source, *target,          stop,
+                       progress,         result, settings.dry_run, settings.batch_size};
+    run_steps(context);
+    target->commit();
+    target->close();
+    return result;
+}
+
+}  // namespace dede::site_migration
