@@ -77,7 +77,8 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
             std::cout << "  " << step.label << "：" << step.total << " 条\n";
         return kComplete;
     }
-    const std::filesystem::path report_folder = folder.empty() ? default_report_folder(*profile) : folder;
+    const std::filesystem::path report_folder =
+        folder.empty() ? default_report_folder(*profile) : std::filesystem::path(folder);
     {
         std::error_code ec;
         std::filesystem::create_directories(report_folder, ec);

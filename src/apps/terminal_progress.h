@@ -15,13 +15,14 @@ std::string progress_line(const Progress& progress);
 
 class ProgressPrinter {
 public:
-    ProgressPrinter(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+    ProgressPrinter(std::FILE* out, bool terminal)
+        : out_(out), terminal_(terminal), last_(std::chrono::steady_clock::now()) {}
     void operator()(const Progress& progress);
 
 private:
     std::FILE* out_;
     bool terminal_;
-    std::chrono::steady_clock::time_point last_{};
+    std::chrono::steady_clock::time_point last_;
 };
 
 }  // namespace dede::site_migration

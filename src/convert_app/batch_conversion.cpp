@@ -1,9 +1,9 @@
 #include "convert_app/batch_conversion.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
 
+#include "common/file_bytes.h"
 #include "common/text.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/rule_primitives.h"
@@ -52,16 +52,11 @@ std::string_view text_part(std::string_view bytes) {
     return bytes.substr(0, pos);
 }
 
-bool write_file(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(file);
-}
-
 // Search-result pages get their list blocks converted before the general
 // rules, which would otherwise treat them as category lists.
-std::string convert_template_text(std::string_view path, const std::string& text) {
-    const bool mobile = is_mobile_template_path(path);
+std::string convert_template_text(std::string_view path, std::string_view subfolder,
+                                  const std::string& text) {
+    const bool mobile = is_mobile_template_path(path, subfolder);
     const std::string base = base_name(path);
     if (mobile) {
         return convert_mobile_template(base == "search_m" ? convert_mobile_search_list(text) : text, false);
@@ -69,26 +64,87 @@ std::string convert_template_text(std::string_view path, const std::string& text
     return convert_pc_template(base == "search" ? convert_pc_search_list(text) : text, false);
 }
 
+bool is_mobile_folder(std::string_view name) {
+    const std::string lower = ascii_lower(name);
+    return lower == "m" || lower == "wap" || lower == "mobile";
+}
+
+// Where a listed file lies below the tree's root ("" for the root's own files).
+std::string subfolder_of(const std::string& source, const ThemeTree& tree) {
+    if (!tree.recursive) return {};
+    const std::filesystem::path relative =
+        std::filesystem::path(source).parent_path().lexically_relative(tree.root);
+    const std::string text = relative.generic_string();
+    return text == "." || text.starts_with("..") ? std::string() : text;
+}
+
+BatchOutcome source_kind(const std::string& source, const ThemeTree& tree) {
+    std::error_code error;
+    if (tree.recursive && std::filesystem::is_symlink(std::filesystem::symlink_status(source, error)))
+        return BatchOutcome::symbolic_link;
+    const std::filesystem::file_status status = std::filesystem::status(source, error);
+    if (!std::filesystem::exists(status)) return BatchOutcome::unreadable;
+    if (!std::filesystem::is_regular_file(status)) return BatchOutcome::not_regular_file;
+    return BatchOutcome::written;
+}
+
+BatchResult convert_one(const std::string& source, const std::string& out_dir, const ThemeTree& tree) {
+    const std::string subfolder = subfolder_of(source, tree);
+    BatchResult result{source, result_path(source, out_dir, subfolder), source_kind(source, tree), {}};
+    if (result.outcome != BatchOutcome::written) return result;
+    const std::optional<std::string> text = read_template_file(source);
+    if (!text) {
+        result.outcome = BatchOutcome::unreadable;
+        return result;
+    }
+    const std::string converted = convert_template_text(source, subfolder, *text);
+    if (!subfolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(result.result_path).parent_path(), ignored);
+    }
+    if (!write_file_bytes(result.result_path, converted)) {
+        result.outcome = BatchOutcome::not_written;
+        return result;
+    }
+    result.leftovers = find_leftovers(converted);
+    return result;
+}
+
 }  // namespace
 
-std::vector<std::string> list_folder_files(const std::string& folder) {
+std::vector<std::string> list_folder_files(const std::string& folder, bool recursive) {
     const std::string prefix = with_separator(folder);
     std::vector<std::string> files;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(prefix, error), end; !error && entry != end;
-         entry.increment(error)) {
+    if (!recursive) {
+        for (std::filesystem::directory_iterator entry(prefix, error), end; !error && entry != end;
+             entry.increment(error)) {
+            std::error_code kind_error;
+            if (entry->is_directory(kind_error)) continue;
+            files.push_back(prefix + entry->path().filename().string());
+        }
+        return files;
+    }
+    // Links are listed as they are, never entered: the batch skips them.
+    constexpr auto options = std::filesystem::directory_options::skip_permission_denied;
+    for (std::filesystem::recursive_directory_iterator entry(prefix, options, error), end;
+         !error && entry != end; entry.increment(error)) {
         std::error_code kind_error;
-        if (entry->is_directory(kind_error)) continue;
-        files.push_back(prefix + entry->path().filename().string());
+        if (entry->is_directory(kind_error) && !entry->is_symlink(kind_error)) continue;
+        files.push_back(prefix + entry->path().lexically_relative(prefix).generic_string());
     }
     return files;
 }
 
-void create_result_folders(const std::string& out_dir) {
+bool create_result_folders(const std::string& out_dir) {
+    bool made = true;
     for (std::string_view name : {kPcFolder, kMobileFolder}) {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(out_dir) / name, ignored);
+        const std::filesystem::path folder = std::filesystem::path(out_dir) / name;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        made = made && std::filesystem::is_directory(folder, error);
     }
+    return made;
 }
 
 std::string result_folders_message(const std::string& out_dir) {
@@ -105,7 +161,13 @@ std::string result_folders_message(const std::string& out_dir) {
     return text;
 }
 
-bool is_mobile_template_path(std::string_view path) { return path.find("_m.htm") != std::string_view::npos; }
+bool is_mobile_template_path(std::string_view path, std::string_view subfolder) {
+    if (path.find("_m.htm") != std::string_view::npos) return true;
+    for (const std::filesystem::path& part : std::filesystem::path(subfolder)) {
+        if (is_mobile_folder(part.string())) return true;
+    }
+    return false;
+}
 
 std::string base_name(std::string_view path) {
     const std::string_view name = file_name(path);
@@ -113,13 +175,12 @@ std::string base_name(std::string_view path) {
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(0, dot));
 }
 
-std::string result_path(std::string_view path, const std::string& out_dir) {
-    if (!is_mobile_template_path(path)) {
-        return with_separator(out_dir) + std::string(kPcFolder) + "/" + base_name(path) + ".html";
-    }
-    const std::string mobile =
-        with_separator(out_dir) + std::string(kMobileFolder) + "/" + base_name(path) + ".html";
-    return replace_all_literal(mobile, "_m.html", ".html", CaseMode::sensitive);
+std::string result_path(std::string_view path, const std::string& out_dir, std::string_view subfolder) {
+    const bool mobile = is_mobile_template_path(path, subfolder);
+    std::string target = with_separator(out_dir) + std::string(mobile ? kMobileFolder : kPcFolder) + "/";
+    if (!subfolder.empty()) target += std::string(subfolder) + "/";
+    target += base_name(path) + ".html";
+    return mobile ? replace_all_literal(target, "_m.html", ".html", CaseMode::sensitive) : target;
 }
 
 std::string decode_template_bytes(std::string_view bytes) {
@@ -127,22 +188,31 @@ std::string decode_template_bytes(std::string_view bytes) {
     return is_valid_utf8(bytes) ? std::string(bytes) : gbk_to_utf8(bytes);
 }
 
-std::string read_template_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return decode_template_bytes(text_part(bytes));
+std::optional<std::string> read_template_file(const std::string& path) {
+    const std::optional<std::string> bytes = read_file_bytes(path);
+    if (!bytes) return std::nullopt;
+    return decode_template_bytes(text_part(*bytes));
 }
 
-std::vector<BatchResult> convert_files(const std::vector<std::string>& files, const std::string& out_dir) {
+std::vector<BatchResult> convert_files(const std::vector<std::string>& files, const std::string& out_dir,
+                                       const ThemeTree& tree) {
     create_result_folders(out_dir);
     std::vector<BatchResult> results;
-    for (const std::string& source : files) {
-        const std::string target = result_path(source, out_dir);
-        const bool written = write_file(target, convert_template_text(source, read_template_file(source)));
-        results.push_back({source, target, written});
-    }
+    results.reserve(files.size());
+    for (const std::string& source : files) results.push_back(convert_one(source, out_dir, tree));
     return results;
+}
+
+std::vector<ResultClash> result_clashes(const std::vector<BatchResult>& results) {
+    std::vector<ResultClash> clashes;
+    std::map<std::string_view, const BatchResult*> holder;
+    for (const BatchResult& result : results) {
+        if (!result.written()) continue;
+        const BatchResult*& earlier = holder[result.result_path];
+        if (earlier != nullptr) clashes.push_back({earlier, &result});
+        earlier = &result;
+    }
+    return clashes;
 }
 
 }  // namespace dede

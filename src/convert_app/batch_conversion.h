@@ -2,46 +2,82 @@
 // Batch conversion of a folder's files into the two result folders. Plain C++:
 // shared by the command line and the converter window.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert_rules/leftover_scan.h"
+
 namespace dede {
 
 // The folder's own files (hidden ones included, subfolders left out), as full
-// paths, in the order the file system returns them.
-std::vector<std::string> list_folder_files(const std::string& folder);
+// paths, in the order the file system returns them. `recursive` adds the
+// files of every subfolder; symbolic links to folders are not entered.
+std::vector<std::string> list_folder_files(const std::string& folder, bool recursive = false);
+
+enum class BatchOutcome {
+    written,
+    not_written,       // the result file could not be written
+    not_regular_file,  // a FIFO, a device or a socket: never read, it could hang the batch
+    symbolic_link,     // theme trees do not follow links
+    unreadable,
+};
 
 struct BatchResult {
     std::string source_path;
     std::string result_path;
-    bool written = true;  // false when the result file could not be written
+    BatchOutcome outcome = BatchOutcome::written;
+    std::vector<Leftover> leftovers;  // DedeCMS tags still in the written result
+
+    bool written() const { return outcome == BatchOutcome::written; }
+    bool skipped() const { return outcome != BatchOutcome::written && outcome != BatchOutcome::not_written; }
+};
+
+// A theme tree: the files lie anywhere below `root`, and each result keeps
+// its path relative to it. Without a tree every file is a folder's own file.
+struct ThemeTree {
+    std::string root;
+    bool recursive = false;
 };
 
 // Converts every file of `files` into OUT/jieguo_PC and OUT/jieguo_M (both
-// created first) and returns what was written, in order.
-std::vector<BatchResult> convert_files(const std::vector<std::string>& files, const std::string& out_dir);
+// created first) and returns what became of each, in order. Only regular
+// files are read.
+std::vector<BatchResult> convert_files(const std::vector<std::string>& files, const std::string& out_dir,
+                                       const ThemeTree& tree = {});
 
-// Makes OUT/jieguo_PC and OUT/jieguo_M; a folder that cannot be made is
-// passed over.
-void create_result_folders(const std::string& out_dir);
+// Results that replaced an earlier result of the same batch (index.htm and
+// index.html both become index.html): the later one is kept.
+struct ResultClash {
+    const BatchResult* earlier;
+    const BatchResult* later;
+};
+std::vector<ResultClash> result_clashes(const std::vector<BatchResult>& results);
+
+// Makes OUT/jieguo_PC and OUT/jieguo_M; false when either is not a folder
+// afterwards.
+bool create_result_folders(const std::string& out_dir);
 
 // "转换结果保存在OUT/jieguo_PC/和/jieguo_M/中", with this platform's separators.
 std::string result_folders_message(const std::string& out_dir);
 
-// A file is converted with the mobile rules when its path holds "_m.htm".
-bool is_mobile_template_path(std::string_view path);
+// A file is converted with the mobile rules when its path holds "_m.htm" or
+// it lies in a theme tree's folder named "m", "wap" or "mobile" (any case);
+// `subfolder` is its folder relative to the tree's root.
+bool is_mobile_template_path(std::string_view path, std::string_view subfolder = {});
 
 // The file name up to its last "."; empty when the name has no ".".
 std::string base_name(std::string_view path);
 
-// Where the result of `path` goes below `out_dir`.
-std::string result_path(std::string_view path, const std::string& out_dir);
+// Where the result of `path` goes below `out_dir`, in `subfolder` of its
+// result folder.
+std::string result_path(std::string_view path, const std::string& out_dir, std::string_view subfolder = {});
 
 // Text of a template file: the bytes up to the first NUL or EOF (0x1A)
-// character, decoded as UTF-8 or, failing that, as GBK. A file that cannot
-// be read gives the empty text.
-std::string read_template_file(const std::string& path);
+// character, decoded as UTF-8 or, failing that, as GBK. Nothing when the file
+// cannot be read.
+std::optional<std::string> read_template_file(const std::string& path);
 
 // Template bytes as UTF-8 text: a leading byte-order mark is dropped, and
 // bytes that are not valid UTF-8 are read as GBK.

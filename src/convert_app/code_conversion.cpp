@@ -1,6 +1,7 @@
 #include "convert_app/code_conversion.h"
 
 #include "convert_app/converter_controls.h"
+#include "convert_rules/leftover_scan.h"
 #include "convert_rules/pipelines.h"
 
 namespace dede {
@@ -13,10 +14,18 @@ void convert_code_box(Form& form, TextConversion conversion) {
     const std::string converted = conversion(form.text(converter::kCodeBox));
     form.set_clipboard(converted);
     form.set_text(converter::kCodeBox, converted);
+    form.set_text(converter::kLeftoverLabel,
+                  "未转换：" + std::to_string(find_leftovers(converted).size()) + " 处");
 }
 
-void insert_snippet(Form& form, std::string_view snippet) { form.set_text(converter::kCodeBox, snippet); }
+void insert_snippet(Form& form, std::string_view snippet) {
+    form.set_text(converter::kCodeBox, snippet);
+    form.set_text(converter::kLeftoverLabel, "");
+}
 
-void clear_code_box(Form& form) { form.set_text(converter::kCodeBox, ""); }
+void clear_code_box(Form& form) {
+    form.set_text(converter::kCodeBox, "");
+    form.set_text(converter::kLeftoverLabel, "");
+}
 
 }  // namespace dede

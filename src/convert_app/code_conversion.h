@@ -15,10 +15,12 @@ std::string convert_pc_code(std::string_view text);
 std::string convert_mobile_code(std::string_view text);
 
 // Converts the code box's text, puts the result on the clipboard as plain
-// text and writes it back into the code box.
+// text, writes it back into the code box and shows how many DedeCMS tags it
+// still holds ("未转换：N 处").
 void convert_code_box(Form& form, TextConversion conversion);
 
-// Replaces the code box's text; the clipboard is left alone.
+// Replaces the code box's text; the clipboard is left alone. These two clear
+// the count of the last conversion.
 void insert_snippet(Form& form, std::string_view snippet);
 
 void clear_code_box(Form& form);

@@ -1,12 +1,15 @@
 #include "convert_app/command_line.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
 
+#include "common/file_bytes.h"
 #include "convert_app/batch_conversion.h"
+#include "convert_app/leftover_report.h"
+#include "convert_rules/leftover_scan.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/search_list.h"
 
@@ -15,14 +18,17 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: dede_tpl_convert convert --pc|--mobile [--slides] [FILE] | search --pc|--mobile [FILE] | "
-    "batch DIR [--out OUTDIR]\n";
+    "usage: dede_tpl_convert convert --pc|--mobile [--slides] [--report] [FILE] | "
+    "search --pc|--mobile [--report] [FILE] | batch DIR [--out OUTDIR] [--recursive] [--report FILE]\n";
 
 struct Options {
     std::string command;
     std::optional<bool> mobile;
     bool slides = false;
-    std::optional<std::string> out_dir;
+    bool report = false;                     // convert, search: leftovers on standard error
+    bool recursive = false;                  // batch: subfolders too
+    std::optional<std::string> out_dir;      // batch
+    std::optional<std::string> report_file;  // batch: leftovers as CSV
     std::vector<std::string> operands;
 };
 
@@ -30,7 +36,8 @@ struct Options {
 // does not take.
 std::optional<Options> parse(const std::vector<std::string>& args) {
     if (args.empty()) return std::nullopt;
-    Options options{args[0], std::nullopt, false, std::nullopt, {}};
+    Options options;
+    options.command = args[0];
     const bool text_command = options.command == "convert" || options.command == "search";
     if (!text_command && options.command != "batch") return std::nullopt;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -40,8 +47,15 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
             options.mobile = arg == "--mobile";
         } else if (options.command == "convert" && arg == "--slides") {
             options.slides = true;
+        } else if (text_command && arg == "--report") {
+            options.report = true;
         } else if (options.command == "batch" && arg == "--out" && i + 1 < args.size() && !options.out_dir) {
             options.out_dir = args[++i];
+        } else if (options.command == "batch" && arg == "--report" && i + 1 < args.size() &&
+                   !options.report_file) {
+            options.report_file = args[++i];
+        } else if (options.command == "batch" && arg == "--recursive") {
+            options.recursive = true;
         } else if (arg.starts_with("--")) {
             return std::nullopt;
         } else {
@@ -57,9 +71,55 @@ std::optional<std::string> read_input(const std::vector<std::string>& operands, 
     if (operands.empty() || operands[0] == "-") {
         return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    std::ifstream file(operands[0], std::ios::binary);
-    if (!file) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // A folder opens but fails to read: it is refused like a missing file.
+    std::error_code error;
+    if (std::filesystem::is_directory(operands[0], error)) return std::nullopt;
+    return read_file_bytes(operands[0]);
+}
+
+// Output that cannot be written (a full disk, a closed standard output) is a
+// failure, not a silent loss.
+int finish(std::ostream& out, std::ostream& err, int status) {
+    out.flush();
+    if (out) return status;
+    err << "dede_tpl_convert: cannot write standard output\n";
+    return 1;
+}
+
+const char* skip_reason(BatchOutcome outcome) {
+    switch (outcome) {
+        case BatchOutcome::not_regular_file:
+            return "not a regular file";
+        case BatchOutcome::symbolic_link:
+            return "symbolic link";
+        case BatchOutcome::unreadable:
+            return "cannot read it";
+        default:
+            return "";
+    }
+}
+
+// One line per result written, a line on `err` for each one skipped or not
+// written and for each result that replaced another; the number not written.
+std::size_t report_results(const std::vector<BatchResult>& results, std::ostream& out, std::ostream& err) {
+    std::size_t not_written = 0;
+    for (const BatchResult& result : results) {
+        if (result.written()) {
+            out << result.source_path << " -> " << result.result_path << "\n";
+        } else if (result.skipped()) {
+            err << "dede_tpl_convert: skipped " << result.source_path << ": " << skip_reason(result.outcome)
+                << "\n";
+        } else {
+            ++not_written;
+            err << "dede_tpl_convert: cannot write " << result.result_path << "\n";
+        }
+    }
+    for (const ResultClash& clash : result_clashes(results)) {
+        err << "dede_tpl_convert: warning: " << clash.earlier->source_path << " and "
+            << clash.later->source_path << " both convert to " << clash.later->result_path
+            << "; the result of " << clash.later->source_path << " is kept\n";
+    }
+    return not_written;
 }
 
 int run_text_command(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -70,19 +130,23 @@ int run_text_command(const Options& options, std::istream& in, std::ostream& out
     }
     const std::string text = decode_template_bytes(*bytes);
     const bool mobile = *options.mobile;
-    if (options.command == "search") {
-        out << (mobile ? convert_mobile_search_list(text) : convert_pc_search_list(text));
-    } else {
-        out << (mobile ? convert_mobile_template(text, options.slides)
-                       : convert_pc_template(text, options.slides));
+    const std::string converted =
+        options.command == "search"
+            ? (mobile ? convert_mobile_search_list(text) : convert_pc_search_list(text))
+            : (mobile ? convert_mobile_template(text, options.slides)
+                      : convert_pc_template(text, options.slides));
+    out << converted;
+    if (options.report) {
+        for (const Leftover& leftover : find_leftovers(converted))
+            err << leftover.line << ":" << leftover.column << ": " << leftover.text << "\n";
     }
-    return out ? 0 : 1;
+    return finish(out, err, 0);
 }
 
 int run_batch(const Options& options, std::ostream& out, std::ostream& err, const std::string& program_dir) {
     const std::string& folder = options.operands[0];
     const std::string out_dir = options.out_dir.value_or(program_dir);
-    create_result_folders(out_dir);
+    const bool folders_made = create_result_folders(out_dir);
     if (folder.empty()) {
         err << "请先设置打开文件目录\n";
         return 1;
@@ -92,15 +156,28 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
         err << "dede_tpl_convert: not a folder: " << folder << "\n";
         return 1;
     }
-    for (const BatchResult& result : convert_files(list_folder_files(folder), out_dir)) {
-        if (result.written) {
-            out << result.source_path << " -> " << result.result_path << "\n";
-        } else {
-            err << "dede_tpl_convert: cannot write " << result.result_path << "\n";
-        }
+    if (!folders_made) {
+        err << "dede_tpl_convert: cannot create the result folders in " << out_dir << "\n";
+        return 1;
     }
-    out << result_folders_message(out_dir) << "\n";
-    return 0;
+    const std::vector<BatchResult> results =
+        convert_files(list_folder_files(folder, options.recursive), out_dir, {folder, options.recursive});
+    const std::size_t not_written = report_results(results, out, err);
+    const bool any_written =
+        std::any_of(results.begin(), results.end(), [](const BatchResult& r) { return r.written(); });
+    int status = 0;
+    if (not_written > 0) {
+        err << "dede_tpl_convert: " << not_written << " of " << results.size()
+            << " results could not be written\n";
+        status = 1;
+    }
+    if (not_written == 0 || any_written) out << result_folders_message(out_dir) << "\n";
+    out << leftover_totals_text(leftover_totals(results)) << "\n";
+    if (options.report_file && !write_file_bytes(*options.report_file, leftover_csv(results))) {
+        err << "dede_tpl_convert: cannot write " << *options.report_file << "\n";
+        status = 1;
+    }
+    return finish(out, err, status);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "convert_app/code_conversion.h"
 #include "convert_app/converter_controls.h"
 #include "convert_app/folder_conversion.h"
+#include "convert_app/leftover_highlighter.h"
+#include "convert_app/results_directory.h"
 #include "convert_app/snippets.h"
 #include "convert_app/usage_text.h"
 #include "convert_rules/search_list.h"
@@ -66,8 +69,19 @@ struct CodePage {
 
 std::string button_name(int number) { return "按钮" + std::to_string(number); }
 
-QString readme_link(std::string_view caption) {
-    const QString url = QUrl::fromLocalFile(QStringLiteral(DEDE_README_PATH)).toString();
+// The README installed with the program (PREFIX/bin beside PREFIX/share/doc),
+// else the one of the tree the program was built from.
+QString readme_path(const std::string& program_dir) {
+    const std::filesystem::path installed = std::filesystem::path(program_dir) / ".." / DEDE_INSTALLED_README;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(installed, error)) {
+        return QString::fromStdString(installed.lexically_normal().string());
+    }
+    return QStringLiteral(DEDE_README_PATH);
+}
+
+QString readme_link(std::string_view caption, const std::string& program_dir) {
+    const QString url = QUrl::fromLocalFile(readme_path(program_dir)).toString();
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(url, qt_text(caption));
 }
 
@@ -75,7 +89,7 @@ void build_code_page(QWidget* page, const TabControl& outer, WidgetForm& form);
 void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,
                       const std::string& program_dir);
 void build_usage_page(QWidget* page, const TabControl& outer);
-void add_links(QWidget* window);
+void add_links(QWidget* window, const std::string& program_dir);
 
 }  // namespace
 
@@ -87,12 +101,24 @@ ConvertWindow::ConvertWindow(std::string program_dir)
     build_code_page(add_page(pages, "代码转换"), *pages, form_);
     build_batch_page(add_page(pages, "文件批量转换"), *pages, form_, program_dir_);
     build_usage_page(add_page(pages, "使用教程"), *pages);
-    add_links(this);
+    add_links(this, program_dir_);
 }
 
 namespace {
 
 void build_code_page(QWidget* page, const TabControl& outer, WidgetForm& form) {
+    QPlainTextEdit* code_box =
+        add_text_box(page, converter::kCodeBox, "", outer.on_page({6, 138, 1171, 334}));
+    code_box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    code_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    code_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    use_crlf_line_breaks(*code_box);
+    auto* highlighter = new LeftoverHighlighter(code_box->document());
+    const auto convert_and_mark = [&form, highlighter](TextConversion conversion) {
+        convert_code_box(form, conversion);
+        highlighter->set_marking(true);
+    };
+
     auto* kinds = new TabControl(page, "选择夹2", outer.on_page({6, 29, 1170, 65}));
     const CodePage code_pages[] = {
         {"PC端", "按钮1", "PC端代码转换", convert_pc_code, "按钮2", "PC端搜索列表替换",
@@ -104,32 +130,32 @@ void build_code_page(QWidget* page, const TabControl& outer, WidgetForm& form) {
         QWidget* tab = add_page(kinds, code_page.caption);
         auto* convert = add_button(tab, code_page.convert_button, code_page.convert_caption,
                                    kinds->on_page({0, kButtonRowY, 130, kButtonHeight}));
-        QObject::connect(convert, &QPushButton::clicked, page,
-                         [&form, conversion = code_page.convert] { convert_code_box(form, conversion); });
+        QObject::connect(
+            convert, &QPushButton::clicked, page,
+            [convert_and_mark, conversion = code_page.convert] { convert_and_mark(conversion); });
         auto* search = add_button(tab, code_page.search_button, code_page.search_caption,
                                   kinds->on_page({135, kButtonRowY, 130, kButtonHeight}));
         QObject::connect(search, &QPushButton::clicked, page,
-                         [&form, conversion = code_page.search] { convert_code_box(form, conversion); });
+                         [convert_and_mark, conversion = code_page.search] { convert_and_mark(conversion); });
         for (std::size_t i = 0; i < kSnippetPlaces.size(); ++i) {
             const Snippet& snippet = snippets()[i];
             const ButtonPlace place = kSnippetPlaces[i];
             auto* button = add_button(tab, button_name(code_page.first_snippet_button + static_cast<int>(i)),
                                       snippet.caption,
                                       kinds->on_page({place.x, kButtonRowY, place.width, kButtonHeight}));
-            QObject::connect(button, &QPushButton::clicked, page,
-                             [&form, &snippet] { insert_snippet(form, snippet.text); });
+            QObject::connect(button, &QPushButton::clicked, page, [&form, &snippet, highlighter] {
+                insert_snippet(form, snippet.text);
+                highlighter->set_marking(false);
+            });
         }
     }
 
     auto* clear = add_button(page, "清空结果", "清空结果", outer.on_page({6, 100, 130, 32}));
-    QObject::connect(clear, &QPushButton::clicked, page, [&form] { clear_code_box(form); });
-
-    QPlainTextEdit* code_box =
-        add_text_box(page, converter::kCodeBox, "", outer.on_page({6, 138, 1171, 334}));
-    code_box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    code_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    code_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    use_crlf_line_breaks(*code_box);
+    QObject::connect(clear, &QPushButton::clicked, page, [&form, highlighter] {
+        clear_code_box(form);
+        highlighter->set_marking(false);
+    });
+    add_label(page, converter::kLeftoverLabel, "", outer.on_page({146, 100, 300, 32}));
 }
 
 void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,
@@ -139,7 +165,12 @@ void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,
     QObject::connect(choose, &QPushButton::clicked, page, [&form] { choose_source_folder(form); });
     auto* convert = add_button(page, "PC转换", "一键批量转换", outer.on_page({552, 31, 120, 32}));
     QObject::connect(convert, &QPushButton::clicked, page,
-                     [&form, &program_dir] { convert_folder(form, program_dir); });
+                     [&form, &program_dir] { convert_folder(form, results_directory(program_dir)); });
+    // Unticked keeps the folder's own files; ticking or unticking lists the
+    // chosen folder again.
+    auto* subfolders =
+        add_check_box(page, converter::kSubfoldersBox, "包含子文件夹", outer.on_page({684, 31, 150, 32}));
+    QObject::connect(subfolders, &QCheckBox::toggled, page, [&form] { list_source_folder(form); });
     add_list_box(page, converter::kFileList, outer.on_page({6, 72, 1171, 400}));
 }
 
@@ -151,7 +182,7 @@ void build_usage_page(QWidget* page, const TabControl& outer) {
     use_crlf_line_breaks(*usage);
 }
 
-void add_links(QWidget* window) {
+void add_links(QWidget* window, const std::string& program_dir) {
     // We have no web site: every link opens the project's README.
     struct Link {
         std::string_view name, caption;
@@ -165,7 +196,7 @@ void add_links(QWidget* window) {
     for (const Link& link : links) {
         QLabel* label = add_label(window, link.name, "", link.place);
         label->setWordWrap(false);
-        label->setText(readme_link(link.caption));
+        label->setText(readme_link(link.caption, program_dir));
         label->setOpenExternalLinks(true);
     }
 }

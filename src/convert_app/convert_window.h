@@ -12,8 +12,8 @@ namespace dede {
 
 class ConvertWindow : public FormWindow {
 public:
-    // Batch results go below `program_dir`; the program passes its own
-    // directory, tests a temporary one.
+    // Batch results go below `program_dir` (see results_directory); the
+    // program passes its own directory, tests a temporary one.
     explicit ConvertWindow(std::string program_dir);
 
     WidgetForm& form() override { return form_; }

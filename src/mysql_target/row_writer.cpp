@@ -7,6 +7,7 @@
 #include "common/form.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
+#include "target_rows/write_counts.h"
 
 namespace dede::mysql_target {
 
@@ -88,14 +89,15 @@ void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMy
     if (!connection) return report_connect_failure(form);
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
     RowCore core;
+    WriteCounts counts;
     for (std::size_t row = 0; row < row_count; ++row) {
-        core.write(form.log(), *connection, plan(row), texts);
+        counts.add(core.write(form.log(), *connection, plan(row), texts).written);
         if (busy) form.process_events();
     }
     connection.reset();
     form.show_log();
     if (busy) form.set_button(busy->button, busy->idle_caption, true);
-    form.message(texts.done);
+    form.message(final_message(texts.done, counts));
 }
 
 std::string adjusted_values_line(std::string_view item, std::span<const std::string> columns) {

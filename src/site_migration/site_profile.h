@@ -21,11 +21,15 @@ struct MysqlLogin {
     std::string user = "root";
     std::string password;
     std::string database;
+
+    bool operator==(const MysqlLogin&) const = default;
 };
 
 struct SourceProfile {
     MysqlLogin login;
     std::string prefix = "dede_";
+
+    bool operator==(const SourceProfile&) const = default;
 };
 
 enum class TargetKind { sqlite, mysql };
@@ -34,6 +38,8 @@ struct TargetProfile {
     TargetKind kind = TargetKind::sqlite;
     std::filesystem::path file;  // kind sqlite
     MysqlLogin login;            // kind mysql
+
+    bool operator==(const TargetProfile&) const = default;
 };
 
 // The parts of a run, in the order the run takes them.
@@ -53,10 +59,11 @@ struct MigrationOptions {
     bool keep_times = true;  // "原发布时间"
     std::string subname_field;
     std::string pic_field;
-    std::string url_pattern = "年/月日/id";  // "" skips the detail-URL rewrite
+    std::string url_pattern = "年/月日/id";                               // "" skips the detail-URL rewrite
     std::vector<Part> parts{std::begin(kAllParts), std::end(kAllParts)};  // in run order, no repeats
 
     bool includes(Part part) const;
+    bool operator==(const MigrationOptions&) const = default;
 };
 
 // One row of the "自定义模型" page's field mapping.
@@ -64,13 +71,17 @@ struct CustomFieldMapping {
     std::string field;     // the addon (or archive) table's field
     std::string target;    // "pics" makes the value an image list; otherwise a note
     std::string position;  // 1-based column of the content list, as typed in the box
+
+    bool operator==(const CustomFieldMapping&) const = default;
 };
 
 struct CustomModel {
-    std::string table;       // the whole addon table name, prefix included
-    std::string channel;     // the channel number
-    std::string categories;  // comma-separated DedeCMS category ids
+    std::string table;                       // the whole addon table name, prefix included
+    std::string channel;                     // the channel number
+    std::string categories;                  // comma-separated DedeCMS category ids
     std::vector<CustomFieldMapping> fields;  // up to three
+
+    bool operator==(const CustomModel&) const = default;
 };
 
 // [files]: the site's uploads follow the rows. Absent: nothing of it runs.
@@ -81,6 +92,8 @@ struct FilesProfile {
     // cfg_basehost + cfg_cmspath apply, when set.
     std::optional<std::vector<std::string>> old_addresses;
     bool download = false;
+
+    bool operator==(const FilesProfile&) const = default;
 };
 
 struct SiteProfile {
@@ -91,6 +104,8 @@ struct SiteProfile {
     std::map<long long, long long> category_map;
     std::vector<CustomModel> custom_models;
     std::optional<FilesProfile> files;
+
+    bool operator==(const SiteProfile&) const = default;
 };
 
 // Where and why a profile was refused. Nothing is opened or written then.
@@ -111,10 +126,11 @@ std::optional<std::string> process_environment(std::string_view name);
 // Parses and checks a profile: unknown keys, wrong types and missing required
 // keys are refused. DEDE2NUVOK_SOURCE_PASSWORD and DEDE2NUVOK_TARGET_PASSWORD
 // win over the file's passwords.
-std::variant<SiteProfile, ProfileError> load_site_profile(const std::filesystem::path& file,
-                                                          const EnvironmentLookup& environment = process_environment);
-std::variant<SiteProfile, ProfileError> parse_site_profile(std::string_view text, const std::filesystem::path& file_name,
-                                                           const EnvironmentLookup& environment = process_environment);
+std::variant<SiteProfile, ProfileError> load_site_profile(
+    const std::filesystem::path& file, const EnvironmentLookup& environment = process_environment);
+std::variant<SiteProfile, ProfileError> parse_site_profile(
+    std::string_view text, const std::filesystem::path& file_name,
+    const EnvironmentLookup& environment = process_environment);
 
 // The profile as TOML that parse_site_profile reads back to the same profile;
 // the passwords are left out unless `with_passwords`.

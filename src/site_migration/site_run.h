@@ -102,6 +102,7 @@ struct CategoryCheck {
 
 struct KindTotal {
     std::string kind;
+    std::string label;  // "文章" ...
     std::int64_t listed = 0;
     std::int64_t in_target = 0;
 };

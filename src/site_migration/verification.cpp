@@ -104,7 +104,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
     for (const SiteCategory& category : site->all()) by_id[category.id] = &category;
 
     for (const ContentKind& kind : site->content_kinds()) {
-        KindTotal total{kind.name, 0, 0};
+        KindTotal total{kind.name, kind.label, 0, 0};
         std::map<std::int64_t, CategoryCheck> checks;
         for (std::int64_t id : kind.category_ids) {
             const auto it = by_id.find(id);

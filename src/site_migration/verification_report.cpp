@@ -78,7 +78,7 @@ std::string html_page(const SiteProfile& profile, const Verification& v) {
                                " 条应迁移的内容不在NUVOKCMS中。</p>\n";
     page += "<h2>按类型合计</h2>\n<table>\n" + cells({"类型", "应迁移", "已在NUVOKCMS"}, "th");
     for (const KindTotal& total : v.totals)
-        page += cells({total.kind, std::to_string(total.listed), std::to_string(total.in_target)}, "td");
+        page += cells({total.label, std::to_string(total.listed), std::to_string(total.in_target)}, "td");
     page += "</table>\n<h2>按分类</h2>\n<table>\n" +
             cells({"织梦分类ID", "分类名", "类型", "NUVOKCMS分类编码", "应迁移", "已在NUVOKCMS"}, "th");
     for (const CategoryCheck& check : v.categories)
@@ -137,7 +137,7 @@ std::string verification_summary(const Verification& v) {
     if (!v.error.empty()) return "核对失败：" + v.error + "\n";
     std::string text;
     for (const KindTotal& total : v.totals)
-        text += total.kind + "：应迁移 " + std::to_string(total.listed) + " 条，已在NUVOKCMS " +
+        text += total.label + "：应迁移 " + std::to_string(total.listed) + " 条，已在NUVOKCMS " +
                 std::to_string(total.in_target) + " 条\n";
     std::map<MissingReason, std::int64_t> reasons;
     for (const MissingItem& item : v.missing) ++reasons[item.reason];

@@ -116,6 +116,7 @@ void RowWriter::lose_batch() {
 
 void RowWriter::flush_log() {
     for (const Outcome& outcome : pending_) {
+        counts_.add(outcome.ok);
         log_.prepend(!outcome.log_line.empty()
                          ? outcome.log_line
                          : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));

@@ -13,6 +13,7 @@
 
 #include "sqlite_target/sqlite_file.h"
 #include "target_rows/target_row.h"
+#include "target_rows/write_counts.h"
 
 namespace dede {
 class ExecutionLog;
@@ -49,6 +50,8 @@ public:
     bool write(const PlannedRow& row);
     const std::string& error() const { return error_; }
     void finish();
+    // The rows whose lines are written so far (all of them after finish()).
+    const WriteCounts& counts() const { return counts_; }
 
 private:
     struct Outcome {
@@ -88,6 +91,7 @@ private:
     };
     std::vector<Shape> shapes_;
     std::vector<Outcome> pending_;
+    WriteCounts counts_;
     std::size_t batch_rows_ = 0;
     bool batch_open_ = false;    // a transaction of this writer is open
     bool batch_failed_ = false;  // the batch could not begin: its rows fail

@@ -67,7 +67,8 @@ void run_writer(Form& form, const WriterRun& run, Planner plan) {
         return;
     }
     form.set_button(run.button, run.busy_caption, false);
-    {
+    WriteCounts counts;
+    {  // the writer's statements go before the file closes
         RowWriter writer(file, form.log(), run.log);
         StagingList& list = form.staging_list(run.list);
         const std::size_t count = list.row_count();
@@ -75,11 +76,13 @@ void run_writer(Form& form, const WriterRun& run, Planner plan) {
             writer.write(plan(list, row));
             form.process_events();
         }
+        writer.finish();
+        counts = writer.counts();
     }
     file.close_target();
     form.show_log();
     form.set_button(run.button, run.caption, true);
-    form.message(kDoneMessage);
+    form.message(final_message(kDoneMessage, counts));
 }
 
 struct ResetRun {
@@ -131,15 +134,18 @@ void create_categories(Form& form) {
     const std::string area_code = form.text(kAreaCodeBox);
     TargetFile file;
     file.open_target(form.text(kFileBox));  // a file that did not open fails every row
-    {
+    WriteCounts counts;
+    {  // the writer's statements go before the file closes
         RowWriter writer(file, form.log(), kCategoryLog);
         const std::size_t count = list.row_count();
         for (std::size_t row = 0; row < count; ++row)
             writer.write({category_row(list, row, area_code, run_time), category_log_id(list, row)});
+        writer.finish();
+        counts = writer.counts();
     }
     file.close_target();
     form.show_log();
-    form.message("执行完成了，请检查执行记录核对^_^");
+    form.message(final_message("执行完成了，请检查执行记录核对^_^", counts));
 }
 
 void import_content(Form& form) {

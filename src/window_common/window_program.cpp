@@ -1,6 +1,7 @@
 #include "window_common/window_program.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,10 @@ int run_window_program(int argc, char** argv, const char* usage, const WindowFac
     if (scripted && !has_display()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
+    // The installed package names its desktop entry and icon after the program
+    // file: window managers and Wayland compositors match the window with them.
+    QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
+    QApplication::setWindowIcon(QIcon::fromTheme(QCoreApplication::applicationName()));
     std::unique_ptr<FormWindow> window = make_window();
     if (!scripted) {
         window->show();

@@ -1,14 +1,18 @@
 #include "convert_app/batch_conversion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
+#include "common/file_bytes.h"
 #include "common/text.h"
-#include "convert_app/scratch_folder.h"
+#include "convert_app/unreadable_file.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/search_list.h"
+#include "support/scratch_folder.h"
 
 namespace dede {
 namespace {
@@ -65,9 +69,11 @@ TEST(ReadTemplateFile, DecodesAndCutsAtTheTextEnd) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(read_template_file(folder.write("t.htm", c.bytes)), c.expected) << c.bytes;
+        EXPECT_EQ(read_template_file(folder.write("t.htm", c.bytes)).value_or("(unread)"), c.expected)
+            << c.bytes;
     }
-    EXPECT_EQ(read_template_file(folder.file("missing.htm")), "");
+    EXPECT_EQ(read_template_file(folder.file("missing.htm")), std::nullopt);
+    EXPECT_EQ(read_template_file(folder.path()), std::nullopt);  // a folder opens but does not read
 }
 
 TEST(ConvertFiles, ChoosesRulesPerFileAndWritesUtf8) {
@@ -89,7 +95,7 @@ TEST(ConvertFiles, ChoosesRulesPerFileAndWritesUtf8) {
     };
     const std::vector<BatchResult> results = convert_files(files, out.path());
     ASSERT_EQ(results.size(), files.size());
-    for (const BatchResult& result : results) EXPECT_TRUE(result.written) << result.result_path;
+    for (const BatchResult& result : results) EXPECT_TRUE(result.written()) << result.result_path;
     EXPECT_EQ(results[1].result_path, out.file("jieguo_M/search.html"));
 
     EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/search.html")),
@@ -112,9 +118,122 @@ TEST(ConvertFiles, CreatesBothFoldersAndReportsUnwritableResults) {
     EXPECT_TRUE(std::filesystem::is_directory(out.file("jieguo_M")));
     // A folder in the way of the result file: nothing is written.
     std::filesystem::create_directories(out.file("jieguo_PC/blocked.html"));
-    const std::vector<BatchResult> results = convert_files({out.file("missing/blocked.htm")}, out.path());
+    ScratchFolder source;
+    const std::vector<BatchResult> results = convert_files({source.write("blocked.htm", "x")}, out.path());
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_FALSE(results[0].written);
+    EXPECT_EQ(results[0].outcome, BatchOutcome::not_written);
+    EXPECT_FALSE(results[0].skipped());
+}
+
+TEST(ConvertFiles, ReadsOnlyRegularReadableFiles) {
+    ScratchFolder source;
+    ScratchFolder out;
+    open_to_everyone(out.path());
+    const std::string good = source.write("good.htm", "{dede:global.cfg_tel/}");
+    const std::string locked = source.write("locked.htm", "secret");
+    make_unreadable(locked);
+    const std::string fifo = source.file("pipe.htm");  // would block a reader forever
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    create_result_folders(out.path());
+    open_to_everyone(out.file("jieguo_PC"));
+    write_file_bytes(out.file("jieguo_PC/locked.html"), "earlier result");
+
+    std::vector<BatchResult> results;
+    {
+        Unprivileged user;
+        ASSERT_FALSE(read_file_bytes(locked)) << "the locked file must be unreadable here";
+        results = convert_files({fifo, locked, source.file("gone.htm"), source.path(), good}, out.path());
+    }
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[0].outcome, BatchOutcome::not_regular_file);
+    EXPECT_EQ(results[1].outcome, BatchOutcome::unreadable);
+    EXPECT_EQ(results[2].outcome, BatchOutcome::unreadable);
+    EXPECT_EQ(results[3].outcome, BatchOutcome::not_regular_file);  // a folder in the list
+    EXPECT_TRUE(results[4].written());
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(results[i].skipped()) << i;
+    // A file passed over leaves no empty result, and an earlier result stays.
+    EXPECT_FALSE(std::filesystem::exists(out.file("jieguo_PC/pipe.html")));
+    EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/locked.html")), "earlier result");
+    EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/good.html")), "{nuvok:companyphone}");
+}
+
+TEST(ConvertFiles, FindsLeftoversAndResultsThatReplaceOthers) {
+    ScratchFolder source;
+    ScratchFolder out;
+    const std::vector<BatchResult> results =
+        convert_files({source.write("index.htm", "a"),
+                       source.write("list.htm", "{dede:sql sql='x'}\n[field:id/]{/dede:sql}"),
+                       source.write("index.html", "b"), source.write("index.shtml", "c")},
+                      out.path());
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_TRUE(results[0].leftovers.empty());
+    EXPECT_EQ(results[1].leftovers, (std::vector<Leftover>{{1, 1, "dede:sql", "{dede:sql sql='x'}"},
+                                                           {2, 1, "field:id", "[field:id/]"},
+                                                           {2, 12, "/dede:sql", "{/dede:sql}"}}));
+    const std::vector<ResultClash> clashes = result_clashes(results);
+    ASSERT_EQ(clashes.size(), 2u);
+    EXPECT_EQ(clashes[0].earlier, &results[0]);
+    EXPECT_EQ(clashes[0].later, &results[2]);
+    EXPECT_EQ(clashes[1].earlier, &results[2]);
+    EXPECT_EQ(clashes[1].later, &results[3]);
+    EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/index.html")), "c");
+}
+
+TEST(ThemeTree, ConvertsSubfoldersKeepingTheirPaths) {
+    const std::string block =
+        "{dede:arclist row='2'}<a href='[field:arcurl/]'>[field:title/]</a>{/dede:arclist}";
+    const std::string pc = convert_pc_template(block, false);
+    const std::string mobile = convert_mobile_template(block, false);
+    ASSERT_NE(pc, mobile);
+
+    ScratchFolder tree;
+    ScratchFolder out;
+    open_to_everyone(out.path());
+    struct Expected {
+        std::string source, result, text;
+    };
+    const Expected expected[] = {
+        {"index.htm", "jieguo_PC/index.html", pc},
+        {"index_m.htm", "jieguo_M/index.html", mobile},
+        {"css/style.css", "jieguo_PC/css/style.html", pc},
+        {"m/index.htm", "jieguo_M/m/index.html", mobile},
+        {"WAP/list.htm", "jieguo_M/WAP/list.html", mobile},
+        {"Mobile/news/show.htm", "jieguo_M/Mobile/news/show.html", mobile},
+        {"mall/m.htm", "jieguo_PC/mall/m.html", pc},  // only a folder's name counts
+        {"pc/list_m.htm", "jieguo_M/pc/list.html", mobile},
+    };
+    for (const Expected& e : expected) tree.write(e.source, block);
+    std::filesystem::create_symlink(tree.file("index.htm"), tree.file("link.htm"));
+    std::filesystem::create_directory_symlink(tree.file("m"), tree.file("linked"));
+    const std::string locked = tree.write("m/locked.htm", block);
+    make_unreadable(locked);
+    ASSERT_EQ(::mkfifo(tree.file("WAP/pipe").c_str(), 0644), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.path()))
+        if (entry.is_directory() && !entry.is_symlink()) open_to_everyone(entry.path().string());
+
+    std::vector<std::string> own = list_folder_files(tree.path());
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(own, (std::vector<std::string>{tree.file("index.htm"), tree.file("index_m.htm"),
+                                             tree.file("link.htm")}));
+
+    const std::vector<std::string> files = list_folder_files(tree.path(), true);
+    EXPECT_EQ(files.size(), std::size(expected) + 4);  // two links, the locked file, the FIFO
+    std::vector<BatchResult> results;
+    {
+        Unprivileged user;
+        results = convert_files(files, out.path(), {tree.path(), true});
+    }
+    std::map<std::string, BatchOutcome> outcomes;
+    for (const BatchResult& result : results) outcomes[result.source_path] = result.outcome;
+    EXPECT_EQ(outcomes[tree.file("link.htm")], BatchOutcome::symbolic_link);
+    EXPECT_EQ(outcomes[tree.file("linked")], BatchOutcome::symbolic_link);
+    EXPECT_EQ(outcomes[locked], BatchOutcome::unreadable);
+    EXPECT_EQ(outcomes[tree.file("WAP/pipe")], BatchOutcome::not_regular_file);
+    for (const Expected& e : expected) {
+        EXPECT_EQ(outcomes[tree.file(e.source)], BatchOutcome::written) << e.source;
+        EXPECT_EQ(ScratchFolder::read(out.file(e.result)), e.text) << e.source;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out.file("jieguo_M/linked")));  // the link was not entered
 }
 
 }  // namespace

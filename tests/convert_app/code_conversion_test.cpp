@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
+#include <array>
 #include <set>
 
 #include "convert_app/converter_fixture.h"
@@ -36,7 +40,52 @@ std::vector<std::string> lines_of(const std::string& text) {
 class CodeConversionTest : public QObject {
     Q_OBJECT
 
+    // The marked ranges of each line of the code box: {line, start, length},
+    // places in UTF-16 units as Qt counts them.
+    static std::vector<std::array<int, 3>> marked(testing::ConverterFixture& fixture) {
+        auto* box = qobject_cast<QPlainTextEdit*>(fixture.form().find_control("编辑框1"));
+        std::vector<std::array<int, 3>> ranges;
+        int line = 0;
+        for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next(), ++line) {
+            for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+                if (range.format.foreground().color() != QColor(0xC0, 0x00, 0x00)) continue;
+                ranges.push_back({line, range.start, range.length});
+            }
+        }
+        return ranges;
+    }
+
 private slots:
+    void conversionMarksAndCountsWhatIsLeftForTheHand() {
+        testing::ConverterFixture fixture;
+        const std::string text =
+            "<p>织😀 {dede:sql sql='x'}</p>{/dede:sql}\r\n  <b>[field:id/]</b>\r\n{dede:global.cfg_tel/}";
+        fixture.form().set_text("编辑框1", text);
+        QVERIFY(marked(fixture).empty());  // pasted text is not marked before a conversion
+        QCOMPARE(fixture.form().text("标签1"), std::string());
+
+        fixture.click("按钮2");  // the search-list conversion leaves all of them (spacing normalised)
+        QCOMPARE(fixture.form().text("标签1"), std::string("未转换：4 处"));
+        QCOMPARE(marked(fixture),
+                 (std::vector<std::array<int, 3>>{{0, 7, 18}, {0, 29, 11}, {1, 4, 11}, {2, 0, 22}}));
+
+        fixture.click("按钮1");  // the PC rules convert the global tag and normalise spacing
+        QCOMPARE(fixture.form().text("标签1"), std::string("未转换：3 处"));
+        QCOMPARE(marked(fixture).size(), std::size_t{3});
+
+        // Typing after a conversion is marked as the user goes.
+        fixture.form().set_text("编辑框1", "[field:title/]");
+        QCOMPARE(marked(fixture), (std::vector<std::array<int, 3>>{{0, 0, 14}}));
+
+        for (const char* button : {"按钮5", "清空结果"}) {
+            fixture.click("按钮1");
+            fixture.click(button);
+            QCOMPARE(fixture.form().text("标签1"), std::string());
+            fixture.form().set_text("编辑框1", "{dede:sql}");
+            QVERIFY2(marked(fixture).empty(), button);
+        }
+    }
+
     void conversionButtonsConvertTheBoxAndFillTheClipboard() {
         const std::pair<const char*, std::string (*)(std::string_view)> buttons[] = {
             {"按钮1", [](std::string_view t) { return convert_pc_template(t, true); }},

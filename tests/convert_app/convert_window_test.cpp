@@ -26,6 +26,12 @@ class ConvertWindowTest : public QObject {
         QRect place;  // within the tab control (tab strip included) or the window
     };
 
+    static QUrl link_target(const QLabel& label) {
+        const QString text = label.text();
+        const qsizetype start = text.indexOf(QStringLiteral("href=\"")) + 6;
+        return QUrl(text.mid(start, text.indexOf(QLatin1Char('"'), start) - start));
+    }
+
 private slots:
     void windowHasItsTitleSizeAndPages() {
         testing::ConverterFixture fixture;
@@ -176,11 +182,26 @@ private slots:
         for (const char* name : {"超级链接框3", "超级链接框4", "超级链接框2"}) {
             auto* label = fixture.window.findChild<QLabel*>(name);
             QVERIFY2(label && label->openExternalLinks(), name);
-            const QString text = label->text();
-            const qsizetype start = text.indexOf(QStringLiteral("href=\"")) + 6;
-            const QUrl url(text.mid(start, text.indexOf(QLatin1Char('"'), start) - start));
+            const QUrl url = link_target(*label);
             QVERIFY2(url.isLocalFile() && url.fileName() == QStringLiteral("README.md"), name);
             QVERIFY2(QFileInfo::exists(url.toLocalFile()), name);
+        }
+    }
+
+    void installedProgramLinksTheInstalledReadme() {
+        // PREFIX/bin/dede_tpl_convert beside PREFIX/share/doc/dede2nuvok/README.md.
+        QTemporaryDir prefix;
+        const QString readme = prefix.filePath(QStringLiteral("share/doc/dede2nuvok/README.md"));
+        QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+        QVERIFY(QDir().mkpath(QFileInfo(readme).path()));
+        QFile file(readme);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        ConvertWindow window(prefix.filePath(QStringLiteral("bin")).toStdString());
+        for (const char* name : {"超级链接框3", "超级链接框4", "超级链接框2"}) {
+            const QUrl url = link_target(*window.findChild<QLabel*>(name));
+            QCOMPARE(QFileInfo(url.toLocalFile()).canonicalFilePath(), QFileInfo(readme).canonicalFilePath());
         }
     }
 

@@ -1,5 +1,6 @@
 #include "convert_app/folder_conversion.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include "common/text.h"
 #include "convert_app/converter_fixture.h"
+#include "convert_app/unreadable_file.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/search_list.h"
 #include "support/memory_form.h"
@@ -206,6 +208,95 @@ private slots:
         QVERIFY(output.starts_with("message: 转换结果保存在"));
         QVERIFY(output.ends_with("open: " + fixture.program_dir.path().toStdString() + "\n"));
         QVERIFY(fs::is_empty(fixture.program_dir.path().toStdString() + "/jieguo_PC"));
+    }
+
+    void leftoversGetAReportBesideTheResultFolders() {
+        QTemporaryDir dir;
+        const fs::path root = dir.path().toStdString();
+        write_file(root / "a.htm", "<p>{dede:global.cfg_tel/}</p>");
+        write_file(root / "b.htm", "{dede:sql sql=\"select '<b>&amp;'\"}\n[field:id/]{/dede:sql}");
+        write_file(root / "c.htm", "[field:id/]");
+        testing::ConverterFixture fixture;
+        choose(fixture, root.string());
+        fixture.click("PC转换");
+
+        // Message lines print escaped in scripted mode.
+        const fs::path out = fixture.program_dir.path().toStdString();
+        const fs::path report = out / "未转换标签报告.html";
+        const std::string output = fixture.take_output();
+        QVERIFY2(output.find("中\\n未转换：4 处，2 个文件，报告：" + report.string() + "\nopen: ") !=
+                     std::string::npos,
+                 output.c_str());
+        const std::string html = read_file(report);
+        // Every text escaped; one table per file holding leftovers; a summary by tag.
+        QVERIFY(html.find("<td>{dede:sql sql=&quot;select &#39;&lt;b&gt;&amp;amp;&#39;&quot;}</td>") !=
+                std::string::npos);
+        QVERIFY(html.find("<h2>" + (out / "jieguo_PC" / "b.html").string() + "</h2>") != std::string::npos);
+        QVERIFY(html.find("<h2>" + (out / "jieguo_PC" / "c.html").string() + "</h2>") != std::string::npos);
+        QVERIFY(html.find("jieguo_PC/a.html") == std::string::npos);
+        QVERIFY(html.find("<tr><td>field:id</td><td>2</td><td>2</td></tr>") != std::string::npos);
+        QVERIFY(html.find("<tr><td>2</td><td>1</td><td>field:id</td><td>[field:id/]</td></tr>") !=
+                std::string::npos);
+        QVERIFY(html.find("<p>未转换：4 处，2 个文件</p>") != std::string::npos);
+        QCOMPARE(result_files(out / "jieguo_PC"), (std::vector<std::string>{"a.html", "b.html", "c.html"}));
+
+        // Nothing left: the message is as before and the old report is gone.
+        choose(fixture, std::nullopt);
+        fixture.form().set_text("编辑框2", root.string());
+        fixture.form().set_list_items("列表框1", {(root / "a.htm").string()});
+        fixture.click("PC转换");
+        QVERIFY(fixture.take_output().find("未转换") == std::string::npos);
+        QVERIFY(!fs::exists(report));
+    }
+
+    void subfolderBoxConvertsAWholeThemeTree() {
+        QTemporaryDir dir;
+        const fs::path root = dir.path().toStdString();
+        const std::string page = "<p>{dede:global.cfg_webname/}</p>";
+        write_file(root / "index.htm", page);
+        write_file(root / "m" / "index.htm", page);
+        write_file(root / "wap" / "news" / "list.htm", page);
+        write_file(root / "images" / "style.css", "body{}");
+        write_file(root / "m" / "locked.htm", page);
+        make_unreadable((root / "m" / "locked.htm").string());
+        fs::create_symlink(root / "index.htm", root / "m" / "link.htm");
+        for (const fs::path& folder :
+             {root, root / "m", root / "wap", root / "wap" / "news", root / "images"})
+            open_to_everyone(folder.string());
+
+        testing::ConverterFixture fixture;
+        open_to_everyone(fixture.program_dir.path().toStdString());
+        auto* subfolders = qobject_cast<QCheckBox*>(fixture.form().find_control("选择框1"));
+        QVERIFY(subfolders != nullptr);
+        QCOMPARE(subfolders->text(), QStringLiteral("包含子文件夹"));
+        QVERIFY(!subfolders->isChecked());
+        choose(fixture, root.string());
+        QCOMPARE(fixture.form().list_items("列表框1"),
+                 std::vector<std::string>{(root / "index.htm").string()});
+        subfolders->setChecked(true);  // lists the folder again, subfolders included
+        QCOMPARE(fixture.form().list_items("列表框1").size(), std::size_t{6});
+        {
+            Unprivileged user;
+            fixture.click("PC转换");
+        }
+
+        const fs::path out = fixture.program_dir.path().toStdString();
+        QCOMPARE(read_file(out / "jieguo_PC" / "index.html"), pc(page));
+        QCOMPARE(read_file(out / "jieguo_PC" / "images" / "style.html"), pc("body{}"));
+        QCOMPARE(read_file(out / "jieguo_M" / "m" / "index.html"), mobile(page));
+        QCOMPARE(read_file(out / "jieguo_M" / "wap" / "news" / "list.html"), mobile(page));
+        QVERIFY(!fs::exists(out / "jieguo_M" / "m" / "locked.html"));
+        QVERIFY(!fs::exists(out / "jieguo_M" / "m" / "link.html"));
+        const std::string output = fixture.take_output();
+        QVERIFY2(output.find("中\\n跳过（") != std::string::npos, output.c_str());
+        QVERIFY(output.find("\\n跳过（无法读取）：" + (root / "m" / "locked.htm").string() + "\\n") !=
+                std::string::npos);
+        QVERIFY(output.find("\\n跳过（符号链接）：" + (root / "m" / "link.htm").string() + "\nopen: ") !=
+                std::string::npos);
+
+        subfolders->setChecked(false);
+        QCOMPARE(fixture.form().list_items("列表框1"),
+                 std::vector<std::string>{(root / "index.htm").string()});
     }
 };
 

@@ -148,6 +148,7 @@ TEST_F(TargetDbTest, CategoriesOnAStrictServer) {
             "原分类ID为：" +
                 std::to_string(3 - i));
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM zq_content_sort"), "3");
+    EXPECT_EQ(form.messages.back(), "执行完成了，请核对执行记录^_^\n成功0条，失败3条，请核对执行记录");
 }
 
 TEST_F(TargetDbTest, ContentWithOriginalIdsTimesAndCategoryPairing) {
@@ -184,6 +185,7 @@ TEST_F(TargetDbTest, ContentWithOriginalIdsTimesAndCategoryPairing) {
     EXPECT_EQ(lines[0], std::string(kContentFailed) + "103");
     EXPECT_EQ(lines[2], std::string(kContentFailed) + "101");
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM zq_content"), "3");
+    EXPECT_EQ(form.messages.back(), std::string(kDone) + "\n成功0条，失败3条，请核对执行记录");
 }
 
 TEST_F(TargetDbTest, ContentWithoutOriginalIdsOrTimesStartsAtIdOne) {
@@ -207,6 +209,8 @@ TEST_F(TargetDbTest, ARowOfACategoryWithoutPartnerCodeIsLoggedNotWritten) {
     const auto lines = log_lines(form);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1] + "执行时间：", unpaired_category_log_line("9", "102"));
+    EXPECT_EQ(form.messages,
+              std::vector<std::string>{std::string(kDone) + "\n成功2条，失败1条，请核对执行记录"});
 }
 
 TEST_F(TargetDbTest, TrickyValuesReadBackByteForByte) {
@@ -300,7 +304,8 @@ TEST_F(TargetDbTest, EachItemEndsWithAllItsTagsAndAnIdWithoutItemFails) {
                   "更新1条tags成功。原内容ID为：1"}));
     EXPECT_EQ(form.button_history,
               (std::vector<std::string>{"导入中…… (disabled)", "更新tags到NUVOKCMS MYSQL"}));
-    EXPECT_EQ(form.messages, std::vector<std::string>{kDone});
+    EXPECT_EQ(form.messages,
+              std::vector<std::string>{std::string(kDone) + "\n成功2条，失败1条，请核对执行记录"});
 }
 
 TEST_F(TargetDbTest, FriendLinks) {
@@ -319,7 +324,9 @@ TEST_F(TargetDbTest, FriendLinks) {
                      "1", "1"},
                     {"cn", "1", "second", "http://b.example/", "", "255", "admin", "admin", "1", "1"}}));
     EXPECT_EQ(log_lines(form).front(), kContentAdded);
-    EXPECT_EQ(form.messages, (std::vector<std::string>{kDone, kDone}));
+    // Only the run with failed rows adds its counts.
+    EXPECT_EQ(form.messages,
+              (std::vector<std::string>{std::string(kDone) + "\n成功0条，失败2条，请核对执行记录", kDone}));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(WriterTest, CategoriesWithoutAFileFailEveryRowAndStillFinish) {
     create_categories(form);
     EXPECT_EQ(log_lines(form).size(), 2u);
     EXPECT_EQ(log_lines(form)[1].rfind("新增1条分类失败", 0), 0u);
-    EXPECT_EQ(form.messages, Lines{"执行完成了，请检查执行记录核对^_^"});
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请检查执行记录核对^_^\n成功0条，失败2条，请核对执行记录"});
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -248,7 +248,7 @@ TEST_F(WriterTest, ContentWhoseCategoryHasNoPartnerIsNotWritten) {
         "在NUVOKCMS分类ID中没有对应位置的分类ID，未写入，请补全分类ID。原数据ID为：";
     EXPECT_EQ(log_lines(form), (Lines{ok_line("4"), gap + "3执行时间：", gap + "2执行时间：", ok_line("1")}));
     EXPECT_EQ(db().value("select group_concat(scode) from zq_content"), "12,12");
-    EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^"});
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^\n成功2条，失败2条，请核对执行记录"});
 }
 
 TEST_F(WriterTest, TextsReadBackByteForByte) {
@@ -311,7 +311,7 @@ TEST_F(WriterTest, FileHeldByAnotherProgramFailsEveryRowAndTheRunEnds) {
         holder.exec("ROLLBACK");
         EXPECT_EQ(log_lines(form), (Lines{failed_line("2"), failed_line("1")})) << hold;
         EXPECT_EQ(db().value("select count(*) from zq_content"), "0") << hold;
-        EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^"});
+        EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^\n成功0条，失败2条，请核对执行记录"});
         EXPECT_EQ(form.buttons["按钮8"].caption, "导入数据到SQLITE");
         EXPECT_TRUE(form.buttons["按钮8"].enabled);
     }
@@ -350,6 +350,7 @@ TEST_F(WriterTest, ManyRowsAreAllWrittenAcrossCommits) {
     EXPECT_EQ(lines[0], failed_line("17"));
     EXPECT_EQ(lines[1], ok_line("2345"));
     EXPECT_EQ(lines.back(), ok_line("1"));
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^\n成功2345条，失败1条，请核对执行记录"});
 }
 
 // ---- single pages ----
@@ -410,6 +411,7 @@ TEST_F(WriterTest, EachItemEndsWithAllItsTagsAndAnIdWithoutItemFails) {
     EXPECT_EQ(newest_lines(), expected);
     EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "a,b,c's 标签");
     EXPECT_EQ(form.button_history.back(), "更新tags到NUVOKCMS SQLITE");
+    EXPECT_EQ(form.messages.back(), "执行完成了，请核对执行记录^_^\n成功3条，失败1条，请核对执行记录");
 }
 
 TEST_F(WriterTest, TagsOnAFileWithoutContentTableFail) {
@@ -439,7 +441,7 @@ TEST_F(WriterTest, LinksWithoutALinkTableFailEachRow) {
     add_row(list(kLinkList), {{0, "b"}});
     import_links(form);
     EXPECT_EQ(log_lines(form), (Lines{failed_line(""), failed_line("")}));
-    EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^"});
+    EXPECT_EQ(form.messages, Lines{"执行完成了，请核对执行记录^_^\n成功0条，失败2条，请核对执行记录"});
 }
 
 TEST_F(WriterTest, TagAndLinkInputChecks) {

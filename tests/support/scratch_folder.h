@@ -16,7 +16,7 @@ public:
     ScratchFolder() {
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
-                ("dede_batch_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+                ("dede_scratch_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

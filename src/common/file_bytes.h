@@ -1,0 +1,17 @@
+#pragma once
+// Whole-file reads and writes that report every failure: a folder, a device
+// that fails to read or a full disk never passes for an empty or a saved file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dede {
+
+// The file's bytes; nothing when it cannot be opened or read to its end.
+std::optional<std::string> read_file_bytes(const std::string& path);
+
+// Creates or replaces the file; false unless every byte reached it.
+bool write_file_bytes(const std::string& path, std::string_view bytes);
+
+}  // namespace dede

@@ -1,0 +1,32 @@
+#pragma once
+// The keys a site profile may hold, table by table, shared by the reader
+// (which refuses every other key) and the writer.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace dede::site_migration {
+
+inline constexpr std::array<std::string_view, 6> kRootKeys = {"source",     "target",       "options",
+                                                              "categories", "custom_model", "files"};
+inline constexpr std::array<std::string_view, 6> kSourceKeys = {"host",     "port",     "user",
+                                                                "password", "database", "prefix"};
+inline constexpr std::array<std::string_view, 7> kTargetKeys = {"kind", "file",     "host",    "port",
+                                                                "user", "password", "database"};
+inline constexpr std::array<std::string_view, 7> kOptionsKeys = {
+    "area_code", "keep_ids", "keep_times", "subname_field", "pic_field", "url_pattern", "parts"};
+inline constexpr std::array<std::string_view, 1> kCategoriesKeys = {"map"};
+inline constexpr std::array<std::string_view, 4> kCustomModelKeys = {"table", "channel", "categories",
+                                                                     "fields"};
+inline constexpr std::array<std::string_view, 3> kCustomFieldKeys = {"field", "target", "position"};
+inline constexpr std::array<std::string_view, 4> kFilesKeys = {"dede_root", "nuvok_root", "old_addresses",
+                                                               "download"};
+
+// The custom-model page has three rows of mapping boxes.
+inline constexpr std::size_t kMaxCustomFields = 3;
+
+inline constexpr std::string_view kSourcePasswordVariable = "DEDE2NUVOK_SOURCE_PASSWORD";
+inline constexpr std::string_view kTargetPasswordVariable = "DEDE2NUVOK_TARGET_PASSWORD";
+
+}  // namespace dede::site_migration

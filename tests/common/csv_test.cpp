@@ -1,0 +1,36 @@
+#include "common/csv.h"
+
+#include <gtest/gtest.h>
+
+#include "common/html_escape.h"
+
+namespace dede {
+namespace {
+
+TEST(Csv, QuotesOnlyWhatNeedsQuoting) {
+    struct Case {
+        std::string field, expected;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"织梦 模板", "织梦 模板"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"{dede:sql sql='select a,b'}", "\"{dede:sql sql='select a,b'}\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(csv_field(c.field), c.expected) << c.field;
+    EXPECT_EQ(csv_record({"/t/a,b.html", "3", "say \"x\""}), "\"/t/a,b.html\",3,\"say \"\"x\"\"\"\r\n");
+    EXPECT_EQ(csv_record({}), "\r\n");
+}
+
+TEST(HtmlEscape, EscapesMarkupAndQuotes) {
+    EXPECT_EQ(html_escape("<a href=\"x\">&'</a> 织梦"),
+              "&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt; 织梦");
+}
+
+}  // namespace
+}  // namespace dede
