@@ -86,6 +86,10 @@ bool WidgetForm::is_checked(std::string_view control) const {
     return button && button->isChecked();
 }
 
+void WidgetForm::set_checked(std::string_view control, bool checked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(find_control(control))) button->setChecked(checked);
+}
+
 void WidgetForm::set_button(std::string_view control, std::string_view caption, bool enabled) {
     if (auto* button = qobject_cast<QAbstractButton*>(find_control(control))) {
         button->setText(qt_text(caption));

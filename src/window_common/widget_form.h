@@ -43,6 +43,7 @@ public:
     std::string text(std::string_view control) const override;
     void set_text(std::string_view control, std::string_view text) override;
     bool is_checked(std::string_view control) const override;
+    void set_checked(std::string_view control, bool checked);
     void set_button(std::string_view control, std::string_view caption, bool enabled) override;
     std::vector<std::string> list_items(std::string_view control) const override;
     void set_list_items(std::string_view control, const std::vector<std::string>& items) override;
