@@ -1,7 +1,9 @@
 #include "migrator_window/site_page.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 #include <fstream>
 #include <variant>
 
@@ -54,6 +56,8 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
     bind(kOpenReport, &SiteMigrationPage::open_report);
 
     for (const PartBox& box : part_boxes()) form_.set_checked(box.name, true);
+    if (auto* note = qobject_cast<QLabel*>(form_.find_control(kNote)))
+        note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* bar = qobject_cast<QProgressBar*>(form_.find_control(kProgressBar));
     bar->setRange(0, 1000);
     bar->setValue(0);
@@ -186,7 +190,9 @@ void SiteMigrationPage::finish(const RunEnd& end) {
     const auto& result = end.result;
     const site_migration::Verification* verification = end.verification ? &*end.verification : nullptr;
     const std::string message = end_message(result, verification, end.report_error);
-    form_.set_text(kProgressLine, message.substr(0, message.find('\n')));
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    form_.set_text(kProgressLine, line);
     if (result.outcome == RunOutcome::completed)
         qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(1000);
     std::string summary = verification ? site_migration::verification_summary(*verification) : message + "\n";

@@ -41,7 +41,7 @@ constexpr std::array kFixedControls = {
     ControlSpec{Kind::TextBox, kRunLog, "", {10, 136, 560, 96}},
     ControlSpec{Kind::TextBox, kSummary, "", {580, 136, 440, 96}},
     ControlSpec{Kind::Label,
-                "整站迁移说明",
+                kNote,
                 "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、单页、tags、友情链接、"
                 "详情页URL的顺序。使用“DE数据库”页的登录、导入页的目标和区域代码、“原发布时间”"
                 "“使用原文章ID”、“重置分类和文章”页的两个字段框、“自定义模型”页和“URL格式处理”页的"

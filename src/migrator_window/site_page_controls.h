@@ -24,6 +24,7 @@ inline constexpr std::string_view kProgressLine = "进度";
 inline constexpr std::string_view kRunLog = "迁移记录";
 inline constexpr std::string_view kSummary = "核对结果";
 inline constexpr std::string_view kOpenReport = "打开核对报告";
+inline constexpr std::string_view kNote = "整站迁移说明";
 
 // The check box of each part of the run; its caption is its name.
 struct PartBox {
