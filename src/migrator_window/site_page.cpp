@@ -33,6 +33,18 @@ std::string program_name(TargetKind kind) {
     return kind == TargetKind::sqlite ? "dede_to_sqlite" : "dede_to_mysql";
 }
 
+// A profile that holds passwords is readable by its owner only: the file is
+// made empty and closed to others before a password goes into it.
+bool write_profile(const std::filesystem::path& file, const std::string& text, bool with_passwords) {
+    namespace fs = std::filesystem;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    std::error_code error;
+    if (with_passwords) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, error);
+    if (error) return false;
+    return out.write(text.data(), static_cast<std::streamsize>(text.size())) && out.flush();
+}
+
 }  // namespace
 
 struct SiteMigrationPage::RunEnd {
@@ -241,10 +253,9 @@ void SiteMigrationPage::save_profile() {
     }
     const auto file = form_.choose_save_file(kSaveProfile, "TOML (*.toml)");
     if (!file) return;
-    const std::string text =
-        site_migration::render_site_profile(std::get<SiteProfile>(read), form_.is_checked(kSavePasswords));
-    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
+    const bool with_passwords = form_.is_checked(kSavePasswords);
+    const std::string text = site_migration::render_site_profile(std::get<SiteProfile>(read), with_passwords);
+    if (!write_profile(*file, text, with_passwords)) {
         form_.message("配置未能保存：" + *file);
         return;
     }

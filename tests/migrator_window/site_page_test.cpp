@@ -334,6 +334,10 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
         EXPECT_NE(read_text(with_passwords).find("src-secret"), std::string::npos);
         EXPECT_EQ(read_text(with_passwords).find("tgt-secret") != std::string::npos,
                   kind == TargetKind::mysql);
+        // The file with passwords is closed to others.
+        namespace fs = std::filesystem;
+        const auto others = fs::perms::group_all | fs::perms::others_all;
+        EXPECT_EQ(fs::status(with_passwords).permissions() & others, fs::perms::none);
 
         // What the command line reads from the file is what the boxes said.
         const auto loaded = site_migration::load_site_profile(
