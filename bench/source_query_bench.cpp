@@ -2,9 +2,8 @@
 // content list the way "查询文章" does it, and the sort of those rows; beside
 // them the time the mariadb command-line client takes for the same batches.
 //
-// Server: DEDE_BENCH_MYSQL_HOST/PORT/USER/PASSWORD, by default the sample
-// site's server (127.0.0.1:3306, root / mzkq). The database dede_bench is
-// filled on the first run and reused afterwards.
+// Server: see bench_database.h. The database dede_bench is filled on the
+// first run and reused afterwards.
 
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -19,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench_database.h"
 #include "source/batched_query.h"
 #include "source/source_operations.h"
 #include "source/staging_layouts.h"
@@ -29,64 +29,9 @@ namespace {
 constexpr int kArticles = 100000;
 constexpr const char* kDatabase = "dede_bench";
 
-std::string env_or(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value ? value : fallback;
-}
+using dede::bench::Server;
 
-struct Server {
-    std::string host = env_or("DEDE_BENCH_MYSQL_HOST", "127.0.0.1");
-    std::string port = env_or("DEDE_BENCH_MYSQL_PORT", "3306");
-    std::string user = env_or("DEDE_BENCH_MYSQL_USER", "root");
-    std::string password = env_or("DEDE_BENCH_MYSQL_PASSWORD", "mzkq");
-};
-
-void run_all(MYSQL* mysql, const std::string& sql) {
-    if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(mysql));
-    do {
-        if (MYSQL_RES* result = mysql_store_result(mysql)) mysql_free_result(result);
-    } while (mysql_next_result(mysql) == 0);
-    if (mysql_errno(mysql) != 0) throw std::runtime_error(mysql_error(mysql));
-}
-
-// Creates and fills dede_bench unless it already holds the articles.
-void prepare_database(const Server& server) {
-    MYSQL* mysql = mysql_init(nullptr);
-    if (!mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(), nullptr,
-                            static_cast<unsigned>(std::stoi(server.port)), nullptr,
-                            CLIENT_MULTI_STATEMENTS)) {
-        throw std::runtime_error(std::string("bench server unreachable: ") + mysql_error(mysql));
-    }
-    const std::string count_sql = std::string("SELECT COUNT(*) FROM ") + kDatabase + ".dede_addonarticle";
-    bool ready = false;
-    if (mysql_real_query(mysql, count_sql.data(), count_sql.size()) == 0) {
-        MYSQL_RES* result = mysql_store_result(mysql);
-        MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-        ready = row && std::atoi(row[0]) == kArticles;
-        if (result) mysql_free_result(result);
-    }
-    if (!ready) {
-        std::ifstream schema(DEDE_FIXTURES "/dedecms/schema.sql");
-        std::stringstream text;
-        text << schema.rdbuf();
-        run_all(mysql, std::string("SET NAMES utf8mb4; DROP DATABASE IF EXISTS ") + kDatabase +
-                           "; CREATE DATABASE " + kDatabase + " CHARACTER SET utf8mb4; USE " + kDatabase +
-                           "; " + text.str());
-        run_all(
-            mysql,
-            "INSERT INTO dede_arctype (id, typename, typedir, channeltype) VALUES (1, '新闻', "
-            "'{cmspath}/news', 1);"
-            "INSERT INTO dede_archives (id, typeid, channel, click, title, shorttitle, litpic, pubdate, "
-            "senddate, "
-            "keywords, voteid, description, filename) SELECT seq, 1, 1, seq % 1000, CONCAT('第', seq, "
-            "'篇 It''s news'), '短标题', '/uploads/allimg/a.jpg', 1700000000 + seq, 1700000000 + seq, "
-            "'新闻,示例', "
-            "0, '摘要 description', '' FROM seq_1_to_100000;"
-            "INSERT INTO dede_addonarticle (aid, typeid, body) SELECT seq, 1, REPEAT('<p>示例正文 It''s body "
-            "text.</p>', 60) FROM seq_1_to_100000");
-    }
-    mysql_close(mysql);
-}
+void prepare_database(const Server& server) { dede::bench::prepare_database(server, kDatabase, kArticles); }
 
 dede::testing::MemoryForm make_form(const Server& server) {
     dede::testing::MemoryForm form;
@@ -98,11 +43,7 @@ dede::testing::MemoryForm make_form(const Server& server) {
     return form;
 }
 
-long peak_rss_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using dede::bench::peak_rss_kib;
 
 void BM_ListArticles(benchmark::State& state) {
     const Server server;

@@ -53,51 +53,111 @@ private:
     std::map<std::string, unsigned, std::less<>> fixed_;
 };
 
+RunConnection::RunConnection(const SourceSettings& settings) : settings_(settings) { connect(); }
+
+bool RunConnection::connect() {
+    connection_ = connect_target(settings_);
+    largest_statement_ = connection_ ? mysql_target::largest_statement(*connection_) : 0;
+    return connection_.has_value();
+}
+
+namespace {
+
+// Sends the statement; a connection lost meanwhile is made again once and
+// the statement sent again.
+RowResult send(RunConnection& connection, const std::string& statement) {
+    if (connection.get().execute(statement)) return RowResult::written;
+    if (!connection.get().lost()) return RowResult::failed;
+    if (!connection.connect()) return RowResult::connection_lost;
+    if (connection.get().execute(statement)) return RowResult::written;
+    return connection.get().lost() ? RowResult::connection_lost : RowResult::failed;
+}
+
+}  // namespace
+
 RowCore::RowCore() : warnings_(std::make_unique<WarningReader>()) {}
 RowCore::RowCore(RowCore&&) noexcept = default;
 RowCore& RowCore::operator=(RowCore&&) noexcept = default;
 RowCore::~RowCore() = default;
 
-RowOutcome RowCore::write(ExecutionLog& log, SourceConnection& connection, const PlannedMysqlRow& planned,
-                          const WriterTexts& texts) {
-    RowOutcome outcome;
+RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const PlannedMysqlRow& planned,
+                         const WriterTexts& texts) {
+    RowReport report;
     if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement)) {
         log.prepend(skipped->log_line);
-        return outcome;
+        return report;
     }
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
-    if (!connection.execute(statement)) {
-        outcome.error = connection.error();
+    // Sent, it would make the server drop the connection and lose the rows after it.
+    if (const std::uint64_t limit = connection.largest_statement(); limit > 0 && statement.size() > limit) {
         log.prepend(row_log_line(texts.failure, planned.row.log_id));
-        return outcome;
+        log.prepend(oversized_row_line(planned.item, statement.size(), limit + 1));
+        report.error = "max_allowed_packet";
+        return report;
+    }
+    report.result = send(connection, statement);
+    if (report.result == RowResult::connection_lost) return report;
+    if (report.result == RowResult::failed) {
+        report.error = connection.get().error();
+        log.prepend(row_log_line(texts.failure, planned.row.log_id));
+        return report;
     }
     if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);
-        update && !update->no_match_log_line.empty() && connection.affected_rows() == 0) {
+        update && !update->no_match_log_line.empty() && connection.get().affected_rows() == 0) {
         log.prepend(update->no_match_log_line);
-        return outcome;
+        report.result = RowResult::failed;
+        return report;
     }
-    outcome.written = true;
     log.prepend(row_log_line(texts.success, planned.row.log_id));
-    outcome.columns = warnings_->adjusted_columns(connection, planned.row);
-    if (!outcome.columns.empty()) log.prepend(adjusted_values_line(planned.item, outcome.columns));
-    return outcome;
+    report.columns = warnings_->adjusted_columns(connection.get(), planned.row);
+    if (!report.columns.empty()) log.prepend(adjusted_values_line(planned.item, report.columns));
+    return report;
 }
 
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,
                 const WriterTexts& texts, const std::optional<BusyButton>& busy) {
-    std::optional<SourceConnection> connection = connect_target(form);
+    RunConnection connection(read_target_settings(form));
     if (!connection) return report_connect_failure(form);
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
     RowCore core;
     WriteCounts counts;
+    // Set when the connection could not be made again: the rows left are not
+    // tried, each would only fail.
+    std::string stopped;
     for (std::size_t row = 0; row < row_count; ++row) {
-        counts.add(core.write(form.log(), *connection, plan(row), texts).written);
+        const PlannedMysqlRow planned = plan(row);
+        const RowResult result = core.write(form.log(), connection, planned, texts).result;
+        if (result == RowResult::connection_lost) {
+            stopped = stopped_run_text(counts, planned.item, row_count - row);
+            form.log_prepend(stopped + "执行时间：");
+            break;
+        }
+        counts.add(result == RowResult::written);
         if (busy) form.process_events();
     }
-    connection.reset();
+    connection.close();
     form.show_log();
     if (busy) form.set_button(busy->button, busy->idle_caption, true);
-    form.message(final_message(texts.done, counts));
+    form.message(stopped.empty() ? final_message(texts.done, counts) : stopped);
+}
+
+std::string oversized_row_line(std::string_view item, std::size_t statement_bytes,
+                               std::uint64_t packet_limit) {
+    std::string line = "这一条数据的SQL语句有" + std::to_string(statement_bytes) +
+                       "字节，超过了NUVOKCMS MYSQL的max_allowed_packet（" + std::to_string(packet_limit) +
+                       "字节），没有发送。";
+    line += "请在mysql的配置中调大max_allowed_packet（例如在[mysqld]下写max_allowed_packet=64M）";
+    line += "并重启mysql后，再导入这一条。";
+    line += item;
+    line += "执行时间：";
+    return line;
+}
+
+std::string stopped_run_text(const WriteCounts& counts, std::string_view first_unwritten,
+                             std::size_t unwritten) {
+    return "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败，已停止写入。" + counts_text(counts) +
+           "；没有写入的第一条是" + std::string(first_unwritten) + "，从这一条起共" +
+           std::to_string(unwritten) + "条没有写入，请检查mysql后从这一条起重新导入。";
 }
 
 std::string adjusted_values_line(std::string_view item, std::span<const std::string> columns) {

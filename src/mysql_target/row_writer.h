@@ -3,21 +3,24 @@
 // run, one statement and one log line per staging row.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "source/source_connection.h"
+#include "source/source_settings.h"
 #include "target_rows/target_row.h"
-#include "target_rows/target_writer.h"
+#include "target_rows/write_counts.h"
 
 namespace dede {
 
 class ExecutionLog;
 class Form;
-class SourceConnection;
 
 namespace mysql_target {
 
@@ -55,17 +58,45 @@ struct PlannedMysqlRow {
     std::string item;
 };
 
-// The work of one row on an open connection: its statement, its log line,
-// and the line about values the server cut or adjusted. write_rows and the
-// whole-site run share it.
+// The connection of one run, with the server's statement limit; made again
+// with the settings the run started with when it is lost.
+class RunConnection {
+public:
+    explicit RunConnection(const SourceSettings& settings);
+
+    explicit operator bool() const { return connection_.has_value(); }
+    void close() { connection_.reset(); }
+    SourceConnection& get() { return *connection_; }
+    std::uint64_t largest_statement() const { return largest_statement_; }
+    bool connect();
+
+private:
+    SourceSettings settings_;
+    std::optional<SourceConnection> connection_;
+    std::uint64_t largest_statement_ = 0;
+};
+
+enum class RowResult { written, failed, connection_lost };
+
+struct RowReport {
+    RowResult result = RowResult::failed;
+    std::string error;                 // the server's words, when it refused the row
+    std::vector<std::string> columns;  // the columns it cut or adjusted, when written
+};
+
+// The work of one row on the run's connection: its statement (not sent when
+// larger than the server takes), a lost connection made again once, its log
+// line, and the line about values the server cut or adjusted. write_rows
+// and the whole-site run share it; a lost connection is left to the caller
+// to tell.
 class RowCore {
 public:
     RowCore();
     RowCore(RowCore&&) noexcept;
     RowCore& operator=(RowCore&&) noexcept;
     ~RowCore();
-    RowOutcome write(ExecutionLog& log, SourceConnection& connection, const PlannedMysqlRow& planned,
-                     const WriterTexts& texts);
+    RowReport write(ExecutionLog& log, RunConnection& connection, const PlannedMysqlRow& planned,
+                    const WriterTexts& texts);
 
 private:
     class WarningReader;
@@ -76,12 +107,27 @@ private:
 // writes rows 0 .. row_count-1 as `plan` gives them, in order. A failed row
 // is logged and the run goes on; a written row whose values the server cut or
 // adjusted gets a second line above its success line that names the item and
-// the columns.
+// the columns. A row too large for the server's max_allowed_packet is not
+// sent (the server would drop the connection): it fails with a line above
+// its failure line that tells why. A connection lost on a row is made again
+// once and the row sent again; when that fails too, the run stops with a
+// line and a message that count what was written and what was not.
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,
                 const WriterTexts& texts, const std::optional<BusyButton>& busy);
 
 // The line about cut or adjusted values.
 std::string adjusted_values_line(std::string_view item, std::span<const std::string> columns);
+
+// The line above the failure line of a row that is not sent because its
+// statement is larger than the server's max_allowed_packet.
+std::string oversized_row_line(std::string_view item, std::size_t statement_bytes,
+                               std::uint64_t packet_limit);
+
+// The message of a run stopped by a connection that could not be made again
+// (its log line adds "执行时间："): the counts so far, the first row not
+// written and how many rows, from it on, were not written.
+std::string stopped_run_text(const WriteCounts& counts, std::string_view first_unwritten,
+                             std::size_t unwritten);
 
 }  // namespace mysql_target
 }  // namespace dede

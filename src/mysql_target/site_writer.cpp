@@ -6,18 +6,6 @@
 
 namespace dede::mysql_target {
 
-bool SiteWriter::open() {
-    connection_ = connect_target(settings_);
-    if (connection_) return true;
-    error_ = "无法连接NUVOKCMS MYSQL数据库 " + settings_.host + ":" + std::to_string(settings_.port);
-    return false;
-}
-
-bool SiteWriter::mend_connection() {
-    if (connection_ && query_target(*connection_, "SELECT 1")) return true;
-    return open();
-}
-
 namespace {
 const WriterTexts& texts_of(RowKind kind) {
     switch (kind) {
@@ -29,28 +17,44 @@ const WriterTexts& texts_of(RowKind kind) {
             return kContentItemTexts;
     }
 }
+
+constexpr std::string_view kLost = "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败";
 }  // namespace
 
+bool SiteWriter::open() {
+    connection_.emplace(settings_);
+    if (*connection_) return true;
+    connection_.reset();
+    error_ = "无法连接NUVOKCMS MYSQL数据库 " + settings_.host + ":" + std::to_string(settings_.port);
+    return false;
+}
+
 RowOutcome SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view item) {
-    const WriterTexts& writer_texts = texts_of(kind);
-    const PlannedMysqlRow planned{row, std::string(item)};
-    if (!connection_ && !open()) return RowOutcome{false, error_, {}};
-    RowOutcome outcome = core_.write(log_, *connection_, planned, writer_texts);
-    // A refused row on a connection that no longer answers is tried once
-    // more on a new one; a row the server refused stays refused.
-    if (!outcome.written && !outcome.error.empty()) {
-        const bool alive = query_target(*connection_, "SELECT 1").has_value();
-        if (!alive && open()) outcome = core_.write(log_, *connection_, planned, writer_texts);
-        if (!alive && !connection_) outcome.error = error_;
+    if (lost_ || !connection_) return RowOutcome{false, error_, {}};
+    RowReport report =
+        core_.write(log_, *connection_, PlannedMysqlRow{row, std::string(item)}, texts_of(kind));
+    if (report.result == RowResult::connection_lost) {
+        lost_ = true;
+        error_ = std::string(kLost);
+        return RowOutcome{false, error_, {}};
     }
-    return outcome;
+    return RowOutcome{report.result == RowResult::written, std::move(report.error),
+                      std::move(report.columns)};
 }
 
 std::optional<TextRows> SiteWriter::select(std::string_view statement) {
-    if (!mend_connection()) return std::nullopt;
-    std::optional<ResultSet> result = query_target(*connection_, statement);
+    if (lost_ || !connection_) return std::nullopt;
+    std::optional<ResultSet> result = query_target(connection_->get(), statement);
+    // A connection lost between two rows is made again once, as for a row.
+    if (!result && connection_->get().lost() && connection_->connect())
+        result = query_target(connection_->get(), statement);
     if (!result) {
-        error_ = connection_->error();
+        if (*connection_) {
+            error_ = connection_->get().error();
+        } else {
+            lost_ = true;
+            error_ = std::string(kLost);
+        }
         return std::nullopt;
     }
     TextRows rows;
@@ -66,8 +70,8 @@ std::optional<TextRows> SiteWriter::select(std::string_view statement) {
 std::string SiteWriter::value_text(std::string_view value) const { return value_literal(value); }
 
 bool SiteWriter::reset_tables() {
-    if (!mend_connection()) return false;
-    error_ = reset_both_tables(*connection_);
+    if (lost_ || !connection_) return false;
+    error_ = reset_both_tables(connection_->get());
     return error_.empty();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The whole-site run's writer into a NuvokCMS MySQL database: the buttons'
 // per-row core on one connection, behind the one writer interface. A lost
-// connection is made again once, and the row tried again on it.
+// connection is made again once, and the row sent again on it, as the
+// buttons do.
 
 #include <optional>
 #include <string>
@@ -23,23 +24,21 @@ public:
 
     bool open() override;
     RowOutcome write(const PlannedRow& row, RowKind kind, std::string_view item) override;
-    bool commit() override { return connection_.has_value(); }
+    bool commit() override { return !lost_; }
     void close() override { connection_.reset(); }
     std::optional<TextRows> select(std::string_view statement) override;
     std::string value_text(std::string_view value) const override;
     bool reset_tables() override;
     bool url_names_by_filename() const override { return false; }
-    bool lost() const override { return !connection_.has_value(); }
+    bool lost() const override { return lost_; }
     const std::string& error() const override { return error_; }
 
 private:
-    // True when the connection answers, or could be made again.
-    bool mend_connection();
-
     SourceSettings settings_;
     ExecutionLog& log_;
-    std::optional<SourceConnection> connection_;
+    std::optional<RunConnection> connection_;
     RowCore core_;
+    bool lost_ = false;
     std::string error_;
 };
 

@@ -1,6 +1,7 @@
 #include "mysql_target/target_connection.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "common/form.h"
 #include "common/text.h"
@@ -42,6 +43,16 @@ std::optional<SourceConnection> connect_target(const SourceSettings& settings) {
 std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select) {
     if (!connection.execute(select)) return std::nullopt;
     return connection.store_result();
+}
+
+std::uint64_t largest_statement(SourceConnection& connection) {
+    std::optional<ResultSet> result = query_target(connection, "SELECT @@max_allowed_packet AS m");
+    if (!result || !result->next_row()) return 0;
+    const std::string_view text = result->field_text("m");
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (error != std::errc() || end != text.data() + text.size() || bytes == 0) return 0;
+    return bytes - 1;
 }
 
 StatementWarnings read_warnings(SourceConnection& connection) {

@@ -3,6 +3,7 @@
 // window, read again by every operation; one connection per operation (per id
 // batch in the URL listing), closed when the object goes away.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ SourceSettings read_target_settings(const Form& form);
 // Nothing when the server cannot be reached, refuses the login or speaks no UTF-8.
 std::optional<SourceConnection> connect_target(const Form& form);
 std::optional<SourceConnection> connect_target(const SourceSettings& settings);
+
+// The largest statement the server takes, in bytes (its max_allowed_packet
+// less the command byte); 0 when it did not say. A larger one makes the
+// server drop the connection.
+std::uint64_t largest_statement(SourceConnection& connection);
 
 // Sends one SELECT and keeps its whole result; nothing when it was refused.
 std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select);

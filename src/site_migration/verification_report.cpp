@@ -4,35 +4,12 @@
 #include <fstream>
 #include <map>
 
+#include "common/html_escape.h"
 #include "site_migration/site_run.h"
 
 namespace dede::site_migration {
 
 namespace {
-
-std::string html_escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 // A field that holds a comma, a quote or a line break goes between quotes,
 // its quotes doubled.
@@ -49,7 +26,7 @@ std::string cells(std::initializer_list<std::string_view> values, std::string_vi
         row.append("<")
             .append(tag)
             .append(">")
-            .append(html_escaped(value))
+            .append(html_escape(value))
             .append("</")
             .append(tag)
             .append(">");
@@ -69,10 +46,10 @@ std::string html_page(const SiteProfile& profile, const Verification& v) {
         "body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin-bottom:2em}"
         "th,td{border:1px solid #999;padding:.3em .6em;text-align:left}th{background:#eee}"
         ".ok{color:#070}.bad{color:#b00}\n</style>\n</head>\n<body>\n<h1>dede2nuvok 迁移核对</h1>\n";
-    page += "<p>织梦数据库：" + html_escaped(profile.source.login.database) + "（表前缀 " +
-            html_escaped(profile.source.prefix) + "）<br>NUVOKCMS：" + html_escaped(target_name(profile)) +
+    page += "<p>织梦数据库：" + html_escape(profile.source.login.database) + "（表前缀 " +
+            html_escape(profile.source.prefix) + "）<br>NUVOKCMS：" + html_escape(target_name(profile)) +
             "</p>\n";
-    if (!v.error.empty()) page += "<p class=\"bad\">" + html_escaped(v.error) + "</p>\n";
+    if (!v.error.empty()) page += "<p class=\"bad\">" + html_escape(v.error) + "</p>\n";
     page += v.complete() ? "<p class=\"ok\">所有应迁移的内容都已在NUVOKCMS中。</p>\n"
                          : "<p class=\"bad\">" + std::to_string(v.missing_listed()) +
                                " 条应迁移的内容不在NUVOKCMS中。</p>\n";

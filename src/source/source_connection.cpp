@@ -1,6 +1,8 @@
 #include "source/source_connection.h"
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <utility>
 
@@ -116,6 +118,19 @@ bool SourceConnection::use_utf8_character_set() {
 bool SourceConnection::execute(std::string_view statement) { return send(mysql_, statement); }
 
 unsigned SourceConnection::warning_count() const { return mysql_warning_count(mysql_); }
+
+bool SourceConnection::lost() const {
+    switch (mysql_errno(mysql_)) {
+        case CR_SERVER_GONE_ERROR:
+        case CR_SERVER_LOST:
+        case CR_SERVER_LOST_EXTENDED:
+        case ER_CONNECTION_KILLED:
+        case ER_NET_PACKET_TOO_LARGE:  // the server closes the connection after it
+            return true;
+        default:
+            return false;
+    }
+}
 
 std::uint64_t SourceConnection::affected_rows() const {
     const my_ulonglong rows = mysql_affected_rows(mysql_);

@@ -81,6 +81,9 @@ public:
     bool execute(std::string_view statement);
     // How many warnings the server raised for the last statement.
     unsigned warning_count() const;
+    // The last statement failed because the connection is gone (the server
+    // went away, dropped or killed it); nothing more can be sent on it.
+    bool lost() const;
     // The rows the last INSERT, UPDATE or DELETE affected, counted as the
     // connection was opened to count them.
     std::uint64_t affected_rows() const;

@@ -68,6 +68,19 @@ TEST(ReplaceAll, LeftToRightWithoutOverlapFoldingOnlyAsciiCase) {
     EXPECT_EQ(replace_all("abc", "", "x", true), "abc");
 }
 
+TEST(AsciiLower, FoldsExactlyAToZ) {
+    // The neighbours of both ends of the alphabet and multi-byte text stay.
+    EXPECT_EQ(ascii_lower("@ABYZ[ `abyz{ ÀÉ Ｚ 织"), "@abyz[ `abyz{ ÀÉ Ｚ 织");
+    EXPECT_EQ(replace_all("ZIP zip Zip", "zip", "-", true), "- - -");
+    EXPECT_EQ(replace_all("[x] {x}", "{X}", "-", true), "[x] -");
+}
+
+TEST(FullWidth, FoldsExactlyItsRangeAndTheIdeographicSpace) {
+    // U+FF01 and U+FF5E are the ends of the range; U+FF00, U+FF5F and U+3001 stay.
+    EXPECT_EQ(fold_full_width("\uFF01\uFF5E\u3000\uFF10\uFF3A"), "!~ 0Z");
+    EXPECT_EQ(fold_full_width("\uFF00\uFF5F\u3001 织"), "\uFF00\uFF5F\u3001 织");
+}
+
 TEST(DoubleSingleQuotes, DoublesEachApostrophe) {
     EXPECT_EQ(double_single_quotes("a'b"), "a''b");
     EXPECT_EQ(double_single_quotes("''"), "''''");

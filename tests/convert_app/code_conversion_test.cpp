@@ -7,7 +7,6 @@
 #include <QTextLayout>
 #include <QtTest>
 #include <array>
-#include <set>
 
 #include "convert_app/converter_fixture.h"
 #include "convert_app/snippets.h"
@@ -26,13 +25,13 @@ const std::string kTemplate =
 
 std::string clipboard_text() { return QGuiApplication::clipboard()->text().toStdString(); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    lines.push_back(text.substr(start));
-    return lines;
+// A snippet as typed into tests/fixtures/snippets, one line a line.
+std::string snippet_fixture(const std::string& file) {
+    QFile in(qEnvironmentVariable("DEDE_FIXTURES") + "/snippets/" + QString::fromStdString(file));
+    if (!in.open(QIODevice::ReadOnly)) return "missing fixture " + file;
+    QString text = QString::fromUtf8(in.readAll());
+    text.chop(1);  // the file's final line break
+    return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString();
 }
 
 }  // namespace
@@ -129,84 +128,20 @@ private slots:
     }
 
     void snippetTextsAreTheFixedTexts() {
-        struct Shape {
-            const char* caption;
-            std::size_t lines;
-            std::vector<std::pair<std::size_t, const char*>> samples;  // line (from 1), text
+        // Each text compared in full with its hand-typed copy: lines joined by
+        // CR LF, no line break at the end.
+        const std::pair<const char*, const char*> expected[] = {
+            {"当前子菜单", "current_submenu.txt"}, {"指定子菜单", "given_submenu.txt"},
+            {"顶级+多级菜单", "top_menu.txt"},     {"指定栏目", "given_category.txt"},
+            {"公司简介", "company_profile.txt"},   {"if语句", "conditions.txt"},
         };
-        const Shape shapes[] = {
-            {"当前子菜单",
-             40,
-             {{1, "当前子菜单"},
-              {2, "{nuvok:nav num=10 parent={sort:tcode}}"},
-              {7, "{nuvok:if('[nav:scode]'=='{sort:tcode}')}class=\"手动修改样式\"{/nuvok:if}"},
-              {16,
-               "<a {nuvok:if('[nav:scode]'=='{sort:tcode}')}class=\"手动修改样式\"{/nuvok:if} "
-               "href=\"[nav:link]\" "
-               "title=\"[nav:name]\">[nav:name]</a>"},
-              {25, ""},
-              {27, "当前子菜单+子子菜单"},
-              {34, "{nuvok:2nav num=10 parent=[nav:scode]}"},
-              {40, "{/nuvok:nav}"}}},
-            {"指定子菜单",
-             40,
-             {{1, "指定子菜单"},
-              {6, "指定子菜单高亮"},
-              {10, "{nuvok:nav num=10 parent=指定的栏目ID}"},
-              {29, "{nuvok:nav num=10 parent=指定的栏目ID}"},
-              {27, "指定子菜单+子子菜单"},
-              {34, "{nuvok:2nav num=10 parent=[nav:scode]}"}}},
-            {"顶级+多级菜单",
-             43,
-             {{1, "顶级菜单"},
-              {2, "{nuvok:nav num=10 parent=0}"},
-              {6, "顶级菜单高亮"},
-              {8, "首页高亮例子"},
-              {9,
-               "<li {nuvok:if(0=='{sort:scode}')}class=\"手动修改样式\"{/nuvok:if}><a href=\"/\" "
-               "title=\"网站首页\">网站首页</a></li>"},
-              {10, ""},
-              {11, ""},
-              {12, "常见例子一"},
-              {13, "{nuvok:nav num=10 parent=0}"},
-              {30, "顶级菜单+子菜单"},
-              {32, "{nuvok:nav num=10 parent=0}"},
-              {43, "{/nuvok:nav}"}}},
-            {"指定栏目",
-             10,
-             {{3, "<a href=\"[sort:link]\" target=\"_blank\">[sort:name]</a>"},
-              {10, "{nuvok:sort scode=指定的栏目ID}[sort:link]{/nuvok:sort}"}}},
-            {"公司简介",
-             3,
-             {{1, "{nuvok:content id=请修改专题页ID}"},
-              {2, "[content:content drophtml=1 len=350]"},
-              {3, "{/nuvok:content}"}}},
-            {"if语句",
-             30,
-             {{3, "  内容1"}, {15, "{nuvok:if([list:i]%2==0)}"}, {25, "{2else}"}, {30, "{/nuvok:if}"}}},
-        };
-        QCOMPARE(snippets().size(), std::size(shapes));
-        for (std::size_t i = 0; i < std::size(shapes); ++i) {
-            const Snippet& snippet = snippets()[i];
-            QCOMPARE(snippet.caption, std::string_view(shapes[i].caption));
-            const auto lines = lines_of(snippet.text);
-            QCOMPARE(lines.size(), shapes[i].lines);
-            for (const auto& line : lines) QVERIFY(line.find_first_of("\r\n") == std::string::npos);
-            for (const auto& [number, text] : shapes[i].samples)
-                QCOMPARE(QString::fromStdString(lines[number - 1]), QString::fromUtf8(text));
+        QCOMPARE(snippets().size(), std::size(expected));
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            const auto& [caption, file] = expected[i];
+            QCOMPARE(snippets()[i].caption, std::string_view(caption));
+            QCOMPARE(QString::fromStdString(snippets()[i].text),
+                     QString::fromStdString(snippet_fixture(file)));
         }
-        // "指定子菜单" is "当前子菜单" with five loop lines and three titles changed, nothing else.
-        const auto current = lines_of(snippets()[0].text);
-        const auto given = lines_of(snippets()[1].text);
-        const std::set<std::size_t> changed = {1, 2, 6, 10, 14, 20, 27, 29};
-        for (std::size_t line = 1; line <= 40; ++line)
-            QCOMPARE(current[line - 1] != given[line - 1], changed.contains(line));
-        // "顶级+多级菜单" likewise, with three lines inserted after line 7.
-        auto top = lines_of(snippets()[2].text);
-        top.erase(top.begin() + 7, top.begin() + 10);
-        QCOMPARE(top.size(), current.size());
-        for (std::size_t line = 1; line <= 40; ++line)
-            QCOMPARE(current[line - 1] != top[line - 1], changed.contains(line));
     }
 
     void snippetButtonsWriteTheirTextByteForByteAndLeaveTheClipboard() {

@@ -31,6 +31,14 @@ TEST(ReplaceAllLiteral, ReplacesEveryOccurrenceInOnePass) {
         {"织梦织梦", "梦", "M", CaseMode::sensitive, "织M织M"},
         // Only A-Z/a-z fold: Ä (C3 84) and ä (C3 A4) stay different.
         {"Ä", "ä", "x", CaseMode::insensitive, "Ä"},
+        // The edges of the alphabet fold, their neighbours do not: @ [ ` { stay apart.
+        {"AZ az Az aZ", "az", "x", CaseMode::insensitive, "x x x x"},
+        {"ZA za", "zA", "x", CaseMode::insensitive, "x x"},
+        {"xZa", "zA", "!", CaseMode::insensitive, "x!"},  // the skip table folds too
+        {"xaz", "AZ", "!", CaseMode::insensitive, "x!"},
+        {"@ ` [ {", "`", "x", CaseMode::insensitive, "@ x [ {"},
+        {"@ ` [ {", "[", "x", CaseMode::insensitive, "@ ` x {"},
+        {"{field:z/}[FIELD:Z/]", "[field:z/]", "x", CaseMode::insensitive, "{field:z/}x"},
     };
     for (const LiteralCase& c : cases) {
         EXPECT_EQ(replace_all_literal(c.text, c.find, c.replacement, c.mode), c.expected)

@@ -12,7 +12,9 @@
 namespace dede::testing {
 
 struct TargetDbTest : ::testing::Test {
-    TargetDbTest() : form(make_target_form(db)) {
+    // `port` picks a server of the test's own.
+    explicit TargetDbTest(std::string port = test_env("DEDE_TEST_MYSQL_PORT"))
+        : db(std::move(port)), form(make_target_form(db)) {
         mysql_target::reset_category_table(form);
         mysql_target::reset_content_table(form);
         form = make_target_form(db);

@@ -52,6 +52,47 @@ TEST_F(TargetDbTest, InputChecksComeBeforeTheConnection) {
     }
 }
 
+// Every writer whose table is missing: one exact failure line per row.
+TEST_F(TargetDbTest, EachWriterTellsItsFailureLine) {
+    db.run("DROP TABLE zq_content_sort");
+    db.run("DROP TABLE zq_content");  // zq_link was never made
+    struct Case {
+        const char* name;
+        void (*run)(Form&);
+        std::string_view list;
+        std::vector<std::string> cells;
+        std::string line;
+    };
+    const std::vector<std::string> content_cells = {"5", "t", "b", "", "", "", "", "", "41"};
+    const Case cases[] = {
+        {"create_categories",
+         create_categories,
+         kCategoryList,
+         {"3", "0", "n", "1", "0"},
+         "新增1条分类失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下，可以尝试暂时卸载杀毒。"
+         "原分类ID为：3"},
+        {"import_content", import_content, kContentList, content_cells, kContentFailed + std::string("41")},
+        {"import_single_pages", import_single_pages, kContentList, content_cells,
+         kContentFailed + std::string("41")},
+        {"update_tags",
+         update_tags,
+         kTagList,
+         {"41", "a"},
+         "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原内容ID为：41"},
+        {"import_links", import_links, kLinkList, {"n", "http://a.example/", ""}, kContentFailed},
+        {"rewrite_detail_urls", rewrite_detail_urls, kContentList, content_cells,
+         kContentFailed + std::string("41")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form = make_target_form(db);
+        form.texts["编辑框15"] = "12";
+        add_row(c.list, c.cells);
+        c.run(form);
+        EXPECT_EQ(form.log().text(), c.line + "执行时间：" + kLogTime);
+    }
+}
+
 TEST_F(TargetDbTest, AServerOutOfReachGivesOnlyTheConnectionFailure) {
     const std::pair<const char*, void (*)(Form&)> writers[] = {{"create_categories", create_categories},
                                                                {"import_content", import_content},

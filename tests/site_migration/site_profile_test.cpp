@@ -123,6 +123,7 @@ fields = [{ field = "body", position = "3" }]
 table = "dede_addonhouse"
 channel = 18
 categories = [30]
+fields = []
 
 [files]
 nuvok_root = "/var/www/nk"

@@ -90,7 +90,9 @@ TEST_P(SiteRunTest, StoppedAfterSomeRowsThenResumedEqualsAnUninterruptedRun) {
     const auto whole = make_target(GetParam(), folder, "whole");
     ASSERT_EQ(run(sample_profile(site, *whole), true).outcome, RunOutcome::completed);
 
-    for (const std::int64_t stop_after : {3, 9}) {
+    // Stops among the categories, the content, and the detail URLs (when
+    // every item is already there).
+    for (const auto& [stop_after, items_all_there] : {std::pair{3, false}, {15, false}, {40, true}}) {
         SCOPED_TRACE(stop_after);
         const auto resumed = make_target(GetParam(), folder, "resumed" + std::to_string(stop_after));
         const SiteProfile profile = sample_profile(site, *resumed);
@@ -104,12 +106,52 @@ TEST_P(SiteRunTest, StoppedAfterSomeRowsThenResumedEqualsAnUninterruptedRun) {
         EXPECT_EQ(stopped.outcome, RunOutcome::stopped);
         EXPECT_NE(stopped.message.find("继续"), std::string::npos) << stopped.message;
         EXPECT_LE(stopped.written(), stop_after);
-        EXPECT_FALSE(site_migration::verify_site(profile, &stopped).complete());
+        EXPECT_EQ(site_migration::verify_site(profile, &stopped).complete(), items_all_there);
 
         const RunResult rest = run(profile);
         EXPECT_EQ(rest.outcome, RunOutcome::completed) << rest.message;
         expect_same_tables(*whole, *resumed, run_start);
     }
+}
+
+TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
+    const auto target = make_target(GetParam(), folder, "target");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.options.keep_ids = false;
+    const RunResult first = run(profile);
+    ASSERT_EQ(first.outcome, RunOutcome::completed) << first.message;
+    // New ids: tags, which name items by their DedeCMS ids, are left out.
+    for (const auto& step : first.steps) EXPECT_NE(step.name, "tags");
+    const std::string contents = target->value("SELECT count(*) FROM zq_content");
+    EXPECT_EQ(contents, "14");
+
+    const RunResult again = run(profile);
+    EXPECT_EQ(again.outcome, RunOutcome::refused);
+    EXPECT_NE(again.message.find("options.keep_ids = false"), std::string::npos) << again.message;
+    EXPECT_NE(again.message.find("--fresh"), std::string::npos) << again.message;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
+
+    EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
+    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+}
+
+TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentTheNewCode) {
+    const auto target = make_target(GetParam(), folder, "target");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.category_map = {{1, 11}, {2, 12}};
+    ASSERT_EQ(run(profile).outcome, RunOutcome::completed);
+    // Category 1 is a cover page with children 2 and 3; 2 holds articles 1 and 2.
+    EXPECT_EQ(
+        target->rows("SELECT scode, pcode FROM zq_content_sort WHERE scode IN ('11', '12', '3') ORDER BY id"),
+        (Rows{{"11", "0"}, {"12", "11"}, {"3", "11"}}));
+    EXPECT_EQ(target->rows("SELECT id, scode FROM zq_content WHERE id IN (1, 2, 3) ORDER BY id"),
+              (Rows{{"1", "12"}, {"2", "12"}, {"3", "3"}}));
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE scode = '1' OR scode = '2'"), "0");
+    // The single page of category 1 and the detail URLs of code 12 follow.
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE scode = '11'"), "1");
+    EXPECT_EQ(target->value("SELECT filename FROM zq_content WHERE id = 1"), "2024/0105/1");
+    EXPECT_TRUE(site_migration::verify_site(profile).complete());
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SiteRunTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),

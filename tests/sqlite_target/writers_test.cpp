@@ -424,6 +424,41 @@ TEST_F(WriterTest, TagsOnAFileWithoutContentTableFail) {
             "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为：1执行时间："});
 }
 
+// ---- every writer's failure line ----
+
+TEST_F(WriterTest, EachWriterTellsItsFailureLine) {
+    Connection(path).exec("drop table zq_content_sort; drop table zq_content; drop table zq_link");
+    struct Case {
+        const char* name;
+        void (*run)(Form&);
+        std::string_view list;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"create_categories", create_categories, kCategoryList,
+         "新增1条分类失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原分类ID为：3执行时间："},
+        {"import_content", import_content, kContentList, failed_line("41")},
+        {"import_single_pages", import_single_pages, kContentList, failed_line("41")},
+        {"update_tags", update_tags, kTagList,
+         "更新1条tags失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为：41执行时间："},
+        {"import_links", import_links, kLinkList, failed_line("")},
+        {"rewrite_detail_urls", rewrite_detail_urls, kContentList, failed_line("41")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryForm f;
+        testing::prepare_form(f, path);
+        f.texts["编辑框15"] = "12";
+        StagingList& rows = f.staging_list(c.list);
+        if (c.list == kCategoryList) add_category(rows, "3", "n", "1", "0");
+        if (c.list == kContentList) add_content(rows, "5", "41");
+        if (c.list == kTagList) add_row(rows, {{0, "41"}, {1, "a"}});
+        if (c.list == kLinkList) add_row(rows, {{0, "n"}, {1, "http://a.example/"}});
+        c.run(f);
+        EXPECT_EQ(log_lines(f), Lines{c.line});
+    }
+}
+
 TEST_F(WriterTest, LinksAlwaysGetAreaCodeCn) {
     form.texts["编辑框16"] = "en";
     add_row(list(kLinkList), {{0, "Tom's 网站"}, {1, "http://a.com/?x=''y''"}, {2, "/logo.png"}});

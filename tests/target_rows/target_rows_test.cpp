@@ -199,6 +199,33 @@ TEST(SinglePageRow, DiffersFromContentWhereItShould) {
         EXPECT_EQ(value_of(row, column), "2022-10-25 14:03:09") << column;
 }
 
+// An apostrophe in every text column: columns 1 to 4 come doubled from the
+// queries and are undone; every other column is taken as it stands.
+TEST(ContentAndSinglePageRows, UndoDoublingOnlyInColumnsOneToFour) {
+    using namespace content_col;
+    const StagingList list = content_list_with({{kTitle, "t''1"},
+                                                {kBody, "b''2"},
+                                                {kKeywords, "k''3"},
+                                                {kDescription, "d''4"},
+                                                {kPictures, "p''5"},
+                                                {kThumbnail, "i''6"},
+                                                {kDownload, "e''10"},
+                                                {kFilename, "f''12"},
+                                                {kSubtitle, "s''13"}});
+    const std::vector<std::pair<const char*, const char*>> both = {
+        {"title", "t'1"},       {"content", "b'2"}, {"keywords", "k'3"},
+        {"description", "d'4"}, {"pics", "p''5"},   {"ico", "i''6"}};
+    const InsertRow content = content_row(list, 0, {});
+    const InsertRow page = single_page_row(list, 0, "cn", "2022-10-25 14:03:09");
+    for (const auto& [column, value] : both) {
+        EXPECT_EQ(value_of(content, column), value) << column;
+        EXPECT_EQ(value_of(page, column), value) << column;
+    }
+    EXPECT_EQ(value_of(content, "enclosure"), "e''10");
+    EXPECT_EQ(value_of(content, "filename"), "f''12");
+    EXPECT_EQ(value_of(content, "subtitle"), "s''13");
+}
+
 TEST(LinkAndTagRows, UndoDoublingOnlyWhereTheListDoubled) {
     StagingList links(link_list_columns());
     links.add_row();

@@ -1,0 +1,199 @@
+// The whole-site run against the manual path: 10,000 and 100,000 articles
+// with ~2 KB bodies, moved into a NuvokCMS SQLite file and into a NuvokCMS
+// MySQL database by `run_site_migration` (articles only), and by the buttons
+// (the content table's reset, "查询文章" into the content list, then the
+// import). Each run happens in a child process of its own, so its peak
+// memory (child_peak_rss_MiB) is its own and not the largest so far.
+//
+// Server: see bench_database.h. The DedeCMS databases dede_bench_site_10000
+// and dede_bench (100,000, shared with source_query_bench) are filled on
+// first use; the MySQL target is the database nuvok_bench.
+
+#include <benchmark/benchmark.h>
+#include <mysql.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+
+#include "bench_database.h"
+#include "common/execution_log.h"
+#include "mysql_target/mysql_operations.h"
+#include "site_migration/site_run.h"
+#include "source/source_operations.h"
+#include "source/staging_layouts.h"
+#include "sqlite_target/schema_scripts.h"
+#include "sqlite_target/sqlite_operations.h"
+#include "support/memory_form.h"
+
+namespace {
+
+using dede::bench::Server;
+using dede::site_migration::TargetKind;
+
+constexpr const char* kTargetDatabase = "nuvok_bench";
+
+std::string source_database(int articles) {
+    return articles == 100000 ? "dede_bench" : "dede_bench_site_" + std::to_string(articles);
+}
+
+// Named once, in the parent: a child has a process id of its own.
+const std::string& sqlite_file() {
+    static const std::string file = "/tmp/nuvok_bench_" + std::to_string(getpid()) + ".db";
+    return file;
+}
+
+// A NuvokCMS SQLite file with empty tables, or the MySQL target database.
+void prepare_target(const Server& server, TargetKind kind) {
+    if (kind == TargetKind::sqlite) {
+        std::filesystem::remove(sqlite_file());
+        sqlite3* db = nullptr;
+        sqlite3_open(sqlite_file().c_str(), &db);
+        sqlite3_exec(db, std::string(dede::sqlite_target::category_reset_script()).c_str(), nullptr, nullptr,
+                     nullptr);
+        sqlite3_exec(db, std::string(dede::sqlite_target::content_reset_script()).c_str(), nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+        return;
+    }
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(), nullptr,
+                            static_cast<unsigned>(std::stoi(server.port)), nullptr, CLIENT_MULTI_STATEMENTS))
+        throw std::runtime_error(mysql_error(mysql));
+    dede::bench::run_all(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + kTargetDatabase);
+    mysql_close(mysql);
+}
+
+// The rows of zq_content after a run.
+long target_rows(const Server& server, TargetKind kind) {
+    const std::string count = "SELECT count(*) FROM zq_content";
+    long rows = -1;
+    if (kind == TargetKind::sqlite) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_open(sqlite_file().c_str(), &db);
+        if (sqlite3_prepare_v2(db, count.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            rows = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return rows;
+    }
+    MYSQL* mysql = mysql_init(nullptr);
+    const std::string statement = count;
+    if (mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(),
+                           kTargetDatabase, static_cast<unsigned>(std::stoi(server.port)), nullptr, 0) &&
+        mysql_real_query(mysql, statement.data(), statement.size()) == 0) {
+        MYSQL_RES* result = mysql_store_result(mysql);
+        MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+        if (row) rows = std::atol(row[0]);
+        if (result) mysql_free_result(result);
+    }
+    mysql_close(mysql);
+    return rows;
+}
+
+// Runs `work` in a child process; its wall time is the iteration's, its
+// peak memory goes into `peak_kib`. False when the child failed.
+bool in_child(const std::function<bool()>& work, long& peak_kib) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    peak_kib = std::max(peak_kib, usage.ru_maxrss);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool one_step(const Server& server, TargetKind kind, int articles) {
+    dede::site_migration::SiteProfile profile;
+    profile.source.login = {server.host, std::stoi(server.port), server.user, server.password,
+                            source_database(articles)};
+    profile.target.kind = kind;
+    profile.target.file = sqlite_file();
+    profile.target.login = {server.host, std::stoi(server.port), server.user, server.password,
+                            kTargetDatabase};
+    profile.options.parts = {dede::site_migration::Part::articles};
+    const std::atomic<bool> no_stop{false};
+    dede::ExecutionLog log;
+    const auto result = dede::site_migration::run_site_migration({profile, true}, no_stop, {}, log);
+    return result.outcome == dede::site_migration::RunOutcome::completed && result.written() == articles;
+}
+
+bool by_hand(const Server& server, TargetKind kind, int articles) {
+    dede::testing::MemoryForm form;
+    form.add_list(std::string(dede::kContentList), dede::content_list_columns());
+    form.texts = {{"编辑框8", server.host},
+                  {"编辑框9", server.user},
+                  {"编辑框10", server.password},
+                  {"编辑框13", server.port},
+                  {"编辑框11", "dede_"},
+                  {"编辑框12", source_database(articles)},
+                  {"编辑框14", "1"},
+                  {"编辑框15", "1"},
+                  {"编辑框16", "cn"},
+                  {"编辑框7", sqlite_file()},
+                  {"编辑框19", server.host},
+                  {"编辑框20", server.user},
+                  {"编辑框21", server.password},
+                  {"编辑框22", kTargetDatabase},
+                  {"编辑框24", server.port}};
+    form.checks = {{"选择框2", true}, {"选择框3", true}, {"选择框4", false}};
+    if (kind == TargetKind::sqlite) {
+        dede::sqlite_target::reset_content_table(form);
+        dede::query_articles(form);
+        dede::sqlite_target::import_content(form);
+    } else {
+        dede::mysql_target::reset_content_table(form);
+        dede::query_articles(form);
+        dede::mysql_target::import_content(form);
+    }
+    return form.staging_list(dede::kContentList).row_count() == static_cast<std::size_t>(articles);
+}
+
+void run_bench(benchmark::State& state, bool one_step_run) {
+    const Server server;
+    const auto kind = static_cast<TargetKind>(state.range(0));
+    const int articles = static_cast<int>(state.range(1));
+    dede::bench::prepare_database(server, source_database(articles), articles);
+    long peak_kib = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare_target(server, kind);
+        state.ResumeTiming();
+        const bool ok = in_child(
+            [&] { return one_step_run ? one_step(server, kind, articles) : by_hand(server, kind, articles); },
+            peak_kib);
+        state.PauseTiming();
+        if (!ok || target_rows(server, kind) != articles)
+            state.SkipWithError("the migration did not move every article");
+        state.ResumeTiming();
+    }
+    state.counters["rows_per_second"] = benchmark::Counter(
+        static_cast<double>(articles) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["child_peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+    std::filesystem::remove(sqlite_file());
+}
+
+void BM_OneStep(benchmark::State& state) { run_bench(state, true); }
+void BM_ByHand(benchmark::State& state) { run_bench(state, false); }
+
+// Arguments: target kind (0 SQLite, 1 MySQL), articles.
+BENCHMARK(BM_OneStep)
+    ->ArgsProduct({{0, 1}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_ByHand)
+    ->ArgsProduct({{0, 1}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+// The writers against a server that drops, loses or refuses their connection.
+
+#include "mysql_target/target_db_test.h"
+#include "support/private_server.h"
+
+namespace dede::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using namespace mysql_target;
+
+constexpr const char* kDone = "执行完成了，请核对执行记录。^_^";
+constexpr const char* kAdded = "新增1条内容成功。原内容ID为：";
+constexpr const char* kFailed =
+    "新增1条内容失败，或者数据库被杀毒挡住了无法写入数据，可以尝试暂时卸载杀毒。原内容ID为：";
+
+// A content form on `db`, with rows 101.. whose bodies have the given sizes.
+void add_bodies(TargetDbTest& test, std::initializer_list<std::size_t> sizes) {
+    test.form.texts["编辑框15"] = "12";
+    int id = 101;
+    for (std::size_t size : sizes) test.add_content("5", "t", std::string(size, 'x'), std::to_string(id++));
+}
+
+// The server is a base of its own, so that it starts before the database
+// is made and stops after it is dropped.
+struct WithPrivateServer {
+    PrivateServer server;
+};
+struct PrivateTargetTest : WithPrivateServer, TargetDbTest {
+    PrivateTargetTest() : TargetDbTest(server.port()) {}
+};
+
+TEST_F(PrivateTargetTest, ARowLargerThanTheServerTakesFailsAloneWithItsReason) {
+    db.run("SET GLOBAL max_allowed_packet = 1048576");
+    form = make_target_form(db);
+    // The middle row's statement is too large; the last one just fits.
+    add_bodies(*this, {10, 1100000, 1000000});
+    import_content(form);
+    EXPECT_EQ(db.value("SELECT GROUP_CONCAT(LENGTH(content) ORDER BY id) FROM zq_content"), "10,1000000");
+    const Lines lines = log_lines(form);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string(kAdded) + "103");
+    EXPECT_TRUE(lines[1].starts_with("这一条数据的SQL语句有110")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(
+        "字节，超过了NUVOKCMS MYSQL的max_allowed_packet（1048576字节），没有发送。请在mysql的配置中调大"
+        "max_allowed_packet（例如在[mysqld]下写max_allowed_packet=64M）并重启mysql后，再导入这一条。"
+        "原内容ID为：102"))
+        << lines[1];
+    EXPECT_EQ(lines[2], std::string(kFailed) + "102");
+    EXPECT_EQ(lines[3], std::string(kAdded) + "101");
+    EXPECT_EQ(form.messages, Lines{std::string(kDone) + "\n成功2条，失败1条，请核对执行记录"});
+}
+
+TEST_F(TargetDbTest, AConnectionKilledMidRunIsMadeAgainAndTheRowSentAgain) {
+    add_bodies(*this, {1, 1, 1});
+    form.on_process_events = [&] {
+        if (form.events_processed != 1) return;
+        const std::string writer = db.value("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" +
+                                            db.name() + "' AND ID <> CONNECTION_ID()");
+        ASSERT_FALSE(writer.empty());
+        db.run("KILL CONNECTION " + writer);
+    };
+    import_content(form);
+    EXPECT_EQ(db.value("SELECT GROUP_CONCAT(id ORDER BY id) FROM zq_content"), "1,2,3");
+    EXPECT_EQ(log_lines(form),
+              (Lines{std::string(kAdded) + "103", std::string(kAdded) + "102", std::string(kAdded) + "101"}));
+    EXPECT_EQ(form.messages, Lines{kDone});
+}
+
+TEST_F(PrivateTargetTest, AServerGoneForGoodStopsTheRunWithWhatWasLeft) {
+    add_bodies(*this, {1, 1, 1, 1});
+    form.on_process_events = [&] {
+        if (form.events_processed == 1) server.kill_now();
+    };
+    import_content(form);
+    const std::string stopped =
+        "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败，已停止写入。成功1条，失败0条；"
+        "没有写入的第一条是原内容ID为：102，从这一条起共3条没有写入，请检查mysql后从这一条起重新导入。";
+    // No failure line for each row left.
+    EXPECT_EQ(log_lines(form), (Lines{stopped, std::string(kAdded) + "101"}));
+    EXPECT_EQ(form.messages, Lines{stopped});
+    EXPECT_EQ(form.events_processed, 1);
+    EXPECT_EQ(form.button_history, (Lines{"导入中…… (disabled)", "导入NUVOKCMS MYSQL"}));
+    EXPECT_TRUE(log_box_refreshed());
+}
+
+}  // namespace
+}  // namespace dede::testing
