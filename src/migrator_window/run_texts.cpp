@@ -53,10 +53,19 @@ std::string run_counts(const site_migration::RunResult& result) {
 }
 
 std::string end_message(const site_migration::RunResult& result,
-                        const site_migration::Verification* verification, const std::string& report_error) {
+                        const site_migration::Verification* verification, const std::string& report_error,
+                        bool stop_clicked) {
     if (result.outcome == RunOutcome::refused) return "整站迁移未开始：" + result.message;
-    std::string text = result.outcome == RunOutcome::completed ? "整站迁移完成：" + run_counts(result) + "。"
-                                                               : "整站迁移停止：" + result.message;
+    std::string text;
+    if (result.outcome == RunOutcome::completed) {
+        text = "整站迁移完成：" + run_counts(result) + "。";
+    } else if (stop_clicked) {
+        text = "整站迁移已停止：" + run_counts(result) +
+               "。已写入的数据都已保存，再次点击“开始迁移”会从中断处继续。";
+    } else {
+        // A lost connection: the run's own words say which and why.
+        text = "整站迁移停止：" + result.message;
+    }
     if (verification) {
         if (!verification->error.empty()) {
             text += "\n核对失败：" + verification->error;

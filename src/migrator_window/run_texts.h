@@ -19,8 +19,10 @@ int progress_permille(const site_migration::Progress& progress);
 std::string run_counts(const site_migration::RunResult& result);
 
 // The message box at the end of a run. `verification` is null when the run
-// was refused (nothing written, nothing to check).
+// was refused (nothing written, nothing to check); `stop_clicked`: the user
+// stopped it, rather than a lost connection.
 std::string end_message(const site_migration::RunResult& result,
-                        const site_migration::Verification* verification, const std::string& report_error);
+                        const site_migration::Verification* verification, const std::string& report_error,
+                        bool stop_clicked);
 
 }  // namespace dede::site_page

@@ -120,7 +120,10 @@ void SiteMigrationPage::start() {
     form_.log().set_listener([this](std::string_view line) { take_log_line(line); });
     if (worker_.joinable()) worker_.join();
     last_post_ = {};
-    worker_ = std::thread([this, settings = std::move(settings)]() mutable { run(std::move(settings)); });
+    ++run_number_;
+    worker_ = std::thread([this, settings = std::move(settings), run = run_number_]() mutable {
+        run_on_worker(std::move(settings), run);
+    });
 }
 
 void SiteMigrationPage::stop() {
@@ -140,11 +143,11 @@ void SiteMigrationPage::stop_and_wait() {
     }
 }
 
-void SiteMigrationPage::run(site_migration::RunSettings settings) {
+void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std::uint64_t run) {
     auto end = std::make_shared<RunEnd>();
     end->result = site_migration::run_site_migration(
-        settings, stop_, [this](const site_migration::Progress& progress) { post_progress(progress); },
-        form_.log());
+        settings, stop_,
+        [this, run](const site_migration::Progress& progress) { post_progress(progress, run); }, form_.log());
     // Closing the window skips the verification: the next run checks.
     if (end->result.outcome != RunOutcome::refused && !closing_) {
         end->verification = site_migration::verify_site(settings.profile, &end->result);
@@ -155,15 +158,15 @@ void SiteMigrationPage::run(site_migration::RunSettings settings) {
         }
     }
     QMetaObject::invokeMethod(
-        this, [this, end] { finish(*end); }, Qt::QueuedConnection);
+        this, [this, end, run] { finish(*end, run); }, Qt::QueuedConnection);
 }
 
-void SiteMigrationPage::post_progress(const site_migration::Progress& progress) {
+void SiteMigrationPage::post_progress(const site_migration::Progress& progress, std::uint64_t run) {
     const auto now = std::chrono::steady_clock::now();
     if (!progress.step.finished && now - last_post_ < kProgressInterval) return;
     last_post_ = now;
     QMetaObject::invokeMethod(
-        this, [this, progress] { show_progress(progress); }, Qt::QueuedConnection);
+        this, [this, progress, run] { show_progress(progress, run); }, Qt::QueuedConnection);
 }
 
 void SiteMigrationPage::take_log_line(std::string_view line) {
@@ -186,22 +189,23 @@ void SiteMigrationPage::show_new_log_lines() {
     form_.set_text(kRunLog, text);
 }
 
-void SiteMigrationPage::show_progress(const site_migration::Progress& progress) {
-    if (!running_) return;
+void SiteMigrationPage::show_progress(const site_migration::Progress& progress, std::uint64_t run) {
+    if (!running_ || run != run_number_) return;
     if (!stop_) form_.set_text(kProgressLine, progress_line(progress));
     qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(progress_permille(progress));
     show_new_log_lines();
 }
 
-void SiteMigrationPage::finish(const RunEnd& end) {
-    if (!running_) return;  // the window closed meanwhile and cleaned up
+void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
+    // A run the closing window already ended and cleaned up after.
+    if (!running_ || run != run_number_) return;
     if (worker_.joinable()) worker_.join();
     form_.log().set_listener({});
     show_new_log_lines();
 
     const auto& result = end.result;
     const site_migration::Verification* verification = end.verification ? &*end.verification : nullptr;
-    const std::string message = end_message(result, verification, end.report_error);
+    const std::string message = end_message(result, verification, end.report_error, stop_);
     std::string line = message;
     std::replace(line.begin(), line.end(), '\n', ' ');
     form_.set_text(kProgressLine, line);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -43,14 +44,15 @@ private:
     void open_report();
 
     // On the worker thread.
-    void run(site_migration::RunSettings settings);
-    void post_progress(const site_migration::Progress& progress);
+    // `run` numbers the run, so that what a run posts never reaches a later one.
+    void run_on_worker(site_migration::RunSettings settings, std::uint64_t run);
+    void post_progress(const site_migration::Progress& progress, std::uint64_t run);
     void take_log_line(std::string_view line);
 
     // On the window's thread.
-    void show_progress(const site_migration::Progress& progress);
+    void show_progress(const site_migration::Progress& progress, std::uint64_t run);
     void show_new_log_lines();
-    void finish(const RunEnd& end);
+    void finish(const RunEnd& end, std::uint64_t run);
     void set_running(bool running);
     void set_enabled(std::string_view control, bool enabled);
 
@@ -61,6 +63,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> closing_{false};
     bool running_ = false;
+    std::uint64_t run_number_ = 0;
     std::filesystem::path report_;
 
     // Worker side: when progress was last posted.

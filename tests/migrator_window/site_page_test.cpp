@@ -245,7 +245,8 @@ TEST_F(SitePageStop, StopMidwayThenASecondStartCompletesTheSite) {
     page.click("停止");
     ASSERT_TRUE(wait_until([&] { return !page.form().background_work(); }));
     const std::string stopped = page.printed();
-    EXPECT_NE(stopped.find("message: 整站迁移停止"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("message: 整站迁移已停止：写入"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("再次点击“开始迁移”会从中断处继续。"), std::string::npos) << stopped;
     page.expect_buttons_usable();
     const int written = std::stoi(target->value("SELECT count(*) FROM zq_content"));
     EXPECT_GT(written, 0);
@@ -266,13 +267,12 @@ TEST_F(SitePageStop, StopMidwayThenASecondStartCompletesTheSite) {
 TEST_F(SitePageStopMysql, ScriptStartsARunStopsItAndClosingAsksFirst) {
     // `start` goes on at once; `click 停止` waits until the run has ended.
     const std::string printed = page.run(boxes() + "start 开始迁移\nprint 停止\nclick 停止\nprint 停止\n");
-    EXPECT_NE(printed.find("停止 [enabled]\nmessage: 整站迁移停止"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("停止 [enabled]\nmessage: 整站迁移已停止"), std::string::npos) << printed;
     EXPECT_NE(printed.find("\n停止 [disabled]\n"), std::string::npos) << printed;
     page.expect_buttons_usable();
 
     // Closing during a run asks first: "No" keeps the window and the run,
     // "Yes" stops the run and closes.
-    page.form().set_script_output(nullptr);
     page.window().show();
     page.click("开始迁移");
     const auto answer = [](QMessageBox::StandardButton button) {
@@ -289,6 +289,12 @@ TEST_F(SitePageStopMysql, ScriptStartsARunStopsItAndClosingAsksFirst) {
     EXPECT_TRUE(page.window().close());
     EXPECT_FALSE(page.form().background_work());
     page.expect_buttons_usable();
+    EXPECT_EQ(page.printed(), "");
+
+    // What the closed run still had on its way never reaches the next run.
+    const std::string next = page.run("click 开始迁移\n");
+    EXPECT_EQ(next.find("停止"), std::string::npos) << next;
+    EXPECT_NE(next.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << next;
 }
 
 // The boxes a profile fills, on every page, for a target of `kind`.
