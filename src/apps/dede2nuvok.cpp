@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
     CLI::App app{"dede2nuvok：把整个织梦（DedeCMS）网站一步迁移到NUVOKCMS", "dede2nuvok"};
     app.set_version_flag("--version", std::string(dede::kVersion));
     app.require_subcommand(1);
+    app.footer(
+        "密码可由环境变量 DEDE2NUVOK_SOURCE_PASSWORD 和 DEDE2NUVOK_TARGET_PASSWORD 给出（优先于配置文件）。\n"
+        "退出状态：0 所有应迁移的内容都已在NUVOKCMS中；1 有内容未迁移或迁移被停止；2 用法或配置错误。");
 
     std::string profile_file;
     std::string report_folder;

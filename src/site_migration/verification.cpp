@@ -152,6 +152,8 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
                             item.reason = MissingReason::category_without_code;
                         } else if (problem) {
                             item.detail = problem->error;
+                        } else if (run && run->outcome != RunOutcome::completed) {
+                            item.detail = "运行中途停止，尚未写入；再次运行会继续";
                         }
                     }
                     verification.missing.push_back(std::move(item));

@@ -2,7 +2,10 @@
 // and the dry run, on the sample site with a SQLite target.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -137,6 +140,76 @@ TEST(Dede2nuvokTest, AnUnreachableSourceIsToldAndExitsWithOne) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("无法连接织梦数据库 127.0.0.1:1"), std::string::npos) << outcome.err;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+}
+
+// Starts dede2nuvok with its output on a pipe; the first Ctrl+C goes once a
+// line that `wait_for` names has come, the second (when asked) right after.
+Outcome interrupted(const std::string& arguments, const std::string& wait_for, bool twice) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        execl("/bin/sh", "sh", "-c", (std::string("exec ") + DEDE2NUVOK + " " + arguments).c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    bool sent = false;
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (!sent && text.find(wait_for) != std::string::npos) {
+            kill(child, SIGINT);
+            // Apart, or the two could arrive as one.
+            if (twice) {
+                usleep(100 * 1000);
+                kill(child, SIGINT);
+            }
+            sent = true;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(sent) << text;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text, ""};
+}
+
+TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
+    RunFolder folder;
+    DedeSite site;
+    // Enough articles that the run is still busy when Ctrl+C comes.
+    site.run(
+        "INSERT INTO dede_archives (id, typeid, channel, click, title, shorttitle, litpic, pubdate, "
+        "senddate, "
+        "keywords, voteid, description, filename) SELECT 1000 + seq, 2, 1, 0, CONCAT('第', seq, '篇'), '', "
+        "'', "
+        "1704416400, 1704416400, '', 0, '', '' FROM seq_1_to_30000;"
+        "INSERT INTO dede_addonarticle (aid, typeid, body) SELECT 1000 + seq, 2, REPEAT('正文', 200) FROM "
+        "seq_1_to_30000");
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string profile =
+        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+    setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
+
+    const Outcome stopped = interrupted("migrate " + profile, "[1/10] 分类", false);
+    EXPECT_EQ(stopped.status, 1) << stopped.out;
+    EXPECT_NE(stopped.out.find("已停止：已写入的数据都已保存"), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("核对报告："), std::string::npos) << stopped.out;
+    const long articles = std::stol(target->value("SELECT count(*) FROM zq_content"));
+    EXPECT_LT(articles, 30003);
+
+    // The second Ctrl+C does not wait for the row, the summary or the report.
+    const Outcome ended = interrupted("migrate " + profile, "[1/10] 分类", true);
+    EXPECT_EQ(ended.status, 1) << ended.out;
+    EXPECT_EQ(ended.out.find("核对报告："), std::string::npos) << ended.out;
+
+    const Outcome rest = dede2nuvok(folder, "migrate " + profile, password_variable());
+    EXPECT_EQ(rest.status, 0) << rest.out << rest.err;
+    unsetenv("DEDE2NUVOK_SOURCE_PASSWORD");
 }
 
 }  // namespace
