@@ -2,6 +2,8 @@
 
 namespace dede {
 
+ExecutionLog::ExecutionLog(ExecutionLog&& other) { *this = std::move(other); }
+
 ExecutionLog& ExecutionLog::operator=(ExecutionLog&& other) {
     if (this == &other) return *this;
     const std::scoped_lock lock(mutex_, other.mutex_);

@@ -21,7 +21,9 @@ public:
     using Listener = std::function<void(std::string_view line)>;
 
     explicit ExecutionLog(Clock clock = current_local_time) : clock_(std::move(clock)) {}
-    // Starts over with another log's lines and clock (tests reset a form's log).
+    // Takes over another log's lines, clock and listener (a form returned by
+    // value, a test that resets a form's log). Not while a thread writes to it.
+    ExecutionLog(ExecutionLog&& other);
     ExecutionLog& operator=(ExecutionLog&& other);
 
     // Puts `line` + log_time_text(now) + CR LF in front of the log. Lines end
