@@ -1,5 +1,5 @@
 // The page "整站迁移" of both migrator windows against the test MariaDB:
-// a run through the page leaves the tables the run itself leaves, a stop
+// a run through the page leaves the tables `dede2nuvok migrate` leaves, a stop
 // midway and a second start complete the site, a failed login leaves the
 // buttons usable, and profiles go to and from the boxes.
 
@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,7 +26,6 @@
 namespace dede::testing {
 namespace {
 
-using site_migration::RunOutcome;
 using site_migration::SiteProfile;
 using site_migration::TargetKind;
 
@@ -141,17 +140,19 @@ protected:
     RunFolder folder;
 };
 
-TEST_P(SitePageTest, RunThroughThePageLeavesTheTablesOfTheRunItself) {
+TEST_P(SitePageTest, RunThroughThePageLeavesTheTablesOfTheCommandLine) {
     const std::string run_start = now_text();
     DedeSite site;
-    const auto direct = make_target(GetParam(), folder, "direct");
+    const auto by_command = make_target(GetParam(), folder, "command");
     const auto through_page = make_target(GetParam(), folder, "page");
 
-    ExecutionLog direct_log;
-    const std::atomic<bool> no_stop{false};
-    const auto direct_result = site_migration::run_site_migration(
-        {sample_profile(site, *direct), true, false}, no_stop, {}, direct_log);
-    ASSERT_EQ(direct_result.outcome, RunOutcome::completed) << direct_result.message;
+    // dede2nuvok migrate with the same settings, passwords in the profile.
+    const std::string profile_file = (folder.path() / "site.toml").string();
+    std::ofstream(profile_file, std::ios::binary)
+        << site_migration::render_site_profile(sample_profile(site, *by_command), true);
+    const std::string command = std::string(DEDE2NUVOK) + " migrate " + profile_file + " --fresh --report " +
+                                folder.path().string() + " >" + folder.path().string() + "/out.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_text(folder.path().string() + "/out.txt");
 
     PageWindow page(GetParam());
     const SiteProfile profile = sample_profile(site, *through_page);
@@ -159,7 +160,7 @@ TEST_P(SitePageTest, RunThroughThePageLeavesTheTablesOfTheRunItself) {
         boxes_script(profile) + "check 重新开始（清空分类和文章） on\npage 选择夹1 10\nclick 开始迁移\n");
     EXPECT_NE(printed.find("message: 整站迁移完成：写入"), std::string::npos) << printed;
     EXPECT_NE(printed.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << printed;
-    expect_same_tables(*direct, *through_page, run_start);
+    expect_same_tables(*by_command, *through_page, run_start);
 
     // The page shows the end, the log and the report; the buttons work again.
     page.expect_buttons_usable();
