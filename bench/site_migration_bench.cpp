@@ -3,7 +3,8 @@
 // MySQL database by `run_site_migration` (articles only), and by the buttons
 // (the content table's reset, "查询文章" into the content list, then the
 // import). Each run happens in a child process of its own, so its peak
-// memory (child_peak_rss_MiB) is its own and not the largest so far.
+// memory (child_peak_rss_MiB) is its own and not the largest so far, and its
+// processor time (child_cpu_s) is counted apart from the servers'.
 //
 // Server: see bench_database.h. The DedeCMS databases dede_bench_site_10000
 // and dede_bench (100,000, shared with source_query_bench) are filled on
@@ -97,15 +98,23 @@ long target_rows(const Server& server, TargetKind kind) {
     return rows;
 }
 
+// What a child process used: its peak memory and its processor time.
+struct ChildUsage {
+    long peak_kib = 0;
+    double cpu_seconds = 0;
+};
+
 // Runs `work` in a child process; its wall time is the iteration's, its
-// peak memory goes into `peak_kib`. False when the child failed.
-bool in_child(const std::function<bool()>& work, long& peak_kib) {
+// usage is added to `used`. False when the child failed.
+bool in_child(const std::function<bool()>& work, ChildUsage& used) {
     const pid_t child = fork();
     if (child == 0) _exit(work() ? 0 : 1);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    peak_kib = std::max(peak_kib, usage.ru_maxrss);
+    used.peak_kib = std::max(used.peak_kib, usage.ru_maxrss);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    used.cpu_seconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -160,14 +169,14 @@ void run_bench(benchmark::State& state, bool one_step_run) {
     const auto kind = static_cast<TargetKind>(state.range(0));
     const int articles = static_cast<int>(state.range(1));
     dede::bench::prepare_database(server, source_database(articles), articles);
-    long peak_kib = 0;
+    ChildUsage used;
     for (auto _ : state) {
         state.PauseTiming();
         prepare_target(server, kind);
         state.ResumeTiming();
         const bool ok = in_child(
             [&] { return one_step_run ? one_step(server, kind, articles) : by_hand(server, kind, articles); },
-            peak_kib);
+            used);
         state.PauseTiming();
         if (!ok || target_rows(server, kind) != articles)
             state.SkipWithError("the migration did not move every article");
@@ -175,7 +184,9 @@ void run_bench(benchmark::State& state, bool one_step_run) {
     }
     state.counters["rows_per_second"] = benchmark::Counter(
         static_cast<double>(articles) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["child_peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+    state.counters["child_peak_rss_MiB"] = static_cast<double>(used.peak_kib) / 1024.0;
+    // The client's own processor time, which a busy machine disturbs less than the wall time.
+    state.counters["child_cpu_s"] = used.cpu_seconds / static_cast<double>(state.iterations());
     std::filesystem::remove(sqlite_file());
 }
 

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <set>
-#include <unordered_set>
 
 #include "common/staging_list.h"
 #include "common/text.h"
@@ -66,6 +65,12 @@ private:
     bool target_lost() {
         return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() +
                        "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。");
+    }
+    // A question to the target that it did not answer (a lost connection, a missing table).
+    bool target_unanswered() {
+        if (c_.target.lost()) return target_lost();
+        return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() +
+                       "），迁移已停止；已写入的数据都已保存，排除问题后再次运行同一命令会从中断处继续。");
     }
 
     // Writes one row; false when the target was lost.
@@ -149,7 +154,7 @@ bool Runner::stream_categories(StepTracker& tracker) {
     if (!read) return source_lost();
     StagingList& list = *read;
     const auto existing = target_keys("SELECT scode FROM zq_content_sort");
-    if (!existing) return target_lost();
+    if (!existing) return target_unanswered();
     const std::string run_time = current_time_text();
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (stopping()) return false;
@@ -211,7 +216,7 @@ bool Runner::stream_content(StepTracker& tracker, const ContentKind& kind) {
                 (ids.empty() ? ids : ids += ',') +=
                     std::to_string(text_to_int(list.cell(row, content_col::kItemId)));
             auto found = target_keys("SELECT id FROM zq_content WHERE id in (" + ids + ")");
-            if (!found) return target_lost();
+            if (!found) return target_unanswered();
             existing = std::move(*found);
         }
         for (std::size_t row = 0; row < list.row_count(); ++row) {
@@ -247,8 +252,14 @@ bool Runner::stream_pages(StepTracker& tracker) {
     if (!read) return source_lost();
     StagingList& list = *read;
     // Single pages get new ids: one is there when its category and title are.
-    const auto existing = target_keys("SELECT scode, title FROM zq_content");
-    if (!existing) return target_lost();
+    std::string codes;
+    for (const SiteCategory& category : site_.all())
+        if (category.page_kind == 1)
+            (codes.empty() ? codes : codes += ',') +=
+                c_.target.value_text(std::to_string(site_.code(category.id)));
+    if (codes.empty()) return true;
+    const auto existing = target_keys("SELECT scode, title FROM zq_content WHERE scode in (" + codes + ")");
+    if (!existing) return target_unanswered();
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (stopping()) return false;
         const std::string dede_id = list.cell(row, content_col::kCategoryId);
@@ -287,7 +298,7 @@ bool Runner::stream_links(StepTracker& tracker) {
     if (!read) return source_lost();
     const StagingList& list = *read;
     const auto existing = target_keys("SELECT name, link FROM zq_link");
-    if (!existing) return target_lost();
+    if (!existing) return target_unanswered();
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (stopping()) return false;
         if (existing->contains(key_of(list.cell(row, 0), undo_quote_doubling(list.cell(row, 1))))) {
@@ -342,7 +353,7 @@ bool Runner::stream_urls(StepTracker& tracker) {
         const auto rows = c_.target.select("SELECT id, create_time, filename FROM zq_content WHERE " +
                                            filter + " and id > " + std::to_string(after) +
                                            " order by id limit " + std::to_string(c_.batch_size));
-        if (!rows) return target_lost();
+        if (!rows) return target_unanswered();
         if (rows->empty()) return true;
         StagingList list(content_list_columns());
         for (const auto& values : *rows) {
