@@ -40,6 +40,9 @@ void build_control(QWidget* parent, const ControlSpec& spec, const StagingListLo
         case Kind::Label:
             add_label(parent, spec.name, spec.text, spec.place);
             break;
+        case Kind::ProgressBar:
+            add_progress_bar(parent, spec.name, spec.place);
+            break;
         case Kind::StagingView:
             add_staging_view(parent, spec.name, lists(spec.name), spec.place);
             break;

@@ -26,6 +26,7 @@ struct ControlSpec {
         CheckBox,
         Label,
         StagingView,
+        ProgressBar,
     };
     Kind kind;
     std::string_view name;

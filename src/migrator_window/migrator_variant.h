@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "migrator_window/control_spec.h"
+#include "site_migration/site_profile.h"
 #include "source/source_operations.h"
 
 namespace dede {
@@ -23,6 +24,8 @@ struct MigratorVariant {
     // Every button named here runs its operation when clicked; a button the
     // window has but no span names stays unbound.
     std::vector<std::span<const ButtonOperation>> operations;
+    // Where the page "整站迁移" writes.
+    site_migration::TargetKind site_target;
 };
 
 // dede_to_sqlite (library migrator_window_sqlite).

@@ -1,6 +1,8 @@
 #include "migrator_window/migrator_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <iostream>
@@ -9,6 +11,7 @@
 
 #include "common/program_info.h"
 #include "migrator_window/shared_pages.h"
+#include "migrator_window/site_page_controls.h"
 #include "source/staging_layouts.h"
 
 namespace dede {
@@ -30,11 +33,18 @@ MigratorWindow::MigratorWindow(const MigratorVariant& variant, ExecutionLog& log
     add_staging_view(this, kContentList, content_list_, kContentListPlace);
     bind_buttons(variant);
 
+    std::vector<std::string> manual_buttons;
+    for (const auto& operations : variant.operations)
+        for (const ButtonOperation& operation : operations) manual_buttons.emplace_back(operation.button);
+    site_page_ = std::make_unique<SiteMigrationPage>(form_, variant.site_target, std::move(manual_buttons));
+
     findChild<QCheckBox*>(QStringLiteral("选择框2"))->setChecked(true);
     findChild<QCheckBox*>(QStringLiteral("选择框4"))->setChecked(true);
 }
 
 MigratorWindow::~MigratorWindow() {
+    // A run still going ends first, while the controls it reports to exist.
+    site_page_.reset();
     // The views read the staging lists until they are gone (a closing window
     // still asks for headers), and the lists are members: the views go first.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
@@ -59,6 +69,23 @@ void MigratorWindow::build_pages(const MigratorVariant& variant) {
         for (const PageControls& extra : variant.controls)
             if (extra.page == number) build_controls(page, extra.controls, lists);
     }
+    build_controls(add_page(tabs, site_page::kCaption), site_page::controls(), lists);
+}
+
+void MigratorWindow::closeEvent(QCloseEvent* event) {
+    if (site_page_->running()) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("信息："),
+            QStringLiteral(
+                "整站迁移还在进行。停止迁移并关闭窗口吗？已写入的数据会保留，再次开始迁移即可继续。"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        site_page_->stop_and_wait();
+    }
+    event->accept();
 }
 
 void MigratorWindow::bind_buttons(const MigratorVariant& variant) {

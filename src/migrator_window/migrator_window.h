@@ -1,11 +1,13 @@
 #pragma once
-// The window of both migrators: the tab control of nine pages above the
-// content staging list, the four staging lists, and the buttons bound to the
-// operations of the variant.
+// The window of both migrators: the tab control of ten pages above the
+// content staging list (nine for the buttons, the tenth for the whole-site
+// run), the four staging lists, and the buttons bound to the operations of
+// the variant.
 
 #include "common/execution_log.h"
 #include "common/staging_list.h"
 #include "migrator_window/migrator_variant.h"
+#include "migrator_window/site_page.h"
 #include "window_common/widget_form.h"
 #include "window_common/window_program.h"
 
@@ -18,6 +20,10 @@ public:
 
     WidgetForm& form() override { return form_; }
 
+protected:
+    // Closing during a whole-site run asks whether to stop it first.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void build_pages(const MigratorVariant& variant);
     void bind_buttons(const MigratorVariant& variant);
@@ -28,6 +34,7 @@ private:
     StagingList link_list_;
     StagingList tag_list_;
     WidgetForm form_;
+    std::unique_ptr<SiteMigrationPage> site_page_;
 };
 
 // The program: the window on screen, or the scripted mode (`--script FILE`).

@@ -82,8 +82,9 @@ public:
             {"set", &ScriptSession::set},     {"load", &ScriptSession::load},
             {"check", &ScriptSession::check}, {"answer", &ScriptSession::answer},
             {"copy", &ScriptSession::copy},   {"click", &ScriptSession::click},
-            {"print", &ScriptSession::print}, {"save", &ScriptSession::save},
-            {"page", &ScriptSession::page},   {"shot", &ScriptSession::shot},
+            {"start", &ScriptSession::start}, {"print", &ScriptSession::print},
+            {"save", &ScriptSession::save},   {"page", &ScriptSession::page},
+            {"shot", &ScriptSession::shot},
         };
         if (command == "show") return true;
         for (const auto& [name, handler] : kCommands) {
@@ -93,6 +94,10 @@ public:
             }
         }
         throw ScriptError{"unknown command \"" + command + "\""};
+    }
+
+    void wait_for_background_work() {
+        while (form_.background_work()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
 private:
@@ -142,11 +147,21 @@ private:
         set_widget_text(edit_box(to), text);
     }
 
-    void click(const std::string& rest) {
-        auto* button = qobject_cast<QAbstractButton*>(&control(rest));
-        if (!button) throw ScriptError{"\"" + rest + "\" is not a button"};
-        button->click();
+    QAbstractButton& button(const std::string& name) {
+        auto* button = qobject_cast<QAbstractButton*>(&control(name));
+        if (!button) throw ScriptError{"\"" + name + "\" is not a button"};
+        return *button;
     }
+
+    // A click runs its operation to its end, and waits for work it leaves
+    // going (a run on a worker thread, or the end of a run it stops).
+    void click(const std::string& rest) {
+        button(rest).click();
+        wait_for_background_work();
+    }
+
+    // A click that does not wait for the work it starts.
+    void start(const std::string& rest) { button(rest).click(); }
 
     std::string printed(const std::string& name) {
         if (name == "clipboard") return std_text(QGuiApplication::clipboard()->text()) + "\n";
@@ -239,6 +254,8 @@ ScriptOutcome run_script(std::istream& script, WidgetForm& form, std::ostream& o
             return {2, false};
         }
     }
+    // Work a `start` left going ends before the program does.
+    if (!show) session.wait_for_background_work();
     return {0, show};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Runs a script of window commands (set, load, check, answer, copy, click,
-// print, save, page, shot, show) against a window through its WidgetForm.
+// start, print, save, page, shot, show) against a window through its WidgetForm.
 
 #include <istream>
 #include <ostream>

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTextEdit>
 #include <QUrl>
 #include <stdexcept>
@@ -50,6 +51,7 @@ std::string widget_text(const QWidget& widget) {
         return std_text(plain_text(widget, edit->toPlainText()));
     if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) return std_text(button->text());
     if (auto* label = qobject_cast<const QLabel*>(&widget)) return std_text(label->text());
+    if (auto* bar = qobject_cast<const QProgressBar*>(&widget)) return std_text(bar->text());
     return {};
 }
 
@@ -82,6 +84,10 @@ void WidgetForm::set_text(std::string_view control, std::string_view text) {
 bool WidgetForm::is_checked(std::string_view control) const {
     auto* button = qobject_cast<QAbstractButton*>(find_control(control));
     return button && button->isChecked();
+}
+
+void WidgetForm::set_checked(std::string_view control, bool checked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(find_control(control))) button->setChecked(checked);
 }
 
 void WidgetForm::set_button(std::string_view control, std::string_view caption, bool enabled) {
@@ -154,6 +160,13 @@ std::optional<std::string> WidgetForm::choose_folder(std::string_view title) {
     if (script_out_) return next_answer();
     const QString path =
         QFileDialog::getExistingDirectory(&root_, qt_text(title), QString(), QFileDialog::ShowDirsOnly);
+    if (path.isEmpty()) return std::nullopt;
+    return std_text(path);
+}
+
+std::optional<std::string> WidgetForm::choose_save_file(std::string_view title, std::string_view filter) {
+    if (script_out_) return next_answer();
+    const QString path = QFileDialog::getSaveFileName(&root_, qt_text(title), QString(), qt_text(filter));
     if (path.isEmpty()) return std::nullopt;
     return std_text(path);
 }

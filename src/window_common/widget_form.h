@@ -28,12 +28,22 @@ public:
     bool scripted() const { return script_out_ != nullptr; }
     void queue_dialog_answer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
 
+    // A file name to write to: the save dialog, or the script's next answer.
+    std::optional<std::string> choose_save_file(std::string_view title, std::string_view filter);
+
+    // Work that goes on after a click returned (a run on a worker thread).
+    // The scripted mode's `click` waits until none is left.
+    void begin_background_work() { ++background_work_; }
+    void end_background_work() { --background_work_; }
+    bool background_work() const { return background_work_ > 0; }
+
     QWidget* find_control(std::string_view name) const;
     QWidget& root() const { return root_; }
 
     std::string text(std::string_view control) const override;
     void set_text(std::string_view control, std::string_view text) override;
     bool is_checked(std::string_view control) const override;
+    void set_checked(std::string_view control, bool checked);
     void set_button(std::string_view control, std::string_view caption, bool enabled) override;
     std::vector<std::string> list_items(std::string_view control) const override;
     void set_list_items(std::string_view control, const std::vector<std::string>& items) override;
@@ -56,6 +66,7 @@ private:
     std::map<std::string, StagingList*, std::less<>> lists_;
     std::ostream* script_out_ = nullptr;
     std::deque<std::optional<std::string>> answers_;
+    int background_work_ = 0;
     // When pending events were last handled (long operations yield per row).
     QElapsedTimer since_events_;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/memory_form.h"
 
 namespace dede {
@@ -37,6 +40,31 @@ TEST(ExecutionLog, ASinkGetsEachLineAsItComesAndTheLogKeepsNone) {
     log.prepend("b");
     EXPECT_EQ(sent, "a2022年1月2日3时4分5秒\r\nb2022年1月2日3时4分5秒\r\n");
     EXPECT_EQ(log.text(), "");
+}
+
+TEST(ExecutionLog, WorkerLinesReachTheListenerAndTheReaderWhole) {
+    // A worker thread logs while the window reads: every line arrives once,
+    // whole, and the listener sees each as it is added.
+    ExecutionLog log([] { return DateTime{2022, 1, 2, 3, 4, 5}; });
+    std::atomic<int> heard = 0;
+    log.set_listener([&](std::string_view line) {
+        if (line.starts_with("row") && line.ends_with("\r\n")) ++heard;
+    });
+    constexpr int kLines = 5000;
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i) log.prepend("row" + std::to_string(i));
+    });
+    while (heard < kLines) (void)log.text();
+    worker.join();
+    log.set_listener({});
+    log.prepend("after");
+    EXPECT_EQ(heard, kLines);
+    const std::string& text = log.text();
+    EXPECT_TRUE(text.starts_with("after"));
+    EXPECT_TRUE(text.ends_with("row02022年1月2日3时4分5秒\r\n"));
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, std::size_t{kLines + 1});
 }
 
 }  // namespace

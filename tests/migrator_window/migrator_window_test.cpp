@@ -183,7 +183,7 @@ class MigratorWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void windowsHaveTitleSizeAndNinePages_data() {
+    void windowsHaveTitleSizeAndTenPages_data() {
         QTest::addColumn<bool>("sqlite");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("importPage");
@@ -192,7 +192,7 @@ private slots:
         QTest::newRow("mysql") << false << "数据库导入NKMYSQL 20221025 3.2.1版"
                                << "DE导MYSQL";
     }
-    void windowsHaveTitleSizeAndNinePages() {
+    void windowsHaveTitleSizeAndTenPages() {
         QFETCH(bool, sqlite);
         QFETCH(QString, title);
         QFETCH(QString, importPage);
@@ -204,9 +204,9 @@ private slots:
         auto* tabs = control<QTabWidget>(window, "选择夹1");
         QVERIFY(tabs);
         QCOMPARE(tabs->geometry(), QRect(7, 7, 1381, 265));
-        const QStringList captions{"DE数据库",    "",         "重置分类和文章",
-                                   "自定义模型",  "文章tags", "友情链接",
-                                   "URL格式处理", "执行记录", "软件教程"};
+        const QStringList captions{"DE数据库", "",         "重置分类和文章", "自定义模型",
+                                   "文章tags", "友情链接", "URL格式处理",    "执行记录",
+                                   "软件教程", "整站迁移"};
         QCOMPARE(tabs->count(), captions.size());
         for (int i = 0; i < tabs->count(); ++i) QCOMPARE(tabs->tabText(i), i == 1 ? importPage : captions[i]);
 
@@ -221,6 +221,58 @@ private slots:
         QVERIFY(usage.contains("本软件推荐用PHPSTUDY2018 + MYSQL5.1 进行操作"));
         QVERIFY(usage.contains("本软件不支持MYSQL5.7  请把网站下载到本地安装后使用本软件。"));
         QVERIFY(usage.contains("nuvokcms开发助手"));
+    }
+
+    void siteMigrationPageHasItsControlsAndDefaults() {
+        // Captions are the objectNames; every part is ticked, the fresh start
+        // and the saved passwords are not, and only a run enables the stop.
+        const struct {
+            const char* name;
+            bool checked;
+        } boxes[] = {
+            {"分类", true},
+            {"文章", true},
+            {"图集", true},
+            {"软件", true},
+            {"商品", true},
+            {"自定义模型", true},
+            {"单页", true},
+            {"tags", true},
+            {"友情链接", true},
+            {"详情页URL", true},
+            {"重新开始（清空分类和文章）", false},
+            {"保存密码", false},
+        };
+        const struct {
+            const char* name;
+            bool enabled;
+        } buttons[] = {{"开始迁移", true},
+                       {"停止", false},
+                       {"载入配置", true},
+                       {"保存配置", true},
+                       {"打开核对报告", false}};
+        for (const MigratorVariant* variant : {&sqlite_migrator(), &mysql_migrator()}) {
+            ExecutionLog log;
+            MigratorWindow window(*variant, log);
+            QWidget* page = control<QTabWidget>(window, "选择夹1")->widget(9);
+            for (const auto& box : boxes) {
+                auto* check = control<QCheckBox>(window, box.name);
+                QVERIFY2(check && check->parentWidget() == page, box.name);
+                QCOMPARE(check->text(), QString::fromUtf8(box.name));
+                QCOMPARE(check->isChecked(), box.checked);
+            }
+            for (const auto& button : buttons) {
+                auto* push = control<QPushButton>(window, button.name);
+                QVERIFY2(push && push->parentWidget() == page, button.name);
+                QCOMPARE(push->text(), QString::fromUtf8(button.name));
+                QCOMPARE(push->isEnabled(), button.enabled);
+            }
+            QCOMPARE(q(window.form().text("分类对应")), QString());
+            QCOMPARE(q(window.form().text("分类对应标签")), QString("分类对应："));
+            QCOMPARE(q(window.form().text("进度条")), QString("0%"));
+            for (const char* name : {"进度", "迁移记录", "核对结果"})
+                QCOMPARE(q(window.form().text(name)), QString());
+        }
     }
 
     void sqliteWindowHasSharedAndOwnControls() {

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/execution_log.h"
 #include "common/staging_list.h"
@@ -38,6 +39,28 @@ public:
             form_.message(folder ? "选了" + *folder : "取消了");
             form_.set_button("按钮1", "查询中……", false);
         });
+        // Work on a worker thread that reports its end to the window later,
+        // as the whole-site run does.
+        add_label(first, "标签1", "", {220, 0, 80, 20});
+        auto* worker_button = add_button(first, "按钮2", "开始", {120, 30, 80, 20});
+        QObject::connect(worker_button, &QPushButton::clicked, [this] {
+            form_.begin_background_work();
+            form_.set_text("标签1", "进行中");
+            if (worker_.joinable()) worker_.join();
+            worker_ = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        form_.set_text("标签1", "完成");
+                        form_.end_background_work();
+                    },
+                    Qt::QueuedConnection);
+            });
+        });
+    }
+    ~SampleWindow() override {
+        if (worker_.joinable()) worker_.join();
     }
 
     WidgetForm& form() { return form_; }
@@ -46,6 +69,7 @@ private:
     ExecutionLog log_;
     StagingList list_;
     WidgetForm form_;
+    std::thread worker_;
 };
 
 class ScriptRunnerTest : public QObject {
@@ -98,6 +122,16 @@ private slots:
         QCOMPARE(window.form().staging_list("超级列表框1").row_count(), std::size_t{1});
     }
 
+    void clickWaitsForWorkLeftGoingAndStartDoesNot() {
+        SampleWindow window;
+        Run result = run(window, "click 按钮2\nprint 标签1\nstart 按钮2\nprint 标签1\n");
+        QCOMPARE(result.outcome.exit_status, 0);
+        QCOMPARE(QString::fromStdString(result.out), QString("完成\n进行中\n"));
+        // The script waited at its end for the work `start` left going.
+        QCOMPARE(QString::fromStdString(window.form().text("标签1")), QString("完成"));
+        QVERIFY(!window.form().background_work());
+    }
+
     void loadsSavesAndShoots() {
         QTemporaryDir dir;
         const std::string base = dir.path().toStdString();
@@ -124,6 +158,7 @@ private slots:
             {"\nset 编辑框99 x\n", "script line 2: unknown control \"编辑框99\""},
             {"set 按钮1 x\n", "\"按钮1\" is not an edit box"},
             {"click 编辑框1\n", "\"编辑框1\" is not a button"},
+            {"start 编辑框1\n", "\"编辑框1\" is not a button"},
             {"check 选择框1 maybe\n", "check takes on or off"},
             {"page 选择夹1 3\n", "no page 3"},
             {"show\nprint 编辑框1\n", "show must be the last command"},

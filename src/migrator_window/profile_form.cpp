@@ -1,0 +1,192 @@
+#include "migrator_window/profile_form.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "common/form.h"
+#include "common/text.h"
+#include "migrator_window/site_page_controls.h"
+#include "window_common/widget_form.h"
+
+namespace dede::site_page {
+namespace {
+
+using site_migration::CustomFieldMapping;
+using site_migration::CustomModel;
+using site_migration::MysqlLogin;
+using site_migration::SiteProfile;
+using site_migration::TargetKind;
+
+// The boxes of a MySQL login, on page 1 (DedeCMS) or page 2 (NuvokCMS).
+struct LoginBoxes {
+    std::string_view host, user, password, port, database;
+};
+constexpr LoginBoxes kSourceBoxes{"编辑框8", "编辑框9", "编辑框10", "编辑框13", "编辑框12"};
+constexpr LoginBoxes kTargetBoxes{"编辑框19", "编辑框20", "编辑框21", "编辑框24", "编辑框22"};
+constexpr std::string_view kPrefixBox = "编辑框11";
+constexpr std::string_view kSqliteFileBox = "编辑框7";
+constexpr std::string_view kAreaCodeBox = "编辑框16";
+constexpr std::string_view kKeepTimesBox = "选择框2";
+constexpr std::string_view kKeepIdsBox = "选择框3";
+constexpr std::string_view kSubnameBox = "编辑框31";
+constexpr std::string_view kPicBox = "编辑框32";
+constexpr std::string_view kUrlPatternBox = "编辑框1";
+
+// The "自定义模型" page: the model and its three field rows.
+constexpr std::string_view kModelChannelBox = "编辑框27";
+constexpr std::string_view kModelCategoriesBox = "编辑框23";
+constexpr std::string_view kModelTableBox = "编辑框25";
+struct FieldBoxes {
+    std::string_view field, target, position;
+};
+constexpr std::array<FieldBoxes, 3> kFieldBoxes = {{
+    {"编辑框26", "编辑框3", "编辑框6"},
+    {"编辑框4", "编辑框5", "编辑框17"},
+    {"编辑框28", "编辑框29", "编辑框30"},
+}};
+
+MysqlLogin read_login(const Form& form, const LoginBoxes& boxes) {
+    MysqlLogin login;
+    login.host = form.text(boxes.host);
+    login.user = form.text(boxes.user);
+    login.password = form.text(boxes.password);
+    login.port = text_to_int(form.text(boxes.port));
+    login.database = form.text(boxes.database);
+    return login;
+}
+
+void fill_login(Form& form, const LoginBoxes& boxes, const MysqlLogin& login) {
+    form.set_text(boxes.host, login.host);
+    form.set_text(boxes.user, login.user);
+    if (!login.password.empty()) form.set_text(boxes.password, login.password);
+    form.set_text(boxes.port, std::to_string(login.port));
+    form.set_text(boxes.database, login.database);
+}
+
+// The model on the "自定义模型" page, when its table box is filled.
+std::optional<CustomModel> read_custom_model(const Form& form) {
+    CustomModel model;
+    model.table = form.text(kModelTableBox);
+    if (model.table.empty()) return std::nullopt;
+    model.channel = form.text(kModelChannelBox);
+    model.categories = form.text(kModelCategoriesBox);
+    for (const FieldBoxes& row : kFieldBoxes) {
+        CustomFieldMapping mapping{form.text(row.field), form.text(row.target), form.text(row.position)};
+        if (!mapping.field.empty()) model.fields.push_back(std::move(mapping));
+    }
+    return model;
+}
+
+void fill_custom_model(Form& form, const CustomModel* model) {
+    form.set_text(kModelTableBox, model ? model->table : "");
+    form.set_text(kModelChannelBox, model ? model->channel : "");
+    form.set_text(kModelCategoriesBox, model ? model->categories : "");
+    for (std::size_t i = 0; i < kFieldBoxes.size(); ++i) {
+        const CustomFieldMapping* mapping = model && i < model->fields.size() ? &model->fields[i] : nullptr;
+        form.set_text(kFieldBoxes[i].field, mapping ? mapping->field : "");
+        form.set_text(kFieldBoxes[i].target, mapping ? mapping->target : "");
+        form.set_text(kFieldBoxes[i].position, mapping ? mapping->position : "");
+    }
+}
+
+std::optional<long long> read_id(std::string_view text) {
+    const std::string folded = fold_full_width(text);
+    std::size_t begin = folded.find_first_not_of(' ');
+    std::size_t end = folded.find_last_not_of(' ');
+    if (begin == std::string::npos) return std::nullopt;
+    long long value = 0;
+    const char* first = folded.data() + begin;
+    const char* last = folded.data() + end + 1;
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || stop != last || value < 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string category_map_text(const std::map<long long, long long>& map) {
+    std::string text;
+    for (const auto& [dede_id, code] : map) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(dede_id) + "=" + std::to_string(code);
+    }
+    return text;
+}
+
+std::optional<std::map<long long, long long>> parse_category_map(std::string_view text) {
+    std::map<long long, long long> map;
+    const std::string folded = fold_full_width(text);
+    // "，" and "＝" fold to "," and "="; blanks around the numbers are fine.
+    std::size_t at = 0;
+    while (at < folded.size()) {
+        const std::size_t end = folded.find(',', at);
+        const std::string_view pair =
+            std::string_view(folded).substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? folded.size() : end + 1;
+        if (pair.find_first_not_of(' ') == std::string_view::npos) continue;
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) return std::nullopt;
+        const auto dede_id = read_id(pair.substr(0, equals));
+        const auto code = read_id(pair.substr(equals + 1));
+        if (!dede_id || !code || map.contains(*dede_id)) return std::nullopt;
+        map[*dede_id] = *code;
+    }
+    return map;
+}
+
+std::variant<SiteProfile, std::string> read_profile(const Form& form, TargetKind kind) {
+    SiteProfile profile;
+    profile.source.login = read_login(form, kSourceBoxes);
+    profile.source.prefix = form.text(kPrefixBox);
+    profile.target.kind = kind;
+    if (kind == TargetKind::sqlite) {
+        profile.target.file = form.text(kSqliteFileBox);
+        if (profile.target.file.empty()) return std::string("请选择NUVOKCMS数据库");
+    } else {
+        profile.target.login = read_login(form, kTargetBoxes);
+    }
+
+    auto& options = profile.options;
+    options.area_code = form.text(kAreaCodeBox);
+    options.keep_times = form.is_checked(kKeepTimesBox);
+    options.keep_ids = form.is_checked(kKeepIdsBox);
+    options.subname_field = form.text(kSubnameBox);
+    options.pic_field = form.text(kPicBox);
+    options.url_pattern = form.text(kUrlPatternBox);
+    options.parts.clear();
+    for (const PartBox& box : part_boxes())
+        if (form.is_checked(box.name)) options.parts.push_back(box.part);
+    if (options.parts.empty()) return std::string("请至少勾选一项迁移内容");
+
+    const auto map = parse_category_map(form.text(kCategoryMap));
+    if (!map) return std::string("分类对应格式不对：请写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID）");
+    profile.category_map = *map;
+    if (auto model = read_custom_model(form)) profile.custom_models.push_back(std::move(*model));
+    return profile;
+}
+
+void fill_form(WidgetForm& form, const SiteProfile& profile) {
+    fill_login(form, kSourceBoxes, profile.source.login);
+    form.set_text(kPrefixBox, profile.source.prefix);
+    if (profile.target.kind == TargetKind::sqlite) {
+        form.set_text(kSqliteFileBox, profile.target.file.string());
+    } else {
+        fill_login(form, kTargetBoxes, profile.target.login);
+    }
+
+    const auto& options = profile.options;
+    form.set_text(kAreaCodeBox, options.area_code);
+    form.set_checked(kKeepTimesBox, options.keep_times);
+    form.set_checked(kKeepIdsBox, options.keep_ids);
+    form.set_text(kSubnameBox, options.subname_field);
+    form.set_text(kPicBox, options.pic_field);
+    form.set_text(kUrlPatternBox, options.url_pattern);
+    for (const PartBox& box : part_boxes())
+        form.set_checked(box.name, std::ranges::find(options.parts, box.part) != options.parts.end());
+
+    form.set_text(kCategoryMap, category_map_text(profile.category_map));
+    fill_custom_model(form, profile.custom_models.empty() ? nullptr : &profile.custom_models.front());
+}
+
+}  // namespace dede::site_page

@@ -1,0 +1,83 @@
+#include "migrator_window/run_texts.h"
+
+#include <cmath>
+
+namespace dede::site_page {
+namespace {
+
+using site_migration::RunOutcome;
+
+std::string duration_text(double seconds) {
+    const auto whole = static_cast<long long>(std::ceil(seconds));
+    if (whole < 60) return std::to_string(whole) + "秒";
+    if (whole < 3600) return std::to_string(whole / 60) + "分" + std::to_string(whole % 60) + "秒";
+    return std::to_string(whole / 3600) + "时" + std::to_string(whole % 3600 / 60) + "分";
+}
+
+}  // namespace
+
+std::string progress_line(const site_migration::Progress& progress) {
+    const auto& step = progress.step;
+    std::string line = "第" + std::to_string(progress.step_index + 1) + "/" +
+                       std::to_string(progress.step_count) + "步 " + step.label + "：" +
+                       std::to_string(step.done) + "/" + std::to_string(step.total);
+    if (step.rows_per_second > 0)
+        line += "，每秒" + std::to_string(std::llround(step.rows_per_second)) + "条";
+    if (step.finished) {
+        line += "，完成";
+    } else if (step.seconds_left >= 0) {
+        line += "，剩余约" + duration_text(step.seconds_left);
+    }
+    return line;
+}
+
+int progress_permille(const site_migration::Progress& progress) {
+    if (progress.step_count == 0) return 0;
+    const auto& step = progress.step;
+    double share = step.finished ? 1.0 : 0.0;
+    if (!step.finished && step.total > 0)
+        share = std::min(1.0, static_cast<double>(step.done) / static_cast<double>(step.total));
+    const double whole =
+        (static_cast<double>(progress.step_index) + share) / static_cast<double>(progress.step_count);
+    return static_cast<int>(std::lround(whole * 1000));
+}
+
+std::string run_counts(const site_migration::RunResult& result) {
+    std::int64_t already_there = 0, failed = 0;
+    for (const auto& step : result.steps) {
+        already_there += step.already_there;
+        failed += step.failed;
+    }
+    return "写入" + std::to_string(result.written()) + "条，已存在" + std::to_string(already_there) +
+           "条，失败" + std::to_string(failed) + "条";
+}
+
+std::string end_message(const site_migration::RunResult& result,
+                        const site_migration::Verification* verification, const std::string& report_error,
+                        bool stop_clicked) {
+    if (result.outcome == RunOutcome::refused) return "整站迁移未开始：" + result.message;
+    std::string text;
+    if (result.outcome == RunOutcome::completed) {
+        text = "整站迁移完成：" + run_counts(result) + "。";
+    } else if (stop_clicked) {
+        text = "整站迁移已停止：" + run_counts(result) +
+               "。已写入的数据都已保存，再次点击“开始迁移”会从中断处继续。";
+    } else {
+        // A lost connection: the run's own words say which and why.
+        text = "整站迁移停止：" + result.message;
+    }
+    if (verification) {
+        if (!verification->error.empty()) {
+            text += "\n核对失败：" + verification->error;
+        } else if (verification->complete()) {
+            text += "\n核对：全部应迁移的内容都已迁移。";
+        } else {
+            text += "\n核对：有" + std::to_string(verification->missing_listed()) +
+                    "条应迁移的内容不在NUVOKCMS中，请看核对报告。";
+        }
+    }
+    if (!report_error.empty()) text += "\n核对报告未能写入：" + report_error;
+    return text;
+}
+
+}  // namespace dede::site_page

@@ -1,0 +1,28 @@
+#pragma once
+// What the page "整站迁移" says about a run: the progress line, the share of
+// the whole run done, and the message at its end.
+
+#include <string>
+
+#include "site_migration/site_run.h"
+
+namespace dede::site_page {
+
+// "第2/10步 文章：1200/5000，每秒850条，剩余约5秒"
+std::string progress_line(const site_migration::Progress& progress);
+
+// The whole run's progress in thousandths: finished steps, plus the share of
+// the current one.
+int progress_permille(const site_migration::Progress& progress);
+
+// The counts of a run: "写入N条，已存在M条，失败K条".
+std::string run_counts(const site_migration::RunResult& result);
+
+// The message box at the end of a run. `verification` is null when the run
+// was refused (nothing written, nothing to check); `stop_clicked`: the user
+// stopped it, rather than a lost connection.
+std::string end_message(const site_migration::RunResult& result,
+                        const site_migration::Verification* verification, const std::string& report_error,
+                        bool stop_clicked);
+
+}  // namespace dede::site_page

@@ -1,0 +1,77 @@
+#include "migrator_window/site_page_controls.h"
+
+#include <array>
+#include <vector>
+
+namespace dede::site_page {
+namespace {
+
+using Kind = ControlSpec::Kind;
+using site_migration::Part;
+
+constexpr int kRow = 26;
+
+struct PartPlace {
+    PartBox box;
+    int width;
+};
+
+// One row of check boxes, in run order, right of the label "迁移内容：".
+constexpr std::array kParts = {
+    PartPlace{{Part::categories, "分类"}, 60}, PartPlace{{Part::articles, "文章"}, 60},
+    PartPlace{{Part::images, "图集"}, 60},     PartPlace{{Part::software, "软件"}, 60},
+    PartPlace{{Part::products, "商品"}, 60},   PartPlace{{Part::custom, "自定义模型"}, 100},
+    PartPlace{{Part::pages, "单页"}, 60},      PartPlace{{Part::tags, "tags"}, 60},
+    PartPlace{{Part::links, "友情链接"}, 90},  PartPlace{{Part::urls, "详情页URL"}, 110},
+};
+constexpr int kPartsLeft = 90;
+
+constexpr std::array kFixedControls = {
+    ControlSpec{Kind::Label, "迁移内容", "迁移内容：", {10, 6, 80, kRow}},
+    ControlSpec{Kind::CheckBox, kFresh, kFresh, {820, 6, 200, kRow}},
+    ControlSpec{Kind::Edit, kCategoryMap, "", {90, 38, 300, kRow}, "分类对应：", 80},
+    ControlSpec{Kind::Button, kLoadProfile, kLoadProfile, {410, 36, 100, 30}},
+    ControlSpec{Kind::Button, kSaveProfile, kSaveProfile, {516, 36, 100, 30}},
+    ControlSpec{Kind::CheckBox, kSavePasswords, kSavePasswords, {626, 38, 100, kRow}},
+    ControlSpec{Kind::Button, kStart, kStart, {10, 72, 120, 32}},
+    ControlSpec{Kind::Button, kStop, kStop, {136, 72, 80, 32}},
+    ControlSpec{Kind::ProgressBar, kProgressBar, "", {226, 76, 600, 24}},
+    ControlSpec{Kind::Button, kOpenReport, kOpenReport, {836, 72, 140, 32}},
+    ControlSpec{Kind::Label, kProgressLine, "", {10, 108, 1010, 24}},
+    ControlSpec{Kind::TextBox, kRunLog, "", {10, 136, 560, 96}},
+    ControlSpec{Kind::TextBox, kSummary, "", {580, 136, 440, 96}},
+    ControlSpec{Kind::Label,
+                kNote,
+                "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、单页、tags、友情链接、"
+                "详情页URL的顺序。使用“DE数据库”页的登录、导入页的目标和区域代码、“原发布时间”"
+                "“使用原文章ID”、“重置分类和文章”页的两个字段框、“自定义模型”页和“URL格式处理”页的"
+                "设置。分类对应写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID），未写的分类用原ID。"
+                "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。",
+                {1034, 6, 336, 226}},
+};
+
+}  // namespace
+
+std::span<const PartBox> part_boxes() {
+    static const std::vector<PartBox> boxes = [] {
+        std::vector<PartBox> all;
+        for (const PartPlace& part : kParts) all.push_back(part.box);
+        return all;
+    }();
+    return boxes;
+}
+
+std::span<const ControlSpec> controls() {
+    static const std::vector<ControlSpec> all = [] {
+        std::vector<ControlSpec> specs(kFixedControls.begin(), kFixedControls.end());
+        int x = kPartsLeft;
+        for (const PartPlace& part : kParts) {
+            specs.push_back({Kind::CheckBox, part.box.name, part.box.name, {x, 6, part.width, kRow}});
+            x += part.width;
+        }
+        return specs;
+    }();
+    return all;
+}
+
+}  // namespace dede::site_page

@@ -1,0 +1,38 @@
+#pragma once
+// Page 10 "整站迁移": the whole-site migration. Its own controls are named
+// by their captions; the login, target and option boxes are the window's.
+
+#include <span>
+#include <string_view>
+
+#include "migrator_window/control_spec.h"
+#include "site_migration/site_profile.h"
+
+namespace dede::site_page {
+
+inline constexpr std::string_view kCaption = "整站迁移";
+
+inline constexpr std::string_view kStart = "开始迁移";
+inline constexpr std::string_view kStop = "停止";
+inline constexpr std::string_view kLoadProfile = "载入配置";
+inline constexpr std::string_view kSaveProfile = "保存配置";
+inline constexpr std::string_view kSavePasswords = "保存密码";
+inline constexpr std::string_view kFresh = "重新开始（清空分类和文章）";
+inline constexpr std::string_view kCategoryMap = "分类对应";
+inline constexpr std::string_view kProgressBar = "进度条";
+inline constexpr std::string_view kProgressLine = "进度";
+inline constexpr std::string_view kRunLog = "迁移记录";
+inline constexpr std::string_view kSummary = "核对结果";
+inline constexpr std::string_view kOpenReport = "打开核对报告";
+inline constexpr std::string_view kNote = "整站迁移说明";
+
+// The check box of each part of the run; its caption is its name.
+struct PartBox {
+    site_migration::Part part;
+    std::string_view name;
+};
+std::span<const PartBox> part_boxes();
+
+std::span<const ControlSpec> controls();
+
+}  // namespace dede::site_page

@@ -1,0 +1,428 @@
+// The page "整站迁移" of both migrator windows against the test MariaDB:
+// a run through the page leaves the tables `dede2nuvok migrate` leaves, a stop
+// midway and a second start complete the site, a failed login leaves the
+// buttons usable, and profiles go to and from the boxes.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/execution_log.h"
+#include "common/time_text.h"
+#include "migrator_window/migrator_window.h"
+#include "site_migration/site_fixture.h"
+#include "site_migration/site_run.h"
+#include "window_common/script_runner.h"
+
+namespace dede::testing {
+namespace {
+
+using site_migration::SiteProfile;
+using site_migration::TargetKind;
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "site_page_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const MigratorVariant& variant_of(TargetKind kind) {
+    return kind == TargetKind::sqlite ? sqlite_migrator() : mysql_migrator();
+}
+
+// A window whose message boxes print, as in the scripted mode.
+class PageWindow {
+public:
+    explicit PageWindow(TargetKind kind) : window_(variant_of(kind), log_) {
+        window_.form().set_script_output(&messages_);
+    }
+
+    MigratorWindow& window() { return window_; }
+    WidgetForm& form() { return window_.form(); }
+    ExecutionLog& log() { return log_; }
+
+    // Runs script lines; returns what they printed since the last call.
+    std::string run(const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream err;
+        const ScriptOutcome outcome = run_script(in, form(), messages_, err);
+        EXPECT_EQ(outcome.exit_status, 0) << err.str();
+        return printed();
+    }
+
+    std::string printed() {
+        std::string text = messages_.str();
+        messages_.str({});
+        return text;
+    }
+
+    void click(const char* button) {
+        auto* widget = qobject_cast<QAbstractButton*>(form().find_control(button));
+        ASSERT_TRUE(widget) << button;
+        widget->click();
+    }
+
+    bool enabled(std::string_view control) { return form().find_control(control)->isEnabled(); }
+
+    // Every button of the window's operations, and the page's start button, usable again.
+    void expect_buttons_usable() {
+        for (const auto& operations : variant_of(kind()).operations)
+            for (const ButtonOperation& operation : operations)
+                EXPECT_TRUE(enabled(operation.button)) << operation.button;
+        EXPECT_TRUE(enabled("开始迁移"));
+        EXPECT_TRUE(enabled("载入配置"));
+        EXPECT_FALSE(enabled("停止"));
+    }
+
+    TargetKind kind() { return form().find_control("编辑框7") ? TargetKind::sqlite : TargetKind::mysql; }
+
+private:
+    ExecutionLog log_;
+    MigratorWindow window_;
+    std::ostringstream messages_;
+};
+
+// Script lines that put a profile's logins, target and custom model into the boxes.
+std::string boxes_script(const SiteProfile& profile) {
+    const auto& source = profile.source.login;
+    std::string script = "set 编辑框8 " + source.host + "\nset 编辑框13 " + std::to_string(source.port) +
+                         "\nset 编辑框9 " + source.user + "\nset 编辑框10 " + source.password +
+                         "\nset 编辑框12 " + source.database + "\n";
+    if (profile.target.kind == TargetKind::sqlite) {
+        script += "set 编辑框7 " + profile.target.file.string() + "\n";
+    } else {
+        const auto& target = profile.target.login;
+        script += "set 编辑框19 " + target.host + "\nset 编辑框24 " + std::to_string(target.port) +
+                  "\nset 编辑框20 " + target.user + "\nset 编辑框21 " + target.password + "\nset 编辑框22 " +
+                  target.database + "\n";
+    }
+    // The sample site's custom model; ids kept, so a second run resumes.
+    return script +
+           "set 编辑框25 dede_addoncase\nset 编辑框27 17\nset 编辑框23 9\n"
+           "set 编辑框26 story\nset 编辑框3 body\nset 编辑框6 3\n"
+           "set 编辑框4 gallery\nset 编辑框5 pics\nset 编辑框17 6\n"
+           "check 选择框3 on\n";
+}
+
+// Handles the window's events until `done` or a minute has passed.
+template <typename Done>
+bool wait_until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+std::string now_text() { return standard_time_text(current_local_time()); }
+
+class SitePageTest : public ::testing::TestWithParam<TargetKind> {
+protected:
+    RunFolder folder;
+};
+
+TEST_P(SitePageTest, RunThroughThePageLeavesTheTablesOfTheCommandLine) {
+    const std::string run_start = now_text();
+    DedeSite site;
+    const auto by_command = make_target(GetParam(), folder, "command");
+    const auto through_page = make_target(GetParam(), folder, "page");
+
+    // dede2nuvok migrate with the same settings, passwords in the profile.
+    const std::string profile_file = (folder.path() / "site.toml").string();
+    std::ofstream(profile_file, std::ios::binary)
+        << site_migration::render_site_profile(sample_profile(site, *by_command), true);
+    const std::string command = std::string(DEDE2NUVOK) + " migrate " + profile_file + " --fresh --report " +
+                                folder.path().string() + " >" + folder.path().string() + "/out.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_text(folder.path().string() + "/out.txt");
+
+    PageWindow page(GetParam());
+    const SiteProfile profile = sample_profile(site, *through_page);
+    const std::string printed = page.run(
+        boxes_script(profile) + "check 重新开始（清空分类和文章） on\npage 选择夹1 10\nclick 开始迁移\n");
+    EXPECT_NE(printed.find("message: 整站迁移完成：写入"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << printed;
+    expect_same_tables(*by_command, *through_page, run_start);
+
+    // The page shows the end, the log and the report; the buttons work again.
+    page.expect_buttons_usable();
+    EXPECT_EQ(page.form().text("进度条"), "100%");
+    EXPECT_NE(page.form().text("核对结果").find("全部应迁移的内容都已迁移。"), std::string::npos);
+    EXPECT_NE(page.form().text("迁移记录").find("执行时间："), std::string::npos);
+    EXPECT_NE(page.log().text().find("执行时间："), std::string::npos);
+    EXPECT_TRUE(page.enabled("打开核对报告"));
+    const std::string opened = page.run("click 打开核对报告\n");
+    ASSERT_EQ(opened.rfind("open: ", 0), 0u) << opened;
+    EXPECT_TRUE(std::filesystem::exists(opened.substr(6, opened.size() - 7)));
+}
+
+TEST_P(SitePageTest, FailingSourceLoginGivesAMessageAndUsableButtons) {
+    const auto target = make_target(GetParam(), folder, "target");
+    PageWindow page(GetParam());
+    SiteProfile profile;
+    profile.source.login.port = 1;  // nothing listens on port 1 of the loopback address
+    profile.source.login.database = "ceshidede";
+    profile.target = target->profile();
+    const std::string printed = page.run(boxes_script(profile) + "click 开始迁移\nprint 进度\n");
+    EXPECT_NE(printed.find("message: 整站迁移未开始："), std::string::npos) << printed;
+    EXPECT_NE(printed.find("无法连接织梦数据库 127.0.0.1:1"), std::string::npos) << printed;
+    page.expect_buttons_usable();
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SitePageTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
+                         [](const auto& info) {
+                             return info.param == TargetKind::sqlite ? "sqlite" : "mysql";
+                         });
+
+// Enough articles that a run is still writing them when the stop comes.
+constexpr int kExtraArticles = 5000;
+void add_articles(const DedeSite& site) {
+    const std::string count = std::to_string(kExtraArticles);
+    site.run("CREATE TEMPORARY TABLE more_archives AS SELECT s.seq AS n, a.* FROM seq_1_to_" + count +
+             " s JOIN dede_archives a ON a.id = 1;\n"
+             "UPDATE more_archives SET id = 100000 + n;\n"
+             "ALTER TABLE more_archives DROP COLUMN n;\n"
+             "INSERT INTO dede_archives SELECT * FROM more_archives;\n"
+             "CREATE TEMPORARY TABLE more_bodies AS SELECT s.seq AS n, b.* FROM seq_1_to_" +
+             count +
+             " s JOIN dede_addonarticle b ON b.aid = 1;\n"
+             "UPDATE more_bodies SET aid = 100000 + n;\n"
+             "ALTER TABLE more_bodies DROP COLUMN n;\n"
+             "INSERT INTO dede_addonarticle SELECT * FROM more_bodies;\n");
+}
+
+// The sample site with thousands more articles, a target and a window on both.
+class SitePageStop : public ::testing::Test {
+protected:
+    explicit SitePageStop(TargetKind kind = TargetKind::sqlite)
+        : target(make_target(kind, folder, "target")), page(kind) {
+        add_articles(site);
+    }
+    // Script lines that point the window at the site and the target.
+    std::string boxes() const { return boxes_script(sample_profile(site, *target)); }
+
+    DedeSite site;
+    RunFolder folder;
+    std::unique_ptr<NuvokTarget> target;
+    PageWindow page;
+};
+
+class SitePageStopMysql : public SitePageStop {
+protected:
+    SitePageStopMysql() : SitePageStop(TargetKind::mysql) {}
+};
+
+TEST_F(SitePageStop, StopMidwayThenASecondStartCompletesTheSite) {
+    page.run(boxes());
+
+    // Stop once the articles are being written.
+    page.click("开始迁移");
+    EXPECT_FALSE(page.enabled("开始迁移"));
+    EXPECT_FALSE(page.enabled("按钮8"));
+    EXPECT_TRUE(page.enabled("停止"));
+    ASSERT_TRUE(wait_until([&] {
+        return page.form().text("进度").find("文章") != std::string::npos &&
+               page.form().text("进度").find("：0/") == std::string::npos;
+    })) << page.form().text("进度");
+    page.click("停止");
+    ASSERT_TRUE(wait_until([&] { return !page.form().background_work(); }));
+    const std::string stopped = page.printed();
+    EXPECT_NE(stopped.find("message: 整站迁移已停止：写入"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("再次点击“开始迁移”会从中断处继续。"), std::string::npos) << stopped;
+    page.expect_buttons_usable();
+    const int written = std::stoi(target->value("SELECT count(*) FROM zq_content"));
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, kExtraArticles);
+    EXPECT_EQ(page.form().text("核对结果").find("全部应迁移的内容都已迁移。"), std::string::npos);
+
+    // The second start resumes: the site is complete, nothing twice.
+    const std::string resumed = page.run("click 开始迁移\n");
+    EXPECT_NE(resumed.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << resumed;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id BETWEEN 100001 AND 105000"),
+              std::to_string(kExtraArticles));
+    EXPECT_EQ(
+        target->value("SELECT count(*) FROM (SELECT id FROM zq_content GROUP BY id HAVING count(*) > 1)"),
+        "0");
+    page.expect_buttons_usable();
+}
+
+TEST_F(SitePageStopMysql, ScriptStartsARunStopsItAndClosingAsksFirst) {
+    // `start` goes on at once; `click 停止` waits until the run has ended.
+    const std::string printed = page.run(boxes() + "start 开始迁移\nprint 停止\nclick 停止\nprint 停止\n");
+    EXPECT_NE(printed.find("停止 [enabled]\nmessage: 整站迁移已停止"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\n停止 [disabled]\n"), std::string::npos) << printed;
+    page.expect_buttons_usable();
+
+    // Closing during a run asks first: "No" keeps the window and the run,
+    // "Yes" stops the run and closes.
+    page.window().show();
+    page.click("开始迁移");
+    const auto answer = [](QMessageBox::StandardButton button) {
+        QTimer::singleShot(100, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            box->button(button)->click();
+        });
+    };
+    answer(QMessageBox::No);
+    EXPECT_FALSE(page.window().close());
+    EXPECT_TRUE(page.enabled("停止"));
+    answer(QMessageBox::Yes);
+    EXPECT_TRUE(page.window().close());
+    EXPECT_FALSE(page.form().background_work());
+    page.expect_buttons_usable();
+    EXPECT_EQ(page.printed(), "");
+
+    // What the closed run still had on its way never reaches the next run.
+    const std::string next = page.run("click 开始迁移\n");
+    EXPECT_EQ(next.find("停止"), std::string::npos) << next;
+    EXPECT_NE(next.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << next;
+}
+
+// The boxes a profile fills, on every page, for a target of `kind`.
+std::vector<std::string> profile_boxes(TargetKind kind) {
+    std::vector<std::string> boxes = {"编辑框8",  "编辑框9",  "编辑框13", "编辑框11", "编辑框12", "编辑框16",
+                                      "编辑框31", "编辑框32", "编辑框1",  "编辑框25", "编辑框27", "编辑框23",
+                                      "编辑框26", "编辑框3",  "编辑框6",  "编辑框4",  "编辑框5",  "编辑框17",
+                                      "编辑框28", "编辑框29", "编辑框30"};
+    if (kind == TargetKind::sqlite) {
+        boxes.push_back("编辑框7");
+    } else {
+        for (const char* box : {"编辑框19", "编辑框20", "编辑框24", "编辑框22"}) boxes.push_back(box);
+    }
+    return boxes;
+}
+constexpr const char* kProfileChecks[] = {"选择框2", "选择框3",    "分类", "文章", "图集",     "软件",
+                                          "商品",    "自定义模型", "单页", "tags", "友情链接", "详情页URL"};
+
+TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes) {
+    RunFolder folder;
+    for (const TargetKind kind : {TargetKind::sqlite, TargetKind::mysql}) {
+        SCOPED_TRACE(kind == TargetKind::sqlite ? "sqlite" : "mysql");
+        SiteProfile profile;
+        profile.source.login = {"db.example", 3307, "dede", "src-secret", "olddb"};
+        profile.target.kind = kind;
+        profile.target.file = folder.path() / "site.db";
+        profile.target.login = {"nk.example", 3308, "nk", "tgt-secret", "nkdb"};
+        const std::string plain = (folder.path() / "plain.toml").string();
+        const std::string with_passwords = (folder.path() / "with.toml").string();
+
+        PageWindow saved(kind);
+        const std::string printed = saved.run(
+            boxes_script(profile) +
+            "set 编辑框11 cms_\nset 编辑框16 en\ncheck 选择框2 off\nset 编辑框31 sub\nset 编辑框32 pic\n"
+            "set 编辑框1 id\ncheck 图集 off\ncheck tags off\nset 分类对应 2=12，5 = 15\n"
+            "answer " +
+            plain + "\nclick 保存配置\ncheck 保存密码 on\nanswer " + with_passwords + "\nclick 保存配置\n");
+        EXPECT_EQ(printed,
+                  "message: 配置已保存：" + plain + "\nmessage: 配置已保存：" + with_passwords + "\n");
+        const std::string plain_text = read_text(plain);
+        EXPECT_EQ(plain_text.find("src-secret"), std::string::npos);
+        EXPECT_EQ(plain_text.find("tgt-secret"), std::string::npos);
+        EXPECT_NE(read_text(with_passwords).find("src-secret"), std::string::npos);
+        EXPECT_EQ(read_text(with_passwords).find("tgt-secret") != std::string::npos,
+                  kind == TargetKind::mysql);
+        // The file with passwords is closed to others.
+        namespace fs = std::filesystem;
+        const auto others = fs::perms::group_all | fs::perms::others_all;
+        EXPECT_EQ(fs::status(with_passwords).permissions() & others, fs::perms::none);
+
+        // What the command line reads from the file is what the boxes said.
+        const auto loaded = site_migration::load_site_profile(
+            with_passwords, [](std::string_view) { return std::optional<std::string>(); });
+        ASSERT_TRUE(std::holds_alternative<SiteProfile>(loaded));
+        const SiteProfile& read = std::get<SiteProfile>(loaded);
+        EXPECT_EQ(read.source.prefix, "cms_");
+        EXPECT_EQ(read.category_map, (std::map<long long, long long>{{2, 12}, {5, 15}}));
+        EXPECT_FALSE(read.options.keep_times);
+        EXPECT_TRUE(read.options.keep_ids);
+        EXPECT_FALSE(read.options.includes(site_migration::Part::images));
+        EXPECT_FALSE(read.options.includes(site_migration::Part::tags));
+        EXPECT_TRUE(read.options.includes(site_migration::Part::urls));
+        ASSERT_EQ(read.custom_models.size(), 1u);
+        EXPECT_EQ(read.custom_models[0].fields.size(), 2u);
+
+        // Loading fills every box as it was; a profile without passwords
+        // leaves the password boxes as they are.
+        for (const std::string& file : {with_passwords, plain}) {
+            PageWindow filled(kind);
+            EXPECT_EQ(filled.run("answer " + file + "\nclick 载入配置\n"),
+                      "message: 配置已载入：" + file + "\n");
+            for (const std::string& box : profile_boxes(kind))
+                EXPECT_EQ(filled.form().text(box), saved.form().text(box)) << box;
+            for (const char* box : kProfileChecks)
+                EXPECT_EQ(filled.form().is_checked(box), saved.form().is_checked(box)) << box;
+            EXPECT_EQ(filled.form().text("分类对应"), "2=12,5=15");
+            const bool has_passwords = file == with_passwords;
+            EXPECT_EQ(filled.form().text("编辑框10"), has_passwords ? "src-secret" : "mzkq");
+            if (kind == TargetKind::mysql) {
+                EXPECT_EQ(filled.form().text("编辑框21"), has_passwords ? "tgt-secret" : "mzkq");
+            }
+        }
+
+        // A profile of the other target, or one that does not parse, fills nothing.
+        const std::string other = (folder.path() / "other.toml").string();
+        const std::string broken = (folder.path() / "broken.toml").string();
+        std::ofstream(other) << "[source]\ndatabase = \"x\"\n[target]\n"
+                             << (kind == TargetKind::sqlite ? "kind = \"mysql\"\ndatabase = \"y\"\n"
+                                                            : "kind = \"sqlite\"\nfile = \"/tmp/y.db\"\n");
+        std::ofstream(broken) << "[source]\ndatabase = \"x\"\n[target]\nkind = \"sqlite\"\nfile = 3\n";
+        PageWindow refused(kind);
+        const std::string refusals =
+            refused.run("answer " + other + "\nclick 载入配置\nanswer " + broken + "\nclick 载入配置\n");
+        EXPECT_NE(refusals.find(kind == TargetKind::sqlite
+                                    ? "message: 这是NUVOKCMS MYSQL的配置，请用dede_to_mysql载入"
+                                    : "message: 这是NUVOKCMS SQLITE的配置，请用dede_to_sqlite载入"),
+                  std::string::npos)
+            << refusals;
+        EXPECT_NE(refusals.find("message: 配置未能载入：" + broken + ":5: target.file"), std::string::npos)
+            << refusals;
+        EXPECT_EQ(refused.form().text("编辑框12"), "ceshidede");
+    }
+}
+
+// Bad boxes are named before anything is opened.
+TEST(SitePageProfile, BoxesThatCannotBeReadStopTheStartWithAMessage) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"click 开始迁移\n", "message: 请选择NUVOKCMS数据库\n"},
+        {"set 编辑框7 /tmp/x.db\nset 分类对应 2=x\nclick 开始迁移\n",
+         "message: 分类对应格式不对：请写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID）\n"},
+        {"set 编辑框7 /tmp/x.db\nset 分类对应 2=12,2=13\nclick 开始迁移\n",
+         "message: 分类对应格式不对：请写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID）\n"},
+        {"set 编辑框7 /tmp/x.db\ncheck 分类 off\ncheck 文章 off\ncheck 图集 off\ncheck 软件 off\ncheck 商品 "
+         "off\n"
+         "check 自定义模型 off\ncheck 单页 off\ncheck tags off\ncheck 友情链接 off\ncheck 详情页URL off\n"
+         "click 开始迁移\n",
+         "message: 请至少勾选一项迁移内容\n"},
+    };
+    for (const auto& c : cases) {
+        PageWindow page(TargetKind::sqlite);
+        EXPECT_EQ(page.run(c.script), c.message);
+        page.expect_buttons_usable();
+    }
+}
+
+}  // namespace
+}  // namespace dede::testing
