@@ -277,17 +277,34 @@ bool Runner::stream_pages(StepTracker& tracker) {
 }
 
 bool Runner::stream_tags(StepTracker& tracker) {
-    const auto read = whole_table("taglist", tag_list_columns(), fill_tag_row);
-    if (!read) return source_lost();
-    const StagingList& list = *read;
-    TagUpdates tags;
-    for (std::size_t row = 0; row < list.row_count(); ++row) {
+    // Batches of items, each with all of its tags, so that an item's tags
+    // build up within one batch and nothing is kept from one batch to the next.
+    // -1: an aid of 0 is listed (and fails) as in the whole-table listing.
+    std::int64_t after = -1;
+    while (true) {
         if (stopping()) return false;
-        const std::string id = tag_log_id(list, row);
-        if (!write(tracker, {tags.next(list, row), id}, RowKind::tag, "原内容ID为：" + id, text_to_int(id)))
-            return false;
+        std::optional<ResultSet> end =
+            c_.source.select(tag_batch_end_statement(prefix(), after, c_.batch_size));
+        if (!end) return source_lost();
+        const std::int64_t last = end->first_row() ? text_to_int(end->field_text("n")) : 0;
+        end.reset();
+        std::optional<ResultSet> result = c_.source.select(tag_batch_statement(prefix(), after, last));
+        if (!result) return source_lost();
+        StagingList list(tag_list_columns());
+        for (bool more = result->first_row(); more; more = result->next_row())
+            fill_tag_row(*result, list, list.add_row());
+        result.reset();
+        TagUpdates tags;
+        for (std::size_t row = 0; row < list.row_count(); ++row) {
+            if (stopping()) return false;
+            const std::string id = tag_log_id(list, row);
+            if (!write(tracker, {tags.next(list, row), id}, RowKind::tag, "原内容ID为：" + id,
+                       text_to_int(id)))
+                return false;
+        }
+        if (last == 0) return true;
+        after = last;
     }
-    return true;
 }
 
 bool Runner::stream_links(StepTracker& tracker) {

@@ -34,6 +34,21 @@ std::string archive_census_statement(std::string_view table_prefix, const Archiv
            " order by arc.id limit " + std::to_string(limit);
 }
 
+std::string tag_batch_end_statement(std::string_view table_prefix, std::int64_t after_id,
+                                    std::int64_t limit) {
+    return "SELECT aid AS n From " + std::string(table_prefix) + "taglist WHERE aid > " +
+           std::to_string(after_id) + " group by aid order by aid limit " + std::to_string(limit - 1) + ",1";
+}
+
+std::string tag_batch_statement(std::string_view table_prefix, std::int64_t after_id, std::int64_t last_id) {
+    // No order: the rows of an item come in the order the whole-table listing
+    // gives them, which decides the order of the item's tags.
+    std::string s =
+        "SELECT  * From " + std::string(table_prefix) + "taglist WHERE aid > " + std::to_string(after_id);
+    if (last_id > 0) s += " and aid <= " + std::to_string(last_id);
+    return s;
+}
+
 std::optional<ResultSet> SourceReader::try_select(std::string_view statement) {
     if (!connection_) connection_ = SourceConnection::open(settings_);
     if (!connection_) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <sstream>
 
 #include "common/execution_log.h"
 #include "common/time_text.h"
@@ -112,6 +114,49 @@ TEST_P(SiteRunTest, StoppedAfterSomeRowsThenResumedEqualsAnUninterruptedRun) {
         EXPECT_EQ(rest.outcome, RunOutcome::completed) << rest.message;
         expect_same_tables(*whole, *resumed, run_start);
     }
+}
+
+// The tags step's log lines of a run (in no particular order), and its counts in `tags`.
+std::vector<std::string> tag_lines(const SiteProfile& profile, std::int64_t batch_size,
+                                   site_migration::StepProgress& tags) {
+    ExecutionLog log([] { return DateTime{2024, 1, 5, 9, 0, 0}; });
+    const std::atomic<bool> no_stop{false};
+    const RunResult result =
+        site_migration::run_site_migration({profile, true, false, batch_size}, no_stop, {}, log);
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    for (const auto& step : result.steps)
+        if (step.name == "tags") tags = step;
+    std::vector<std::string> lines;
+    std::istringstream text(log.text());
+    for (std::string line; std::getline(text, line);)
+        if (line.find("tags") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+TEST_P(SiteRunTest, TagsReadInBatchesOfItemsGiveTheTagsAndLinesOfTheWholeListing) {
+    // An item's tags scattered over the table, out of id order, and rows no
+    // item answers (aid 0, an unknown id).
+    site.run(
+        "INSERT INTO dede_taglist (tid, aid, arcrank, typeid, tag) VALUES (9, 6, 0, 4, '山水'), "
+        "(7, 1, 0, 2, '新闻'), (20, 0, 0, 2, '无主'), (8, 999, 0, 2, '无此'), (11, 2, 0, 2, 'b2');");
+    const auto whole = make_target(GetParam(), folder, "whole");
+    const auto batched = make_target(GetParam(), folder, "batched");
+    site_migration::StepProgress whole_tags, batched_tags;
+    std::vector<std::string> whole_lines = tag_lines(sample_profile(site, *whole), 1000, whole_tags);
+    std::vector<std::string> batched_lines = tag_lines(sample_profile(site, *batched), 2, batched_tags);
+
+    const char* tags = "SELECT id, tags FROM zq_content WHERE tags <> '' ORDER BY id";
+    EXPECT_EQ(whole->rows(tags),
+              (Rows{{"1", "公司,乔迁,新闻"}, {"2", "birthday,it's,b2"}, {"6", "风景,山水"}, {"10", "龙井"}}));
+    EXPECT_EQ(batched->rows(tags), whole->rows(tags));
+    EXPECT_EQ(batched_tags.written, 9);
+    EXPECT_EQ(batched_tags.failed, 2);
+    EXPECT_EQ(batched_tags.total, 11);
+    // The same lines, each item's in its table order; items follow their ids.
+    EXPECT_EQ(batched_lines.size(), 11u);
+    std::sort(whole_lines.begin(), whole_lines.end());
+    std::sort(batched_lines.begin(), batched_lines.end());
+    EXPECT_EQ(batched_lines, whole_lines);
 }
 
 TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
