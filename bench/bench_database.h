@@ -78,6 +78,33 @@ inline void prepare_database(const Server& server, const std::string& database, 
     mysql_close(mysql);
 }
 
+// Gives each of the `articles` articles of `database` three tags (from a
+// pool of 500) in the tag table, unless it already holds them.
+inline void prepare_tags(const Server& server, const std::string& database, int articles) {
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(),
+                            database.c_str(), static_cast<unsigned>(std::stoi(server.port)), nullptr,
+                            CLIENT_MULTI_STATEMENTS)) {
+        throw std::runtime_error(std::string("bench server unreachable: ") + mysql_error(mysql));
+    }
+    const std::string count_sql = "SELECT COUNT(*) FROM dede_taglist";
+    bool ready = false;
+    if (mysql_real_query(mysql, count_sql.data(), count_sql.size()) == 0) {
+        MYSQL_RES* result = mysql_store_result(mysql);
+        MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+        ready = row && std::atol(row[0]) == 3L * articles;
+        if (result) mysql_free_result(result);
+    }
+    if (!ready) {
+        run_all(mysql,
+                "SET NAMES utf8mb4; DELETE FROM dede_taglist; INSERT INTO dede_taglist (tid, aid, arcrank, "
+                "typeid, tag) SELECT (a.seq * 7 + t.seq) % 500 + 1, a.seq, 0, 1, CONCAT('标签', (a.seq * "
+                "7 + t.seq) % 500 + 1) FROM seq_1_to_" +
+                    std::to_string(articles) + " a, seq_1_to_3 t");
+    }
+    mysql_close(mysql);
+}
+
 inline long peak_rss_kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

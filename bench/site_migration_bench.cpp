@@ -2,7 +2,9 @@
 // with ~2 KB bodies, moved into a NuvokCMS SQLite file and into a NuvokCMS
 // MySQL database by `run_site_migration` (articles only), and by the buttons
 // (the content table's reset, "查询文章" into the content list, then the
-// import). Each run happens in a child process of its own, so its peak
+// import). BM_OneStepWithTags adds the tags step (three tags an article, read
+// in batches of items), whose peak memory should stay that of the articles
+// alone. Each run happens in a child process of its own, so its peak
 // memory (child_peak_rss_MiB) is its own and not the largest so far, and its
 // processor time (child_cpu_s) is counted apart from the servers'.
 //
@@ -119,7 +121,7 @@ bool in_child(const std::function<bool()>& work, ChildUsage& used) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool one_step(const Server& server, TargetKind kind, int articles) {
+bool one_step(const Server& server, TargetKind kind, int articles, bool with_tags) {
     dede::site_migration::SiteProfile profile;
     profile.source.login = {server.host, std::stoi(server.port), server.user, server.password,
                             source_database(articles)};
@@ -128,13 +130,15 @@ bool one_step(const Server& server, TargetKind kind, int articles) {
     profile.target.login = {server.host, std::stoi(server.port), server.user, server.password,
                             kTargetDatabase};
     profile.options.parts = {dede::site_migration::Part::articles};
+    if (with_tags) profile.options.parts.push_back(dede::site_migration::Part::tags);
     const std::atomic<bool> no_stop{false};
     // As dede2nuvok does: the log lines go to a file as they come.
     dede::ExecutionLog log;
     std::ofstream log_file(sqlite_file() + ".log", std::ios::binary);
     log.send_lines_to([&log_file](std::string_view line) { log_file << line; });
     const auto result = dede::site_migration::run_site_migration({profile, true}, no_stop, {}, log);
-    return result.outcome == dede::site_migration::RunOutcome::completed && result.written() == articles;
+    return result.outcome == dede::site_migration::RunOutcome::completed &&
+           result.written() == (with_tags ? 4 : 1) * articles;
 }
 
 bool by_hand(const Server& server, TargetKind kind, int articles) {
@@ -168,18 +172,22 @@ bool by_hand(const Server& server, TargetKind kind, int articles) {
     return form.staging_list(dede::kContentList).row_count() == static_cast<std::size_t>(articles);
 }
 
-void run_bench(benchmark::State& state, bool one_step_run) {
+void run_bench(benchmark::State& state, bool one_step_run, bool with_tags = false) {
     const Server server;
     const auto kind = static_cast<TargetKind>(state.range(0));
     const int articles = static_cast<int>(state.range(1));
     dede::bench::prepare_database(server, source_database(articles), articles);
+    if (with_tags) dede::bench::prepare_tags(server, source_database(articles), articles);
     ChildUsage used;
     for (auto _ : state) {
         state.PauseTiming();
         prepare_target(server, kind);
         state.ResumeTiming();
         const bool ok = in_child(
-            [&] { return one_step_run ? one_step(server, kind, articles) : by_hand(server, kind, articles); },
+            [&] {
+                return one_step_run ? one_step(server, kind, articles, with_tags)
+                                    : by_hand(server, kind, articles);
+            },
             used);
         state.PauseTiming();
         if (!ok || target_rows(server, kind) != articles)
@@ -197,9 +205,16 @@ void run_bench(benchmark::State& state, bool one_step_run) {
 
 void BM_OneStep(benchmark::State& state) { run_bench(state, true); }
 void BM_ByHand(benchmark::State& state) { run_bench(state, false); }
+// The articles, then their tags (three each).
+void BM_OneStepWithTags(benchmark::State& state) { run_bench(state, true, true); }
 
 // Arguments: target kind (0 SQLite, 1 MySQL), articles.
 BENCHMARK(BM_OneStep)
+    ->ArgsProduct({{0, 1}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_OneStepWithTags)
     ->ArgsProduct({{0, 1}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

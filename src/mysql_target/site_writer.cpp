@@ -29,17 +29,21 @@ bool SiteWriter::open() {
     return false;
 }
 
-RowOutcome SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view item) {
-    if (lost_ || !connection_) return RowOutcome{false, error_, {}};
+void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view item) {
+    if (lost_ || !connection_) {
+        settled_.push_back({false, error_, {}});
+        return;
+    }
     RowReport report =
         core_.write(log_, *connection_, PlannedMysqlRow{row, std::string(item)}, texts_of(kind));
     if (report.result == RowResult::connection_lost) {
         lost_ = true;
         error_ = std::string(kLost);
-        return RowOutcome{false, error_, {}};
+        settled_.push_back({false, error_, {}});
+        return;
     }
-    return RowOutcome{report.result == RowResult::written, std::move(report.error),
-                      std::move(report.columns)};
+    settled_.push_back(
+        {report.result == RowResult::written, std::move(report.error), std::move(report.columns)});
 }
 
 std::optional<TextRows> SiteWriter::select(std::string_view statement) {

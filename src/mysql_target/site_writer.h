@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mysql_target/row_writer.h"
 #include "source/source_connection.h"
@@ -23,7 +25,8 @@ public:
     SiteWriter(SourceSettings settings, ExecutionLog& log) : settings_(std::move(settings)), log_(log) {}
 
     bool open() override;
-    RowOutcome write(const PlannedRow& row, RowKind kind, std::string_view item) override;
+    void write(const PlannedRow& row, RowKind kind, std::string_view item) override;
+    std::vector<RowOutcome> settled() override { return std::exchange(settled_, {}); }
     bool commit() override { return !lost_; }
     void close() override { connection_.reset(); }
     std::optional<TextRows> select(std::string_view statement) override;
@@ -38,6 +41,7 @@ private:
     ExecutionLog& log_;
     std::optional<RunConnection> connection_;
     RowCore core_;
+    std::vector<RowOutcome> settled_;  // each row is final once sent
     bool lost_ = false;
     std::string error_;
 };

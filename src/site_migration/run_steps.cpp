@@ -1,5 +1,6 @@
 #include "site_migration/run_steps.h"
 
+#include <deque>
 #include <functional>
 #include <set>
 
@@ -38,6 +39,11 @@ public:
     Runner(RunContext& context, SiteCategories site) : c_(context), site_(std::move(site)) {}
 
     std::vector<Step> steps();
+    // Commits what the step wrote and counts its rows, before the step ends.
+    void settle_step() {
+        c_.target.commit();
+        settle();
+    }
 
 private:
     const MigrationOptions& options() const { return c_.profile.options; }
@@ -51,7 +57,7 @@ private:
     }
     // Ends the run as a stop does; gives false, the value that ends a stream.
     bool end_run(std::string message) {
-        c_.target.commit();
+        settle_step();
         c_.result.outcome = RunOutcome::stopped;
         if (c_.result.message.empty()) c_.result.message = std::move(message);
         return false;
@@ -74,6 +80,9 @@ private:
     // Writes one row; false when the target was lost.
     bool write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
                std::int64_t id);
+    // Counts the rows whose outcome the target made final (a row in a
+    // transaction only once it is committed).
+    void settle();
 
     // One whole DedeCMS table (prefix + tail) into a staging list; nothing
     // when the source was lost.
@@ -96,6 +105,12 @@ private:
 
     RunContext& c_;
     SiteCategories site_;
+    // Rows sent whose outcome is not final yet, oldest first.
+    struct SentRow {
+        StepTracker& tracker;
+        std::int64_t id;
+    };
+    std::deque<SentRow> sent_;
 };
 
 std::string key_of(std::string_view a, std::string_view b) {
@@ -104,17 +119,26 @@ std::string key_of(std::string_view a, std::string_view b) {
 
 bool Runner::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
                    std::int64_t id) {
-    RowOutcome outcome = c_.target.write(row, kind, item);
-    const std::string& step = tracker.step().name;
-    if (outcome.written) {
-        tracker.add_written();
-        if (!outcome.columns.empty())
-            c_.result.problems.push_back({step, id, true, {}, std::move(outcome.columns)});
-        return true;
-    }
-    tracker.add_failed();
-    c_.result.problems.push_back({step, id, false, outcome.error, {}});
+    c_.target.write(row, kind, item);
+    sent_.push_back({tracker, id});
+    tracker.add_sent();
+    settle();
     return !c_.target.lost() || target_lost();
+}
+
+void Runner::settle() {
+    for (RowOutcome& outcome : c_.target.settled()) {
+        if (sent_.empty()) break;
+        const SentRow row = sent_.front();
+        sent_.pop_front();
+        row.tracker.settle(outcome.written);
+        const std::string& step = row.tracker.step().name;
+        if (!outcome.written) {
+            c_.result.problems.push_back({step, row.id, false, std::move(outcome.error), {}});
+        } else if (!outcome.columns.empty()) {
+            c_.result.problems.push_back({step, row.id, true, {}, std::move(outcome.columns)});
+        }
+    }
 }
 
 std::optional<StagingList> Runner::whole_table(
@@ -474,6 +498,7 @@ void run_steps(RunContext& context) {
     for (std::size_t k = 0; k < steps.size(); ++k) {
         StepTracker tracker(context.progress, k, steps.size(), counted[k]);
         const bool go_on = steps[k].stream(tracker);
+        runner.settle_step();
         result.steps.push_back(tracker.finish());
         if (!go_on) return;
     }

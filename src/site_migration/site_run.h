@@ -31,8 +31,8 @@ struct StepProgress {
     std::string name;        // "categories", "articles", "custom:dede_addonxxx" ...
     std::string label;       // the step's caption for people, e.g. "文章"
     std::int64_t total = 0;  // what the step will handle, counted before writing
-    std::int64_t done = 0;   // handled so far: written + already there + failed
-    std::int64_t written = 0;
+    std::int64_t done = 0;   // handled so far: written + already there + failed + rows awaiting their commit
+    std::int64_t written = 0;  // committed
     std::int64_t already_there = 0;
     std::int64_t failed = 0;  // the database refused the row, or it was left unwritten
     double rows_per_second = 0;

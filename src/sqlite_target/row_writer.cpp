@@ -27,9 +27,10 @@ bool RowWriter::write(const PlannedRow& row) {
         error_ = file_.error();
     }
     const bool ok = outcome.ok;
+    if (!ok) outcome.error = error_;
     pending_.push_back(std::move(outcome));
     if (batch_open_ && !file_.in_transaction()) {
-        lose_batch();  // SQLite gave up the whole transaction; the next row begins another
+        lose_batch(file_.error());  // SQLite gave up the whole transaction; the next row begins another
         return false;
     }
     if (++batch_rows_ == kRowsPerCommit) end_batch();
@@ -99,16 +100,20 @@ Statement& RowWriter::cached(std::string_view sql) {
 
 void RowWriter::end_batch() {
     if (batch_open_ && !file_.exec_target("COMMIT")) {
+        const std::string error = file_.error();
         file_.exec_target("ROLLBACK");
-        lose_batch();
+        lose_batch(error);
     }
     batch_open_ = false;
     batch_rows_ = 0;
     flush_log();
 }
 
-void RowWriter::lose_batch() {
-    for (Outcome& outcome : pending_) outcome.ok = false;
+void RowWriter::lose_batch(const std::string& error) {
+    for (Outcome& outcome : pending_) {
+        if (outcome.ok) outcome.error = error;
+        outcome.ok = false;
+    }
     batch_open_ = false;
     batch_rows_ = 0;
     flush_log();
@@ -117,6 +122,7 @@ void RowWriter::lose_batch() {
 void RowWriter::flush_log() {
     for (const Outcome& outcome : pending_) {
         counts_.add(outcome.ok);
+        if (settled_) settled_(outcome.ok, outcome.error);
         log_.prepend(!outcome.log_line.empty()
                          ? outcome.log_line
                          : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));

@@ -52,12 +52,18 @@ public:
     void finish();
     // The rows whose lines are written so far (all of them after finish()).
     const WriteCounts& counts() const { return counts_; }
+    // Hears each row's final outcome, in row order, when its line is written
+    // (its batch committed or lost): whether it is written, and if not,
+    // SQLite's words (a lost batch's rows get the words of what lost it).
+    using SettledListener = std::function<void(bool written, const std::string& error)>;
+    void on_settled(SettledListener listener) { settled_ = std::move(listener); }
 
 private:
     struct Outcome {
         std::string log_line;  // set for a skipped row, or a row with a line of its own
         std::string log_id;
         bool ok = false;
+        std::string error{};  // SQLite's words, when not written
     };
 
     bool begin_batch();
@@ -73,7 +79,8 @@ private:
     Statement& shaped(std::string_view table, std::span<const std::string_view> names,
                       const std::function<std::string()>& sql);
     void end_batch();
-    void lose_batch();
+    // Fails every row of the batch; `error` says why.
+    void lose_batch(const std::string& error);
     void flush_log();
 
     TargetFile& file_;
@@ -92,6 +99,7 @@ private:
     std::vector<Shape> shapes_;
     std::vector<Outcome> pending_;
     WriteCounts counts_;
+    SettledListener settled_;
     std::size_t batch_rows_ = 0;
     bool batch_open_ = false;    // a transaction of this writer is open
     bool batch_failed_ = false;  // the batch could not begin: its rows fail

@@ -24,18 +24,18 @@ RowLogTexts texts_of(RowKind kind) {
 }
 }  // namespace
 
-RowOutcome SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view) {
+void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view) {
     // A writer logs with the lines of one button; rows of another kind get a
     // writer of their own, after the rows before them are committed.
     if (!writer_ || kind_ != kind) {
         writer_.reset();
         kind_ = kind;
         writer_.emplace(file_, log_, texts_of(kind));
+        writer_->on_settled([this](bool written, const std::string& error) {
+            settled_.push_back({written, error, {}});
+        });
     }
-    RowOutcome outcome;
-    outcome.written = writer_->write(row);
-    if (!outcome.written) outcome.error = writer_->error();
-    return outcome;
+    writer_->write(row);
 }
 
 bool SiteWriter::commit() {

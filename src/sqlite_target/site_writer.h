@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sqlite_target/row_writer.h"
 #include "sqlite_target/sqlite_file.h"
@@ -23,7 +25,8 @@ public:
     ~SiteWriter() override { close(); }
 
     bool open() override;
-    RowOutcome write(const PlannedRow& row, RowKind kind, std::string_view item) override;
+    void write(const PlannedRow& row, RowKind kind, std::string_view item) override;
+    std::vector<RowOutcome> settled() override { return std::exchange(settled_, {}); }
     bool commit() override;
     void close() override;
     std::optional<TextRows> select(std::string_view statement) override;
@@ -39,6 +42,7 @@ private:
     TargetFile file_;
     std::optional<RowWriter> writer_;
     std::optional<RowKind> kind_;
+    std::vector<RowOutcome> settled_;
     std::string error_;
 };
 

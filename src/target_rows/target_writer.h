@@ -34,8 +34,13 @@ public:
     virtual bool open() = 0;
     // Writes one row and adds its log line (success, failure, or the row's
     // own line) as the button that writes such rows does; `item` names the
-    // item in a line about cut values.
-    virtual RowOutcome write(const PlannedRow& row, RowKind kind, std::string_view item) = 0;
+    // item in a line about cut values. Its outcome comes from settled().
+    virtual void write(const PlannedRow& row, RowKind kind, std::string_view item) = 0;
+    // The outcomes that became final since the last call, in the order the
+    // rows were written: a row sent on its own is final at once, a row in a
+    // transaction once the transaction is committed (a transaction lost at
+    // its commit fails every one of its rows).
+    virtual std::vector<RowOutcome> settled() = 0;
     // Makes every row written so far permanent (a target without transactions
     // has nothing to do).
     virtual bool commit() = 0;

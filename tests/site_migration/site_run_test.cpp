@@ -5,6 +5,7 @@
 #include "site_migration/site_run.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -157,6 +158,74 @@ TEST_P(SiteRunTest, TagsReadInBatchesOfItemsGiveTheTagsAndLinesOfTheWholeListing
     std::sort(whole_lines.begin(), whole_lines.end());
     std::sort(batched_lines.begin(), batched_lines.end());
     EXPECT_EQ(batched_lines, whole_lines);
+}
+
+TEST(SiteRunSqliteTest, RowsOfATransactionLostAtItsCommitCountAsFailedWithTheirLines) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(TargetKind::sqlite, folder, "target");
+    const SiteProfile profile = sample_profile(site, *target);
+    // A second program reads the file all through the articles step, so the
+    // step's commit finds it locked (after the busy timeout) and is rolled back.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(profile.target.file.c_str(), &reader), SQLITE_OK);
+    bool reading = false;
+    const auto hold_during_articles = [&](const Progress& progress) {
+        const bool articles = progress.step.name == "articles" && !progress.step.finished;
+        if (articles && !reading)
+            reading = sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM zq_content;", nullptr, nullptr,
+                                   nullptr) == SQLITE_OK;
+        if (!articles && reading)
+            reading = sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
+    };
+    ExecutionLog log;
+    const std::atomic<bool> no_stop{false};
+    const RunResult result =
+        site_migration::run_site_migration({profile, true}, no_stop, hold_during_articles, log);
+    sqlite3_close(reader);
+
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    std::int64_t articles = 0;
+    for (const auto& step : result.steps) {
+        SCOPED_TRACE(step.name);
+        if (step.name == "articles") {
+            articles = step.total;
+            EXPECT_EQ(step.written, 0);
+            EXPECT_EQ(step.failed, step.total);
+        } else if (step.name != "tags") {  // the tags of the missing articles fail, with their lines
+            EXPECT_EQ(step.failed, 0);
+        }
+        EXPECT_EQ(step.done, step.written + step.already_there + step.failed);
+    }
+    ASSERT_GT(articles, 0);
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE scode = '2'"), "0");
+    std::int64_t problems = 0;
+    for (const auto& problem : result.problems) {
+        if (problem.kind != "articles") continue;
+        EXPECT_FALSE(problem.written);
+        EXPECT_NE(problem.error.find("locked"), std::string::npos) << problem.error;
+        ++problems;
+    }
+    EXPECT_EQ(problems, articles);
+    // Each article has its failure line.
+    std::int64_t failure_lines = 0;
+    std::istringstream text(log.text());
+    for (std::string line; std::getline(text, line);)
+        if (line.starts_with("新增1条数数失败")) ++failure_lines;
+    EXPECT_EQ(failure_lines, articles);
+    const auto verification = site_migration::verify_site(profile, &result);
+    EXPECT_EQ(verification.missing_listed(), articles);
+    std::int64_t failed_items = 0;
+    for (const auto& item : verification.missing) {
+        if (item.reason != site_migration::MissingReason::write_failed) continue;
+        EXPECT_NE(item.detail.find("locked"), std::string::npos) << item.detail;
+        ++failed_items;
+    }
+    EXPECT_EQ(failed_items, articles);
+
+    // Nothing half-written: the next run brings the articles.
+    EXPECT_EQ(run(profile).outcome, RunOutcome::completed);
+    EXPECT_TRUE(site_migration::verify_site(profile).complete());
 }
 
 TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
