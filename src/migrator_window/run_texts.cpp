@@ -6,12 +6,38 @@ namespace dede::site_page {
 namespace {
 
 using site_migration::RunOutcome;
+using site_migration::RunReason;
 
 std::string duration_text(double seconds) {
     const auto whole = static_cast<long long>(std::ceil(seconds));
     if (whole < 60) return std::to_string(whole) + "秒";
     if (whole < 3600) return std::to_string(whole / 60) + "分" + std::to_string(whole % 60) + "秒";
     return std::to_string(whole / 3600) + "时" + std::to_string(whole % 3600 / 60) + "分";
+}
+
+// The run's message in the page's words: its controls where the command
+// line's message names options and commands.
+std::string page_words(const site_migration::RunResult& result) {
+    constexpr std::string_view kKept = "迁移已停止；已写入的数据都已保存，";
+    constexpr std::string_view kAgain = "再次点击“开始迁移”会从中断处继续。";
+    switch (result.reason) {
+        case RunReason::filled_target_without_ids:
+            return "目标库中已有分类或内容，而“使用原文章ID”未勾选：不使用原文章ID时，无法认出已导入的内容，"
+                   "再次写入会重复。请勾选“重新开始（清空分类和文章）”清空后重新迁移，或勾选“使用原文章ID”。";
+        case RunReason::source_lost:
+            return "织梦数据库连接中断（" + result.error + "），" + std::string(kKept) + std::string(kAgain);
+        case RunReason::target_lost:
+            return "NUVOKCMS数据库连接中断（" + result.error + "），" + std::string(kKept) +
+                   std::string(kAgain);
+        case RunReason::target_unreadable:
+            return "读取NUVOKCMS数据库失败（" + result.error + "），" + std::string(kKept) + "排除问题后" +
+                   std::string(kAgain);
+        case RunReason::stop_requested:
+            return "已停止：已写入的数据都已保存，" + std::string(kAgain);
+        case RunReason::other:
+            break;
+    }
+    return result.message;
 }
 
 }  // namespace
@@ -55,7 +81,7 @@ std::string run_counts(const site_migration::RunResult& result) {
 std::string end_message(const site_migration::RunResult& result,
                         const site_migration::Verification* verification, const std::string& report_error,
                         bool stop_clicked) {
-    if (result.outcome == RunOutcome::refused) return "整站迁移未开始：" + result.message;
+    if (result.outcome == RunOutcome::refused) return "整站迁移未开始：" + page_words(result);
     std::string text;
     if (result.outcome == RunOutcome::completed) {
         text = "整站迁移完成：" + run_counts(result) + "。";
@@ -64,7 +90,7 @@ std::string end_message(const site_migration::RunResult& result,
                "。已写入的数据都已保存，再次点击“开始迁移”会从中断处继续。";
     } else {
         // A lost connection: the run's own words say which and why.
-        text = "整站迁移停止：" + result.message;
+        text = "整站迁移停止：" + page_words(result);
     }
     if (verification) {
         if (!verification->error.empty()) {

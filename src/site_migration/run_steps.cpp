@@ -52,29 +52,36 @@ private:
     // True when a stop was asked for; the run then ends as a stop does.
     bool stopping() {
         if (!c_.stop.load()) return false;
-        end_run(std::string(kStoppedMessage));
+        end_run(std::string(kStoppedMessage), RunReason::stop_requested);
         return true;
     }
     // Ends the run as a stop does; gives false, the value that ends a stream.
-    bool end_run(std::string message) {
+    bool end_run(std::string message, RunReason reason, std::string error = {}) {
         settle_step();
         c_.result.outcome = RunOutcome::stopped;
-        if (c_.result.message.empty()) c_.result.message = std::move(message);
+        if (c_.result.message.empty()) {
+            c_.result.message = std::move(message);
+            c_.result.reason = reason;
+            c_.result.error = std::move(error);
+        }
         return false;
     }
     bool source_lost() {
         return end_run("织梦数据库连接中断（" + c_.source.error() +
-                       "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。");
+                           "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。",
+                       RunReason::source_lost, c_.source.error());
     }
     bool target_lost() {
         return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() +
-                       "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。");
+                           "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。",
+                       RunReason::target_lost, c_.target.error());
     }
     // A question to the target that it did not answer (a lost connection, a missing table).
     bool target_unanswered() {
         if (c_.target.lost()) return target_lost();
         return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() +
-                       "），迁移已停止；已写入的数据都已保存，排除问题后再次运行同一命令会从中断处继续。");
+                           "），迁移已停止；已写入的数据都已保存，排除问题后再次运行同一命令会从中断处继续。",
+                       RunReason::target_unreadable, c_.target.error());
     }
 
     // Writes one row; false when the target was lost.

@@ -55,6 +55,7 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
         if (!rows || *rows > 0) {
             result.outcome = RunOutcome::refused;
             result.message = rows ? std::string(kFilledTargetRefused) : target->error();
+            if (rows) result.reason = RunReason::filled_target_without_ids;
             return result;
         }
     }

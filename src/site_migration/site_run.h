@@ -57,6 +57,17 @@ enum class RunOutcome {
     refused,    // nothing was written: a target that cannot be opened, keep_ids off into a filled target
 };
 
+// Why a run stopped or was refused, for callers that tell it in their own
+// words; `RunResult::message` tells it in the command line's.
+enum class RunReason {
+    other,                      // completed, or a reason the message alone tells
+    stop_requested,             // the stop flag was set
+    source_lost,                // the DedeCMS connection, after one more try
+    target_lost,                // the NuvokCMS connection, after one more try
+    target_unreadable,          // the NuvokCMS database did not answer a question (a missing table ...)
+    filled_target_without_ids,  // keep_ids off, the target not empty, no fresh start
+};
+
 // An item the run could not write as it is, with the database's words.
 struct WriteProblem {
     std::string kind;  // the step's name
@@ -69,6 +80,8 @@ struct WriteProblem {
 struct RunResult {
     RunOutcome outcome = RunOutcome::completed;
     std::string message;  // why it stopped or was refused; empty when completed
+    RunReason reason = RunReason::other;
+    std::string error;  // the database's words, for a lost or unreadable database
     std::vector<StepProgress> steps;
     std::vector<WriteProblem> problems;
 

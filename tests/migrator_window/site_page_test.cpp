@@ -4,6 +4,7 @@
 // buttons usable, and profiles go to and from the boxes.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -296,6 +297,57 @@ TEST_F(SitePageStopMysql, ScriptStartsARunStopsItAndClosingAsksFirst) {
     const std::string next = page.run("click 开始迁移\n");
     EXPECT_EQ(next.find("停止"), std::string::npos) << next;
     EXPECT_NE(next.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << next;
+}
+
+// The run's outcomes that the command line tells with its options and
+// commands are told on the page with the page's own controls.
+TEST(SitePageWords, AFilledTargetWithoutTheDedeIdsNamesThePagesBoxes) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(TargetKind::sqlite, folder, "target");
+    PageWindow page(TargetKind::sqlite);
+    const std::string boxes = boxes_script(sample_profile(site, *target)) + "check 选择框3 off\n";
+    EXPECT_NE(page.run(boxes + "click 开始迁移\n").find("message: 整站迁移完成："), std::string::npos);
+
+    const std::string refused = page.run("click 开始迁移\n");
+    EXPECT_NE(refused.find("message: 整站迁移未开始：目标库中已有分类或内容，而“使用原文章ID”未勾选："
+                           "不使用原文章ID时，无法认出已导入的内容，再次写入会重复。"
+                           "请勾选“重新开始（清空分类和文章）”清空后重新迁移，或勾选“使用原文章ID”。\n"),
+              std::string::npos)
+        << refused;
+    for (const char* command_words : {"--fresh", "keep_ids"})
+        EXPECT_EQ(refused.find(command_words), std::string::npos) << refused;
+    page.expect_buttons_usable();
+}
+
+TEST(SitePageWords, ALostSourceConnectionSaysToClickStartAgain) {
+    RunFolder folder;
+    PrivateServer server;
+    DedeSite site("sample_site.sql", server.port());
+    const auto target = make_target(TargetKind::sqlite, folder, "target");
+    PageWindow page(TargetKind::sqlite);
+    page.run(boxes_script(sample_profile(site, *target)));
+
+    // Another program holds the target's write lock, so the run, once it has
+    // counted, waits at its first row while the DedeCMS server goes away.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(target->profile().file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    page.click("开始迁移");
+    ASSERT_TRUE(wait_until([&] { return page.form().text("进度").find("分类") != std::string::npos; }))
+        << page.form().text("进度");
+    server.stop();
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_TRUE(wait_until([&] { return !page.form().background_work(); }));
+
+    const std::string stopped = page.printed();
+    EXPECT_NE(stopped.find("message: 整站迁移停止：织梦数据库连接中断（"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("），迁移已停止；已写入的数据都已保存，再次点击“开始迁移”会从中断处继续。"),
+              std::string::npos)
+        << stopped;
+    EXPECT_EQ(stopped.find("命令"), std::string::npos) << stopped;
+    page.expect_buttons_usable();
 }
 
 // The boxes a profile fills, on every page, for a target of `kind`.

@@ -241,6 +241,7 @@ TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
 
     const RunResult again = run(profile);
     EXPECT_EQ(again.outcome, RunOutcome::refused);
+    EXPECT_EQ(again.reason, site_migration::RunReason::filled_target_without_ids);
     EXPECT_NE(again.message.find("options.keep_ids = false"), std::string::npos) << again.message;
     EXPECT_NE(again.message.find("--fresh"), std::string::npos) << again.message;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);

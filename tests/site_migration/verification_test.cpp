@@ -113,6 +113,8 @@ TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCom
             2);
         EXPECT_TRUE(stopped_server);
         EXPECT_EQ(cut.outcome, RunOutcome::stopped);
+        EXPECT_EQ(cut.reason, site_migration::RunReason::source_lost);
+        EXPECT_FALSE(cut.error.empty());
         EXPECT_TRUE(cut.message.starts_with("织梦数据库连接中断")) << cut.message;
         EXPECT_NE(cut.message.find("再次运行同一命令会从中断处继续"), std::string::npos) << cut.message;
         // Consistent: the categories and the two articles, nothing half-written.
