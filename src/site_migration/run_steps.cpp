@@ -6,6 +6,8 @@
 #include "common/staging_list.h"
 #include "common/text.h"
 #include "common/time_text.h"
+#include "site_migration/file_addresses.h"
+#include "site_migration/files_run.h"
 #include "site_migration/site_categories.h"
 #include "site_migration/step_tracker.h"
 #include "source/row_fillers.h"
@@ -22,7 +24,7 @@ namespace dede::site_migration {
 
 namespace {
 
-constexpr std::string_view kStoppedMessage = "已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续。";
+constexpr std::string_view kStoppedMessage = kRunStoppedMessage;
 
 // One step as data: how it counts and how it streams.
 struct Step {
@@ -160,6 +162,7 @@ bool Runner::stream_categories(StepTracker& tracker) {
         list.set_cell(row, 0, std::to_string(site_.code(text_to_int(dede_id))));
         if (const int parent = text_to_int(list.cell(row, 1)); parent != 0)
             list.set_cell(row, 1, std::to_string(site_.code(parent)));
+        if (c_.files) c_.files->category_row(list, row, text_to_int(dede_id));
         if (existing->contains(list.cell(row, 0))) {
             tracker.add_already_there();
             continue;
@@ -221,6 +224,7 @@ bool Runner::stream_content(StepTracker& tracker, const ContentKind& kind) {
             pairing.next_row(list.cell(row, content_col::kCategoryId));
             std::string log_id = content_log_id(list, row);
             const std::int64_t id = text_to_int(log_id);
+            if (c_.files) c_.files->content_row(list, row, kind.name, id);
             if (existing.contains(std::to_string(id))) {
                 tracker.add_already_there();
                 continue;
@@ -261,6 +265,7 @@ bool Runner::stream_pages(StepTracker& tracker) {
         if (stopping()) return false;
         const std::string dede_id = list.cell(row, content_col::kCategoryId);
         list.set_cell(row, content_col::kCategoryId, std::to_string(site_.code(text_to_int(dede_id))));
+        if (c_.files) c_.files->content_row(list, row, "pages", text_to_int(dede_id));
         if (existing->contains(key_of(list.cell(row, content_col::kCategoryId),
                                       undo_quote_doubling(list.cell(row, content_col::kTitle))))) {
             tracker.add_already_there();
@@ -414,6 +419,9 @@ std::vector<Step> Runner::steps() {
                  return count_select("SELECT count(*) FROM zq_content WHERE " + filter).value_or(0);
              },
              [this](StepTracker& t) { return stream_urls(t); }});
+    if (c_.files)  // its total is known once the rows have been read
+        steps.push_back({"files", "网站文件", [] { return std::optional<std::int64_t>(0); },
+                         [this](StepTracker& t) { return run_files_step(c_, t); }});
     return steps;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "site_migration/site_run.h"
 
@@ -16,6 +17,8 @@ class TargetWriter;
 
 namespace dede::site_migration {
 
+class FileAddresses;
+
 struct RunContext {
     const SiteProfile& profile;
     SourceReader& source;
@@ -25,6 +28,7 @@ struct RunContext {
     RunResult& result;
     bool dry_run;
     std::int64_t batch_size;
+    FileAddresses* files = nullptr;  // with [files]: the rows' file addresses are rewritten and collected
 };
 
 // Why the profile cannot run (a table prefix or custom model that would
@@ -32,6 +36,10 @@ struct RunContext {
 std::string profile_refusal(const SiteProfile& profile);
 
 void run_steps(RunContext& context);
+
+// What a run stopped on request says.
+inline constexpr std::string_view kRunStoppedMessage =
+    "已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续。";
 
 // Items per source batch and per resume question.
 inline constexpr std::int64_t kRunBatchSize = 1000;

@@ -1,0 +1,15 @@
+#pragma once
+// The files step as a step of the whole-site run: after the rows, the
+// addresses the run collected are copied or downloaded, with progress and
+// stop as for every step.
+
+#include "site_migration/run_steps.h"
+
+namespace dede::site_migration {
+
+class StepTracker;
+
+// False when a stop ended it.
+bool run_files_step(RunContext& context, StepTracker& tracker);
+
+}  // namespace dede::site_migration
