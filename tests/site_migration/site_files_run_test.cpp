@@ -53,13 +53,6 @@ const FileCheck* find_file(const FilesReport& report, const std::string& address
     return nullptr;
 }
 
-// Every upload the sample site's rows name, each with its own bytes.
-const char* const kSampleUploads[] = {
-    "uploads/allimg/240105/1.jpg",    "uploads/allimg/240105/6-1.jpg",   "uploads/allimg/240105/6-2.jpg",
-    "uploads/allimg/240105/6-lp.jpg", "uploads/allimg/240106/7.jpg",     "uploads/allimg/240106/7-1.jpg",
-    "uploads/allimg/240106/7-2.jpg",  "uploads/allimg/240110/10.jpg",    "uploads/allimg/240112/12.jpg",
-    "uploads/allimg/240112/12-1.jpg", "uploads/soft/240112/tool-2.3.zip"};
-
 // The sample site with the old site's own address in its sysconfig (no
 // scheme, as DedeCMS's installer may leave it), and a body that holds every
 // kind of address.
@@ -84,7 +77,9 @@ class SiteFilesRunTest : public ::testing::TestWithParam<TargetKind> {
 protected:
     SiteFilesRunTest() {
         plant_addresses(site);
-        for (const char* upload : kSampleUploads) write_file(dede_root / upload, upload);
+        // The sample site's uploads, each holding its own path.
+        fs::create_directories(dede_root);
+        fs::copy(SAMPLE_WWW, dede_root, fs::copy_options::recursive);
         write_file(dede_root / "uploads/a b.jpg", "spaced");
         write_file(dede_root / "uploads/doc.pdf", "pdf");
         write_file(dede_root / "uploads/文.txt", "entity");
