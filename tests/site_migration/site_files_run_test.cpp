@@ -222,6 +222,32 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
     EXPECT_EQ(WEXITSTATUS(refused), 2);
 }
 
+TEST_P(SiteFilesSqliteTest, AStopDuringTheFilesStepKeepsWhatWasCopiedAndTheNextRunCompletes) {
+    const SiteProfile profile = profile_with_files();
+    std::atomic<bool> stop{false};
+    ExecutionLog log;
+    const RunResult stopped = site_migration::run_site_migration(
+        {profile, false, false, 1000}, stop,
+        [&stop](const site_migration::Progress& progress) {
+            if (progress.step.name == "files" && progress.step.done == 3) stop = true;
+        },
+        log);
+    EXPECT_EQ(stopped.outcome, RunOutcome::stopped);
+    ASSERT_TRUE(stopped.files.has_value());
+    EXPECT_FALSE(stopped.files->finished);
+    EXPECT_EQ(stopped.files->unchecked(), static_cast<std::int64_t>(stopped.files->files.size()) - 3);
+    EXPECT_EQ(stopped.steps.back().done, 3);
+    // The unchecked files are not reported as missing.
+    EXPECT_EQ(stopped.files->count(FileOutcome::missing), 0);
+
+    const RunResult resumed = migrate(profile);
+    ASSERT_EQ(resumed.outcome, RunOutcome::completed) << resumed.message;
+    EXPECT_TRUE(resumed.files->finished);
+    EXPECT_EQ(resumed.files->count(FileOutcome::copied) + resumed.files->count(FileOutcome::replaced) +
+                  resumed.files->count(FileOutcome::already_there),
+              14);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, SiteFilesSqliteTest, ::testing::Values(TargetKind::sqlite));
 
 TEST(OldSiteAddressesTest, DedeBaseHostAndCmsPathMakeTheDefault) {
