@@ -26,16 +26,19 @@ struct AddressColumn {
 
 struct AddressTable {
     std::string_view table;
-    std::string_view kind;  // the items' name in the report
+    std::string_view kind;       // the items' name in the report
+    std::string_view reference;  // the column that names an item in the report
     RowKind row_kind;
     std::vector<AddressColumn> columns;
 };
 
 const std::array<AddressTable, 2>& address_tables() {
     static const std::array<AddressTable, 2> tables{
-        AddressTable{"zq_content_sort", "categories", RowKind::category, {{"pic", Holds::one}}},
+        // A category by its code, which is its DedeCMS id unless categories.map says otherwise.
+        AddressTable{"zq_content_sort", "categories", "scode", RowKind::category, {{"pic", Holds::one}}},
         AddressTable{"zq_content",
                      "content",
+                     "id",
                      RowKind::content,
                      {{"ico", Holds::one},
                       {"pics", Holds::comma_list},
@@ -90,7 +93,7 @@ private:
     }
 
     bool read_table(StepTracker& tracker, const AddressTable& table) {
-        std::string columns = "id";
+        std::string columns = "id, " + std::string(table.reference);
         for (const AddressColumn& column : table.columns) columns += ", " + std::string(column.name);
         std::int64_t after = 0;
         while (true) {
@@ -110,20 +113,20 @@ private:
     bool rewrite_row(StepTracker& tracker, const AddressTable& table,
                      const std::vector<std::string>& values) {
         const std::int64_t id = text_to_int(values.at(0));
-        const FileReference item{std::string(table.kind), id};
+        const FileReference item{std::string(table.kind), text_to_int(values.at(1))};
         bool changed = false;
         for (std::size_t k = 0; k < table.columns.size(); ++k) {
-            const std::string& value = values.at(k + 1);
+            const std::string& value = values.at(k + 2);
             std::string text = rewritten(addresses_, table.columns[k].holds, value, item);
             if (text == value) continue;
             changed = true;
             const PlannedRow row{UpdateRow{table.table, table.columns[k].name, std::move(text), id},
                                  std::to_string(id)};
             const RowOutcome outcome =
-                c_.target.write(row, table.row_kind, std::string(table.kind) + " " + values.at(0));
+                c_.target.write(row, table.row_kind, std::string(table.kind) + " " + values.at(1));
             if (!outcome.written) {
                 tracker.add_failed();
-                c_.result.problems.push_back({std::string(table.kind), id, false, outcome.error, {}});
+                c_.result.problems.push_back({std::string(table.kind), item.id, false, outcome.error, {}});
                 if (c_.target.lost()) return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() + "）");
                 return true;
             }

@@ -63,6 +63,9 @@ void plant_addresses(const DedeSite& site) {
         "type varchar(10) NOT NULL DEFAULT 'string', value text, PRIMARY KEY (varname));"
         "INSERT INTO dede_sysconfig (varname, value) VALUES ('cfg_basehost', 'www.old-site.test'), "
         "('cfg_cmspath', '');"
+        "ALTER TABLE dede_arctype ADD COLUMN typepic varchar(100) NOT NULL DEFAULT '';"
+        "UPDATE dede_arctype SET typepic = 'http://www.old-site.test/uploads/allimg/240110/10.jpg' WHERE id "
+        "= 2;"
         "UPDATE dede_archives SET litpic = 'http://www.old-site.test/uploads/allimg/240105/1.jpg' WHERE id = "
         "1;"
         "UPDATE dede_addonarticle SET body = CONCAT(body, "
@@ -91,6 +94,7 @@ protected:
 
     SiteProfile profile_with_files() const {
         SiteProfile profile = sample_profile(site, *target);
+        profile.options.pic_field = "typepic";  // the category picture
         profile.files = FilesProfile{dede_root, nuvok_root, std::nullopt, false};
         return profile;
     }
@@ -135,10 +139,16 @@ TEST_P(SiteFilesRunTest, RowsGetSiteAddressesFilesAreCopiedOnceAndTheReportLists
     const FileCheck* missing = find_file(files, "/uploads/missing.jpg");
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->referrers, (std::vector<FileReference>{{"articles", 1}}));
-    // A picture named by two image sets' rows is one file with both referrers.
+    // One file named by a thumbnail and a body counts its item once; one
+    // named by a category and a product has both.
     const FileCheck* thumbnail = find_file(files, "/uploads/allimg/240105/1.jpg");
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(thumbnail->referrers, (std::vector<FileReference>{{"articles", 1}}));
+    const FileCheck* shared = find_file(files, "/uploads/allimg/240110/10.jpg");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->referrers, (std::vector<FileReference>{{"categories", 2}, {"products", 10}}));
+    EXPECT_EQ(target->value("SELECT pic FROM zq_content_sort WHERE scode = '2'"),
+              "/uploads/allimg/240110/10.jpg");
 
     // The step is a step of the run, with its own progress.
     ASSERT_FALSE(first.steps.empty());
@@ -195,6 +205,8 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
     ASSERT_TRUE(first.files.has_value());
     EXPECT_EQ(first.files->count(FileOutcome::copied), 12);
     EXPECT_EQ(first.files->count(FileOutcome::missing), 1);
+    EXPECT_EQ(find_file(*first.files, "/uploads/missing.jpg")->referrers,
+              (std::vector<FileReference>{{"content", 1}}));
     ASSERT_EQ(first.steps.size(), 2u);
     EXPECT_GT(first.steps[0].written, 0);
 
