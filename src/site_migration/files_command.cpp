@@ -97,7 +97,7 @@ private:
         for (const AddressColumn& column : table.columns) columns += ", " + std::string(column.name);
         std::int64_t after = 0;
         while (true) {
-            if (c_.stop.load()) return end_run(std::string(kRunStoppedMessage));
+            if (c_.stop.load()) return end_run(std::string(kFilesStoppedMessage));
             const auto rows = c_.target.select("SELECT " + columns + " FROM " + std::string(table.table) +
                                                " WHERE id > " + std::to_string(after) +
                                                " ORDER BY id LIMIT " + std::to_string(c_.batch_size));

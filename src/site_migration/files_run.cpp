@@ -28,7 +28,7 @@ bool run_files_step(RunContext& context, StepTracker& tracker) {
                    });
     if (report.finished || !report.error.empty()) return true;
     context.result.outcome = RunOutcome::stopped;
-    if (context.result.message.empty()) context.result.message = std::string(kRunStoppedMessage);
+    if (context.result.message.empty()) context.result.message = std::string(kFilesStoppedMessage);
     return false;
 }
 

@@ -24,7 +24,7 @@ namespace dede::site_migration {
 
 namespace {
 
-constexpr std::string_view kStoppedMessage = kRunStoppedMessage;
+constexpr std::string_view kStoppedMessage = "已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续。";
 
 // One step as data: how it counts and how it streams.
 struct Step {

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <string>
-#include <string_view>
 
 #include "site_migration/site_run.h"
 
@@ -36,10 +35,6 @@ struct RunContext {
 std::string profile_refusal(const SiteProfile& profile);
 
 void run_steps(RunContext& context);
-
-// What a run stopped on request says.
-inline constexpr std::string_view kRunStoppedMessage =
-    "已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续。";
 
 // Items per source batch and per resume question.
 inline constexpr std::int64_t kRunBatchSize = 1000;
