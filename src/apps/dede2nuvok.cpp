@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
     std::string report_folder;
     bool fresh = false;
     bool dry_run = false;
-    CLI::App* migrate_command = app.add_subcommand("migrate", "按站点配置迁移整个网站，然后核对");
+    CLI::App* migrate_command =
+        app.add_subcommand("migrate", "按站点配置迁移整个网站（有 [files] 表时连同网站文件），然后核对");
     migrate_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
     migrate_command->add_flag("--fresh", fresh, "先清空NUVOKCMS的分类表和内容表，重新迁移");
     migrate_command->add_flag("--dry-run", dry_run, "只连接并统计，不写入");
