@@ -1,9 +1,10 @@
 // dede2nuvok: the whole-site migration from the command line.
 //   dede2nuvok migrate PROFILE [--fresh] [--dry-run] [--report DIR]
 //   dede2nuvok verify PROFILE [--report DIR]
+//   dede2nuvok files PROFILE [--report DIR]
 //   dede2nuvok profile
-// Exit status: 0 every listed item is in the target; 1 some are missing or
-// the run stopped; 2 usage and profile errors.
+// Exit status: 0 every listed item (for `files`: every file) is in the
+// target; 1 some are missing or the run stopped; 2 usage and profile errors.
 
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "common/execution_log.h"
 #include "common/version.h"
+#include "site_migration/files_command.h"
 #include "site_migration/site_profile.h"
 #include "site_migration/site_run.h"
 #include "terminal_progress.h"
@@ -60,24 +62,35 @@ int report(const SiteProfile& profile, const Verification& verification, const s
     return verification.complete() ? kComplete : kIncomplete;
 }
 
+// The run's log lines go to a file beside the report as they come.
+class LogFile {
+public:
+    LogFile(dede::ExecutionLog& log, const std::filesystem::path& folder) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        file_.open(folder / "dede2nuvok-log.txt", std::ios::binary | std::ios::trunc);
+        log.send_lines_to([this](std::string_view line) { file_ << line; });
+    }
+
+private:
+    std::ofstream file_;
+};
+
+std::filesystem::path report_folder_of(const SiteProfile& profile, const std::string& folder) {
+    return folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder);
+}
+
 int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder) {
     auto profile = read_profile(file);
     if (!profile) return kUsage;
     std::signal(SIGINT, on_interrupt);
-    const std::filesystem::path report_folder =
-        folder.empty() ? default_report_folder(*profile) : std::filesystem::path(folder);
-    // The run's log lines go to a file beside the report as they come.
+    const std::filesystem::path report_folder = report_folder_of(*profile, folder);
     dede::ExecutionLog log;
-    std::ofstream log_file;
-    if (!dry_run) {
-        std::error_code ec;
-        std::filesystem::create_directories(report_folder, ec);
-        log_file.open(report_folder / "dede2nuvok-log.txt", std::ios::binary | std::ios::trunc);
-        log.send_lines_to([&log_file](std::string_view line) { log_file << line; });
-    }
+    std::optional<LogFile> log_file;
+    if (!dry_run) log_file.emplace(log, report_folder);
     ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
     const RunResult result = run_site_migration({*profile, fresh, dry_run}, g_stop, std::ref(printer), log);
-    log_file.close();
+    log_file.reset();
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
         return kIncomplete;
@@ -94,6 +107,30 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
     return result.outcome == RunOutcome::completed ? checked : kIncomplete;
 }
 
+int files(const std::string& file, const std::string& folder) {
+    auto profile = read_profile(file);
+    if (!profile) return kUsage;
+    if (!profile->files) {
+        std::cerr << "dede2nuvok: " << file << ": files: 配置中没有 [files] 表\n";
+        return kUsage;
+    }
+    std::signal(SIGINT, on_interrupt);
+    const std::filesystem::path report_folder = report_folder_of(*profile, folder);
+    dede::ExecutionLog log;
+    std::optional<LogFile> log_file(std::in_place, log, report_folder);
+    ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+    const RunResult result = run_files_only(*profile, g_stop, std::ref(printer), log);
+    log_file.reset();
+    if (result.outcome == RunOutcome::refused) {
+        std::cerr << "dede2nuvok: " << result.message << "\n";
+        return kIncomplete;
+    }
+    if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
+    report(*profile, verify_site(*profile, &result), report_folder.string());
+    const bool all_there = result.files && result.files->complete();
+    return result.outcome == RunOutcome::completed && all_there ? kComplete : kIncomplete;
+}
+
 int verify(const std::string& file, const std::string& folder) {
     auto profile = read_profile(file);
     if (!profile) return kUsage;
@@ -108,13 +145,16 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(
         "密码可由环境变量 DEDE2NUVOK_SOURCE_PASSWORD 和 DEDE2NUVOK_TARGET_PASSWORD 给出（优先于配置文件）。\n"
-        "退出状态：0 所有应迁移的内容都已在NUVOKCMS中；1 有内容未迁移或迁移被停止；2 用法或配置错误。");
+        "退出状态：0 所有应迁移的内容（files：所有文件）都已在NUVOKCMS中；1 "
+        "有内容或文件未迁移，或迁移被停止；"
+        "2 用法或配置错误。");
 
     std::string profile_file;
     std::string report_folder;
     bool fresh = false;
     bool dry_run = false;
-    CLI::App* migrate_command = app.add_subcommand("migrate", "按站点配置迁移整个网站，然后核对");
+    CLI::App* migrate_command =
+        app.add_subcommand("migrate", "按站点配置迁移整个网站（有 [files] 表时连同网站文件），然后核对");
     migrate_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
     migrate_command->add_flag("--fresh", fresh, "先清空NUVOKCMS的分类表和内容表，重新迁移");
     migrate_command->add_flag("--dry-run", dry_run, "只连接并统计，不写入");
@@ -123,6 +163,11 @@ int main(int argc, char** argv) {
     CLI::App* verify_command = app.add_subcommand("verify", "只核对：列出没有迁移过去的内容及原因");
     verify_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
     verify_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
+
+    CLI::App* files_command =
+        app.add_subcommand("files", "只处理网站文件：按已迁移的数据复制或下载文件，并把旧网址改为站内地址");
+    files_command->add_option("PROFILE", profile_file, "站点配置（TOML，需有 [files] 表）")->required();
+    files_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
 
     CLI::App* profile_command = app.add_subcommand("profile", "打印带注释的站点配置示例");
 
@@ -134,6 +179,7 @@ int main(int argc, char** argv) {
     }
     if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder);
     if (*verify_command) return verify(profile_file, report_folder);
+    if (*files_command) return files(profile_file, report_folder);
     if (*profile_command) {
         std::cout << example_site_profile();
         return kComplete;

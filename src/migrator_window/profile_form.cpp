@@ -14,6 +14,7 @@ namespace {
 
 using site_migration::CustomFieldMapping;
 using site_migration::CustomModel;
+using site_migration::FilesProfile;
 using site_migration::MysqlLogin;
 using site_migration::SiteProfile;
 using site_migration::TargetKind;
@@ -90,6 +91,51 @@ void fill_custom_model(Form& form, const CustomModel* model) {
     }
 }
 
+// The old addresses box: addresses separated by commas or blanks.
+std::vector<std::string> split_addresses(std::string_view text) {
+    std::vector<std::string> addresses;
+    std::string folded = fold_full_width(text);
+    std::replace(folded.begin(), folded.end(), ',', ' ');
+    std::size_t at = 0;
+    while ((at = folded.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = folded.find(' ', at);
+        addresses.push_back(folded.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return addresses;
+}
+
+std::string joined_addresses(const std::vector<std::string>& addresses) {
+    std::string text;
+    for (const std::string& address : addresses) (text.empty() ? text : text += ",") += address;
+    return text;
+}
+
+// [files] from the page's boxes: none while the NuvokCMS root box is empty.
+std::variant<std::optional<FilesProfile>, std::string> read_files(const Form& form) {
+    const std::string nuvok_root = form.text(kNuvokRoot);
+    const std::string dede_root = form.text(kDedeRoot);
+    if (nuvok_root.empty()) {
+        if (!dede_root.empty()) return std::string("请选择NUVOKCMS网站根目录，网站文件会复制到那里");
+        return std::optional<FilesProfile>();
+    }
+    FilesProfile files;
+    files.nuvok_root = nuvok_root;
+    if (!dede_root.empty()) files.dede_root = dede_root;
+    if (auto addresses = split_addresses(form.text(kOldAddresses)); !addresses.empty())
+        files.old_addresses = std::move(addresses);
+    files.download = form.is_checked(kDownload);
+    return std::optional<FilesProfile>(std::move(files));
+}
+
+void fill_files(WidgetForm& form, const std::optional<FilesProfile>& files) {
+    form.set_text(kNuvokRoot, files ? files->nuvok_root.string() : "");
+    form.set_text(kDedeRoot, files && files->dede_root ? files->dede_root->string() : "");
+    form.set_text(kOldAddresses,
+                  files && files->old_addresses ? joined_addresses(*files->old_addresses) : "");
+    form.set_checked(kDownload, files && files->download);
+}
+
 std::optional<long long> read_id(std::string_view text) {
     const std::string folded = fold_full_width(text);
     std::size_t begin = folded.find_first_not_of(' ');
@@ -163,6 +209,9 @@ std::variant<SiteProfile, std::string> read_profile(const Form& form, TargetKind
     if (!map) return std::string("分类对应格式不对：请写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID）");
     profile.category_map = *map;
     if (auto model = read_custom_model(form)) profile.custom_models.push_back(std::move(*model));
+    auto files = read_files(form);
+    if (auto* problem = std::get_if<std::string>(&files)) return std::move(*problem);
+    profile.files = std::get<std::optional<FilesProfile>>(std::move(files));
     return profile;
 }
 
@@ -187,6 +236,7 @@ void fill_form(WidgetForm& form, const SiteProfile& profile) {
 
     form.set_text(kCategoryMap, category_map_text(profile.category_map));
     fill_custom_model(form, profile.custom_models.empty() ? nullptr : &profile.custom_models.front());
+    fill_files(form, profile.files);
 }
 
 }  // namespace dede::site_page

@@ -66,6 +66,8 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
     bind(kLoadProfile, &SiteMigrationPage::load_profile);
     bind(kSaveProfile, &SiteMigrationPage::save_profile);
     bind(kOpenReport, &SiteMigrationPage::open_report);
+    bind(kChooseDedeRoot, &SiteMigrationPage::choose_dede_root);
+    bind(kChooseNuvokRoot, &SiteMigrationPage::choose_nuvok_root);
 
     for (const PartBox& box : part_boxes()) form_.set_checked(box.name, true);
     if (auto* note = qobject_cast<QLabel*>(form_.find_control(kNote)))
@@ -225,6 +227,13 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
 void SiteMigrationPage::open_report() {
     if (!report_.empty()) form_.open_folder(report_.string());
 }
+
+void SiteMigrationPage::choose_folder_into(std::string_view box) {
+    if (const auto folder = form_.choose_folder(box)) form_.set_text(box, *folder);
+}
+
+void SiteMigrationPage::choose_dede_root() { choose_folder_into(kDedeRoot); }
+void SiteMigrationPage::choose_nuvok_root() { choose_folder_into(kNuvokRoot); }
 
 void SiteMigrationPage::load_profile() {
     const auto file = form_.choose_file(kLoadProfile);

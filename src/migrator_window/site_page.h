@@ -42,6 +42,9 @@ private:
     void load_profile();
     void save_profile();
     void open_report();
+    void choose_dede_root();
+    void choose_nuvok_root();
+    void choose_folder_into(std::string_view box);
 
     // On the worker thread.
     // `run` numbers the run, so that what a run posts never reaches a later one.

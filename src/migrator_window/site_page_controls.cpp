@@ -38,15 +38,23 @@ constexpr std::array kFixedControls = {
     ControlSpec{Kind::ProgressBar, kProgressBar, "", {226, 76, 600, 24}},
     ControlSpec{Kind::Button, kOpenReport, kOpenReport, {836, 72, 140, 32}},
     ControlSpec{Kind::Label, kProgressLine, "", {10, 108, 1010, 24}},
-    ControlSpec{Kind::TextBox, kRunLog, "", {10, 136, 560, 96}},
-    ControlSpec{Kind::TextBox, kSummary, "", {580, 136, 440, 96}},
+    ControlSpec{Kind::Edit, kDedeRoot, "", {106, 138, 160, kRow}, "织梦网站根目录：", 96},
+    ControlSpec{Kind::Button, kChooseDedeRoot, kChooseCaption, {270, 137, 50, 28}},
+    ControlSpec{Kind::Edit, kNuvokRoot, "", {480, 138, 156, kRow}, "NUVOKCMS网站根目录：", 154},
+    ControlSpec{Kind::Button, kChooseNuvokRoot, kChooseCaption, {640, 137, 50, 28}},
+    ControlSpec{Kind::CheckBox, kDownload, kDownload, {700, 138, 104, kRow}},
+    ControlSpec{Kind::ListEdit, kOldAddresses, "", {858, 138, 166, kRow}, "旧网址：", 52},
+    ControlSpec{Kind::TextBox, kRunLog, "", {10, 170, 560, 62}},
+    ControlSpec{Kind::TextBox, kSummary, "", {580, 170, 440, 62}},
     ControlSpec{Kind::Label,
                 kNote,
                 "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、单页、tags、友情链接、"
                 "详情页URL的顺序。使用“DE数据库”页的登录、导入页的目标和区域代码、“原发布时间”"
                 "“使用原文章ID”、“重置分类和文章”页的两个字段框、“自定义模型”页和“URL格式处理”页的"
                 "设置。分类对应写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID），未写的分类用原ID。"
-                "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。",
+                "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。"
+                "填了NUVOKCMS网站根目录时，网站文件随数据复制（或从旧网址下载），旧网址改为站内地址；"
+                "旧网址用逗号分隔，空则用织梦的站点根网址。",
                 {1034, 6, 336, 226}},
 };
 

@@ -25,6 +25,14 @@ inline constexpr std::string_view kRunLog = "迁移记录";
 inline constexpr std::string_view kSummary = "核对结果";
 inline constexpr std::string_view kOpenReport = "打开核对报告";
 inline constexpr std::string_view kNote = "整站迁移说明";
+// The site's files ([files] of the profile): a filled NuvokCMS root makes the table.
+inline constexpr std::string_view kDedeRoot = "织梦网站根目录";
+inline constexpr std::string_view kChooseDedeRoot = "选择织梦网站根目录";
+inline constexpr std::string_view kNuvokRoot = "NUVOKCMS网站根目录";
+inline constexpr std::string_view kChooseNuvokRoot = "选择NUVOKCMS网站根目录";
+inline constexpr std::string_view kDownload = "下载缺失文件";
+inline constexpr std::string_view kOldAddresses = "旧网址";
+inline constexpr std::string_view kChooseCaption = "选择…";
 
 // The check box of each part of the run; its caption is its name.
 struct PartBox {

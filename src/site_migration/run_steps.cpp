@@ -7,6 +7,8 @@
 #include "common/staging_list.h"
 #include "common/text.h"
 #include "common/time_text.h"
+#include "site_migration/file_addresses.h"
+#include "site_migration/files_run.h"
 #include "site_migration/site_categories.h"
 #include "site_migration/step_tracker.h"
 #include "source/row_fillers.h"
@@ -191,6 +193,7 @@ bool Runner::stream_categories(StepTracker& tracker) {
         list.set_cell(row, 0, std::to_string(site_.code(text_to_int(dede_id))));
         if (const int parent = text_to_int(list.cell(row, 1)); parent != 0)
             list.set_cell(row, 1, std::to_string(site_.code(parent)));
+        if (c_.files) c_.files->category_row(list, row, text_to_int(dede_id));
         if (existing->contains(list.cell(row, 0))) {
             tracker.add_already_there();
             continue;
@@ -252,6 +255,7 @@ bool Runner::stream_content(StepTracker& tracker, const ContentKind& kind) {
             pairing.next_row(list.cell(row, content_col::kCategoryId));
             std::string log_id = content_log_id(list, row);
             const std::int64_t id = text_to_int(log_id);
+            if (c_.files) c_.files->content_row(list, row, kind.name, id);
             if (existing.contains(std::to_string(id))) {
                 tracker.add_already_there();
                 continue;
@@ -292,6 +296,7 @@ bool Runner::stream_pages(StepTracker& tracker) {
         if (stopping()) return false;
         const std::string dede_id = list.cell(row, content_col::kCategoryId);
         list.set_cell(row, content_col::kCategoryId, std::to_string(site_.code(text_to_int(dede_id))));
+        if (c_.files) c_.files->content_row(list, row, "pages", text_to_int(dede_id));
         if (existing->contains(key_of(list.cell(row, content_col::kCategoryId),
                                       undo_quote_doubling(list.cell(row, content_col::kTitle))))) {
             tracker.add_already_there();
@@ -462,6 +467,9 @@ std::vector<Step> Runner::steps() {
                  return count_select("SELECT count(*) FROM zq_content WHERE " + filter).value_or(0);
              },
              [this](StepTracker& t) { return stream_urls(t); }});
+    if (c_.files)  // its total is known once the rows have been read
+        steps.push_back({"files", "网站文件", [] { return std::optional<std::int64_t>(0); },
+                         [this](StepTracker& t) { return run_files_step(c_, t); }});
     return steps;
 }
 

@@ -16,6 +16,8 @@ class TargetWriter;
 
 namespace dede::site_migration {
 
+class FileAddresses;
+
 struct RunContext {
     const SiteProfile& profile;
     SourceReader& source;
@@ -25,6 +27,7 @@ struct RunContext {
     RunResult& result;
     bool dry_run;
     std::int64_t batch_size;
+    FileAddresses* files = nullptr;  // with [files]: the rows' file addresses are rewritten and collected
 };
 
 // Why the profile cannot run (a table prefix or custom model that would

@@ -4,6 +4,7 @@
 
 #include "common/execution_log.h"
 #include "mysql_target/site_writer.h"
+#include "site_migration/file_addresses.h"
 #include "site_migration/run_steps.h"
 #include "site_migration/target_profile.h"
 #include "source/site_queries.h"
@@ -65,8 +66,18 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
         return result;
     }
     SourceReader source(source_settings(settings.profile.source));
-    RunContext context{settings.profile, source, *target,          stop,
-                       progress,         result, settings.dry_run, settings.batch_size};
+    std::optional<FileAddresses> files;
+    if (settings.profile.files)
+        files.emplace(old_site_addresses(*settings.profile.files, source, settings.profile.source.prefix));
+    RunContext context{settings.profile,
+                       source,
+                       *target,
+                       stop,
+                       progress,
+                       result,
+                       settings.dry_run,
+                       settings.batch_size,
+                       files ? &*files : nullptr};
     run_steps(context);
     target->commit();
     target->close();

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "site_migration/files_report.h"
 #include "site_migration/site_profile.h"
 
 namespace dede {
@@ -84,6 +86,7 @@ struct RunResult {
     std::string error;  // the database's words, for a lost or unreadable database
     std::vector<StepProgress> steps;
     std::vector<WriteProblem> problems;
+    std::optional<FilesReport> files;  // with the profile's [files] table, when the files step ran
 
     std::int64_t written() const;
 };
@@ -127,6 +130,7 @@ struct Verification {
     std::vector<CategoryCheck> categories;
     std::vector<KindTotal> totals;
     std::vector<MissingItem> missing;
+    std::optional<FilesReport> files;  // the run's files step, when it ran
 
     // Every listed item is in the target and no value was cut.
     bool complete() const;
@@ -135,12 +139,13 @@ struct Verification {
 };
 
 // Compares the DedeCMS site with the target. `run`, when given, adds the
-// reasons only the run knows (the database's error, the cut columns).
+// reasons only the run knows (the database's error, the cut columns) and
+// its files step.
 Verification verify_site(const SiteProfile& profile, const RunResult* run = nullptr);
 
 // The report beside the target (or in `folder`): one self-contained HTML page
-// and a CSV of the missing items. Gives the HTML page's path; empty when the
-// files could not be written (`error` says why).
+// and a CSV of the missing items, with a CSV of the files when the files step ran. Gives the HTML page's
+// path; empty when the files could not be written (`error` says why).
 std::filesystem::path write_verification_report(const SiteProfile& profile, const Verification& verification,
                                                 const std::filesystem::path& folder, std::string& error);
 

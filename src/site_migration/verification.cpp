@@ -109,6 +109,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
+    if (run) verification.files = run->files;
     const RunProblems problems(run);
     std::map<std::int64_t, const SiteCategory*> by_id;
     for (const SiteCategory& category : site->all()) by_id[category.id] = &category;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/html_escape.h"
+#include "site_migration/report_table.h"
 #include "site_migration/site_run.h"
 
 namespace dede::site_migration {
@@ -18,19 +19,6 @@ std::string csv_field(std::string_view text) {
     std::string out = "\"";
     for (char c : text) (c == '"' ? out += "\"\"" : out += c);
     return out + "\"";
-}
-
-std::string cells(std::initializer_list<std::string_view> values, std::string_view tag) {
-    std::string row = "<tr>";
-    for (std::string_view value : values)
-        row.append("<")
-            .append(tag)
-            .append(">")
-            .append(html_escape(value))
-            .append("</")
-            .append(tag)
-            .append(">");
-    return row + "</tr>\n";
 }
 
 std::string target_name(const SiteProfile& profile) {
@@ -53,22 +41,24 @@ std::string html_page(const SiteProfile& profile, const Verification& v) {
     page += v.complete() ? "<p class=\"ok\">所有应迁移的内容都已在NUVOKCMS中。</p>\n"
                          : "<p class=\"bad\">" + std::to_string(v.missing_listed()) +
                                " 条应迁移的内容不在NUVOKCMS中。</p>\n";
-    page += "<h2>按类型合计</h2>\n<table>\n" + cells({"类型", "应迁移", "已在NUVOKCMS"}, "th");
+    page += "<h2>按类型合计</h2>\n<table>\n" + table_row({"类型", "应迁移", "已在NUVOKCMS"}, "th");
     for (const KindTotal& total : v.totals)
-        page += cells({total.label, std::to_string(total.listed), std::to_string(total.in_target)}, "td");
+        page += table_row({total.label, std::to_string(total.listed), std::to_string(total.in_target)}, "td");
     page += "</table>\n<h2>按分类</h2>\n<table>\n" +
-            cells({"织梦分类ID", "分类名", "类型", "NUVOKCMS分类编码", "应迁移", "已在NUVOKCMS"}, "th");
+            table_row({"织梦分类ID", "分类名", "类型", "NUVOKCMS分类编码", "应迁移", "已在NUVOKCMS"}, "th");
     for (const CategoryCheck& check : v.categories)
-        page += cells({std::to_string(check.dede_id), check.name, check.kind, check.code,
-                       std::to_string(check.listed), std::to_string(check.in_target)},
-                      "td");
+        page += table_row({std::to_string(check.dede_id), check.name, check.kind, check.code,
+                           std::to_string(check.listed), std::to_string(check.in_target)},
+                          "td");
     page += "</table>\n<h2>未迁移或有问题的内容</h2>\n<table>\n" +
-            cells({"类型", "织梦ID", "织梦分类ID", "标题", "原因", "详情"}, "th");
+            table_row({"类型", "织梦ID", "织梦分类ID", "标题", "原因", "详情"}, "th");
     for (const MissingItem& item : v.missing)
-        page += cells({item.kind, std::to_string(item.id), std::to_string(item.category), item.title,
-                       reason_text(item.reason), item.detail},
-                      "td");
-    return page + "</table>\n</body>\n</html>\n";
+        page += table_row({item.kind, std::to_string(item.id), std::to_string(item.category), item.title,
+                           reason_text(item.reason), item.detail},
+                          "td");
+    page += "</table>\n";
+    if (v.files) page += files_html(*v.files);
+    return page + "</body>\n</html>\n";
 }
 
 std::string csv_text(const Verification& v) {
@@ -103,7 +93,10 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path html = folder / "dede2nuvok-report.html";
     const std::filesystem::path csv = folder / "dede2nuvok-report.csv";
-    if (!write_file(html, html_page(profile, verification)) || !write_file(csv, csv_text(verification))) {
+    const bool files_written =
+        !verification.files || write_file(folder / "dede2nuvok-files.csv", files_csv(*verification.files));
+    if (!write_file(html, html_page(profile, verification)) || !write_file(csv, csv_text(verification)) ||
+        !files_written) {
         error = "无法写入核对报告：" + folder.string();
         return {};
     }
@@ -120,6 +113,7 @@ std::string verification_summary(const Verification& v) {
     for (const MissingItem& item : v.missing) ++reasons[item.reason];
     for (const auto& [reason, count] : reasons)
         text += std::string(reason_text(reason)) + "：" + std::to_string(count) + " 条\n";
+    if (v.files) text += files_summary(*v.files);
     text += v.complete() ? "全部应迁移的内容都已迁移。\n"
                          : "有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中。\n";
     return text;

@@ -242,6 +242,7 @@ private slots:
             {"详情页URL", true},
             {"重新开始（清空分类和文章）", false},
             {"保存密码", false},
+            {"下载缺失文件", false},
         };
         const struct {
             const char* name;
@@ -269,6 +270,16 @@ private slots:
             }
             QCOMPARE(q(window.form().text("分类对应")), QString());
             QCOMPARE(q(window.form().text("分类对应标签")), QString("分类对应："));
+            // The site's files: two folder boxes with their "选择…" buttons, empty.
+            for (const char* name : {"选择织梦网站根目录", "选择NUVOKCMS网站根目录"}) {
+                auto* push = control<QPushButton>(window, name);
+                QVERIFY2(push && push->parentWidget() == page, name);
+                QCOMPARE(push->text(), QString("选择…"));
+            }
+            for (const char* name : {"织梦网站根目录", "NUVOKCMS网站根目录", "旧网址"}) {
+                QVERIFY2(control<QWidget>(window, name)->parentWidget() == page, name);
+                QCOMPARE(q(window.form().text(name)), QString());
+            }
             QCOMPARE(q(window.form().text("进度条")), QString("0%"));
             for (const char* name : {"进度", "迁移记录", "核对结果"})
                 QCOMPARE(q(window.form().text(name)), QString());

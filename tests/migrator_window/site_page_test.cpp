@@ -352,10 +352,11 @@ TEST(SitePageWords, ALostSourceConnectionSaysToClickStartAgain) {
 
 // The boxes a profile fills, on every page, for a target of `kind`.
 std::vector<std::string> profile_boxes(TargetKind kind) {
-    std::vector<std::string> boxes = {"编辑框8",  "编辑框9",  "编辑框13", "编辑框11", "编辑框12", "编辑框16",
-                                      "编辑框31", "编辑框32", "编辑框1",  "编辑框25", "编辑框27", "编辑框23",
-                                      "编辑框26", "编辑框3",  "编辑框6",  "编辑框4",  "编辑框5",  "编辑框17",
-                                      "编辑框28", "编辑框29", "编辑框30"};
+    std::vector<std::string> boxes = {
+        "编辑框8",  "编辑框9",  "编辑框13", "编辑框11",       "编辑框12",          "编辑框16",
+        "编辑框31", "编辑框32", "编辑框1",  "编辑框25",       "编辑框27",          "编辑框23",
+        "编辑框26", "编辑框3",  "编辑框6",  "编辑框4",        "编辑框5",           "编辑框17",
+        "编辑框28", "编辑框29", "编辑框30", "织梦网站根目录", "NUVOKCMS网站根目录"};
     if (kind == TargetKind::sqlite) {
         boxes.push_back("编辑框7");
     } else {
@@ -363,8 +364,9 @@ std::vector<std::string> profile_boxes(TargetKind kind) {
     }
     return boxes;
 }
-constexpr const char* kProfileChecks[] = {"选择框2", "选择框3",    "分类", "文章", "图集",     "软件",
-                                          "商品",    "自定义模型", "单页", "tags", "友情链接", "详情页URL"};
+constexpr const char* kProfileChecks[] = {"选择框2",  "选择框3",   "分类",        "文章", "图集",
+                                          "软件",     "商品",      "自定义模型",  "单页", "tags",
+                                          "友情链接", "详情页URL", "下载缺失文件"};
 
 TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes) {
     RunFolder folder;
@@ -383,6 +385,8 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
             boxes_script(profile) +
             "set 编辑框11 cms_\nset 编辑框16 en\ncheck 选择框2 off\nset 编辑框31 sub\nset 编辑框32 pic\n"
             "set 编辑框1 id\ncheck 图集 off\ncheck tags off\nset 分类对应 2=12，5 = 15\n"
+            "answer /srv/dede\nclick 选择织梦网站根目录\nanswer /srv/nuvok\nclick 选择NUVOKCMS网站根目录\n"
+            "check 下载缺失文件 on\nset 旧网址 http://a.test, https://b.test/cms\n"
             "answer " +
             plain + "\nclick 保存配置\ncheck 保存密码 on\nanswer " + with_passwords + "\nclick 保存配置\n");
         EXPECT_EQ(printed,
@@ -412,6 +416,10 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
         EXPECT_TRUE(read.options.includes(site_migration::Part::urls));
         ASSERT_EQ(read.custom_models.size(), 1u);
         EXPECT_EQ(read.custom_models[0].fields.size(), 2u);
+        ASSERT_TRUE(read.files.has_value());
+        EXPECT_EQ(*read.files, (site_migration::FilesProfile{
+                                   "/srv/dede", "/srv/nuvok",
+                                   std::vector<std::string>{"http://a.test", "https://b.test/cms"}, true}));
 
         // Loading fills every box as it was; a profile without passwords
         // leaves the password boxes as they are.
@@ -424,6 +432,7 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
             for (const char* box : kProfileChecks)
                 EXPECT_EQ(filled.form().is_checked(box), saved.form().is_checked(box)) << box;
             EXPECT_EQ(filled.form().text("分类对应"), "2=12,5=15");
+            EXPECT_EQ(filled.form().text("旧网址"), "http://a.test,https://b.test/cms");
             const bool has_passwords = file == with_passwords;
             EXPECT_EQ(filled.form().text("编辑框10"), has_passwords ? "src-secret" : "mzkq");
             if (kind == TargetKind::mysql) {
@@ -468,6 +477,8 @@ TEST(SitePageProfile, BoxesThatCannotBeReadStopTheStartWithAMessage) {
          "check 自定义模型 off\ncheck 单页 off\ncheck tags off\ncheck 友情链接 off\ncheck 详情页URL off\n"
          "click 开始迁移\n",
          "message: 请至少勾选一项迁移内容\n"},
+        {"set 编辑框7 /tmp/x.db\nset 织梦网站根目录 /srv/dede\nclick 开始迁移\n",
+         "message: 请选择NUVOKCMS网站根目录，网站文件会复制到那里\n"},
     };
     for (const auto& c : cases) {
         PageWindow page(TargetKind::sqlite);
