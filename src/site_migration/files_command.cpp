@@ -1,6 +1,7 @@
 #include "site_migration/files_command.h"
 
 #include <array>
+#include <deque>
 
 #include "common/text.h"
 #include "site_migration/file_addresses.h"
@@ -69,9 +70,12 @@ public:
 
     // False when the run has to end.
     bool read_rows(StepTracker& tracker) {
+        bool go_on = true;
         for (const AddressTable& table : address_tables())
-            if (!read_table(tracker, table)) return false;
-        return true;
+            if (go_on) go_on = read_table(tracker, table);
+        c_.target.commit();
+        settle(tracker);
+        return go_on;
     }
 
     std::optional<std::int64_t> count_rows() {
@@ -86,7 +90,6 @@ public:
 
 private:
     bool end_run(std::string message) {
-        c_.target.commit();
         c_.result.outcome = RunOutcome::stopped;
         if (c_.result.message.empty()) c_.result.message = std::move(message);
         return false;
@@ -114,26 +117,52 @@ private:
                      const std::vector<std::string>& values) {
         const std::int64_t id = text_to_int(values.at(0));
         const FileReference item{std::string(table.kind), text_to_int(values.at(1))};
-        bool changed = false;
+        std::size_t writes = 0;
         for (std::size_t k = 0; k < table.columns.size(); ++k) {
             const std::string& value = values.at(k + 2);
             std::string text = rewritten(addresses_, table.columns[k].holds, value, item);
             if (text == value) continue;
-            changed = true;
+            ++writes;
             const PlannedRow row{UpdateRow{table.table, table.columns[k].name, std::move(text), id},
                                  std::to_string(id)};
-            const RowOutcome outcome =
-                c_.target.write(row, table.row_kind, std::string(table.kind) + " " + values.at(1));
-            if (!outcome.written) {
-                tracker.add_failed();
-                c_.result.problems.push_back({std::string(table.kind), item.id, false, outcome.error, {}});
-                if (c_.target.lost()) return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() + "）");
-                return true;
-            }
+            c_.target.write(row, table.row_kind, std::string(table.kind) + " " + values.at(1));
         }
-        changed ? tracker.add_written() : tracker.add_already_there();
+        if (writes == 0) {
+            tracker.add_already_there();
+            return true;
+        }
+        sent_.push_back({item, writes});
+        tracker.add_sent();
+        settle(tracker);
+        if (c_.target.lost()) return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() + "）");
         return true;
     }
+
+    // Counts the rows whose writes are final (on SQLite, once committed): a
+    // row is written when all of its columns are.
+    void settle(StepTracker& tracker) {
+        for (RowOutcome& outcome : c_.target.settled()) {
+            if (sent_.empty()) break;
+            SentRow& row = sent_.front();
+            if (!outcome.written) {
+                if (!row.failed) row.error = std::move(outcome.error);
+                row.failed = true;
+            }
+            if (--row.writes > 0) continue;
+            tracker.settle(!row.failed);
+            if (row.failed) c_.result.problems.push_back({row.item.kind, row.item.id, false, row.error, {}});
+            sent_.pop_front();
+        }
+    }
+
+    // Rows sent whose writes are not all final yet, oldest first.
+    struct SentRow {
+        FileReference item;
+        std::size_t writes;
+        bool failed = false;
+        std::string error{};
+    };
+    std::deque<SentRow> sent_;
 
     RunContext& c_;
     FileAddresses& addresses_;

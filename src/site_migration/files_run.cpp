@@ -28,7 +28,10 @@ bool run_files_step(RunContext& context, StepTracker& tracker) {
                    });
     if (report.finished || !report.error.empty()) return true;
     context.result.outcome = RunOutcome::stopped;
-    if (context.result.message.empty()) context.result.message = std::string(kFilesStoppedMessage);
+    if (context.result.message.empty()) {
+        context.result.message = std::string(kFilesStoppedMessage);
+        context.result.reason = RunReason::stop_requested;
+    }
     return false;
 }
 
