@@ -36,8 +36,8 @@ std::string archive_census_statement(std::string_view table_prefix, const Archiv
 
 std::string tag_batch_end_statement(std::string_view table_prefix, std::int64_t after_id,
                                     std::int64_t limit) {
-    return "SELECT aid AS n From " + std::string(table_prefix) + "taglist WHERE aid > " +
-           std::to_string(after_id) + " group by aid order by aid limit " + std::to_string(limit - 1) + ",1";
+    return "SELECT id AS n From " + std::string(table_prefix) + "archives WHERE id > " +
+           std::to_string(after_id) + " order by id limit " + std::to_string(limit - 1) + ",1";
 }
 
 std::string tag_batch_statement(std::string_view table_prefix, std::int64_t after_id, std::int64_t last_id) {

@@ -31,10 +31,12 @@ std::string archive_count_statement(std::string_view table_prefix, const Archive
 std::string archive_census_statement(std::string_view table_prefix, const ArchiveSelection& selection,
                                      std::int64_t after_id, std::int64_t limit);
 
-// The tags of a batch of items: the last of the next `limit` item ids above
-// `after_id` in the tag table (one row "n"; none when fewer are left), then
-// every tag row of the items after `after_id` up to `last_id` (0: no upper
+// The tags of a batch of items: the last of the next `limit` archive ids
+// above `after_id` (one row "n"; none when fewer are left; the archives'
+// index answers it, the tag table has none on its item ids), then every tag
+// row whose item id is above `after_id` and up to `last_id` (0: no upper
 // bound), in the table's own order, as the whole-table listing gives them.
+// Successive ranges take every tag row once, those of unknown items too.
 std::string tag_batch_end_statement(std::string_view table_prefix, std::int64_t after_id, std::int64_t limit);
 std::string tag_batch_statement(std::string_view table_prefix, std::int64_t after_id, std::int64_t last_id);
 
