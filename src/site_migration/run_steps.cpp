@@ -320,7 +320,7 @@ bool Runner::stream_tags(StepTracker& tracker) {
     while (true) {
         if (stopping()) return false;
         std::optional<ResultSet> end =
-            c_.source.select(tag_batch_end_statement(prefix(), after, c_.batch_size));
+            c_.source.select(tag_batch_end_statement(prefix(), after, c_.tag_batch_items));
         if (!end) return source_lost();
         const std::int64_t last = end->first_row() ? text_to_int(end->field_text("n")) : 0;
         end.reset();

@@ -28,6 +28,7 @@ struct RunContext {
     bool dry_run;
     std::int64_t batch_size;
     FileAddresses* files = nullptr;  // with [files]: the rows' file addresses are rewritten and collected
+    std::int64_t tag_batch_items = 20000;  // items per tags batch
 };
 
 // Why the profile cannot run (a table prefix or custom model that would

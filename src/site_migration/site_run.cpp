@@ -77,7 +77,8 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
                        result,
                        settings.dry_run,
                        settings.batch_size,
-                       files ? &*files : nullptr};
+                       files ? &*files : nullptr,
+                       settings.tag_batch_items};
     run_steps(context);
     target->commit();
     target->close();

@@ -26,6 +26,10 @@ struct RunSettings {
     bool fresh = false;              // reset the category and content tables first
     bool dry_run = false;            // connect and count, write nothing
     std::int64_t batch_size = 1000;  // items per source batch
+    // Items per tags batch. The tag table has no index on its item ids, so
+    // the server reads it whole for every batch: large batches keep those
+    // reads few, while one batch's tags (a few an item) stay small.
+    std::int64_t tag_batch_items = 20000;
 };
 
 // One step of the run (categories, articles, one custom model ...).

@@ -123,7 +123,7 @@ std::vector<std::string> tag_lines(const SiteProfile& profile, std::int64_t batc
     ExecutionLog log([] { return DateTime{2024, 1, 5, 9, 0, 0}; });
     const std::atomic<bool> no_stop{false};
     const RunResult result =
-        site_migration::run_site_migration({profile, true, false, batch_size}, no_stop, {}, log);
+        site_migration::run_site_migration({profile, true, false, batch_size, batch_size}, no_stop, {}, log);
     EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
     for (const auto& step : result.steps)
         if (step.name == "tags") tags = step;
