@@ -57,21 +57,27 @@ DedeSite::~DedeSite() { mariadb_client(port_, "", "DROP DATABASE IF EXISTS " + n
 void DedeSite::run(const std::string& sql) const { EXPECT_TRUE(mariadb_client(port_, name_, sql)) << sql; }
 
 PrivateServer::PrivateServer() : dir_(folder_.path() / "server") {
-    FILE* pipe = popen((std::string(SCRIPTS_DIR) + "/free-port").c_str(), "r");
-    char text[16] = {};
-    if (pipe && fgets(text, sizeof text, pipe)) port_ = std::to_string(std::atoi(text));
-    if (pipe) pclose(pipe);
-    start();
+    // Another program may take the free port before the server binds it: then
+    // the next free port is tried.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FILE* pipe = popen((std::string(SCRIPTS_DIR) + "/free-port").c_str(), "r");
+        char text[16] = {};
+        if (pipe && fgets(text, sizeof text, pipe)) port_ = std::to_string(std::atoi(text));
+        if (pipe) pclose(pipe);
+        if (try_start()) return;
+    }
+    ADD_FAILURE() << "the private MariaDB did not start";
 }
 
 PrivateServer::~PrivateServer() { stop(); }
 
-void PrivateServer::start() {
-    EXPECT_EQ(std::system((std::string(SCRIPTS_DIR) + "/mariadb-server start " + dir_.string() + " " + port_ +
-                           " " + test_env("DEDE_TEST_MYSQL_PASSWORD") + " >/dev/null")
-                              .c_str()),
-              0);
+bool PrivateServer::try_start() {
+    return std::system((std::string(SCRIPTS_DIR) + "/mariadb-server start " + dir_.string() + " " + port_ +
+                        " " + test_env("DEDE_TEST_MYSQL_PASSWORD") + " >/dev/null")
+                           .c_str()) == 0;
 }
+
+void PrivateServer::start() { EXPECT_TRUE(try_start()) << "the private MariaDB did not start again"; }
 
 void PrivateServer::stop() {
     std::system(

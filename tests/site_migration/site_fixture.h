@@ -56,6 +56,8 @@ public:
     const std::string& port() const { return port_; }
 
 private:
+    bool try_start();
+
     RunFolder folder_;
     std::filesystem::path dir_;
     std::string port_;
