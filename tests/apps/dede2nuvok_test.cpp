@@ -235,7 +235,7 @@ TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRun
         EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id > 1000 AND content = ''"), "0");
         EXPECT_NE(cut.out.find("写入 " + std::to_string(articles + 10) + " 条。"), std::string::npos)
             << cut.out;
-        server.start();  // empty: the site is loaded again below
+        ASSERT_TRUE(server.start());  // empty: the site is loaded again below
     }
     DedeSite site("sample_site.sql", server.port());
     add_articles(site, 30000);

@@ -56,34 +56,6 @@ DedeSite::DedeSite(const std::string& fixture_file, std::string port)
 DedeSite::~DedeSite() { mariadb_client(port_, "", "DROP DATABASE IF EXISTS " + name_); }
 void DedeSite::run(const std::string& sql) const { EXPECT_TRUE(mariadb_client(port_, name_, sql)) << sql; }
 
-PrivateServer::PrivateServer() : dir_(folder_.path() / "server") {
-    // Another program may take the free port before the server binds it: then
-    // the next free port is tried.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        FILE* pipe = popen((std::string(SCRIPTS_DIR) + "/free-port").c_str(), "r");
-        char text[16] = {};
-        if (pipe && fgets(text, sizeof text, pipe)) port_ = std::to_string(std::atoi(text));
-        if (pipe) pclose(pipe);
-        if (try_start()) return;
-    }
-    ADD_FAILURE() << "the private MariaDB did not start";
-}
-
-PrivateServer::~PrivateServer() { stop(); }
-
-bool PrivateServer::try_start() {
-    return std::system((std::string(SCRIPTS_DIR) + "/mariadb-server start " + dir_.string() + " " + port_ +
-                        " " + test_env("DEDE_TEST_MYSQL_PASSWORD") + " >/dev/null")
-                           .c_str()) == 0;
-}
-
-void PrivateServer::start() { EXPECT_TRUE(try_start()) << "the private MariaDB did not start again"; }
-
-void PrivateServer::stop() {
-    std::system(
-        (std::string(SCRIPTS_DIR) + "/mariadb-server stop " + dir_.string() + " >/dev/null 2>&1").c_str());
-}
-
 void add_articles(const DedeSite& site, int count) {
     const std::string sequence = "seq_1_to_" + std::to_string(count);
     site.run(

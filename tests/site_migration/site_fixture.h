@@ -10,6 +10,7 @@
 
 #include "site_migration/site_profile.h"
 #include "support/by_hand_migration.h"
+#include "support/private_server.h"
 
 namespace dede::testing {
 
@@ -42,24 +43,6 @@ public:
 
 private:
     std::string name_;
-    std::string port_;
-};
-
-// A MariaDB server of one test's own, so that stopping it leaves the shared
-// one alone. start() begins again with an empty server.
-class PrivateServer {
-public:
-    PrivateServer();
-    ~PrivateServer();
-    void start();
-    void stop();
-    const std::string& port() const { return port_; }
-
-private:
-    bool try_start();
-
-    RunFolder folder_;
-    std::filesystem::path dir_;
     std::string port_;
 };
 

@@ -121,7 +121,7 @@ TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCom
         EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "10");
         EXPECT_EQ(target->rows("SELECT id FROM zq_content ORDER BY id"), (Rows{{"1"}, {"2"}}));
         // The server's data went with it: load the site again and resume.
-        server.start();
+        ASSERT_TRUE(server.start());
     }
     DedeSite site("sample_site.sql", server.port());
     auto profile = sample_profile(site, *target);

@@ -25,22 +25,14 @@ class PrivateServer {
 public:
     // Same account and password as the shared server, on a free port.
     PrivateServer() {
-        const char* password = std::getenv("DEDE_TEST_MYSQL_PASSWORD");
-        if (!password) throw std::runtime_error("DEDE_TEST_MYSQL_PASSWORD is not set");
         // Another program may take the free port before the server binds it:
         // then the next free port is tried.
-        for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = run_for_output(SCRIPTS_DIR "/free-port");
             dir_ = (std::filesystem::temp_directory_path() / ("dede_private_mariadb_" + port_)).string();
-            const std::string start =
-                script() + " start " + dir_ + " " + port_ + " " + password + " >/dev/null";
-            if (std::system(start.c_str()) == 0) {
-                std::ifstream pid_file(dir_ + "/mariadbd.pid");
-                pid_file >> pid_;
-            }
-            if (pid_ <= 0) stop();  // removes the folder of the failed start
+            if (start()) return;
         }
-        if (pid_ <= 0) throw std::runtime_error("the private MariaDB did not start");
+        throw std::runtime_error("the private MariaDB did not start");
     }
     ~PrivateServer() { stop(); }
     PrivateServer(const PrivateServer&) = delete;
@@ -57,13 +49,26 @@ public:
         send_signal(SIGKILL);
         for (int i = 0; i < 100 && accepts_connections(); ++i) usleep(100'000);
     }
+    // Starts an empty server again on the same port after stop(); false when
+    // it did not start.
+    bool start() {
+        const char* password = std::getenv("DEDE_TEST_MYSQL_PASSWORD");
+        if (!password) throw std::runtime_error("DEDE_TEST_MYSQL_PASSWORD is not set");
+        const std::string command =
+            script() + " start " + dir_ + " " + port_ + " " + password + " >/dev/null";
+        if (std::system(command.c_str()) == 0) {
+            std::ifstream pid_file(dir_ + "/mariadbd.pid");
+            pid_file >> pid_;
+        }
+        if (pid_ <= 0) stop();  // removes the folder of the failed start
+        return pid_ > 0;
+    }
     // Stops the server and removes its folder; safe to call more than once.
     void stop() {
-        if (dir_.empty()) return;
         resume();
         std::system((script() + " stop " + dir_ + " >/dev/null 2>&1").c_str());
         std::filesystem::remove_all(dir_);
-        dir_.clear();
+        pid_ = 0;
     }
 
 private:
