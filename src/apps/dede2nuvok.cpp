@@ -1,10 +1,11 @@
 // dede2nuvok: the whole-site migration from the command line.
-//   dede2nuvok migrate PROFILE [--fresh] [--dry-run] [--report DIR]
-//   dede2nuvok verify PROFILE [--report DIR]
-//   dede2nuvok files PROFILE [--report DIR]
+//   dede2nuvok migrate PROFILE [--fresh] [--dry-run] [--report DIR] [--reload]
+//   dede2nuvok verify PROFILE [--report DIR] [--reload]
+//   dede2nuvok files PROFILE [--report DIR] [--reload]
 //   dede2nuvok profile
 // Exit status: 0 every listed item (for `files`: every file) is in the
-// target; 1 some are missing or the run stopped; 2 usage and profile errors.
+// target; 1 some are missing or the run stopped; 2 usage and profile errors
+// (a backup that is not one included).
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "common/execution_log.h"
 #include "common/version.h"
 #include "site_profile/site_profile.h"
+#include "site_run/backup_serving.h"
 #include "site_run/files_command.h"
 #include "site_run/site_run.h"
 #include "terminal_progress.h"
@@ -45,6 +47,26 @@ std::optional<SiteProfile> read_profile(const std::string& file) {
         return std::nullopt;
     }
     return std::get<SiteProfile>(std::move(loaded));
+}
+
+using Served = std::optional<dede::backup_source::BackupSource>;
+
+// A profile that reads a backup gets its server here, for the command's
+// lifetime; `status` is set when that failed.
+Served serve(SiteProfile& profile, bool reload, int& status) {
+    status = kComplete;
+    if (profile.source.backup.empty()) return std::nullopt;
+    std::signal(SIGINT, on_interrupt);
+    LoadPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+    auto served = serve_backup(profile, {reload}, std::ref(printer), g_stop);
+    if (auto* failure = std::get_if<dede::backup_source::BackupFailure>(&served)) {
+        std::cerr << "dede2nuvok: " << failure->message << "\n";
+        status = failure->problem == dede::backup_source::BackupProblem::unusable ? kUsage : kIncomplete;
+        return std::nullopt;
+    }
+    Served source = std::move(std::get<Served>(served));
+    if (!source->loaded_now()) std::cout << "使用已载入的备份（缓存）：" << source->folder().string() << "\n";
+    return source;
 }
 
 // Writes the report and prints the summary; the exit status of the check.
@@ -80,9 +102,12 @@ std::filesystem::path report_folder_of(const SiteProfile& profile, const std::st
     return folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder);
 }
 
-int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder) {
+int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder, bool reload) {
     auto profile = read_profile(file);
     if (!profile) return kUsage;
+    int status = kComplete;
+    const Served served = serve(*profile, reload, status);
+    if (status != kComplete) return status;
     std::signal(SIGINT, on_interrupt);
     const std::filesystem::path report_folder = report_folder_of(*profile, folder);
     dede::ExecutionLog log;
@@ -107,13 +132,16 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
     return result.outcome == RunOutcome::completed ? checked : kIncomplete;
 }
 
-int files(const std::string& file, const std::string& folder) {
+int files(const std::string& file, const std::string& folder, bool reload) {
     auto profile = read_profile(file);
     if (!profile) return kUsage;
     if (!profile->files) {
         std::cerr << "dede2nuvok: " << file << ": files: 配置中没有 [files] 表\n";
         return kUsage;
     }
+    int status = kComplete;
+    const Served served = serve(*profile, reload, status);
+    if (status != kComplete) return status;
     std::signal(SIGINT, on_interrupt);
     const std::filesystem::path report_folder = report_folder_of(*profile, folder);
     dede::ExecutionLog log;
@@ -131,9 +159,12 @@ int files(const std::string& file, const std::string& folder) {
     return result.outcome == RunOutcome::completed && all_there ? kComplete : kIncomplete;
 }
 
-int verify(const std::string& file, const std::string& folder) {
+int verify(const std::string& file, const std::string& folder, bool reload) {
     auto profile = read_profile(file);
     if (!profile) return kUsage;
+    int status = kComplete;
+    const Served served = serve(*profile, reload, status);
+    if (status != kComplete) return status;
     return report(*profile, verify_site(*profile), folder);
 }
 
@@ -153,21 +184,26 @@ int main(int argc, char** argv) {
     std::string report_folder;
     bool fresh = false;
     bool dry_run = false;
+    bool reload = false;
+    const std::string reload_help = "配置的 backup 即使已在缓存中也重新载入";
     CLI::App* migrate_command =
         app.add_subcommand("migrate", "按站点配置迁移整个网站（有 [files] 表时连同网站文件），然后核对");
     migrate_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
     migrate_command->add_flag("--fresh", fresh, "先清空NUVOKCMS的分类表和内容表，重新迁移");
     migrate_command->add_flag("--dry-run", dry_run, "只连接并统计，不写入");
     migrate_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
+    migrate_command->add_flag("--reload", reload, reload_help);
 
     CLI::App* verify_command = app.add_subcommand("verify", "只核对：列出没有迁移过去的内容及原因");
     verify_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
     verify_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
+    verify_command->add_flag("--reload", reload, reload_help);
 
     CLI::App* files_command =
         app.add_subcommand("files", "只处理网站文件：按已迁移的数据复制或下载文件，并把旧网址改为站内地址");
     files_command->add_option("PROFILE", profile_file, "站点配置（TOML，需有 [files] 表）")->required();
     files_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
+    files_command->add_flag("--reload", reload, reload_help);
 
     CLI::App* profile_command = app.add_subcommand("profile", "打印带注释的站点配置示例");
 
@@ -177,9 +213,9 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? kComplete : kUsage;
     }
-    if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder);
-    if (*verify_command) return verify(profile_file, report_folder);
-    if (*files_command) return files(profile_file, report_folder);
+    if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder, reload);
+    if (*verify_command) return verify(profile_file, report_folder, reload);
+    if (*files_command) return files(profile_file, report_folder, reload);
     if (*profile_command) {
         std::cout << example_site_profile();
         return kComplete;

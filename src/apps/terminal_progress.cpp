@@ -17,20 +17,49 @@ std::string progress_line(const Progress& progress) {
     return line;
 }
 
-void ProgressPrinter::operator()(const Progress& progress) {
+namespace {
+// Plain lines: one when a step finishes, and one every five seconds meanwhile.
+bool time_to_print(bool terminal, bool finished, std::chrono::steady_clock::time_point& last) {
     const auto now = std::chrono::steady_clock::now();
-    const bool finished = progress.step.finished;
-    // Plain lines: one per finished step, and one every five seconds meanwhile.
-    const auto pause = terminal_ ? std::chrono::milliseconds(100) : std::chrono::milliseconds(5000);
-    if (!finished && now - last_ < pause) return;
-    last_ = now;
-    const std::string line = progress_line(progress);
-    if (terminal_) {
-        std::fprintf(out_, "\r\033[K%s%s", line.c_str(), finished ? "\n" : "");
+    const auto pause = terminal ? std::chrono::milliseconds(100) : std::chrono::milliseconds(5000);
+    if (!finished && now - last < pause) return false;
+    last = now;
+    return true;
+}
+
+void print_line(std::FILE* out, bool terminal, bool finished, const std::string& line) {
+    if (terminal) {
+        std::fprintf(out, "\r\033[K%s%s", line.c_str(), finished ? "\n" : "");
     } else {
-        std::fprintf(out_, "%s\n", line.c_str());
+        std::fprintf(out, "%s\n", line.c_str());
     }
-    std::fflush(out_);
+    std::fflush(out);
+}
+
+std::string megabytes(std::uintmax_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+}  // namespace
+
+std::string load_line(const backup_source::LoadProgress& progress) {
+    const auto percent = progress.total ? progress.read * 100 / progress.total : 100;
+    return "载入备份：" + megabytes(progress.read) + "/" + megabytes(progress.total) + " MB（" +
+           std::to_string(percent) + "%）";
+}
+
+void LoadPrinter::operator()(const backup_source::LoadProgress& progress) {
+    const bool finished = progress.read >= progress.total;
+    if (ended_) return;
+    ended_ = finished;
+    if (time_to_print(terminal_, finished, last_)) print_line(out_, terminal_, finished, load_line(progress));
+}
+
+void ProgressPrinter::operator()(const Progress& progress) {
+    const bool finished = progress.step.finished;
+    if (!time_to_print(terminal_, finished, last_)) return;
+    print_line(out_, terminal_, finished, progress_line(progress));
 }
 
 }  // namespace dede::site_migration

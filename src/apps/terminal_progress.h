@@ -7,6 +7,7 @@
 #include <string>
 
 #include "site_run/site_run.h"
+#include "source_backup/backup_loader.h"
 
 namespace dede::site_migration {
 
@@ -23,6 +24,24 @@ private:
     std::FILE* out_;
     bool terminal_;
     std::chrono::steady_clock::time_point last_;
+};
+
+// "载入备份：12.5/250.0 MB（5%）"
+std::string load_line(const backup_source::LoadProgress& progress);
+
+// The load of a backup in the same manner: one line that updates itself, or
+// plain lines every five seconds and at the end.
+class LoadPrinter {
+public:
+    LoadPrinter(std::FILE* out, bool terminal)
+        : out_(out), terminal_(terminal), last_(std::chrono::steady_clock::now()) {}
+    void operator()(const backup_source::LoadProgress& progress);
+
+private:
+    std::FILE* out_;
+    bool terminal_;
+    std::chrono::steady_clock::time_point last_;
+    bool ended_ = false;
 };
 
 }  // namespace dede::site_migration

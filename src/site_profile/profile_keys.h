@@ -10,8 +10,10 @@ namespace dede::site_migration {
 
 inline constexpr std::array<std::string_view, 6> kRootKeys = {"source",     "target",       "options",
                                                               "categories", "custom_model", "files"};
-inline constexpr std::array<std::string_view, 6> kSourceKeys = {"host",     "port",     "user",
-                                                                "password", "database", "prefix"};
+inline constexpr std::array<std::string_view, 7> kSourceKeys = {"host",     "port",   "user",  "password",
+                                                                "database", "prefix", "backup"};
+// The login keys that a backup takes the place of.
+inline constexpr std::array<std::string_view, 4> kServerOnlyKeys = {"host", "port", "user", "password"};
 inline constexpr std::array<std::string_view, 7> kTargetKeys = {"kind", "file",     "host",    "port",
                                                                 "user", "password", "database"};
 inline constexpr std::array<std::string_view, 7> kOptionsKeys = {

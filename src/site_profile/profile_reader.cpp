@@ -229,8 +229,21 @@ private:
 
     void read_source(const Table& table, SourceProfile& source) const {
         refuse_unknown_keys(table, kSourceKeys);
-        read_login(table, source.login);
-        read_required_string(table, "database", source.login.database);
+        if (auto backup = read_path(table, "backup")) {
+            source.backup = std::move(*backup);
+            for (std::string_view key : kServerOnlyKeys) {
+                if (const toml::node* node = table.find(key))
+                    refuse(line_of(node->source()), table.key_of(key), "not with backup");
+            }
+            source.login.database = kBackupDatabase;
+            read_string(table, "database", source.login.database);
+            if (!is_sql_name(source.login.database))
+                refuse(line_of(table.find("database")->source()), table.key_of("database"),
+                       "may hold only letters, digits and _");
+        } else {
+            read_login(table, source.login);
+            read_required_string(table, "database", source.login.database);
+        }
         read_string(table, "prefix", source.prefix);
         if (!is_sql_name(source.prefix))
             refuse(line_of(table.find("prefix")->source()), table.key_of("prefix"),
@@ -425,7 +438,8 @@ ProfileError syntax_error(const toml::parse_error& error, std::string_view text,
 
 void apply_environment(SiteProfile& profile, const EnvironmentLookup& environment) {
     if (!environment) return;
-    if (auto password = environment(kSourcePasswordVariable))
+    // A backup's private server has no password to give.
+    if (auto password = environment(kSourcePasswordVariable); password && profile.source.backup.empty())
         profile.source.login.password = std::move(*password);
     if (auto password = environment(kTargetPasswordVariable))
         profile.target.login.password = std::move(*password);

@@ -61,7 +61,12 @@ private:
 
     void write_source(const SourceProfile& source) {
         section("[source]");
-        write_login(source.login, true);
+        if (!source.backup.empty()) {
+            text_line("backup", source.backup.string());
+            text_line("database", source.login.database);
+        } else {
+            write_login(source.login, true);
+        }
         text_line("prefix", source.prefix);
     }
 

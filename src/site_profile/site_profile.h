@@ -25,9 +25,19 @@ struct MysqlLogin {
     bool operator==(const MysqlLogin&) const = default;
 };
 
+// The database the tables of a backup are loaded into when the profile
+// names none.
+inline constexpr std::string_view kBackupDatabase = "dedecms";
+
 struct SourceProfile {
     MysqlLogin login;
     std::string prefix = "dede_";
+    // DedeCMS's backup folder (data/backup_data), a .sql or a .sql.gz file,
+    // read through a private server instead of the login; empty: the login.
+    std::filesystem::path backup;
+    // The Unix socket of the private server that serves the backup, in place
+    // of host and port; never in the file, set while the server runs.
+    std::string socket;
 
     bool operator==(const SourceProfile&) const = default;
 };

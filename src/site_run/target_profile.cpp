@@ -20,6 +20,7 @@ SourceSettings login_settings(const MysqlLogin& login) {
 SourceSettings source_settings(const SourceProfile& source) {
     SourceSettings settings = login_settings(source.login);
     settings.table_prefix = source.prefix;
+    settings.socket = source.socket;
     return settings;
 }
 

@@ -81,7 +81,7 @@ std::optional<SourceConnection> SourceConnection::open(const SourceSettings& set
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &io_timeout);
     if (!mysql_real_connect(mysql, absent_if_empty(settings.host), absent_if_empty(settings.account),
                             absent_if_empty(settings.password), absent_if_empty(settings.database),
-                            static_cast<unsigned>(settings.port), nullptr,
+                            static_cast<unsigned>(settings.port), absent_if_empty(settings.socket),
                             counted == AffectedRows::matched ? CLIENT_FOUND_ROWS : 0)) {
         mysql_close(mysql);
         return std::nullopt;

@@ -29,6 +29,8 @@ struct SourceSettings {
     int port = 0;
     std::string table_prefix;
     std::string database;
+    // A Unix socket instead of host and port (a private server); empty: none.
+    std::string socket;
     unsigned io_timeout_seconds = kIoTimeoutSeconds;
 };
 

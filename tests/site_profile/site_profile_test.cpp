@@ -197,6 +197,11 @@ TEST(SiteProfile, BadProfilesAreRefusedWithLineAndKey) {
         {"port too high",
          "[source]\ndatabase = \"d\"\nport = 65536\n[target]\nkind = \"sqlite\"\nfile = \"f\"\n", 3,
          "source.port", "between 1 and 65535"},
+        {"backup with a login",
+         "[source]\nbackup = \"b.sql\"\nuser = \"u\"\n[target]\nkind = \"sqlite\"\nfile = \"f\"\n", 3,
+         "source.user", "not with backup"},
+        {"empty backup", "[source]\nbackup = \"\"\n[target]\nkind = \"sqlite\"\nfile = \"f\"\n", 2,
+         "source.backup", "must not be empty"},
         {"prefix with a quote",
          "[source]\ndatabase = \"d\"\nprefix = \"x'\"\n[target]\nkind = \"sqlite\"\nfile = \"f\"\n", 3,
          "source.prefix", "letters, digits and _"},
@@ -325,6 +330,19 @@ TEST(SiteProfile, RenderedProfileReadsBackEqual) {
     defaults.source.login.database = "d";
     defaults.target.file = "/a.db";
     EXPECT_EQ(parsed(render_site_profile(defaults, false)), defaults);
+}
+
+TEST(SiteProfile, ABackupTakesThePlaceOfTheLoginAndReadsBackEqual) {
+    const auto environment = [](std::string_view) { return std::optional<std::string>("secret"); };
+    const SiteProfile profile = parsed(
+        "[source]\nbackup = \"backup_data\"\n[target]\nkind = \"sqlite\"\nfile = \"f.db\"\n", environment);
+    EXPECT_EQ(profile.source.backup, fs::path("/srv/sites/old/backup_data"));
+    EXPECT_EQ(profile.source.login.database, "dedecms");
+    // The private server has no password; the environment's is for a login.
+    EXPECT_EQ(profile.source.login.password, "");
+    const std::string text = render_site_profile(profile, true);
+    EXPECT_EQ(text.find("host"), std::string::npos) << text;
+    EXPECT_EQ(parsed(text), profile) << text;
 }
 
 TEST(SiteProfile, RenderedProfileLeavesPasswordsOutUnlessAsked) {

@@ -1,0 +1,67 @@
+#include "site_run/backup_serving.h"
+
+#include <set>
+#include <string_view>
+
+#include "site_run/target_profile.h"
+#include "source/source_connection.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+// The prefixes under which the loaded backup holds DedeCMS's category and
+// archive tables; nothing when the server could not be asked.
+std::optional<std::set<std::string>> dedecms_prefixes(const SourceProfile& source) {
+    auto connection = SourceConnection::open(source_settings(source));
+    if (!connection || !connection->run_query("SHOW TABLES")) return std::nullopt;
+    auto result = connection->store_result();
+    if (!result) return std::nullopt;
+    std::set<std::string> categories, archives;
+    for (bool row = result->first_row(); row; row = result->next_row()) {
+        const std::string_view table = result->field_at(0);
+        for (auto [suffix, into] : {std::pair{std::string_view("arctype"), &categories},
+                                    std::pair{std::string_view("archives"), &archives}}) {
+            if (table.ends_with(suffix)) into->emplace(table.substr(0, table.size() - suffix.size()));
+        }
+    }
+    std::set<std::string> both;
+    for (const std::string& prefix : categories)
+        if (archives.contains(prefix)) both.insert(prefix);
+    return both;
+}
+
+std::optional<backup_source::BackupFailure> check_prefix(const SourceProfile& source) {
+    const auto prefixes = dedecms_prefixes(source);
+    if (!prefixes)
+        return backup_source::BackupFailure{backup_source::BackupProblem::broken,
+                                            "无法读取载入的备份（数据库 " + source.login.database + "）"};
+    if (prefixes->contains(source.prefix)) return std::nullopt;
+    std::string message = source.backup.string() + "：备份中没有表前缀为 " + source.prefix + " 的织梦数据表";
+    if (!prefixes->empty())
+        message += "；表前缀 " + *prefixes->begin() + " 下有（在配置的 [source] 中写 prefix = \"" +
+                   *prefixes->begin() + "\"）";
+    return backup_source::BackupFailure{backup_source::BackupProblem::unusable, message};
+}
+
+}  // namespace
+
+std::variant<std::optional<backup_source::BackupSource>, backup_source::BackupFailure> serve_backup(
+    SiteProfile& profile, const backup_source::BackupOptions& options,
+    const backup_source::LoadProgressCallback& progress, const std::atomic<bool>& stop) {
+    if (profile.source.backup.empty()) return std::optional<backup_source::BackupSource>();
+    auto opened = backup_source::open_backup_source(profile.source.backup, profile.source.login.database,
+                                                    options, progress, stop);
+    if (auto* failure = std::get_if<backup_source::BackupFailure>(&opened)) return std::move(*failure);
+    auto& source = std::get<backup_source::BackupSource>(opened);
+    MysqlLogin& login = profile.source.login;
+    login.host.clear();
+    login.port = 0;
+    login.user = "root";
+    login.password.clear();
+    profile.source.socket = source.socket();
+    if (auto failure = check_prefix(profile.source)) return std::move(*failure);
+    return std::optional<backup_source::BackupSource>(std::move(source));
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,64 @@
+#include "source_backup/backup_source.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "source_backup/content_hash.h"
+
+namespace dede::backup_source {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kLoadedMark = "loaded";
+
+BackupProblem problem_of(LoadProblem problem) {
+    switch (problem) {
+        case LoadProblem::not_sql:
+            return BackupProblem::unusable;
+        case LoadProblem::stopped:
+            return BackupProblem::stopped;
+        default:
+            return BackupProblem::broken;
+    }
+}
+}  // namespace
+
+fs::path backup_cache_folder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && *cache) return fs::path(cache) / "dede2nuvok" / "backups";
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : ".") / ".cache" / "dede2nuvok" / "backups";
+}
+
+std::variant<BackupSource, BackupFailure> open_backup_source(const fs::path& backup,
+                                                             const std::string& database,
+                                                             const BackupOptions& options,
+                                                             const LoadProgressCallback& progress,
+                                                             const std::atomic<bool>& stop) {
+    std::string error;
+    const std::optional<BackupFiles> files = find_backup_files(backup, error);
+    if (!files) return BackupFailure{BackupProblem::unusable, error};
+    const std::string hash = content_hash(*files);
+    if (hash.empty()) return BackupFailure{BackupProblem::broken, backup.string() + "：无法读取"};
+    const fs::path folder = backup_cache_folder() / hash.substr(0, 32);
+    std::error_code ec;
+    const bool cached = !options.reload && fs::exists(folder / kLoadedMark, ec);
+    if (!cached) fs::remove_all(folder, ec);  // a copy half loaded, or one to load again
+    std::optional<PrivateServer> server = PrivateServer::start(folder / "data", error);
+    if (!server) {
+        if (!cached) fs::remove_all(folder, ec);
+        return BackupFailure{BackupProblem::server, error};
+    }
+    if (cached) return BackupSource(std::move(*server), false, folder);
+    const LoadResult loaded = load_backup(*files, server->socket(), database, progress, stop);
+    if (loaded.problem != LoadProblem::none) {
+        server->stop();
+        fs::remove_all(folder, ec);
+        return BackupFailure{problem_of(loaded.problem), loaded.message};
+    }
+    std::ofstream(folder / kLoadedMark) << backup.string() << "\n";
+    return BackupSource(std::move(*server), true, folder);
+}
+
+}  // namespace dede::backup_source
