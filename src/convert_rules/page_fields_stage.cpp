@@ -80,12 +80,13 @@ std::optional<std::string> convert_prenext(const PatternMatch& tag) {
 }  // namespace
 
 std::string convert_mobile_page_address(std::string_view text) {
-    // The page-level rule for this address, kept to one address: before the
-    // site-wide stage the id tag is still everywhere, and a match running on
-    // across quotes, blanks or lines would swallow all between a mobile home
-    // link and the next id tag.
-    static const Rule address =
-        Rule::pattern(R"~(\{dede:global.cfg_mobileurl([^"'<>\s]*?)dede:field.id\/\})~", "{nuvok:pageurl}");
+    // The page-level rule for this address, kept to one content-page address:
+    // before the site-wide stage the id tag is still everywhere, and a match
+    // running on across quotes, blanks or lines would swallow all between a
+    // mobile home link and the next id tag. List addresses are left to the
+    // later stages, as before.
+    static const Rule address = Rule::pattern(
+        R"~(\{dede:global.cfg_mobileurl([^"'<>\s]*?)view\.php\?aid=\{dede:field.id\/\})~", "{nuvok:pageurl}");
     return address.apply(text);
 }
 
