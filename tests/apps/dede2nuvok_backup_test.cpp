@@ -113,7 +113,7 @@ TEST_F(BackupTest, AGbkEditionBackupLosesNoCharacter) {
     const auto utf8 = migrate(backup("gbk-utf8/backup_data"), "utf8", outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
     // 乗 and 嘰 end in a backslash byte in GBK.
-    EXPECT_NE(utf8->value("SELECT count(*) FROM zq_content_sort WHERE content LIKE '%乗%'"), "0");
+    EXPECT_EQ(utf8->value("SELECT count(*) FROM zq_content WHERE title LIKE '%嘰%'"), "1");
     for (const char* name : {"gbk/backup_data", "gbk/sample-site.sql"}) {
         SCOPED_TRACE(name);
         const auto gbk = migrate(backup(name), "gbk", outcome);
