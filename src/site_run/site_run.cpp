@@ -8,6 +8,7 @@
 #include "mysql_target/site_writer.h"
 #include "site_files/file_addresses.h"
 #include "site_run/run_steps.h"
+#include "site_run/step_runner.h"
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 #include "sqlite_target/site_writer.h"
@@ -36,14 +37,6 @@ std::optional<std::int64_t> filled_rows(TargetWriter& target) {
         rows += std::stoll(answer->front().front());
     }
     return rows;
-}
-
-// Creates the migration map when it is missing; gives this run's number.
-std::optional<std::int64_t> map_run_number(TargetWriter& target) {
-    if (!target.execute(map_table_statement())) return std::nullopt;
-    const auto last = target.select("SELECT max(run_number) FROM " + std::string(kMapTable));
-    if (!last) return std::nullopt;
-    return (last->empty() || last->front().empty() ? 0 : text_to_int(last->front().front())) + 1;
 }
 
 }  // namespace

@@ -153,4 +153,13 @@ std::optional<std::map<std::string, std::int64_t>> StepRunner::target_rows_by_ke
     return keys;
 }
 
+std::optional<std::int64_t> map_run_number(TargetWriter& target) {
+    const std::string last_run = "SELECT max(run_number) FROM " + std::string(kMapTable);
+    auto last = target.select(last_run);
+    // Created only when missing: creating takes the write lock, reading does not.
+    if (!last && !target.lost() && target.execute(map_table_statement())) last = target.select(last_run);
+    if (!last) return std::nullopt;
+    return (last->empty() || last->front().empty() ? 0 : text_to_int(last->front().front())) + 1;
+}
+
 }  // namespace dede::site_migration

@@ -111,6 +111,10 @@ private:
 // The reason of an item whose place a row outside the map holds.
 inline constexpr std::string_view kIdConflict = "ID冲突";
 
+// Creates the migration map when it is missing; gives the number of a run
+// that starts now (one more than the last), nothing when the target failed.
+std::optional<std::int64_t> map_run_number(TargetWriter& target);
+
 // Two values as one key of target_keys.
 std::string key_of(std::string_view a, std::string_view b);
 

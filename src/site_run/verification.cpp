@@ -120,7 +120,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
     std::unique_ptr<TargetWriter> writer = make_target_writer(profile.target, unused_log);
     std::optional<TargetItems> target;
     // A target no run has written yet has no map; an empty one says as much.
-    if (writer->open() && writer->execute(map_table_statement())) target = read_target(*writer);
+    if (writer->open() && map_run_number(*writer)) target = read_target(*writer);
     if (!target) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
