@@ -114,6 +114,12 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
     log.prepend(row_log_line(texts.success, planned.row.log_id));
     report.columns = warnings_->adjusted_columns(connection.get(), planned.row);
     if (!report.columns.empty()) log.prepend(adjusted_values_line(planned.item, report.columns));
+    // MyISAM has no transactions: the entry follows its row, and a row left
+    // without one is recognised by the next run.
+    if (planned.row.map_entry) {
+        const auto id = static_cast<std::int64_t>(connection.get().insert_id());
+        connection.get().execute(insert_statement(map_entry_row(*planned.row.map_entry, id), value_literal));
+    }
     return report;
 }
 

@@ -73,6 +73,16 @@ std::optional<TextRows> SiteWriter::select(std::string_view statement) {
 
 std::string SiteWriter::value_text(std::string_view value) const { return value_literal(value); }
 
+bool SiteWriter::execute(std::string_view statement) {
+    if (lost_ || !connection_) return false;
+    bool done = connection_->get().execute(statement);
+    if (!done && connection_->get().lost() && connection_->connect())
+        done = connection_->get().execute(statement);
+    if (!done) error_ = *connection_ ? connection_->get().error() : std::string(kLost);
+    lost_ = !*connection_;
+    return done;
+}
+
 bool SiteWriter::reset_tables() {
     if (lost_ || !connection_) return false;
     error_ = reset_both_tables(connection_->get());

@@ -29,6 +29,9 @@ struct RunContext {
     std::int64_t batch_size;
     FileAddresses* files = nullptr;  // with [files]: the rows' file addresses are rewritten and collected
     std::int64_t tag_batch_items = 20000;  // items per tags batch
+    // This run in the migration map: its number (one more than the last) and start time.
+    std::int64_t run_number = 0;
+    std::string run_time{};
 };
 
 // Why the profile cannot run (a table prefix or custom model that would

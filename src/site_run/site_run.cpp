@@ -3,12 +3,16 @@
 #include <memory>
 
 #include "common/execution_log.h"
+#include "common/text.h"
+#include "common/time_text.h"
 #include "mysql_target/site_writer.h"
 #include "site_files/file_addresses.h"
 #include "site_run/run_steps.h"
+#include "site_run/step_runner.h"
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 #include "sqlite_target/site_writer.h"
+#include "target_rows/map_entry.h"
 
 namespace dede::site_migration {
 
@@ -60,7 +64,21 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
             return result;
         }
     }
-    if (settings.fresh && !settings.dry_run && !target->reset_tables()) {
+    std::int64_t run_number = 0;
+    if (!settings.dry_run) {
+        const auto number = map_run_number(*target);
+        if (!number) {
+            result.outcome = RunOutcome::refused;
+            result.message = "无法建立迁移记录表 " + std::string(kMapTable) + "：" + target->error();
+            return result;
+        }
+        run_number = *number;
+    }
+    // The map forgets the rows of the tables a fresh start empties; friend
+    // links stay, and so do their entries.
+    if (settings.fresh && !settings.dry_run &&
+        (!target->reset_tables() || !target->execute("DELETE FROM " + std::string(kMapTable) +
+                                                     " WHERE kind <> " + target->value_text(kMapLink)))) {
         result.outcome = RunOutcome::refused;
         result.message = "重置分类表和内容表失败：" + target->error();
         return result;
@@ -78,7 +96,9 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
                        settings.dry_run,
                        settings.batch_size,
                        files ? &*files : nullptr,
-                       settings.tag_batch_items};
+                       settings.tag_batch_items,
+                       run_number,
+                       current_time_text()};
     run_steps(context);
     target->commit();
     target->close();

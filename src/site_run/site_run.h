@@ -104,7 +104,14 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
                              const ProgressCallback& progress, ExecutionLog& log);
 
 // Why a listed item is not in the target (or not as it was).
-enum class MissingReason { not_published, no_addon_row, category_without_code, write_failed, value_cut };
+enum class MissingReason {
+    not_published,
+    no_addon_row,
+    category_without_code,
+    write_failed,
+    value_cut,
+    id_conflict,  // a NuvokCMS row outside the migration map holds the item's id
+};
 
 struct MissingItem {
     std::string kind;  // "articles", "images" ...

@@ -81,6 +81,37 @@ void StepRunner::settle() {
     }
 }
 
+std::optional<std::map<std::int64_t, StepRunner::Mapped>> StepRunner::mapped(std::string_view kind,
+                                                                             std::string_view table,
+                                                                             const std::string& dede_ids) {
+    std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint FROM " + std::string(kMapTable) +
+                            " m JOIN " + std::string(table) +
+                            " t ON t.id = m.nuvok_id WHERE m.kind = " + c_.target.value_text(kind);
+    if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
+    const auto rows = c_.target.select(statement);
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, Mapped> entries;
+    for (const auto& row : *rows) entries[text_to_int(row.at(0))] = {text_to_int(row.at(1)), row.at(2)};
+    return entries;
+}
+
+MapEntry StepRunner::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {
+    return {std::string(kind), dede_id, std::move(fingerprint), c_.run_number, c_.run_time};
+}
+
+bool StepRunner::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id) {
+    const ValueText value = [this](std::string_view text) { return c_.target.value_text(text); };
+    if (!c_.target.execute(insert_statement(map_entry_row(entry, nuvok_id), value)))
+        return c_.target.lost() ? target_lost() : target_unanswered();
+    tracker.add_already_there();
+    return true;
+}
+
+void StepRunner::conflict(StepTracker& tracker, std::int64_t id) {
+    tracker.add_failed();
+    c_.result.problems.push_back({tracker.step().name, id, false, std::string(kIdConflict), {}});
+}
+
 std::function<std::optional<std::int64_t>()> StepRunner::source_count(std::string statement) {
     return [this, statement = std::move(statement)] { return c_.source.number(statement); };
 }
@@ -108,6 +139,27 @@ std::optional<std::set<std::string>> StepRunner::target_keys(const std::string& 
     std::set<std::string> keys;
     for (const auto& row : *rows) keys.insert(row.size() > 1 ? key_of(row[0], row[1]) : row.at(0));
     return keys;
+}
+
+std::optional<std::map<std::string, std::int64_t>> StepRunner::target_rows_by_key(
+    const std::string& statement) {
+    const auto rows = c_.target.select(statement);
+    if (!rows) return std::nullopt;
+    std::map<std::string, std::int64_t> keys;
+    for (const auto& row : *rows) {
+        const std::string key = row.size() > 2 ? key_of(row[0], row[1]) : row.at(0);
+        keys.emplace(key, text_to_int(row.back()));
+    }
+    return keys;
+}
+
+std::optional<std::int64_t> map_run_number(TargetWriter& target) {
+    const std::string last_run = "SELECT max(run_number) FROM " + std::string(kMapTable);
+    auto last = target.select(last_run);
+    // Created only when missing: creating takes the write lock, reading does not.
+    if (!last && !target.lost() && target.execute(map_table_statement())) last = target.select(last_run);
+    if (!last) return std::nullopt;
+    return (last->empty() || last->front().empty() ? 0 : text_to_int(last->front().front())) + 1;
 }
 
 }  // namespace dede::site_migration

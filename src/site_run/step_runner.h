@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +59,26 @@ public:
     bool write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
                std::int64_t id);
 
+    // The migration map. An item is migrated when the map names it and its
+    // NuvokCMS row still exists.
+    struct Mapped {
+        std::int64_t nuvok_id = 0;
+        std::string fingerprint;
+    };
+    // The mapped items of `kind` among `dede_ids` (a list of numbers; all of
+    // the kind when empty) whose row is still in `table`, by DedeCMS id;
+    // nothing when the target did not answer.
+    std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind, std::string_view table,
+                                                         const std::string& dede_ids = {});
+    // The entry a row written now gets.
+    MapEntry map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const;
+    // A row already in the target that is what the run would write, taken
+    // into the map without being written again; false when the target was lost.
+    bool adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id);
+    // An item whose place in the target a row outside the map holds: it is
+    // not written and counts as failed.
+    void conflict(StepTracker& tracker, std::int64_t id);
+
     // A count the source gives when the step list is made.
     std::function<std::optional<std::int64_t>()> source_count(std::string statement);
     // One whole DedeCMS table (prefix + tail) into a staging list; nothing
@@ -68,6 +89,9 @@ public:
     std::optional<std::int64_t> count_select(const std::string& statement);
     // The target's answer as keys: the first column, or the first two joined by key_of.
     std::optional<std::set<std::string>> target_keys(const std::string& statement);
+    // The target's answer as a key (the first column, or the first two joined
+    // by key_of) to the number in its last column.
+    std::optional<std::map<std::string, std::int64_t>> target_rows_by_key(const std::string& statement);
 
 private:
     // Counts the rows whose outcome the target made final (a row in a
@@ -83,6 +107,13 @@ private:
     };
     std::deque<SentRow> sent_;
 };
+
+// The reason of an item whose place a row outside the map holds.
+inline constexpr std::string_view kIdConflict = "ID冲突";
+
+// Creates the migration map when it is missing; gives the number of a run
+// that starts now (one more than the last), nothing when the target failed.
+std::optional<std::int64_t> map_run_number(TargetWriter& target);
 
 // Two values as one key of target_keys.
 std::string key_of(std::string_view a, std::string_view b);

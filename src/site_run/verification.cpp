@@ -6,9 +6,11 @@
 #include "site_run/run_steps.h"
 #include "site_run/site_categories.h"
 #include "site_run/site_run.h"
+#include "site_run/step_runner.h"
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
+#include "target_rows/map_entry.h"
 
 namespace dede::site_migration {
 
@@ -32,6 +34,8 @@ std::string_view reason_text(MissingReason reason) {
             return "写入失败";
         case MissingReason::value_cut:
             return "字段值被MYSQL截断或改动";
+        case MissingReason::id_conflict:
+            return kIdConflict;
     }
     return {};
 }
@@ -40,29 +44,40 @@ namespace {
 
 // What the verification keeps of the target: small, whatever the site's size.
 struct TargetItems {
-    std::set<std::string> codes;                   // zq_content_sort
-    std::map<std::string, std::int64_t> per_code;  // zq_content items per scode
+    std::set<std::string> codes;  // zq_content_sort
 };
 
 std::optional<TargetItems> read_target(TargetWriter& target) {
     TargetItems read;
     const auto codes = target.select("SELECT scode FROM zq_content_sort");
-    const auto counts = target.select("SELECT scode, count(*) FROM zq_content GROUP BY scode");
-    if (!codes || !counts) return std::nullopt;
+    if (!codes) return std::nullopt;
     for (const auto& row : *codes) read.codes.insert(row.at(0));
-    for (const auto& row : *counts) read.per_code[row.at(0)] = text_to_int(row.at(1));
     return read;
 }
 
-// Which of one batch's ids are in zq_content; nothing when the target did not answer.
-std::optional<std::set<std::int64_t>> present_ids(TargetWriter& target,
-                                                  const std::vector<std::int64_t>& ids) {
-    std::set<std::int64_t> present;
-    if (ids.empty()) return present;
-    const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + joined_ids(ids) + ")");
+// Of one batch's ids, those the migration map links to a row of zq_content
+// (migrated) and those whose id a row outside the map holds (conflicts);
+// nothing when the target did not answer.
+struct BatchPlaces {
+    std::set<std::int64_t> migrated;
+    std::set<std::int64_t> held;
+};
+std::optional<BatchPlaces> batch_places(TargetWriter& target, const std::string& kind,
+                                        const std::vector<std::int64_t>& ids, bool keep_ids) {
+    BatchPlaces places;
+    if (ids.empty()) return places;
+    const std::string listed = joined_ids(ids);
+    const auto mapped =
+        target.select("SELECT m.dede_id FROM " + std::string(kMapTable) +
+                      " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind = " + target.value_text(kind) +
+                      " AND m.dede_id in (" + listed + ")");
+    if (!mapped) return std::nullopt;
+    for (const auto& row : *mapped) places.migrated.insert(text_to_int(row.at(0)));
+    if (!keep_ids) return places;
+    const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
     if (!rows) return std::nullopt;
-    for (const auto& row : *rows) present.insert(text_to_int(row.at(0)));
-    return present;
+    for (const auto& row : *rows) places.held.insert(text_to_int(row.at(0)));
+    return places;
 }
 
 // What the run knew about its items: the database's error, or the cut columns.
@@ -104,7 +119,8 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
     ExecutionLog unused_log;
     std::unique_ptr<TargetWriter> writer = make_target_writer(profile.target, unused_log);
     std::optional<TargetItems> target;
-    if (writer->open()) target = read_target(*writer);
+    // A target no run has written yet has no map; an empty one says as much.
+    if (writer->open() && map_run_number(*writer)) target = read_target(*writer);
     if (!target) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
@@ -135,17 +151,13 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
                     return verification;
                 }
                 if (rows->row_count() == 0) break;
-                std::set<std::int64_t> present;
-                if (profile.options.keep_ids) {
-                    std::vector<std::int64_t> ids;
-                    for (bool more = rows->first_row(); more; more = rows->next_row())
-                        ids.push_back(text_to_int(rows->field_text("id")));
-                    auto found = present_ids(*writer, ids);
-                    if (!found) {
-                        verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
-                        return verification;
-                    }
-                    present = std::move(*found);
+                std::vector<std::int64_t> ids;
+                for (bool more = rows->first_row(); more; more = rows->next_row())
+                    ids.push_back(text_to_int(rows->field_text("id")));
+                const auto places = batch_places(*writer, kind.name, ids, profile.options.keep_ids);
+                if (!places) {
+                    verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
+                    return verification;
                 }
                 for (bool more = rows->first_row(); more; more = rows->next_row()) {
                     const std::int64_t id = text_to_int(rows->field_text("id"));
@@ -165,13 +177,14 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
                     } else {
                         ++check.listed;
                         const WriteProblem* problem = problems.find(kind.name, id);
-                        // Items keep their ids only with keep_ids; otherwise their category's count tells.
-                        const bool found = !profile.options.keep_ids || present.contains(id);
-                        if (found) {
-                            if (profile.options.keep_ids) ++check.in_target;
+                        // Only the map says that an item was migrated.
+                        if (places->migrated.contains(id)) {
+                            ++check.in_target;
                             if (!problem || !problem->written || problem->columns.empty()) continue;
                             item.reason = MissingReason::value_cut;
                             item.detail = joined_columns(problem->columns);
+                        } else if (places->held.contains(id)) {
+                            item.reason = MissingReason::id_conflict;
                         } else if (!target->codes.contains(check.code)) {
                             item.reason = MissingReason::category_without_code;
                         } else if (problem) {
@@ -185,10 +198,6 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
             }
         }
         for (auto& [id, check] : checks) {
-            if (!profile.options.keep_ids) {
-                const auto it = target->per_code.find(check.code);
-                check.in_target = std::min(check.listed, it == target->per_code.end() ? 0 : it->second);
-            }
             total.listed += check.listed;
             total.in_target += check.in_target;
             verification.categories.push_back(check);

@@ -165,6 +165,8 @@ std::uint64_t SourceConnection::affected_rows() const {
     return rows == static_cast<my_ulonglong>(-1) ? 0 : rows;  // -1: the statement failed or was a SELECT
 }
 
+std::uint64_t SourceConnection::insert_id() const { return mysql_insert_id(mysql_); }
+
 std::string SourceConnection::error() const { return mysql_error(mysql_); }
 
 }  // namespace dede

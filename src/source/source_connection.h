@@ -92,6 +92,8 @@ public:
     // The rows the last INSERT, UPDATE or DELETE affected, counted as the
     // connection was opened to count them.
     std::uint64_t affected_rows() const;
+    // The AUTO_INCREMENT value the last INSERT stored, generated or given.
+    std::uint64_t insert_id() const;
     // The server's (or the client library's) words about the last failure.
     std::string error() const;
 

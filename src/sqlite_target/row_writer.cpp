@@ -20,9 +20,12 @@ bool RowWriter::write(const PlannedRow& row) {
     if (const auto* skipped = std::get_if<SkippedRow>(&row.statement)) {
         outcome.log_line = skipped->log_line;
     } else if (!batch_failed_) {
-        outcome.ok = std::visit(
-            [&](const auto& statement) { return run_in_savepoint([&] { return run(statement, outcome); }); },
-            row.statement);
+        // The map entry shares the row's savepoint: both are written, or neither.
+        outcome.ok = run_in_savepoint([&] {
+            return std::visit([&](const auto& statement) { return run(statement, outcome); },
+                              row.statement) &&
+                   (!row.map_entry || run(map_entry_row(*row.map_entry, file_.last_insert_id()), outcome));
+        });
     } else {
         error_ = file_.error();
     }

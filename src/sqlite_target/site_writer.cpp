@@ -62,6 +62,13 @@ std::string SiteWriter::value_text(std::string_view value) const {
     return "'" + double_single_quotes(value) + "'";
 }
 
+bool SiteWriter::execute(std::string_view statement) {
+    commit();
+    if (file_.exec_target(statement)) return true;
+    error_ = file_.error();
+    return false;
+}
+
 bool SiteWriter::reset_tables() {
     writer_.reset();
     if (file_.exec_target(category_reset_script()) && file_.exec_target(content_reset_script())) return true;

@@ -113,6 +113,8 @@ bool TargetFile::in_transaction() const { return db_ && sqlite3_get_autocommit(d
 
 std::int64_t TargetFile::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
+std::int64_t TargetFile::last_insert_id() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
 std::string TargetFile::error() const { return db_ ? sqlite3_errmsg(db_) : "the file is not open"; }
 
 }  // namespace dede::sqlite_target

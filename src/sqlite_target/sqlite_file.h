@@ -86,6 +86,8 @@ public:
     // The rows the last INSERT, UPDATE or DELETE changed (for an UPDATE, the
     // rows it matched, even where the value stays the same).
     std::int64_t changes() const;
+    // The rowid of the last row an INSERT added.
+    std::int64_t last_insert_id() const;
     // SQLite's words about the last failure.
     std::string error() const;
 

@@ -114,7 +114,7 @@ InsertRow content_row(const StagingList& list, std::size_t row, const ContentRow
 }
 
 InsertRow single_page_row(const StagingList& list, std::size_t row, std::string_view area_code,
-                          std::string_view item_time) {
+                          std::string_view item_time, std::optional<std::int64_t> id) {
     using namespace content_col;
     auto cell = [&](std::size_t column) { return list.cell(row, column); };
     auto doubled = [&](std::size_t column) { return undo_quote_doubling(list.cell(row, column)); };
@@ -122,7 +122,7 @@ InsertRow single_page_row(const StagingList& list, std::size_t row, std::string_
     return content_insert(ContentValues{std::string(area_code), cell(kCategoryId), doubled(kTitle), "", "",
                                         time, cell(kThumbnail), cell(kPictures), doubled(kBody), "",
                                         doubled(kKeywords), doubled(kDescription), "26", time, time},
-                          std::nullopt);
+                          id ? std::optional<std::string>(std::to_string(*id)) : std::nullopt);
 }
 
 std::string content_log_id(const StagingList& list, std::size_t row) {

@@ -49,8 +49,9 @@ struct ContentRowSettings {
 InsertRow content_row(const StagingList& list, std::size_t row, const ContentRowSettings& settings);
 
 // `item_time`: column 7 when the times are kept, otherwise the current time.
+// `id`: the row's id, when it is not left to the table.
 InsertRow single_page_row(const StagingList& list, std::size_t row, std::string_view area_code,
-                          std::string_view item_time);
+                          std::string_view item_time, std::optional<std::int64_t> id = std::nullopt);
 
 // The item id named in a content row's log line (column 8).
 std::string content_log_id(const StagingList& list, std::size_t row);

@@ -36,7 +36,8 @@ std::string insert_statement(const InsertRow& row, const ValueText& value) {
         columns += row.columns[i];
         values += value(i < row.values.size() ? std::string_view(row.values[i]) : std::string_view());
     }
-    return "insert into " + std::string(row.table) + " (" + columns + ") values (" + values + ")";
+    return (row.replace ? "replace into " : "insert into ") + std::string(row.table) + " (" + columns +
+           ") values (" + values + ")";
 }
 
 std::string update_statement(const UpdateRow& row, const ValueText& value) {

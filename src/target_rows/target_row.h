@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "target_rows/map_entry.h"
 
 namespace dede {
 
@@ -18,6 +21,7 @@ struct InsertRow {
     std::string_view table;
     std::span<const std::string_view> columns;
     std::vector<std::string> values;  // one per column, in the same order
+    bool replace = false;             // REPLACE INTO: an older row with the same key gives way
 };
 
 // UPDATE table SET column = value WHERE id = id; the id is a number.
@@ -40,6 +44,9 @@ struct SkippedRow {
 struct PlannedRow {
     std::variant<InsertRow, UpdateRow, SkippedRow> statement;
     std::string log_id;
+    // The map entry that goes with an inserted row, written with it (the
+    // whole-site run's rows; the buttons write none).
+    std::optional<MapEntry> map_entry{};
 };
 
 // The staging lists hold some columns with every apostrophe doubled; this

@@ -50,6 +50,9 @@ public:
     // nothing when it was refused.
     virtual std::optional<TextRows> select(std::string_view statement) = 0;
     virtual std::string value_text(std::string_view value) const = 0;
+    // Runs one statement that gives no rows (the map's own statements), after
+    // the rows written so far; false when it failed, error() says why.
+    virtual bool execute(std::string_view statement) = 0;
 
     // Drops and recreates the category and content tables, as the reset buttons do.
     virtual bool reset_tables() = 0;

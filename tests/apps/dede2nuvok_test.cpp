@@ -94,6 +94,30 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     EXPECT_NE(incomplete.out.find("有 1 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << incomplete.out;
 }
 
+TEST(Dede2nuvokTest, ARowOutsideTheMapAtAnArticlesIdIsNamedAsAConflictInEveryReportAndExitsWithOne) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string profile =
+        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+    ASSERT_EQ(dede2nuvok(folder, "migrate " + profile, password_variable()).status, 0);
+    // Article 2's row becomes the site's own.
+    target->run("DELETE FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id = 2");
+    target->run("UPDATE zq_content SET title = '本站自己的文章' WHERE id = 2");
+
+    const std::string report = (folder.path() / "report").string();
+    const Outcome again =
+        dede2nuvok(folder, "migrate " + profile + " --report " + report, password_variable());
+    EXPECT_EQ(again.status, 1) << again.out;
+    EXPECT_NE(again.out.find("[2/10] 文章: 3/3 写入0 已存在2 失败1"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("ID冲突"), std::string::npos) << again.out;
+    EXPECT_NE(read_text((folder.path() / "report" / "dede2nuvok-report.csv").string()).find("ID冲突"),
+              std::string::npos);
+    EXPECT_NE(read_text((folder.path() / "report" / "dede2nuvok-report.html").string()).find("ID冲突"),
+              std::string::npos);
+    EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 2"), "本站自己的文章");
+}
+
 TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
     namespace fs = std::filesystem;
     RunFolder folder;

@@ -22,6 +22,7 @@
 #include "migrator_window/migrator_window.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
+#include "target_rows/map_entry.h"
 #include "window_common/script_runner.h"
 
 namespace dede::testing {
@@ -329,9 +330,12 @@ TEST(SitePageWords, ALostSourceConnectionSaysToClickStartAgain) {
     page.run(boxes_script(sample_profile(site, *target)));
 
     // Another program holds the target's write lock, so the run, once it has
-    // counted, waits at its first row while the DedeCMS server goes away.
+    // counted, waits at its first row while the DedeCMS server goes away
+    // (the migration map is there already: creating it would wait too).
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(target->profile().file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, std::string(map_table_statement()).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     page.click("开始迁移");
     ASSERT_TRUE(wait_until([&] { return page.form().text("进度").find("分类") != std::string::npos; }))

@@ -1,5 +1,7 @@
-// Categories: the whole arctype table, each category under the code the map
-// gives it; one is already there when its code is.
+// Categories: the whole arctype table, each category under the code the
+// site's categories give it; one is already there when the migration map
+// names it, and a category of that code outside the map (written before the
+// map, or by the buttons) is taken into the map.
 
 #include "common/text.h"
 #include "common/time_text.h"
@@ -24,23 +26,30 @@ bool stream_categories(StepRunner& runner, StepTracker& tracker) {
                            });
     if (!read) return runner.source_lost();
     StagingList& list = *read;
-    const auto existing = runner.target_keys("SELECT scode FROM zq_content_sort");
-    if (!existing) return runner.target_unanswered();
+    const auto mapped = runner.mapped(kMapCategory, "zq_content_sort");
+    const auto by_code = runner.target_rows_by_key("SELECT scode, id FROM zq_content_sort");
+    if (!mapped || !by_code) return runner.target_unanswered();
     const std::string run_time = current_time_text();
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (runner.stopping()) return false;
         const std::string dede_id = list.cell(row, 0);
+        MapEntry entry = runner.map_entry(kMapCategory, text_to_int(dede_id), fingerprint(list, row));
         // The map's code for the category and for the parent of its children.
         list.set_cell(row, 0, std::to_string(runner.site().code(text_to_int(dede_id))));
         if (const int parent = text_to_int(list.cell(row, 1)); parent != 0)
             list.set_cell(row, 1, std::to_string(runner.site().code(parent)));
         if (c.files) c.files->category_row(list, row, text_to_int(dede_id));
-        if (existing->contains(list.cell(row, 0))) {
+        if (mapped->contains(entry.dede_id)) {
             tracker.add_already_there();
             continue;
         }
+        if (const auto held = by_code->find(list.cell(row, 0)); held != by_code->end()) {
+            if (!runner.adopt(tracker, entry, held->second)) return false;
+            continue;
+        }
         if (!runner.write(tracker,
-                          {category_row(list, row, options.area_code, run_time), category_log_id(list, row)},
+                          {category_row(list, row, options.area_code, run_time), category_log_id(list, row),
+                           std::move(entry)},
                           RowKind::category, "原分类ID为：" + dede_id, text_to_int(dede_id)))
             return false;
     }

@@ -1,6 +1,8 @@
 // A content kind (a channel or a custom model): its archives in id batches,
-// each row planned as the import button plans it; with keep_ids an item is
-// already there when its id is.
+// each row planned as the import button plans it. An item is already there
+// when the migration map names it; with keep_ids, a row at its id outside the
+// map is taken into the map when it holds the item (its category code and
+// title), and is otherwise a conflict that stays untouched.
 
 #include "common/text.h"
 #include "common/time_text.h"
@@ -12,6 +14,7 @@
 #include "source/sql_inputs.h"
 #include "source/staging_layouts.h"
 #include "target_rows/content_rows.h"
+#include "target_rows/target_row.h"
 
 namespace dede::site_migration {
 
@@ -53,24 +56,41 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
         }
         result.reset();
         after = text_to_int(list.cell(list.row_count() - 1, content_col::kItemId));
-        std::set<std::string> existing;
+        std::string ids;
+        for (std::size_t row = 0; row < list.row_count(); ++row)
+            (ids.empty() ? ids : ids += ',') +=
+                std::to_string(text_to_int(list.cell(row, content_col::kItemId)));
+        const auto mapped = runner.mapped(kind.name, "zq_content", ids);
+        if (!mapped) return runner.target_unanswered();
+        // The rows at the items' ids, as id + category code + title.
+        std::map<std::string, std::string> held;
         if (options.keep_ids) {
-            std::string ids;
-            for (std::size_t row = 0; row < list.row_count(); ++row)
-                (ids.empty() ? ids : ids += ',') +=
-                    std::to_string(text_to_int(list.cell(row, content_col::kItemId)));
-            auto found = runner.target_keys("SELECT id FROM zq_content WHERE id in (" + ids + ")");
-            if (!found) return runner.target_unanswered();
-            existing = std::move(*found);
+            const auto rows = runner.context().target.select(
+                "SELECT id, scode, title FROM zq_content WHERE id in (" + ids + ")");
+            if (!rows) return runner.target_unanswered();
+            for (const auto& values : *rows) held[values.at(0)] = key_of(values.at(1), values.at(2));
         }
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (runner.stopping()) return false;
             pairing.next_row(list.cell(row, content_col::kCategoryId));
             std::string log_id = content_log_id(list, row);
             const std::int64_t id = text_to_int(log_id);
+            MapEntry entry = runner.map_entry(kind.name, id, fingerprint(list, row));
             if (c.files) c.files->content_row(list, row, kind.name, id);
-            if (existing.contains(std::to_string(id))) {
+            if (mapped->contains(id)) {
                 tracker.add_already_there();
+                continue;
+            }
+            if (const auto it = held.find(std::to_string(id)); it != held.end()) {
+                const bool same =
+                    pairing.code() &&
+                    it->second ==
+                        key_of(*pairing.code(), undo_quote_doubling(list.cell(row, content_col::kTitle)));
+                if (!same) {
+                    runner.conflict(tracker, id);
+                } else if (!runner.adopt(tracker, entry, id)) {
+                    return false;
+                }
                 continue;
             }
             ContentRowSettings settings{options.area_code, "", options.keep_ids, options.keep_times, "", ""};
@@ -79,7 +99,7 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
                 settings.now_published = current_time_text();
             }
             const std::string item = "原内容ID为：" + log_id;
-            PlannedRow planned{SkippedRow{}, log_id};
+            PlannedRow planned{SkippedRow{}, log_id, std::move(entry)};
             if (!pairing.code()) {
                 planned.statement = SkippedRow{unpaired_category_log_line(pairing.unpaired_id(), log_id)};
             } else {

@@ -1,11 +1,13 @@
-// Friend links: the whole flink table; one is already there when a link with
-// its name and address is.
+// Friend links: the whole flink table; one is already there when the
+// migration map names it (by flink's id); a link outside the map with its name
+// and address is taken into the map.
 
 #include "common/text.h"
 #include "common/time_text.h"
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
 #include "source/row_fillers.h"
+#include "source/source_connection.h"
 #include "source/staging_layouts.h"
 #include "target_rows/link_tag_rows.h"
 
@@ -14,19 +16,35 @@ namespace dede::site_migration {
 namespace {
 
 bool stream_links(StepRunner& runner, StepTracker& tracker) {
-    const auto read = runner.whole_table("flink", link_list_columns(), fill_link_row);
+    std::vector<std::int64_t> ids;  // flink's own ids, which the list does not show
+    const auto read = runner.whole_table("flink", link_list_columns(),
+                                         [&ids](const ResultSet& result, StagingList& list, std::size_t row) {
+                                             fill_link_row(result, list, row);
+                                             ids.push_back(text_to_int(result.field_text("id")));
+                                         });
     if (!read) return runner.source_lost();
     const StagingList& list = *read;
-    const auto existing = runner.target_keys("SELECT name, link FROM zq_link");
-    if (!existing) return runner.target_unanswered();
+    const auto mapped = runner.mapped(kMapLink, "zq_link");
+    const auto existing = runner.target_rows_by_key("SELECT name, link, id FROM zq_link");
+    if (!mapped || !existing) return runner.target_unanswered();
+    std::set<std::int64_t> taken;  // rows the map already gives to a link
+    for (const auto& [id, link] : *mapped) taken.insert(link.nuvok_id);
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (runner.stopping()) return false;
-        if (existing->contains(key_of(list.cell(row, 0), undo_quote_doubling(list.cell(row, 1))))) {
+        MapEntry entry = runner.map_entry(kMapLink, ids[row], fingerprint(list, row));
+        if (mapped->contains(entry.dede_id)) {
             tracker.add_already_there();
             continue;
         }
-        if (!runner.write(tracker, {link_row(list, row, current_time_text()), ""}, RowKind::link,
-                          "友情链接：" + list.cell(row, 0), 0))
+        if (const auto held =
+                existing->find(key_of(list.cell(row, 0), undo_quote_doubling(list.cell(row, 1))));
+            held != existing->end() && !taken.contains(held->second)) {
+            if (!runner.adopt(tracker, entry, held->second)) return false;
+            taken.insert(held->second);
+            continue;
+        }
+        if (!runner.write(tracker, {link_row(list, row, current_time_text()), "", std::move(entry)},
+                          RowKind::link, "友情链接：" + list.cell(row, 0), 0))
             return false;
     }
     return true;

@@ -1,5 +1,8 @@
 // Single pages: the categories with ispart = 1. They get new ids, so one is
-// already there when a row with its category code and title is.
+// already there when the migration map names it; a row outside the map with
+// its category code and title is taken into the map.
+
+#include <algorithm>
 
 #include "common/text.h"
 #include "common/time_text.h"
@@ -7,6 +10,7 @@
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
 #include "source/row_fillers.h"
+#include "source/site_queries.h"
 #include "source/staging_layouts.h"
 #include "target_rows/content_rows.h"
 
@@ -26,24 +30,49 @@ bool stream_pages(StepRunner& runner, StepTracker& tracker) {
             (codes.empty() ? codes : codes += ',') +=
                 c.target.value_text(std::to_string(runner.site().code(category.id)));
     if (codes.empty()) return true;
+    const auto mapped = runner.mapped(kMapPage, "zq_content");
     const auto existing =
-        runner.target_keys("SELECT scode, title FROM zq_content WHERE scode in (" + codes + ")");
-    if (!existing) return runner.target_unanswered();
+        runner.target_rows_by_key("SELECT scode, title, id FROM zq_content WHERE scode in (" + codes + ")");
+    if (!mapped || !existing) return runner.target_unanswered();
+    std::set<std::int64_t> taken;  // rows the map already gives to a page
+    for (const auto& [id, page] : *mapped) taken.insert(page.nuvok_id);
+    // With keep_ids, pages take ids above every archive of the site and every
+    // row of the target, so that no page ever holds an item's id, whichever
+    // runs first.
+    std::int64_t next_id = 0;
+    if (options.keep_ids) {
+        const auto highest_archive =
+            c.source.number("SELECT max(id) AS n FROM " + runner.prefix() + "archives");
+        if (!highest_archive) return runner.source_lost();
+        const auto highest_row = runner.count_select("SELECT coalesce(max(id), 0) FROM zq_content");
+        if (!highest_row) return runner.target_unanswered();
+        next_id = std::max(*highest_archive, *highest_row) + 1;
+    }
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (runner.stopping()) return false;
         const std::string dede_id = list.cell(row, content_col::kCategoryId);
+        MapEntry entry = runner.map_entry(kMapPage, text_to_int(dede_id), fingerprint(list, row));
         list.set_cell(row, content_col::kCategoryId,
                       std::to_string(runner.site().code(text_to_int(dede_id))));
         if (c.files) c.files->content_row(list, row, "pages", text_to_int(dede_id));
-        if (existing->contains(key_of(list.cell(row, content_col::kCategoryId),
-                                      undo_quote_doubling(list.cell(row, content_col::kTitle))))) {
+        if (mapped->contains(entry.dede_id)) {
             tracker.add_already_there();
+            continue;
+        }
+        if (const auto held =
+                existing->find(key_of(list.cell(row, content_col::kCategoryId),
+                                      undo_quote_doubling(list.cell(row, content_col::kTitle))));
+            held != existing->end() && !taken.contains(held->second)) {
+            if (!runner.adopt(tracker, entry, held->second)) return false;
+            taken.insert(held->second);
             continue;
         }
         const std::string time =
             options.keep_times ? list.cell(row, content_col::kTime) : current_time_text();
         if (!runner.write(tracker,
-                          {single_page_row(list, row, options.area_code, time), content_log_id(list, row)},
+                          {single_page_row(list, row, options.area_code, time,
+                                           next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
+                           content_log_id(list, row), std::move(entry)},
                           RowKind::content, "原内容ID为：" + dede_id, text_to_int(dede_id)))
             return false;
     }

@@ -1,4 +1,6 @@
-// Tags: written onto the items by their DedeCMS ids, in batches of items.
+// Tags: written onto the items by their DedeCMS ids, in batches of items,
+// only onto rows the migration map links to their item: a row outside the
+// map at an item's id is a conflict and keeps its own tags.
 
 #include "common/text.h"
 #include "site_run/step_tracker.h"
@@ -11,6 +13,26 @@
 namespace dede::site_migration {
 
 namespace {
+
+// The rows at the ids a batch of tags names: true when the map links the
+// row to its item, false when it lies outside the map.
+std::optional<std::map<std::int64_t, bool>> item_places(StepRunner& runner, const StagingList& list) {
+    std::set<std::int64_t> ids;
+    for (std::size_t row = 0; row < list.row_count(); ++row) ids.insert(text_to_int(tag_log_id(list, row)));
+    std::map<std::int64_t, bool> places;
+    if (ids.empty()) return places;
+    const std::string listed = joined_ids(std::vector<std::int64_t>(ids.begin(), ids.end()));
+    TargetWriter& target = runner.context().target;
+    const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
+    const auto linked =
+        target.select("SELECT nuvok_id FROM " + std::string(kMapTable) + " WHERE nuvok_id in (" + listed +
+                      ") AND nuvok_id = dede_id AND kind NOT IN (" + target.value_text(kMapCategory) + "," +
+                      target.value_text(kMapPage) + "," + target.value_text(kMapLink) + ")");
+    if (!rows || !linked) return std::nullopt;
+    for (const auto& row : *rows) places[text_to_int(row.at(0))] = false;
+    for (const auto& row : *linked) places[text_to_int(row.at(0))] = true;
+    return places;
+}
 
 bool stream_tags(StepRunner& runner, StepTracker& tracker) {
     RunContext& c = runner.context();
@@ -31,10 +53,16 @@ bool stream_tags(StepRunner& runner, StepTracker& tracker) {
         for (bool more = result->first_row(); more; more = result->next_row())
             fill_tag_row(*result, list, list.add_row());
         result.reset();
+        const auto places = item_places(runner, list);
+        if (!places) return runner.target_unanswered();
         TagUpdates tags;
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (runner.stopping()) return false;
             const std::string id = tag_log_id(list, row);
+            if (const auto it = places->find(text_to_int(id)); it != places->end() && !it->second) {
+                runner.conflict(tracker, text_to_int(id));
+                continue;
+            }
             if (!runner.write(tracker, {tags.next(list, row), id}, RowKind::tag, "原内容ID为：" + id,
                               text_to_int(id)))
                 return false;

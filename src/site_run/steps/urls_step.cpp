@@ -1,5 +1,5 @@
-// Detail URLs: the rows written into the site's categories get the file name
-// of the URL pattern, as the URL buttons give it.
+// Detail URLs: the rows the run wrote into the site's categories get the
+// file name of the URL pattern, as the URL buttons give it.
 
 #include "common/text.h"
 #include "site_run/step_tracker.h"
@@ -26,7 +26,13 @@ std::string url_filter(StepRunner& runner) {
         if (!values.empty()) values += ',';
         values += runner.context().target.value_text(code);
     }
-    return values.empty() ? std::string() : "scode in (" + values + ")";
+    if (values.empty()) return {};
+    // Only rows the migration map links to a DedeCMS item or page: the site's
+    // own rows in those categories keep their file names.
+    TargetWriter& target = runner.context().target;
+    return "scode in (" + values + ") and id in (SELECT nuvok_id FROM " + std::string(kMapTable) +
+           " WHERE kind NOT IN (" + target.value_text(kMapCategory) + "," + target.value_text(kMapLink) +
+           "))";
 }
 
 // A file name the pattern already made: rewriting it again would put the

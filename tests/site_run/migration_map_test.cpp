@@ -1,0 +1,162 @@
+// The migration map: what each run wrote, and how resume and verification
+// read it. Pages written before the articles, a NuvokCMS row of the site's
+// own at an article's id, a row left without its entry, and --fresh.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+
+#include "common/execution_log.h"
+#include "site_run/site_fixture.h"
+#include "site_run/site_run.h"
+
+namespace dede::testing {
+namespace {
+
+using site_migration::MissingReason;
+using site_migration::Part;
+using site_migration::RunOutcome;
+using site_migration::RunResult;
+using site_migration::SiteProfile;
+using site_migration::TargetKind;
+
+RunResult run(const SiteProfile& profile, bool fresh = false) {
+    static const std::atomic<bool> kNoStop{false};
+    ExecutionLog log;
+    return site_migration::run_site_migration({profile, fresh, false}, kNoStop, {}, log);
+}
+
+// The articles of the sample site that the queries list (published, with their addon row).
+const std::set<std::int64_t> kListedArticles{1, 2, 3};
+
+class MigrationMapTest : public ::testing::TestWithParam<TargetKind> {
+protected:
+    RunFolder folder;
+    DedeSite site;
+};
+
+TEST_P(MigrationMapTest, EveryRowWrittenHasItsEntryAndFreshForgetsAllButTheLinks) {
+    const auto target = make_target(GetParam(), folder, "map");
+    const SiteProfile profile = sample_profile(site, *target);
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    const auto entries = [&](const std::string& kind) {
+        return target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = '" + kind + "'");
+    };
+    EXPECT_EQ(entries("category"), target->value("SELECT count(*) FROM zq_content_sort"));
+    EXPECT_EQ(entries("page"), "3");
+    EXPECT_EQ(entries("link"), target->value("SELECT count(*) FROM zq_link"));
+    EXPECT_EQ(entries("link"), "3");
+    EXPECT_EQ(entries("articles"), "3");
+    // Every entry names a row of its table; items keep their ids.
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map m JOIN zq_content c ON c.id = m.nuvok_id "
+                            "WHERE m.kind NOT IN ('category', 'link')"),
+              target->value("SELECT count(*) FROM zq_content"));
+    EXPECT_EQ(
+        target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND nuvok_id <> dede_id"),
+        "0");
+    EXPECT_EQ(
+        target->value("SELECT count(*) FROM dede2nuvok_map m JOIN zq_content_sort s ON s.id = m.nuvok_id "
+                      "WHERE m.kind = 'category' AND s.scode = m.dede_id"),
+        entries("category"));
+    EXPECT_EQ(target->value("SELECT count(DISTINCT run_number) FROM dede2nuvok_map"), "1");
+    EXPECT_EQ(target->value("SELECT min(length(fingerprint)) FROM dede2nuvok_map"), "16");
+
+    // --fresh empties the category and content tables: their entries go, the links' stay.
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'link' AND run_number = 1"),
+              "3");
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind <> 'link' AND run_number = 1"),
+              "0");
+    EXPECT_EQ(entries("articles"), "3");
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_link"), "3");
+}
+
+TEST_P(MigrationMapTest, PagesWrittenFirstAreNeverTakenForArticles) {
+    const auto target = make_target(GetParam(), folder, "pages_first");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.options.parts = {Part::categories, Part::pages};
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    // (Their file names follow the URL pattern, as any page the run wrote.)
+    const char* const kPageColumns = "SELECT id, scode, title, tags, content FROM zq_content";
+    const Rows pages_before = target->rows(std::string(kPageColumns) + " ORDER BY id");
+    // Above every archive id of the site (the sample's highest is 13).
+    EXPECT_EQ(target->value("SELECT min(id) FROM zq_content"), "14");
+
+    const SiteProfile full = sample_profile(site, *target);
+    const RunResult second = run(full);
+    ASSERT_EQ(second.outcome, RunOutcome::completed) << second.message;
+    // The pages keep their values and their tags.
+    std::set<std::string> page_ids;
+    for (const auto& row : pages_before) page_ids.insert(row.at(0));
+    Rows pages_after;
+    for (const auto& row : target->rows(std::string(kPageColumns) + " ORDER BY id"))
+        if (page_ids.contains(row.at(0))) pages_after.push_back(row);
+    EXPECT_EQ(pages_after, pages_before);
+
+    // Each article arrived, or is named as a conflict by the run and the verification.
+    const site_migration::Verification verification = site_migration::verify_site(full, &second);
+    std::set<std::int64_t> conflicts;
+    for (const auto& problem : second.problems)
+        if (problem.kind == "articles" && problem.error == "ID冲突") conflicts.insert(problem.id);
+    std::set<std::int64_t> reported;
+    for (const auto& item : verification.missing)
+        if (item.kind == "articles" && item.reason == MissingReason::id_conflict) reported.insert(item.id);
+    EXPECT_EQ(reported, conflicts);
+    for (std::int64_t id : kListedArticles) {
+        SCOPED_TRACE(id);
+        const bool arrived =
+            target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id = " +
+                          std::to_string(id)) == "1";
+        EXPECT_NE(arrived, conflicts.contains(id));
+    }
+    // The pages never took an article's id, so every article arrived.
+    EXPECT_TRUE(conflicts.empty());
+    EXPECT_TRUE(verification.complete());
+}
+
+TEST_P(MigrationMapTest, ARowOfTheSitesOwnAtAnArticlesIdStaysAndAnUnmappedCopyIsAdopted) {
+    const auto target = make_target(GetParam(), folder, "own_row");
+    const SiteProfile profile = sample_profile(site, *target);
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    // Article 2's row becomes the site's own; article 1's row lost its entry
+    // (a kill between the row and its entry, or a target older than the map).
+    target->run("DELETE FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id IN (1, 2)");
+    target->run(
+        "UPDATE zq_content SET title = '本站自己的文章', tags = '自己', filename = 'own' WHERE id = 2");
+    const Rows own_before = target->rows("SELECT * FROM zq_content WHERE id = 2");
+
+    const RunResult second = run(profile);
+    ASSERT_EQ(second.outcome, RunOutcome::completed) << second.message;
+    EXPECT_EQ(target->rows("SELECT * FROM zq_content WHERE id = 2"), own_before);
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id = 1"),
+              "1");
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id = 2"),
+              "0");
+    std::set<std::pair<std::string, std::int64_t>> conflicts;
+    for (const auto& problem : second.problems)
+        if (problem.error == "ID冲突") conflicts.insert({problem.kind, problem.id});
+    // The article and its tags.
+    EXPECT_EQ(conflicts, (std::set<std::pair<std::string, std::int64_t>>{{"articles", 2}, {"tags", 2}}));
+    for (const auto& step : second.steps) {
+        if (step.name == "articles") {
+            EXPECT_EQ(step.failed, 1);
+        }
+    }
+
+    const site_migration::Verification verification = site_migration::verify_site(profile);
+    EXPECT_FALSE(verification.complete());
+    ASSERT_EQ(verification.missing_listed(), 1);
+    bool named = false;
+    for (const auto& item : verification.missing)
+        named = named || (item.id == 2 && item.reason == MissingReason::id_conflict);
+    EXPECT_TRUE(named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, MigrationMapTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
+                         [](const auto& info) {
+                             return info.param == TargetKind::sqlite ? "sqlite" : "mysql";
+                         });
+
+}  // namespace
+}  // namespace dede::testing
