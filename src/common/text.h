@@ -37,6 +37,9 @@ std::size_t utf8_sequence_length(unsigned char lead);
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to,
                         bool ignore_ascii_case);
 
+// "%XX" becomes its byte; a "%" that starts no such pair stays as it is.
+std::string percent_decode(std::string_view text);
+
 // Folds A-Z to a-z only.
 std::string ascii_lower(std::string_view text);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/csv.h"
-#include "site_files/report_table.h"
+#include "common/report_table.h"
 
 namespace dede::site_migration {
 

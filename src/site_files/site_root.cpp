@@ -2,34 +2,11 @@
 
 #include <algorithm>
 
+#include "common/text.h"
+
 namespace dede::site_migration {
 
 namespace fs = std::filesystem;
-
-namespace {
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%XX" becomes its byte; a "%" that starts no such pair stays as it is.
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-            hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-}  // namespace
 
 std::variant<fs::path, PathProblem> relative_site_path(std::string_view address) {
     address = address.substr(0, address.find_first_of("?#"));

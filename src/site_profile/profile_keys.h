@@ -8,8 +8,8 @@
 
 namespace dede::site_migration {
 
-inline constexpr std::array<std::string_view, 6> kRootKeys = {"source",     "target",       "options",
-                                                              "categories", "custom_model", "files"};
+inline constexpr std::array<std::string_view, 7> kRootKeys = {
+    "source", "target", "options", "categories", "custom_model", "files", "urls"};
 inline constexpr std::array<std::string_view, 6> kSourceKeys = {"host",     "port",     "user",
                                                                 "password", "database", "prefix"};
 inline constexpr std::array<std::string_view, 7> kTargetKeys = {"kind", "file",     "host",    "port",
@@ -22,6 +22,10 @@ inline constexpr std::array<std::string_view, 4> kCustomModelKeys = {"table", "c
 inline constexpr std::array<std::string_view, 3> kCustomFieldKeys = {"field", "target", "position"};
 inline constexpr std::array<std::string_view, 4> kFilesKeys = {"dede_root", "nuvok_root", "old_addresses",
                                                                "download"};
+
+inline constexpr std::array<std::string_view, 4> kUrlsKeys = {"content", "category", "list_page", "new_site"};
+// The tokens of the [urls] templates; {page} only in list_page.
+inline constexpr std::array<std::string_view, 5> kUrlTokens = {"scode", "sort", "filename", "id", "page"};
 
 // The custom-model page has three rows of mapping boxes.
 inline constexpr std::size_t kMaxCustomFields = 3;

@@ -142,6 +142,8 @@ public:
         read_custom_models(file, profile.custom_models);
         const Table files = sub_table(file, "files");
         if (files.table) profile.files = read_files(files);
+        const Table urls = sub_table(file, "urls");
+        if (urls.table) profile.urls = read_urls(urls);
         return profile;
     }
 
@@ -399,6 +401,61 @@ private:
             files.old_addresses->push_back(address);
         }
         return files;
+    }
+
+    // A template is a root-relative path of plain characters and known
+    // tokens: what it holds goes as it is into every redirect file.
+    void read_template(const Table& table, std::string_view key, std::string& out, bool with_page) const {
+        read_string(table, key, out);
+        const toml::node* node = table.find(key);
+        if (!node) return;
+        const auto wrong = [&](std::string why) { refuse(line_of(node->source()), table.key_of(key), why); };
+        if (out.empty() || out.front() != '/') wrong("must start with \"/\"");
+        for (std::size_t at = 0; at < out.size(); ++at) {
+            const char c = out[at];
+            if (c == '{') {
+                const std::size_t end = out.find('}', at);
+                const std::string_view token =
+                    std::string_view(out).substr(at + 1, end == std::string::npos ? 0 : end - at - 1);
+                if (end == std::string::npos ||
+                    std::find(kUrlTokens.begin(), kUrlTokens.end(), token) == kUrlTokens.end() ||
+                    (token == "page" && !with_page))
+                    wrong("unknown token in \"" + out + "\"");
+                at = end;
+            } else if (!is_template_char(c)) {
+                wrong("may hold only letters, digits, - . _ ~ / and the tokens");
+            }
+        }
+        if (out.find("/../") != std::string::npos || out.find("/./") != std::string::npos ||
+            out.ends_with("/.."))
+            wrong("must not hold . or .. segments");
+    }
+
+    static bool is_template_char(char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+               c == '.' || c == '_' || c == '~' || c == '/';
+    }
+
+    UrlsProfile read_urls(const Table& table) const {
+        refuse_unknown_keys(table, kUrlsKeys);
+        UrlsProfile urls;
+        read_template(table, "content", urls.content, false);
+        read_template(table, "category", urls.category, false);
+        read_template(table, "list_page", urls.list_page, true);
+        if (urls.list_page.find("{page}") == std::string::npos)
+            refuse(line_of(table.find("list_page")->source()), table.key_of("list_page"), "must hold {page}");
+        read_string(table, "new_site", urls.new_site);
+        if (!urls.new_site.empty()) {
+            while (urls.new_site.ends_with('/')) urls.new_site.pop_back();
+            const std::string_view rest =
+                std::string_view(urls.new_site).substr(urls.new_site.find("://") + 3);
+            if (!is_site_address(urls.new_site) || rest.find('/') != std::string_view::npos ||
+                !std::all_of(rest.begin(), rest.end(),
+                             [](char c) { return is_template_char(c) || c == ':'; }))
+                refuse(line_of(table.find("new_site")->source()), table.key_of("new_site"),
+                       "\"" + urls.new_site + "\" is not an address like \"https://www.example.com\"");
+        }
+        return urls;
     }
 
     fs::path file_;

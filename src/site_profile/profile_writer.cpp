@@ -36,6 +36,7 @@ public:
         write_categories(profile.category_map);
         for (const CustomModel& model : profile.custom_models) write_custom_model(model);
         if (profile.files) write_files(*profile.files);
+        if (profile.urls) write_urls(*profile.urls);
         return out_.str();
     }
 
@@ -120,6 +121,14 @@ private:
             line("old_addresses", "[" + addresses + "]");
         }
         bool_line("download", files.download);
+    }
+
+    void write_urls(const UrlsProfile& urls) {
+        section("[urls]");
+        text_line("content", urls.content);
+        text_line("category", urls.category);
+        text_line("list_page", urls.list_page);
+        if (!urls.new_site.empty()) text_line("new_site", urls.new_site);
     }
 
     bool with_passwords_;

@@ -96,6 +96,19 @@ struct FilesProfile {
     bool operator==(const FilesProfile&) const = default;
 };
 
+// [urls]: the NuvokCMS addresses the old DedeCMS addresses redirect to.
+// Absent: no redirects are made. Tokens: {scode}, {sort} (the category's
+// file name, or its code), {filename} (the item's file name, or its id),
+// {id}, and {page} in list_page.
+struct UrlsProfile {
+    std::string content = "/{sort}/{filename}.html";
+    std::string category = "/{sort}/";
+    std::string list_page = "/{sort}/list_{scode}_{page}.html";
+    std::string new_site;  // "https://www.example.com": absolute targets; empty: root-relative
+
+    bool operator==(const UrlsProfile&) const = default;
+};
+
 struct SiteProfile {
     SourceProfile source;
     TargetProfile target;
@@ -104,6 +117,7 @@ struct SiteProfile {
     std::map<long long, long long> category_map;
     std::vector<CustomModel> custom_models;
     std::optional<FilesProfile> files;
+    std::optional<UrlsProfile> urls;
 
     bool operator==(const SiteProfile&) const = default;
 };

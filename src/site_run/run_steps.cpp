@@ -26,6 +26,7 @@ std::vector<Step> planned_steps(StepRunner& runner) {
     if (runner.context().files)  // its total is known once the rows have been read
         steps.push_back({"files", "网站文件", [] { return std::optional<std::int64_t>(0); },
                          [&runner](StepTracker& t) { return run_files_step(runner.context(), t); }});
+    if (runner.context().profile.urls) steps.push_back(addresses_step(runner));
     return steps;
 }
 

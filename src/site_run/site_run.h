@@ -14,6 +14,7 @@
 
 #include "site_files/files_report.h"
 #include "site_profile/site_profile.h"
+#include "site_urls/site_urls.h"
 
 namespace dede {
 class ExecutionLog;
@@ -92,6 +93,7 @@ struct RunResult {
     std::vector<StepProgress> steps;
     std::vector<WriteProblem> problems;
     std::optional<FilesReport> files;  // with the profile's [files] table, when the files step ran
+    std::optional<UrlsReport> urls;    // with the profile's [urls] table, when the step "网址" ran
 
     std::int64_t written() const;
 };
@@ -136,6 +138,7 @@ struct Verification {
     std::vector<KindTotal> totals;
     std::vector<MissingItem> missing;
     std::optional<FilesReport> files;  // the run's files step, when it ran
+    std::optional<UrlsReport> urls;    // the run's step "网址", when it ran
 
     // Every listed item is in the target and no value was cut.
     bool complete() const;
@@ -149,7 +152,8 @@ struct Verification {
 Verification verify_site(const SiteProfile& profile, const RunResult* run = nullptr);
 
 // The report beside the target (or in `folder`): one self-contained HTML page
-// and a CSV of the missing items, with a CSV of the files when the files step ran. Gives the HTML page's
+// and a CSV of the missing items, with a CSV of the files when the files step ran
+// and the redirect files when the step "网址" ran. Gives the HTML page's
 // path; empty when the files could not be written (`error` says why).
 std::filesystem::path write_verification_report(const SiteProfile& profile, const Verification& verification,
                                                 const std::filesystem::path& folder, std::string& error);

@@ -110,6 +110,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
         return verification;
     }
     if (run) verification.files = run->files;
+    if (run) verification.urls = run->urls;
     const RunProblems problems(run);
     std::map<std::int64_t, const SiteCategory*> by_id;
     for (const SiteCategory& category : site->all()) by_id[category.id] = &category;

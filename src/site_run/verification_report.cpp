@@ -5,9 +5,10 @@
 
 #include "common/csv.h"
 #include "common/html_escape.h"
+#include "common/report_table.h"
 #include "common/safe_file.h"
-#include "site_files/report_table.h"
 #include "site_run/site_run.h"
+#include "site_urls/redirect_files.h"
 
 namespace dede::site_migration {
 
@@ -50,6 +51,7 @@ std::string html_page(const SiteProfile& profile, const Verification& v) {
                           "td");
     page += "</table>\n";
     if (v.files) page += files_html(*v.files);
+    if (v.urls) page += urls_html(*v.urls);
     return page + "</body>\n</html>\n";
 }
 
@@ -81,7 +83,9 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
     const bool written = write_file_safely(html, html_page(profile, verification), why) &&
                          write_file_safely(folder / "dede2nuvok-report.csv", csv_text(verification), why) &&
                          (!verification.files || write_file_safely(folder / "dede2nuvok-files.csv",
-                                                                   files_csv(*verification.files), why));
+                                                                   files_csv(*verification.files), why)) &&
+                         (!verification.urls || !verification.urls->error.empty() ||
+                          write_redirect_files(verification.urls->plan, verification.urls->new_site, folder));
     if (!written) {
         error = "无法写入核对报告：" + folder.string() + "\n" + why;
         return {};
@@ -100,6 +104,7 @@ std::string verification_summary(const Verification& v) {
     for (const auto& [reason, count] : reasons)
         text += std::string(reason_text(reason)) + "：" + std::to_string(count) + " 条\n";
     if (v.files) text += files_summary(*v.files);
+    if (v.urls) text += urls_summary(*v.urls);
     text += v.complete() ? "全部应迁移的内容都已迁移。\n"
                          : "有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中。\n";
     return text;

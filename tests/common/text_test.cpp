@@ -87,5 +87,10 @@ TEST(DoubleSingleQuotes, DoublesEachApostrophe) {
     EXPECT_EQ(double_single_quotes("plain 中文"), "plain 中文");
 }
 
+TEST(PercentDecode, PairsBecomeBytesAndStrayPercentsStay) {
+    EXPECT_EQ(percent_decode("/%E6%96%B0%e9%97%BB/a%20b%2"), "/新闻/a b%2");
+    EXPECT_EQ(percent_decode("%zz%"), "%zz%");
+}
+
 }  // namespace
 }  // namespace dede

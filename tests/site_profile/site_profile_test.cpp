@@ -81,6 +81,10 @@ TEST(SiteProfile, ExampleOptionalSettingsAreValid) {
     ASSERT_TRUE(profile.files);
     EXPECT_EQ(profile.files->nuvok_root, fs::path("/var/www/nuvokcms"));
     EXPECT_EQ(profile.files->old_addresses->size(), 2u);
+    ASSERT_TRUE(profile.urls);
+    UrlsProfile urls;
+    urls.new_site = "https://www.example.com";
+    EXPECT_EQ(*profile.urls, urls);
 }
 
 TEST(SiteProfile, EveryKeyIsRead) {
@@ -129,6 +133,12 @@ fields = []
 nuvok_root = "/var/www/nk"
 old_addresses = []
 download = true
+
+[urls]
+content = "/{scode}/{id}-{filename}.html"
+category = "/list/{sort}"
+list_page = "/list/{sort}_{page}/"
+new_site = "https://new.example.com:8443/"
 )");
     EXPECT_EQ(profile.source.login, (MysqlLogin{"db.local", 3307, "dede", "pw1", "dedecms"}));
     EXPECT_EQ(profile.source.prefix, "abc_");
@@ -155,6 +165,8 @@ download = true
     ASSERT_TRUE(profile.files->old_addresses);  // set, and empty: no old addresses at all
     EXPECT_TRUE(profile.files->old_addresses->empty());
     EXPECT_TRUE(profile.files->download);
+    EXPECT_EQ(profile.urls, (UrlsProfile{"/{scode}/{id}-{filename}.html", "/list/{sort}",
+                                         "/list/{sort}_{page}/", "https://new.example.com:8443"}));
 }
 
 struct BadProfile {
@@ -171,6 +183,8 @@ TEST(SiteProfile, BadProfilesAreRefusedWithLineAndKey) {
     const std::vector<BadProfile> cases = {
         {"unknown key", minimal_with("colour = 1\n"), 6, "target.colour", "unknown key"},
         {"unknown table", minimal_with("[extra]\n"), 6, "extra", "unknown key"},
+        // The first in the file, not the first in key order.
+        {"two unknown keys", minimal_with("zeta = 1\nalpha = 2\n"), 6, "target.zeta", "unknown key"},
         {"unknown key in files", minimal_with("[files]\nnuvok_root = \"/w\"\ndede_rot = \"/d\"\n"), 8,
          "files.dede_rot", "unknown key"},
         {"wrong type",
@@ -241,6 +255,24 @@ TEST(SiteProfile, BadProfilesAreRefusedWithLineAndKey) {
         {"old address without host",
          minimal_with("[files]\nnuvok_root = \"/w\"\nold_addresses = [\"http:///a\"]\n"), 8,
          "files.old_addresses", "not an address"},
+        {"template not root-relative", minimal_with("[urls]\ncontent = \"{sort}/{filename}\"\n"), 7,
+         "urls.content", "must start with"},
+        {"template with a quote", minimal_with("[urls]\ncategory = \"/{sort}/'x\"\n"), 7, "urls.category",
+         "only letters"},
+        {"template with a blank", minimal_with("[urls]\ncategory = \"/a b/{sort}\"\n"), 7, "urls.category",
+         "only letters"},
+        {"unknown token", minimal_with("[urls]\ncontent = \"/{typedir}/{id}\"\n"), 7, "urls.content",
+         "unknown token"},
+        {"page outside list pages", minimal_with("[urls]\ncontent = \"/{id}_{page}\"\n"), 7, "urls.content",
+         "unknown token"},
+        {"list page without page", minimal_with("[urls]\nlist_page = \"/{sort}/\"\n"), 7, "urls.list_page",
+         "must hold {page}"},
+        {"dot segments", minimal_with("[urls]\ncategory = \"/a/../{sort}\"\n"), 7, "urls.category",
+         ". or .."},
+        {"new site with a path", minimal_with("[urls]\nnew_site = \"https://a.b/x\"\n"), 7, "urls.new_site",
+         "not an address"},
+        {"new site with a quote", minimal_with("[urls]\nnew_site = \"https://a'b\"\n"), 7, "urls.new_site",
+         "not an address"},
     };
     for (const BadProfile& bad : cases) {
         SCOPED_TRACE(bad.what);
@@ -309,6 +341,7 @@ SiteProfile rich_profile() {
     };
     profile.files =
         FilesProfile{"/网站/dede 'root'", "/网站/nuvok\\root", {{"http://例子.cn/cms", "https://a.b"}}, true};
+    profile.urls = UrlsProfile{"/{sort}/{id}.html", "/{scode}/", "/{scode}/{page}/", "http://n.example"};
     return profile;
 }
 

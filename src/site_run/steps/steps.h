@@ -15,5 +15,6 @@ Step pages_step(StepRunner& runner);
 Step tags_step(StepRunner& runner);
 Step links_step(StepRunner& runner);
 Step urls_step(StepRunner& runner);
+Step addresses_step(StepRunner& runner);
 
 }  // namespace dede::site_migration

@@ -1,5 +1,5 @@
 #pragma once
-// One row of an HTML table in the verification report, its values escaped.
+// One row of an HTML table in a report, its values escaped.
 
 #include <initializer_list>
 #include <string>

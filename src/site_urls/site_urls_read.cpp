@@ -1,0 +1,134 @@
+// Reading what the plan needs: DedeCMS's categories, items and settings, and
+// the NuvokCMS rows they became.
+
+#include <map>
+
+#include "common/text.h"
+#include "site_urls/site_urls.h"
+#include "source/site_queries.h"
+#include "source/sql_inputs.h"
+#include "target_rows/target_writer.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+std::optional<std::map<std::string, NuvokCategory>> nuvok_categories(TargetWriter& target) {
+    const auto rows = target.select("SELECT scode, filename FROM zq_content_sort");
+    if (!rows) return std::nullopt;
+    std::map<std::string, NuvokCategory> categories;
+    for (const auto& row : *rows) categories[row.at(0)] = {row.at(0), row.at(1)};
+    return categories;
+}
+
+std::optional<std::vector<DedeCategory>> dede_categories(SourceReader& source, std::string_view prefix) {
+    auto result =
+        source.select("SELECT id, typedir, namerule, namerule2, isdefault, defaultname, ispart FROM " +
+                      std::string(prefix) + "arctype order by id asc");
+    if (!result) return std::nullopt;
+    std::vector<DedeCategory> categories;
+    for (bool more = result->first_row(); more; more = result->next_row())
+        categories.push_back(
+            {text_to_int(result->field_text("id")), std::string(result->field_text("typedir")),
+             std::string(result->field_text("namerule")), std::string(result->field_text("namerule2")),
+             static_cast<int>(text_to_int(result->field_text("isdefault"))),
+             std::string(result->field_text("defaultname")),
+             static_cast<int>(text_to_int(result->field_text("ispart")))});
+    return categories;
+}
+
+}  // namespace
+
+DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix) {
+    DedeSite site;
+    auto rows = source.select("SELECT varname, value FROM " + std::string(table_prefix) +
+                              "sysconfig WHERE varname in ('cfg_cmspath', 'cfg_cli_time')");
+    if (!rows) return site;
+    for (bool more = rows->first_row(); more; more = rows->next_row()) {
+        if (rows->field_text("varname") == "cfg_cmspath")
+            site.cmspath = rows->field_text("value");
+        else
+            site.zone_hours = static_cast<int>(text_to_int(rows->field_text("value")));
+    }
+    return site;
+}
+
+UrlsReport plan_site_urls(const SiteProfile& profile, SourceReader& source, TargetWriter& target,
+                          const std::atomic<bool>& stop, std::int64_t batch_size) {
+    UrlsReport report;
+    const UrlsProfile urls = profile.urls.value_or(UrlsProfile{});
+    report.new_site = urls.new_site;
+    const std::string& prefix = profile.source.prefix;
+    if (!is_sql_name(prefix)) {
+        report.error = "表前缀只能含字母、数字和下划线";
+        return report;
+    }
+    const auto categories = dede_categories(source, prefix);
+    if (!categories) {
+        report.error = "无法读取织梦分类表：" + source.error();
+        return report;
+    }
+    const auto nuvok = nuvok_categories(target);
+    if (!nuvok) {
+        report.error = "无法读取NUVOKCMS分类表：" + target.error();
+        return report;
+    }
+    UrlPlanner planner(urls, read_dede_site(source, prefix));
+    // DedeCMS category id -> its category and the NuvokCMS one it became.
+    std::map<std::int64_t, std::pair<const DedeCategory*, const NuvokCategory*>> migrated;
+    for (const DedeCategory& category : *categories) {
+        const auto code = profile.category_map.find(category.id);
+        const std::string scode =
+            std::to_string(code == profile.category_map.end() ? category.id : code->second);
+        const auto found = nuvok->find(scode);
+        if (found != nuvok->end()) migrated[category.id] = {&category, &found->second};
+    }
+    std::map<std::int64_t, std::int64_t> items_of;
+    report.items_mapped = profile.options.keep_ids;
+    for (std::int64_t after = 0; report.items_mapped;) {
+        if (stop) return report;
+        const auto rows =
+            target.select("SELECT id, scode, filename FROM zq_content WHERE id > " + std::to_string(after) +
+                          " order by id limit " + std::to_string(batch_size));
+        if (!rows) {
+            report.error = "无法读取NUVOKCMS内容表：" + target.error();
+            return report;
+        }
+        if (rows->empty()) break;
+        after = text_to_int(rows->back().at(0));
+        std::map<std::int64_t, NuvokItem> items;
+        for (const auto& row : *rows)
+            items[text_to_int(row.at(0))] = {text_to_int(row.at(0)), row.at(1), row.at(2)};
+        auto dede =
+            source.select("SELECT id, typeid, senddate, filename, arcrank, ismake, money FROM " + prefix +
+                          "archives WHERE id between " + std::to_string(items.begin()->first) + " and " +
+                          std::to_string(after) + " order by id");
+        if (!dede) {
+            report.error = "无法读取织梦内容表：" + source.error();
+            return report;
+        }
+        for (bool more = dede->first_row(); more; more = dede->next_row()) {
+            const DedeItem item{text_to_int(dede->field_text("id")),
+                                text_to_int(dede->field_text("typeid")),
+                                text_to_int(dede->field_text("senddate")),
+                                std::string(dede->field_text("filename")),
+                                static_cast<int>(text_to_int(dede->field_text("arcrank"))),
+                                static_cast<int>(text_to_int(dede->field_text("ismake"))),
+                                static_cast<int>(text_to_int(dede->field_text("money")))};
+            const auto nuvok_item = items.find(item.id);
+            const auto category = migrated.find(item.category);
+            if (nuvok_item == items.end() || category == migrated.end()) continue;
+            const auto item_category = nuvok->find(nuvok_item->second.code);
+            planner.add_item(item, *category->second.first,
+                             item_category == nuvok->end() ? *category->second.second : item_category->second,
+                             nuvok_item->second);
+            ++items_of[item.category];
+        }
+    }
+    for (const auto& [id, pair] : migrated) planner.add_category(*pair.first, *pair.second, items_of[id]);
+    report.plan = planner.finish();
+    report.finished = true;
+    return report;
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,148 @@
+#include "site_urls/url_plan.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "site_urls/url_text.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+// A file name the target holds, without the slashes around it.
+std::string_view trimmed(std::string_view value) {
+    while (value.starts_with('/')) value.remove_prefix(1);
+    while (value.ends_with('/')) value.remove_suffix(1);
+    return value;
+}
+
+constexpr char kPageMark = '\x01';
+
+}  // namespace
+
+std::string_view url_kind_name(UrlKind kind) {
+    switch (kind) {
+        case UrlKind::category:
+            return "category";
+        case UrlKind::list_page:
+            return "list_page";
+        case UrlKind::content:
+            return "content";
+    }
+    return {};
+}
+
+std::int64_t UrlPlan::redirected() const {
+    std::int64_t count = static_cast<std::int64_t>(redirects.size());
+    for (const ListRule& rule : list_rules) count += rule.pages;
+    return count;
+}
+
+std::string expand_url_template(std::string_view pattern, const UrlTokens& tokens) {
+    const std::pair<std::string_view, std::string> values[] = {
+        {"{scode}", strict_form(tokens.scode)},
+        {"{sort}", strict_form(trimmed(tokens.sort))},
+        {"{filename}", strict_form(trimmed(tokens.filename))},
+        {"{id}", strict_form(tokens.id)},
+        {"{page}", std::string(tokens.page)}};
+    std::string out;
+    for (std::size_t at = 0; at < pattern.size();) {
+        const auto value = std::find_if(std::begin(values), std::end(values), [&](const auto& v) {
+            return pattern.substr(at).starts_with(v.first);
+        });
+        if (value == std::end(values)) {
+            out += pattern[at++];
+        } else {
+            out += value->second;
+            at += value->first.size();
+        }
+    }
+    return out;
+}
+
+bool UrlPlanner::refuse(const std::string& path, UrlKind kind, std::int64_t id) {
+    std::string why = path_refusal(path);
+    if (why.empty()) return false;
+    plan_.refused.push_back({kind, id, path, std::move(why)});
+    return true;
+}
+
+void UrlPlanner::map(const std::string& old_path, const std::string& new_path, UrlKind kind,
+                     std::int64_t id) {
+    if (refuse(old_path, kind, id)) return;
+    const auto [it, added] = by_old_.try_emplace(old_path, Redirect{old_path, new_path, kind, id});
+    if (!added) {
+        if (it->second.new_path != new_path)
+            plan_.conflicts.push_back({kind, id, old_path,
+                                       "一个旧地址对应两个新地址：" + it->second.new_path + " 与 " +
+                                           new_path + "（保留前者，" +
+                                           std::string(url_kind_name(it->second.kind)) + " " +
+                                           std::to_string(it->second.id) + "）"});
+        return;
+    }
+    if (percent_decode(new_path) == old_path) ++plan_.unchanged;
+}
+
+const std::string* UrlPlanner::new_address(const std::string& old_path) const {
+    const auto it = by_old_.find(old_path);
+    return it == by_old_.end() ? nullptr : &it->second.new_path;
+}
+
+void UrlPlanner::add_category(const DedeCategory& category, const NuvokCategory& nuvok, std::int64_t items) {
+    const std::string sort = nuvok.filename.empty() ? nuvok.code : nuvok.filename;
+    const UrlTokens tokens{nuvok.code, sort, {}, nuvok.code, {}};
+    const std::string target = expand_url_template(urls_.category, tokens);
+    if (refuse(percent_decode(target), UrlKind::category, category.id)) return;
+    for (const std::string& path : category_addresses(category, site_).paths)
+        map(path, target, UrlKind::category, category.id);
+
+    const auto old_list = list_page_address(category, site_, std::string(1, kPageMark));
+    if (!old_list || old_list->find(kPageMark) == std::string::npos) return;
+    const std::string first_page = *list_page_address(category, site_, "1");
+    if (refuse(first_page, UrlKind::list_page, category.id)) return;
+    const std::string new_list = expand_url_template(
+        urls_.list_page, {nuvok.code, sort, {}, nuvok.code, std::string_view(&kPageMark, 1)});
+    const std::size_t old_mark = old_list->find(kPageMark);
+    const std::size_t new_mark = new_list.find(kPageMark);
+    const std::int64_t pages = std::max<std::int64_t>(1, (items + kDedeListSize - 1) / kDedeListSize);
+    ListRule rule{category.id,
+                  old_list->substr(0, old_mark),
+                  old_list->substr(old_mark + 1),
+                  new_list.substr(0, new_mark),
+                  new_list.substr(new_mark + 1),
+                  pages};
+    if (percent_decode(rule.new_before) == rule.old_before &&
+        percent_decode(rule.new_after) == rule.old_after)
+        plan_.unchanged += pages;
+    else
+        plan_.list_rules.push_back(std::move(rule));
+}
+
+void UrlPlanner::add_item(const DedeItem& item, const DedeCategory& category,
+                          const NuvokCategory& nuvok_category, const NuvokItem& nuvok) {
+    const std::string sort = nuvok_category.filename.empty() ? nuvok_category.code : nuvok_category.filename;
+    const std::string id = std::to_string(nuvok.id);
+    const std::string target = expand_url_template(
+        urls_.content,
+        {nuvok.code, sort, nuvok.filename.empty() ? std::string_view(id) : nuvok.filename, id, {}});
+    if (refuse(percent_decode(target), UrlKind::content, item.id)) return;
+    const auto [owner, first] = owner_of_new_.try_emplace(target, UrlKind::content, item.id);
+    if (!first)
+        plan_.conflicts.push_back({UrlKind::content, item.id, target,
+                                   "与内容 " + std::to_string(owner->second.second) +
+                                       " 的新地址相同（NUVOKCMS文件名重复，其中一条无法访问）"});
+    const DedeAddresses old = item_addresses(item, category, site_);
+    if (!old.not_computable.empty())
+        plan_.not_computable.push_back(
+            {UrlKind::content, item.id, {}, "命名规则含 " + old.not_computable + "，数据库中没有它的值"});
+    for (const std::string& path : old.paths) map(path, target, UrlKind::content, item.id);
+}
+
+UrlPlan UrlPlanner::finish() {
+    for (auto& [old_path, redirect] : by_old_)
+        if (percent_decode(redirect.new_path) != old_path) plan_.redirects.push_back(std::move(redirect));
+    by_old_.clear();
+    return std::move(plan_);
+}
+
+}  // namespace dede::site_migration
