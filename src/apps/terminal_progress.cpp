@@ -1,34 +1,141 @@
 #include "terminal_progress.h"
 
+#include <locale.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cwchar>
+#include <utility>
+
+#include "common/time_text.h"
 
 namespace dede::site_migration {
+namespace {
+
+std::string step_head(const Progress& progress) {
+    const StepProgress& step = progress.step;
+    return "[" + std::to_string(progress.step_index + 1) + "/" + std::to_string(progress.step_count) + "] " +
+           step.label + ": " + std::to_string(step.done) + "/" + std::to_string(step.total);
+}
+
+std::string step_counts(const StepProgress& step) {
+    std::string counts = " 写入" + std::to_string(step.written) + " 已存在" +
+                         std::to_string(step.already_there) + " 失败" + std::to_string(step.failed);
+    if (step.rows_per_second > 0) counts += " " + std::to_string(std::lround(step.rows_per_second)) + "条/秒";
+    return counts;
+}
+
+std::string step_time_left(const StepProgress& step) {
+    if (step.finished || step.seconds_left < 0) return {};
+    return " 剩余" + std::to_string(std::lround(step.seconds_left)) + "秒";
+}
+
+// Character widths come from libc's tables, which only a UTF-8 locale
+// opens; the program's own locale is left as it is.
+class Utf8Widths {
+public:
+    Utf8Widths() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
+        if (utf8_ != nullptr) previous_ = uselocale(utf8_);
+    }
+    ~Utf8Widths() {
+        if (utf8_ == nullptr) return;
+        uselocale(previous_);
+        freelocale(utf8_);
+    }
+    Utf8Widths(const Utf8Widths&) = delete;
+    Utf8Widths& operator=(const Utf8Widths&) = delete;
+
+    // The next character's bytes and columns; an undecodable byte is one
+    // column, and without the locale any non-ASCII character counts two,
+    // so the line is never wider than measured.
+    std::pair<std::size_t, int> next(std::string_view text) const {
+        const auto lead = static_cast<unsigned char>(text.front());
+        if (lead < 0x80) return {1, 1};
+        if (utf8_ == nullptr) {
+            std::size_t length = 1;
+            while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+                ++length;
+            return {length, 2};
+        }
+        std::mbstate_t state{};
+        wchar_t character = 0;
+        const std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &state);
+        if (length == 0 || length > text.size()) return {1, 1};
+        const int width = wcwidth(character);
+        return {length, width < 0 ? 1 : width};
+    }
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = nullptr;
+};
+
+constexpr std::string_view kEllipsis = "…";  // one column
+
+// The terminal's width now, so that a resized window is followed at the next
+// redraw; 0 when unknown.
+int terminal_columns(std::FILE* out) {
+    winsize size{};
+    if (ioctl(fileno(out), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+}  // namespace
 
 std::string progress_line(const Progress& progress) {
-    const StepProgress& step = progress.step;
-    std::string line = "[" + std::to_string(progress.step_index + 1) + "/" +
-                       std::to_string(progress.step_count) + "] " + step.label + ": " +
-                       std::to_string(step.done) + "/" + std::to_string(step.total) + " 写入" +
-                       std::to_string(step.written) + " 已存在" + std::to_string(step.already_there) +
-                       " 失败" + std::to_string(step.failed);
-    if (step.rows_per_second > 0) line += " " + std::to_string(std::lround(step.rows_per_second)) + "条/秒";
-    if (!step.finished && step.seconds_left >= 0)
-        line += " 剩余" + std::to_string(std::lround(step.seconds_left)) + "秒";
-    return line;
+    return step_head(progress) + step_counts(progress.step) + step_time_left(progress.step);
+}
+
+std::string terminal_progress_line(const Progress& progress) {
+    std::string line = step_head(progress) + step_time_left(progress.step);
+    if (!progress.step.finished && progress.run_seconds_left >= 0)
+        line += " 全程剩余" + duration_text(progress.run_seconds_left);
+    return line + step_counts(progress.step);
+}
+
+int text_columns(std::string_view text) {
+    const Utf8Widths widths;
+    int columns = 0;
+    while (!text.empty()) {
+        const auto [length, width] = widths.next(text);
+        columns += width;
+        text.remove_prefix(length);
+    }
+    return columns;
+}
+
+std::string fit_to_columns(std::string_view text, int columns) {
+    if (text_columns(text) <= columns) return std::string(text);
+    if (columns < 1) return {};
+    const Utf8Widths widths;
+    std::string_view rest = text;
+    int used = 0;
+    while (!rest.empty()) {
+        const auto [length, width] = widths.next(rest);
+        if (used + width > columns - 1) break;
+        used += width;
+        rest.remove_prefix(length);
+    }
+    return std::string(text.substr(0, text.size() - rest.size())) + std::string(kEllipsis);
 }
 
 namespace {
+
 // Plain lines: one when a step finishes, and one every five seconds meanwhile.
-bool time_to_print(bool terminal, bool finished, std::chrono::steady_clock::time_point& last) {
+bool time_to_print(bool terminal, std::chrono::milliseconds pause, bool finished,
+                   std::chrono::steady_clock::time_point& last) {
     const auto now = std::chrono::steady_clock::now();
-    const auto pause = terminal ? std::chrono::milliseconds(100) : std::chrono::milliseconds(5000);
-    if (!finished && now - last < pause) return false;
+    if (!finished && now - last < (terminal ? pause : std::chrono::milliseconds(5000))) return false;
     last = now;
     return true;
 }
 
-void print_line(std::FILE* out, bool terminal, bool finished, const std::string& line) {
+void print_line(std::FILE* out, bool terminal, bool finished, std::string line) {
     if (terminal) {
+        // One column short of the edge: a line that fills the last column
+        // makes some terminals wrap, and the next redraw would land below.
+        if (const int columns = terminal_columns(out); columns > 0) line = fit_to_columns(line, columns - 1);
         std::fprintf(out, "\r\033[K%s%s", line.c_str(), finished ? "\n" : "");
     } else {
         std::fprintf(out, "%s\n", line.c_str());
@@ -41,6 +148,7 @@ std::string megabytes(std::uintmax_t bytes) {
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
     return text;
 }
+
 }  // namespace
 
 std::string load_line(const backup_source::LoadProgress& progress) {
@@ -53,13 +161,15 @@ void LoadPrinter::operator()(const backup_source::LoadProgress& progress) {
     const bool finished = progress.read >= progress.total;
     if (ended_) return;
     ended_ = finished;
-    if (time_to_print(terminal_, finished, last_)) print_line(out_, terminal_, finished, load_line(progress));
+    if (time_to_print(terminal_, std::chrono::milliseconds(100), finished, last_))
+        print_line(out_, terminal_, finished, load_line(progress));
 }
 
 void ProgressPrinter::operator()(const Progress& progress) {
     const bool finished = progress.step.finished;
-    if (!time_to_print(terminal_, finished, last_)) return;
-    print_line(out_, terminal_, finished, progress_line(progress));
+    if (!time_to_print(terminal_, pause_, finished, last_)) return;
+    print_line(out_, terminal_, finished,
+               terminal_ ? terminal_progress_line(progress) : progress_line(progress));
 }
 
 }  // namespace dede::site_migration

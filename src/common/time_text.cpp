@@ -1,5 +1,6 @@
 #include "common/time_text.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -124,6 +125,13 @@ std::string current_time_text() { return standard_time_text(current_local_time()
 std::string dede_time_text(std::string_view seconds_text) {
     const auto value = date_time_from_seconds(text_to_int(seconds_text));
     return value ? standard_time_text(*value) : std::string{};
+}
+
+std::string duration_text(double seconds) {
+    const auto whole = static_cast<long long>(std::ceil(seconds));
+    if (whole < 60) return std::to_string(whole) + "秒";
+    if (whole < 3600) return std::to_string(whole / 60) + "分" + std::to_string(whole % 60) + "秒";
+    return std::to_string(whole / 3600) + "时" + std::to_string(whole % 3600 / 60) + "分";
 }
 
 std::string log_time_text(const DateTime& value) {

@@ -39,6 +39,9 @@ std::string current_time_text();
 // DedeCMS Unix seconds (read with text_to_int) as standard_time_text.
 std::string dede_time_text(std::string_view seconds_text);
 
+// A span of seconds to come, rounded up: 45秒, 3分5秒, 2时10分.
+std::string duration_text(double seconds);
+
 // 2022年10月25日9时5分3秒, dropping trailing zero fields.
 std::string log_time_text(const DateTime& value);
 

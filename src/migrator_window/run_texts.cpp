@@ -2,18 +2,13 @@
 
 #include <cmath>
 
+#include "common/time_text.h"
+
 namespace dede::site_page {
 namespace {
 
 using site_migration::RunOutcome;
 using site_migration::RunReason;
-
-std::string duration_text(double seconds) {
-    const auto whole = static_cast<long long>(std::ceil(seconds));
-    if (whole < 60) return std::to_string(whole) + "秒";
-    if (whole < 3600) return std::to_string(whole / 60) + "分" + std::to_string(whole % 60) + "秒";
-    return std::to_string(whole / 3600) + "时" + std::to_string(whole % 3600 / 60) + "分";
-}
 
 // The run's message in the page's words: its controls where the command
 // line's message names options and commands.

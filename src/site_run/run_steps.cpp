@@ -67,8 +67,12 @@ void run_steps(RunContext& context) {
         result.steps = std::move(counted);
         return;
     }
+    RunShare run;
+    for (const StepProgress& step : counted) run.rows_after += step.total;
     for (std::size_t k = 0; k < steps.size(); ++k) {
-        StepTracker tracker(context.progress, k, steps.size(), counted[k]);
+        run.rows_after -= counted[k].total;
+        StepTracker tracker(context.progress, k, steps.size(), counted[k], run);
+        run.rows_before += counted[k].total;
         const bool go_on = steps[k].stream(tracker);
         runner.settle_step();
         result.steps.push_back(tracker.finish());

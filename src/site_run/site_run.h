@@ -51,6 +51,7 @@ struct Progress {
     std::size_t step_index = 0;  // of `step_count`, from 0
     std::size_t step_count = 0;
     StepProgress step;
+    double run_seconds_left = -1;  // the whole run's, at its pace so far; -1 while unknown
 };
 
 // Called on the run's thread when a step starts, after every row, and when

@@ -3,8 +3,8 @@
 namespace dede::site_migration {
 
 StepTracker::StepTracker(const ProgressCallback& callback, std::size_t index, std::size_t count,
-                         StepProgress step)
-    : callback_(callback) {
+                         StepProgress step, RunShare run)
+    : callback_(callback), run_(run) {
     progress_.step_index = index;
     progress_.step_count = count;
     step_ = std::move(step);
@@ -12,12 +12,19 @@ StepTracker::StepTracker(const ProgressCallback& callback, std::size_t index, st
 }
 
 void StepTracker::report() {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const std::int64_t step_left = std::max<std::int64_t>(step_.total - step_.done, 0);
     if (seconds > 0 && step_.done > 0) {
         step_.rows_per_second = static_cast<double>(step_.done) / seconds;
-        step_.seconds_left =
-            static_cast<double>(std::max<std::int64_t>(step_.total - step_.done, 0)) / step_.rows_per_second;
+        step_.seconds_left = static_cast<double>(step_left) / step_.rows_per_second;
     }
+    // The whole run at its pace so far, since steps differ in speed.
+    const double run_seconds = std::chrono::duration<double>(now - run_.start).count();
+    const std::int64_t run_done = run_.rows_before + step_.done;
+    if (run_seconds > 0 && run_done > 0)
+        progress_.run_seconds_left =
+            static_cast<double>(step_left + run_.rows_after) * run_seconds / static_cast<double>(run_done);
     if (callback_) callback_(progress_);
 }
 

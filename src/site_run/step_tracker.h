@@ -3,14 +3,23 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "site_run/site_run.h"
 
 namespace dede::site_migration {
 
+// Where a step stands in its run, for the whole run's time left.
+struct RunShare {
+    std::int64_t rows_before = 0;  // of the steps already run
+    std::int64_t rows_after = 0;   // of the steps still to come
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
 class StepTracker {
 public:
-    StepTracker(const ProgressCallback& callback, std::size_t index, std::size_t count, StepProgress step);
+    StepTracker(const ProgressCallback& callback, std::size_t index, std::size_t count, StepProgress step,
+                RunShare run = {});
 
     void add_written() { ++step_.written, ++step_.done, report(); }
     void add_already_there() { ++step_.already_there, ++step_.done, report(); }
@@ -28,6 +37,7 @@ private:
     void report();
 
     const ProgressCallback& callback_;
+    RunShare run_;
     Progress progress_;
     StepProgress& step_ = progress_.step;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
