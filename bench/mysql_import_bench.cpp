@@ -20,8 +20,8 @@
 #include "mysql_target/mysql_operations.h"
 #include "mysql_target/value_literal.h"
 #include "source/staging_layouts.h"
-#include "target_rows/content_rows.h"
 #include "support/memory_form.h"
+#include "target_rows/content_rows.h"
 
 namespace {
 

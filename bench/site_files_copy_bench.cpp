@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "site_migration/site_file_copy.h"
+#include "site_files/site_file_copy.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "bench_database.h"
 #include "common/execution_log.h"
 #include "mysql_target/mysql_operations.h"
-#include "site_migration/site_run.h"
+#include "site_run/site_run.h"
 #include "source/source_operations.h"
 #include "source/staging_layouts.h"
 #include "sqlite_target/schema_scripts.h"

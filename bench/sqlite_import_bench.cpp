@@ -15,10 +15,10 @@
 
 #include "common/text.h"
 #include "source/staging_layouts.h"
-#include "target_rows/content_rows.h"
 #include "sqlite_target/schema_scripts.h"
 #include "sqlite_target/sqlite_operations.h"
 #include "support/memory_form.h"
+#include "target_rows/content_rows.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "common/language.h"
 #include "common/text.h"
 #include "common/version.h"
-#include "site_migration/files_command.h"
-#include "site_migration/site_profile.h"
-#include "site_migration/site_run.h"
+#include "site_profile/site_profile.h"
+#include "site_run/files_command.h"
+#include "site_run/site_run.h"
 #include "terminal_progress.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "site_migration/site_run.h"
+#include "site_run/site_run.h"
 
 namespace dede::site_migration {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/language.h"
-#include "site_migration/site_profile.h"
+#include "site_profile/site_profile.h"
 
 namespace dede {
 

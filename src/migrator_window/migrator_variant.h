@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "migrator_window/control_spec.h"
-#include "site_migration/site_profile.h"
+#include "site_profile/site_profile.h"
 #include "source/source_operations.h"
 
 namespace dede {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "site_migration/site_profile.h"
+#include "site_profile/site_profile.h"
 
 namespace dede {
 

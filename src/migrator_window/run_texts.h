@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "site_migration/site_run.h"
+#include "site_run/site_run.h"
 
 namespace dede::site_page {
 

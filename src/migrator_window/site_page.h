@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "site_migration/site_run.h"
+#include "site_run/site_run.h"
 
 namespace dede {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "migrator_window/control_spec.h"
-#include "site_migration/site_profile.h"
+#include "site_profile/site_profile.h"
 
 namespace dede::site_page {
 

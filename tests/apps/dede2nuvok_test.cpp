@@ -11,7 +11,7 @@
 #include <functional>
 #include <regex>
 
-#include "site_migration/site_fixture.h"
+#include "site_run/site_fixture.h"
 
 namespace dede::testing {
 namespace {

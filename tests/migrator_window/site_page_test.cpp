@@ -20,8 +20,8 @@
 #include "common/execution_log.h"
 #include "common/time_text.h"
 #include "migrator_window/migrator_window.h"
-#include "site_migration/site_fixture.h"
-#include "site_migration/site_run.h"
+#include "site_run/site_fixture.h"
+#include "site_run/site_run.h"
 #include "window_common/script_runner.h"
 
 namespace dede::testing {

@@ -1,0 +1,121 @@
+#include "site_files/files_report.h"
+
+#include <algorithm>
+
+#include "common/csv.h"
+#include "site_files/report_table.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+constexpr std::string_view kUnchecked = "未处理（运行中途停止）";
+
+// The outcomes in the order the report lists them.
+constexpr FileOutcome kOutcomes[] = {
+    FileOutcome::copied,  FileOutcome::downloaded, FileOutcome::already_there, FileOutcome::replaced,
+    FileOutcome::missing, FileOutcome::refused,    FileOutcome::failed};
+
+std::string_view status_text(const FileCheck& check) {
+    return check.checked ? file_outcome_text(check.outcome) : kUnchecked;
+}
+
+// "articles 12, images 30"
+std::string referrer_text(const std::vector<FileReference>& referrers) {
+    std::string text;
+    for (const FileReference& item : referrers)
+        (text.empty() ? text : text += ", ") += item.kind + ' ' + std::to_string(item.id);
+    return text;
+}
+
+bool needs_listing(const FileCheck& check) {
+    return !check.checked || check.outcome == FileOutcome::missing || check.outcome == FileOutcome::refused ||
+           check.outcome == FileOutcome::failed;
+}
+
+}  // namespace
+
+std::int64_t FilesReport::count(FileOutcome outcome) const {
+    return std::count_if(files.begin(), files.end(),
+                         [&](const FileCheck& check) { return check.checked && check.outcome == outcome; });
+}
+
+std::int64_t FilesReport::unchecked() const {
+    return std::count_if(files.begin(), files.end(), [](const FileCheck& check) { return !check.checked; });
+}
+
+bool FilesReport::complete() const {
+    return error.empty() && finished && std::none_of(files.begin(), files.end(), needs_listing);
+}
+
+std::string_view file_outcome_text(FileOutcome outcome) {
+    switch (outcome) {
+        case FileOutcome::copied:
+            return "已复制";
+        case FileOutcome::downloaded:
+            return "已下载";
+        case FileOutcome::already_there:
+            return "已存在";
+        case FileOutcome::replaced:
+            return "已替换（原有文件不同）";
+        case FileOutcome::missing:
+            return "缺失";
+        case FileOutcome::refused:
+            return "已拒绝（地址会离开网站根目录）";
+        case FileOutcome::failed:
+            return "失败";
+    }
+    return {};
+}
+
+std::string files_html(const FilesReport& report) {
+    std::string html = "<h2>网站文件</h2>\n";
+    if (!report.error.empty()) html += "<p class=\"bad\">" + html_escape(report.error) + "</p>\n";
+    html += "<table>\n" + table_row({"情况", "文件数"}, "th");
+    for (FileOutcome outcome : kOutcomes)
+        html += table_row({file_outcome_text(outcome), std::to_string(report.count(outcome))}, "td");
+    if (const std::int64_t left = report.unchecked(); left > 0)
+        html += table_row({kUnchecked, std::to_string(left)}, "td");
+    html += table_row({"改为站内地址的旧网址", std::to_string(report.rewritten)}, "td");
+    html += table_row({"其他网站的地址（未改动）", std::to_string(report.other_sites)}, "td");
+    html += table_row({"相对地址（未改动）", std::to_string(report.relative)}, "td");
+    html += "</table>\n<h3>缺失或未能处理的文件</h3>\n<table>\n" +
+            table_row({"地址", "情况", "详情", "HTTP状态", "引用它的内容"}, "th");
+    for (const FileCheck& check : report.files) {
+        if (!needs_listing(check)) continue;
+        html += table_row({check.address, status_text(check), check.detail,
+                           check.http_status ? std::to_string(check.http_status) : std::string(),
+                           referrer_text(check.referrers)},
+                          "td");
+    }
+    return html + "</table>\n";
+}
+
+std::string files_csv(const FilesReport& report) {
+    std::string text = csv_record({"address", "outcome", "detail", "http_status", "referrers"});
+    for (const FileCheck& check : report.files)
+        text += csv_record({check.address, std::string(status_text(check)), check.detail,
+                            check.http_status ? std::to_string(check.http_status) : std::string(),
+                            referrer_text(check.referrers)});
+    return text;
+}
+
+std::string files_summary(const FilesReport& report) {
+    if (!report.error.empty()) return "网站文件未处理：" + report.error + "\n";
+    std::string text = "网站文件：";
+    bool first = true;
+    for (FileOutcome outcome : kOutcomes) {
+        const std::int64_t count = report.count(outcome);
+        if (count == 0) continue;
+        if (!first) text += "，";
+        text += std::string(file_outcome_text(outcome)) + " " + std::to_string(count);
+        first = false;
+    }
+    if (first) text += "没有引用本站文件";
+    text += "；其他网站的地址 " + std::to_string(report.other_sites) + " 个\n";
+    if (const std::int64_t left = report.unchecked(); left > 0)
+        text += std::string(kUnchecked) + "：" + std::to_string(left) + " 个文件\n";
+    return text;
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,313 @@
+#include "site_files/site_addresses.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+
+namespace dede::site_migration {
+
+namespace {
+constexpr std::array<std::string_view, 5> kPageExtensions = {"html", "htm", "shtml", "php", "asp"};
+constexpr std::array<std::string_view, 3> kAddressAttributes = {"src", "href", "poster"};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return out;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// "scheme:" at the start of an address, as in RFC 3986; empty when there is none.
+std::string_view scheme_of(std::string_view address) {
+    if (address.empty() || !std::isalpha(static_cast<unsigned char>(address[0]))) return {};
+    for (std::size_t i = 1; i < address.size(); ++i) {
+        const char c = address[i];
+        if (c == ':') return address.substr(0, i);
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+    }
+    return {};
+}
+
+struct SplitUrl {
+    std::string scheme;      // lower case; empty for "//host/..."
+    std::string host;        // lower case
+    std::size_t path_start;  // where the path (or "?", "#") begins, or the end
+};
+
+// "scheme://host..." or "//host...".
+std::optional<SplitUrl> split_url(std::string_view url) {
+    SplitUrl split;
+    std::size_t host_start = 0;
+    if (url.substr(0, 2) == "//") {
+        host_start = 2;
+    } else {
+        const std::string_view scheme = scheme_of(url);
+        if (scheme.empty() || url.substr(scheme.size(), 3) != "://") return std::nullopt;
+        split.scheme = lower(scheme);
+        host_start = scheme.size() + 3;
+    }
+    split.path_start = std::min(url.find_first_of("/?#", host_start), url.size());
+    split.host = lower(url.substr(host_start, split.path_start - host_start));
+    if (split.host.empty()) return std::nullopt;
+    return split;
+}
+
+std::string escape_attribute(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The raw bytes after the old prefix, when the prefix is written as is, so
+// the rest of the value stays byte for byte. Nullopt when a character
+// reference hides inside the prefix: then the new address is written anew.
+std::optional<std::string_view> raw_rest(std::string_view raw, std::string_view decoded,
+                                         const ClassifiedAddress& address) {
+    const std::size_t n = address.old_prefix;
+    if (raw.size() >= n && raw.substr(0, n) == decoded.substr(0, n)) return raw.substr(n);
+    return std::nullopt;
+}
+
+struct GumboOutputDeleter {
+    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+};
+using ParsedHtml = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
+
+ParsedHtml parse_html(std::string_view html) {
+    return ParsedHtml(gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()));
+}
+
+// Every element of the tree, without recursion (bodies can nest deeply).
+template <typename Visit>
+void for_each_element(const GumboNode* root, Visit visit) {
+    std::vector<const GumboNode*> pending{root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
+        visit(node->v.element);
+        const GumboVector& children = node->v.element.children;
+        for (unsigned int i = children.length; i > 0; --i)
+            pending.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+    }
+}
+
+struct Edit {
+    std::size_t offset;
+    std::size_t length;
+    std::string text;
+};
+}  // namespace
+
+OldAddresses::OldAddresses(const std::vector<std::string>& addresses) {
+    for (const std::string& address : addresses) {
+        const auto split = split_url(address);
+        if (!split || split->scheme.empty()) continue;
+        std::string path = address.substr(split->path_start);
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        sites_.push_back({split->scheme, split->host, std::move(path)});
+    }
+}
+
+std::optional<std::size_t> OldAddresses::match(std::string_view address) const {
+    const auto split = split_url(address);
+    if (!split) return std::nullopt;
+    const std::string_view path = address.substr(split->path_start);
+    for (const Site& site : sites_) {
+        if (split->host != site.host || (!split->scheme.empty() && split->scheme != site.scheme)) continue;
+        if (path.substr(0, site.path.size()) != site.path) continue;
+        const std::string_view rest = path.substr(site.path.size());
+        if (!rest.empty() && rest[0] != '/' && rest[0] != '?' && rest[0] != '#') continue;
+        return split->path_start + site.path.size();
+    }
+    return std::nullopt;
+}
+
+bool OldAddresses::is_old_host(std::string_view url) const {
+    const auto split = split_url(url);
+    if (!split || split->scheme.empty()) return false;
+    return std::any_of(sites_.begin(), sites_.end(), [&](const Site& site) {
+        return site.scheme == split->scheme && site.host == split->host;
+    });
+}
+
+std::optional<std::string> OldAddresses::download_url(std::string_view root_relative) const {
+    if (sites_.empty()) return std::nullopt;
+    const Site& site = sites_.front();
+    return site.scheme + "://" + site.host + site.path + std::string(root_relative);
+}
+
+bool names_file(std::string_view address) {
+    // Of an absolute address only the path counts ("http://a.com" is no file).
+    if (const auto split = split_url(address)) address.remove_prefix(split->path_start);
+    const std::string_view path = address.substr(0, address.find_first_of("?#"));
+    const std::string_view segment = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = segment.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == segment.size()) return false;
+    const std::string extension = lower(segment.substr(dot + 1));
+    return std::find(kPageExtensions.begin(), kPageExtensions.end(), extension) == kPageExtensions.end();
+}
+
+std::string decode_html_entities(std::string_view text) {
+    if (text.find('&') == std::string_view::npos) return std::string(text);
+    // The parser's own decoder, through an attribute value, so every named
+    // reference and the browser's rules for malformed ones apply.
+    std::string html = "<a title=\"";
+    for (char c : text) html += c == '"' ? std::string("&quot;") : std::string(1, c);
+    html += "\">";
+    const ParsedHtml parsed = parse_html(html);
+    std::string decoded;
+    for_each_element(parsed->root, [&](const GumboElement& element) {
+        if (element.tag != GUMBO_TAG_A) return;
+        if (const GumboAttribute* title = gumbo_get_attribute(&element.attributes, "title"))
+            decoded = title->value;
+    });
+    return decoded;
+}
+
+ClassifiedAddress classify_address(std::string_view value, const OldAddresses& old_addresses) {
+    std::size_t begin = 0;
+    std::size_t end = value.size();
+    while (begin < end && is_blank(value[begin])) ++begin;
+    while (end > begin && is_blank(value[end - 1])) --end;
+    const std::string_view address = value.substr(begin, end - begin);
+    ClassifiedAddress result;
+    if (address.empty() || !names_file(address)) return result;
+    if (const auto prefix = old_addresses.match(address)) {
+        // A file's path is not empty, so what follows the old address starts with "/".
+        result.address = address.substr(*prefix);
+        result.kind = AddressKind::site_file;
+        result.old_prefix = begin + *prefix;
+        return result;
+    }
+    result.address = std::string(address);
+    if (address.substr(0, 2) == "//") {
+        result.kind = AddressKind::other_site;
+    } else if (const std::string scheme = lower(scheme_of(address)); !scheme.empty()) {
+        if (scheme == "http" || scheme == "https") result.kind = AddressKind::other_site;
+    } else if (address[0] == '/') {
+        result.kind = AddressKind::site_file;
+    } else if (address[0] != '#' && address[0] != '?') {
+        result.kind = AddressKind::relative;
+    }
+    return result;
+}
+
+void AddressScan::add(const ClassifiedAddress& address) {
+    switch (address.kind) {
+        case AddressKind::site_file:
+            site_files.push_back(address.address);
+            if (address.old_prefix > 0) ++rewritten;
+            break;
+        case AddressKind::other_site:
+            ++other_sites;
+            break;
+        case AddressKind::relative:
+            ++relative;
+            break;
+        case AddressKind::not_a_file:
+            break;
+    }
+}
+
+AddressScan scan_body(std::string_view body, const OldAddresses& old_addresses) {
+    AddressScan scan;
+    std::vector<Edit> edits;
+    const ParsedHtml parsed = parse_html(body);
+    const char* const begin = body.data();
+    for_each_element(parsed->root, [&](const GumboElement& element) {
+        for (unsigned int i = 0; i < element.attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            const std::string_view name = attribute->name;
+            if (std::find(kAddressAttributes.begin(), kAddressAttributes.end(), name) ==
+                kAddressAttributes.end())
+                continue;
+            const ClassifiedAddress address = classify_address(attribute->value, old_addresses);
+            scan.add(address);
+            if (address.old_prefix == 0) continue;
+            // The value as written, quotes included; it points into `body`.
+            const GumboStringPiece& original = attribute->original_value;
+            if (original.length == 0 || original.data < begin ||
+                original.data + original.length > begin + body.size())
+                continue;
+            std::string_view raw(original.data, original.length);
+            const bool quoted = raw.size() >= 2 && (raw[0] == '"' || raw[0] == '\'') && raw.back() == raw[0];
+            if (quoted) raw = raw.substr(1, raw.size() - 2);
+            std::string text;
+            if (const auto rest = raw_rest(raw, attribute->value, address)) {
+                text = *rest;
+            } else {
+                text = escape_attribute(address.address);
+                if (!quoted) text = "\"" + text + "\"";
+            }
+            edits.push_back({static_cast<std::size_t>(raw.data() - begin), raw.size(), std::move(text)});
+        }
+    });
+    // The parser may move elements (tables, misnested tags): apply in the text's order.
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.offset < b.offset; });
+    std::size_t done = 0;
+    for (const Edit& edit : edits) {
+        if (edit.offset < done) continue;  // two attributes never share bytes; guard anyway
+        scan.text.append(body.substr(done, edit.offset - done)).append(edit.text);
+        done = edit.offset + edit.length;
+    }
+    scan.text.append(body.substr(done));
+    return scan;
+}
+
+AddressScan scan_field(std::string_view value, const OldAddresses& old_addresses) {
+    AddressScan scan;
+    const std::string decoded = decode_html_entities(value);
+    const ClassifiedAddress address = classify_address(decoded, old_addresses);
+    scan.add(address);
+    if (address.old_prefix == 0) {
+        scan.text = value;
+    } else {
+        const auto rest = raw_rest(value, decoded, address);
+        scan.text = rest ? std::string(*rest) : address.address;
+    }
+    return scan;
+}
+
+AddressScan scan_field_list(std::string_view value, char separator, const OldAddresses& old_addresses) {
+    AddressScan scan;
+    while (true) {
+        const std::size_t end = value.find(separator);
+        AddressScan item = scan_field(value.substr(0, end), old_addresses);
+        scan.text += item.text;
+        scan.site_files.insert(scan.site_files.end(), item.site_files.begin(), item.site_files.end());
+        scan.rewritten += item.rewritten;
+        scan.other_sites += item.other_sites;
+        scan.relative += item.relative;
+        if (end == std::string_view::npos) return scan;
+        scan.text += separator;
+        value.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace dede::site_migration

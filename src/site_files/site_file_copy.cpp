@@ -1,0 +1,148 @@
+#include "site_files/site_file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "site_files/temp_file.h"
+
+namespace dede::site_migration {
+
+namespace fs = std::filesystem;
+
+namespace {
+// An open file descriptor, closed when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool read_fully(int fd, char* buffer, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        buffer += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Whether the file at `path` holds exactly the `size` bytes that `source` holds.
+bool same_bytes(int source, const fs::path& path, off_t size) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != size)
+        return false;
+    const FileDescriptor other(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (other.get() < 0) return false;
+    std::array<char, 65536> a;
+    std::array<char, 65536> b;
+    for (off_t left = size; left > 0;) {
+        const auto chunk = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(a.size())));
+        if (!read_fully(source, a.data(), chunk) || !read_fully(other.get(), b.data(), chunk)) return false;
+        if (std::memcmp(a.data(), b.data(), chunk) != 0) return false;
+        left -= static_cast<off_t>(chunk);
+    }
+    return true;
+}
+
+// Copies `size` bytes from the start of `source`; in the kernel when it can.
+bool copy_bytes(int source, int target, off_t size) {
+    if (::lseek(source, 0, SEEK_SET) != 0) return false;
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t copied =
+            ::copy_file_range(source, nullptr, target, nullptr, static_cast<std::size_t>(left), 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied <= 0) break;
+        left -= copied;
+    }
+    if (left == 0) return true;
+    // Not supported between these file systems: copy through a buffer.
+    if (::lseek(source, size - left, SEEK_SET) < 0 || ::lseek(target, size - left, SEEK_SET) < 0)
+        return false;
+    std::array<char, 65536> buffer;
+    while (left > 0) {
+        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written =
+                ::write(target, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+            done += written;
+        }
+        left -= got;
+    }
+    return true;
+}
+
+FileResult failure(fs::path relative, std::string detail) {
+    return {FileOutcome::failed, std::move(relative), std::move(detail)};
+}
+}  // namespace
+
+SiteFileCopy::SiteFileCopy(const fs::path& dede_root, const fs::path& nuvok_root, std::string& error) {
+    std::error_code code;
+    dede_root_.emplace(dede_root, code);
+    if (code) {
+        error = "the DedeCMS root " + dede_root.string() + " cannot be used: " + code.message();
+        return;
+    }
+    nuvok_root_.emplace(nuvok_root, code);
+    if (code) error = "the NuvokCMS root " + nuvok_root.string() + " cannot be used: " + code.message();
+}
+
+FileResult SiteFileCopy::copy(std::string_view address) const {
+    const auto path = relative_site_path(address);
+    if (const auto* problem = std::get_if<PathProblem>(&path))
+        return {problem->refused ? FileOutcome::refused : FileOutcome::failed, {}, problem->text};
+    const fs::path& relative = std::get<fs::path>(path);
+
+    fs::path source_path;
+    switch (dede_root_->find_file(relative, source_path)) {
+        case SiteRoot::Lookup::missing:
+            return {FileOutcome::missing, relative, "not under the DedeCMS root"};
+        case SiteRoot::Lookup::refused:
+            return {FileOutcome::refused, relative, "refused: a link leads out of the DedeCMS root"};
+        case SiteRoot::Lookup::found:
+            break;
+    }
+    const auto place = nuvok_root_->place_for(relative);
+    if (const auto* problem = std::get_if<PathProblem>(&place))
+        return {problem->refused ? FileOutcome::refused : FileOutcome::failed, relative, problem->text};
+    const fs::path& target_path = std::get<fs::path>(place);
+
+    const FileDescriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (source.get() < 0 || ::fstat(source.get(), &status) != 0)
+        return failure(relative, "cannot read " + source_path.string() + ": " + std::strerror(errno));
+
+    std::error_code error;
+    const bool existed = fs::exists(fs::symlink_status(target_path, error));
+    if (existed && same_bytes(source.get(), target_path, status.st_size))
+        return {FileOutcome::already_there, relative, {}};
+
+    TempFile target(target_path);
+    if (!target.ok()) return failure(relative, target.error());
+    if (!copy_bytes(source.get(), target.fd(), status.st_size))
+        return failure(relative, "cannot copy " + source_path.string() + ": " + std::strerror(errno));
+    if (!target.commit()) return failure(relative, target.error());
+    return {existed ? FileOutcome::replaced : FileOutcome::copied, relative, {}};
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,56 @@
+#include "site_profile/site_profile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace dede::site_migration {
+
+namespace {
+constexpr std::array<std::string_view, std::size(kAllParts)> kPartNames = {
+    "categories", "articles", "images", "software", "products", "custom", "pages", "tags", "links", "urls"};
+}  // namespace
+
+std::string_view part_name(Part part) { return kPartNames[static_cast<std::size_t>(part)]; }
+
+std::optional<Part> part_from_name(std::string_view name) {
+    for (Part part : kAllParts) {
+        if (part_name(part) == name) return part;
+    }
+    return std::nullopt;
+}
+
+bool MigrationOptions::includes(Part part) const {
+    return std::find(parts.begin(), parts.end(), part) != parts.end();
+}
+
+std::string ProfileError::text() const {
+    std::string out = file.string();
+    if (line > 0) out += (out.empty() ? "" : ":") + std::to_string(line);
+    if (!key.empty()) out += (out.empty() ? "" : ": ") + key;
+    if (!message.empty()) out += (out.empty() ? "" : ": ") + message;
+    return out;
+}
+
+std::optional<std::string> process_environment(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+std::variant<SiteProfile, ProfileError> load_site_profile(const std::filesystem::path& file,
+                                                          const EnvironmentLookup& environment) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return ProfileError{file, 0, {}, "no such file"};
+    if (!std::filesystem::is_regular_file(file, error)) return ProfileError{file, 0, {}, "not a file"};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return ProfileError{file, 0, {}, "cannot read the profile"};
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return ProfileError{file, 0, {}, "cannot read the profile"};
+    return parse_site_profile(text.str(), file, environment);
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,213 @@
+#include "site_run/files_command.h"
+
+#include <array>
+#include <deque>
+
+#include "common/text.h"
+#include "site_files/file_addresses.h"
+#include "site_run/files_run.h"
+#include "site_run/run_steps.h"
+#include "site_run/step_tracker.h"
+#include "site_run/target_profile.h"
+#include "source/site_queries.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+constexpr std::string_view kNoFilesTable = "配置中没有 [files] 表：不知道NUVOKCMS网站根目录在哪里。";
+
+// How one column of a target table holds addresses.
+enum class Holds { one, comma_list, line_list, html };
+
+struct AddressColumn {
+    std::string_view name;
+    Holds holds;
+};
+
+struct AddressTable {
+    std::string_view table;
+    std::string_view kind;       // the items' name in the report
+    std::string_view reference;  // the column that names an item in the report
+    RowKind row_kind;
+    std::vector<AddressColumn> columns;
+};
+
+const std::array<AddressTable, 2>& address_tables() {
+    static const std::array<AddressTable, 2> tables{
+        // A category by its code, which is its DedeCMS id unless categories.map says otherwise.
+        AddressTable{"zq_content_sort", "categories", "scode", RowKind::category, {{"pic", Holds::one}}},
+        AddressTable{"zq_content",
+                     "content",
+                     "id",
+                     RowKind::content,
+                     {{"ico", Holds::one},
+                      {"pics", Holds::comma_list},
+                      {"enclosure", Holds::line_list},
+                      {"content", Holds::html}}}};
+    return tables;
+}
+
+std::string rewritten(FileAddresses& addresses, Holds holds, std::string_view value,
+                      const FileReference& item) {
+    if (value.empty()) return {};
+    switch (holds) {
+        case Holds::one:
+            return addresses.field(value, item);
+        case Holds::comma_list:
+            return addresses.field_list(value, ',', item);
+        case Holds::line_list:
+            return addresses.field_list(value, '\n', item);
+        case Holds::html:
+            return addresses.body(value, item);
+    }
+    return std::string(value);
+}
+
+class FilesOnly {
+public:
+    FilesOnly(RunContext& context, FileAddresses& addresses) : c_(context), addresses_(addresses) {}
+
+    // False when the run has to end.
+    bool read_rows(StepTracker& tracker) {
+        bool go_on = true;
+        for (const AddressTable& table : address_tables())
+            if (go_on) go_on = read_table(tracker, table);
+        c_.target.commit();
+        settle(tracker);
+        return go_on;
+    }
+
+    std::optional<std::int64_t> count_rows() {
+        std::int64_t total = 0;
+        for (const AddressTable& table : address_tables()) {
+            const auto rows = c_.target.select("SELECT count(*) FROM " + std::string(table.table));
+            if (!rows || rows->empty() || rows->front().empty()) return std::nullopt;
+            total += text_to_int(rows->front().front());
+        }
+        return total;
+    }
+
+private:
+    bool end_run(std::string message) {
+        c_.result.outcome = RunOutcome::stopped;
+        if (c_.result.message.empty()) c_.result.message = std::move(message);
+        return false;
+    }
+
+    bool read_table(StepTracker& tracker, const AddressTable& table) {
+        std::string columns = "id, " + std::string(table.reference);
+        for (const AddressColumn& column : table.columns) columns += ", " + std::string(column.name);
+        std::int64_t after = 0;
+        while (true) {
+            if (c_.stop.load()) return end_run(std::string(kFilesStoppedMessage));
+            const auto rows = c_.target.select("SELECT " + columns + " FROM " + std::string(table.table) +
+                                               " WHERE id > " + std::to_string(after) +
+                                               " ORDER BY id LIMIT " + std::to_string(c_.batch_size));
+            if (!rows) return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() + "）");
+            if (rows->empty()) return true;
+            after = text_to_int(rows->back().at(0));
+            for (const auto& values : *rows)
+                if (!rewrite_row(tracker, table, values)) return false;
+        }
+    }
+
+    // Scans one row; writes back each column whose old-site addresses changed.
+    bool rewrite_row(StepTracker& tracker, const AddressTable& table,
+                     const std::vector<std::string>& values) {
+        const std::int64_t id = text_to_int(values.at(0));
+        const FileReference item{std::string(table.kind), text_to_int(values.at(1))};
+        std::size_t writes = 0;
+        for (std::size_t k = 0; k < table.columns.size(); ++k) {
+            const std::string& value = values.at(k + 2);
+            std::string text = rewritten(addresses_, table.columns[k].holds, value, item);
+            if (text == value) continue;
+            ++writes;
+            const PlannedRow row{UpdateRow{table.table, table.columns[k].name, std::move(text), id},
+                                 std::to_string(id)};
+            c_.target.write(row, table.row_kind, std::string(table.kind) + " " + values.at(1));
+        }
+        if (writes == 0) {
+            tracker.add_already_there();
+            return true;
+        }
+        sent_.push_back({item, writes});
+        tracker.add_sent();
+        settle(tracker);
+        if (c_.target.lost()) return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() + "）");
+        return true;
+    }
+
+    // Counts the rows whose writes are final (on SQLite, once committed): a
+    // row is written when all of its columns are.
+    void settle(StepTracker& tracker) {
+        for (RowOutcome& outcome : c_.target.settled()) {
+            if (sent_.empty()) break;
+            SentRow& row = sent_.front();
+            if (!outcome.written) {
+                if (!row.failed) row.error = std::move(outcome.error);
+                row.failed = true;
+            }
+            if (--row.writes > 0) continue;
+            tracker.settle(!row.failed);
+            if (row.failed) c_.result.problems.push_back({row.item.kind, row.item.id, false, row.error, {}});
+            sent_.pop_front();
+        }
+    }
+
+    // Rows sent whose writes are not all final yet, oldest first.
+    struct SentRow {
+        FileReference item;
+        std::size_t writes;
+        bool failed = false;
+        std::string error{};
+    };
+    std::deque<SentRow> sent_;
+
+    RunContext& c_;
+    FileAddresses& addresses_;
+};
+
+}  // namespace
+
+RunResult run_files_only(const SiteProfile& profile, const std::atomic<bool>& stop,
+                         const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
+    RunResult result;
+    std::string refusal = profile_refusal(profile);
+    if (refusal.empty() && !profile.files) refusal = kNoFilesTable;
+    if (!refusal.empty()) {
+        result.outcome = RunOutcome::refused;
+        result.message = std::move(refusal);
+        return result;
+    }
+    std::unique_ptr<TargetWriter> target = make_target_writer(profile.target, log);
+    if (!target->open()) {
+        result.outcome = RunOutcome::refused;
+        result.message = target->error();
+        return result;
+    }
+    SourceReader source(source_settings(profile.source));
+    FileAddresses addresses(old_site_addresses(*profile.files, source, profile.source.prefix));
+    RunContext context{profile, source, *target, stop, progress, result, false, batch_size, &addresses};
+    FilesOnly files(context, addresses);
+    const std::optional<std::int64_t> rows = files.count_rows();
+    if (!rows) {
+        result.outcome = RunOutcome::refused;
+        result.message = "读取NUVOKCMS数据库失败（" + target->error() + "）";
+        return result;
+    }
+    {
+        StepTracker tracker(progress, 0, 2, {"file-addresses", "文件地址", *rows});
+        const bool go_on = files.read_rows(tracker);
+        result.steps.push_back(tracker.finish());
+        if (!go_on) return result;
+    }
+    target->commit();
+    StepTracker tracker(progress, 1, 2, {"files", "网站文件"});
+    run_files_step(context, tracker);
+    result.steps.push_back(tracker.finish());
+    target->close();
+    return result;
+}
+
+}  // namespace dede::site_migration

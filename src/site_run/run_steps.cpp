@@ -1,0 +1,78 @@
+#include "site_run/run_steps.h"
+
+#include "site_run/files_run.h"
+#include "site_run/step_tracker.h"
+#include "site_run/steps/steps.h"
+#include "source/site_queries.h"
+#include "source/sql_inputs.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+// The run's steps in the order of the typical migration, each when the
+// profile asks for it.
+std::vector<Step> planned_steps(StepRunner& runner) {
+    const MigrationOptions& options = runner.options();
+    std::vector<Step> steps;
+    if (runs(options, Part::categories)) steps.push_back(categories_step(runner));
+    for (const ContentKind& kind : runner.site().content_kinds()) steps.push_back(content_step(runner, kind));
+    if (runs(options, Part::pages)) steps.push_back(pages_step(runner));
+    // Tags name items by their DedeCMS ids, which only items imported with
+    // those ids carry.
+    if (runs(options, Part::tags) && options.keep_ids) steps.push_back(tags_step(runner));
+    if (runs(options, Part::links)) steps.push_back(links_step(runner));
+    if (runs(options, Part::urls) && !options.url_pattern.empty()) steps.push_back(urls_step(runner));
+    if (runner.context().files)  // its total is known once the rows have been read
+        steps.push_back({"files", "网站文件", [] { return std::optional<std::int64_t>(0); },
+                         [&runner](StepTracker& t) { return run_files_step(runner.context(), t); }});
+    return steps;
+}
+
+}  // namespace
+
+std::string profile_refusal(const SiteProfile& profile) {
+    if (!is_sql_name(profile.source.prefix)) return std::string(kPrefixRefused);
+    for (const CustomModel& model : profile.custom_models) {
+        if (!is_sql_name(model.table)) return std::string(kCustomTableRefused) + " " + model.table;
+        if (!is_whole_number(model.channel)) return std::string(kCustomChannelRefused);
+        if (!id_list_for_sql(model.categories)) return std::string(kCustomCategoryIdsRefused);
+    }
+    return {};
+}
+
+void run_steps(RunContext& context) {
+    RunResult& result = context.result;
+    auto site = SiteCategories::read(context.source, context.profile);
+    if (!site) {
+        result.outcome = RunOutcome::refused;
+        result.message = "无法读取织梦分类表：" + context.source.error();
+        return;
+    }
+    StepRunner runner(context, std::move(*site));
+    const std::vector<Step> steps = planned_steps(runner);
+    // Count every step before writing anything.
+    std::vector<StepProgress> counted;
+    for (const Step& step : steps) {
+        const auto total = step.count();
+        if (!total) {
+            result.outcome = RunOutcome::stopped;
+            result.message = "织梦数据库连接中断（" + context.source.error() + "），未写入任何数据。";
+            return;
+        }
+        counted.push_back({step.name, step.label, *total});
+    }
+    if (context.dry_run) {
+        result.steps = std::move(counted);
+        return;
+    }
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        StepTracker tracker(context.progress, k, steps.size(), counted[k]);
+        const bool go_on = steps[k].stream(tracker);
+        runner.settle_step();
+        result.steps.push_back(tracker.finish());
+        if (!go_on) return;
+    }
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,93 @@
+#include "site_run/site_categories.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/text.h"
+#include "source/row_fillers.h"
+#include "source/site_queries.h"
+#include "source/sql_inputs.h"
+#include "target_rows/target_row.h"
+
+namespace dede::site_migration {
+
+namespace {
+struct ChannelKind {
+    Part part;
+    std::string_view name;
+    std::string_view label;
+    const ChannelSource& source;
+};
+constexpr std::array<ChannelKind, 4> kChannelKinds{{{Part::articles, "articles", "文章", kArticleSource},
+                                                    {Part::images, "images", "图集", kImageSetSource},
+                                                    {Part::software, "software", "软件", kSoftwareSource},
+                                                    {Part::products, "products", "商品", kProductSource}}};
+}  // namespace
+
+std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const SiteProfile& profile) {
+    if (!is_sql_name(profile.source.prefix)) return std::nullopt;
+    std::optional<ResultSet> result =
+        source.select("SELECT  * From " + profile.source.prefix + "arctype order by id asc");
+    if (!result) return std::nullopt;
+    SiteCategories site;
+    site.profile_ = &profile;
+    for (bool more = result->first_row(); more; more = result->next_row()) {
+        site.categories_.push_back(
+            {text_to_int(result->field_text("id")), text_to_int(result->field_text("reid")),
+             std::string(result->field_text("typename")), text_to_int(result->field_text("channeltype")),
+             text_to_int(result->field_text("ispart"))});
+    }
+    // Every category of a channel, as its id button gathers them.
+    for (const ChannelKind& kind : kChannelKinds) {
+        if (!runs(profile.options, kind.part)) continue;
+        ContentKind content{std::string(kind.name),
+                            std::string(kind.label),
+                            profile.source.prefix + std::string(kind.source.addon_table),
+                            std::string(kind.source.channel),
+                            {},
+                            &kind.source,
+                            nullptr};
+        for (const SiteCategory& category : site.categories_)
+            if (std::to_string(category.channel) == kind.source.channel)
+                content.category_ids.push_back(category.id);
+        site.kinds_.push_back(std::move(content));
+    }
+    if (runs(profile.options, Part::custom)) {
+        for (const CustomModel& model : profile.custom_models) {
+            ContentKind content{"custom:" + model.table,
+                                "自定义模型 " + model.table,
+                                model.table,
+                                model.channel,
+                                {},
+                                nullptr,
+                                &model};
+            // A list that is not plain ids is refused by the custom step itself.
+            if (const auto ids = id_list_for_sql(model.categories)) {
+                for (const std::string& id : split_id_list(*ids))
+                    content.category_ids.push_back(text_to_int(id));
+            }
+            site.kinds_.push_back(std::move(content));
+        }
+    }
+    return site;
+}
+
+std::int64_t SiteCategories::code(std::int64_t dede_id) const {
+    const auto it = profile_->category_map.find(dede_id);
+    return it == profile_->category_map.end() ? dede_id : it->second;
+}
+
+bool runs(const MigrationOptions& options, Part part) {
+    return std::find(options.parts.begin(), options.parts.end(), part) != options.parts.end();
+}
+
+std::string joined_ids(const std::vector<std::int64_t>& ids) {
+    std::string text;
+    for (std::int64_t id : ids) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(id);
+    }
+    return text;
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,61 @@
+#pragma once
+// The DedeCMS categories as the run and the verification see them: each with
+// the NuvokCMS code its items go to, and the category ids of every kind.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "site_profile/site_profile.h"
+
+namespace dede {
+class SourceReader;
+struct ChannelSource;
+}  // namespace dede
+
+namespace dede::site_migration {
+
+struct SiteCategory {
+    std::int64_t id = 0;
+    std::int64_t parent = 0;
+    std::string name;
+    int channel = 0;    // channeltype
+    int page_kind = 0;  // ispart: 1 a single page
+};
+
+// A content kind the run moves in id batches: the four channels and each custom model.
+struct ContentKind {
+    std::string name;         // "articles", ..., "custom:TABLE"
+    std::string label;        // "文章" ...
+    std::string addon_table;  // prefix included
+    std::string channel;
+    std::vector<std::int64_t> category_ids;         // in DedeCMS id order
+    const ChannelSource* channel_source = nullptr;  // a channel kind
+    const CustomModel* model = nullptr;             // a custom model
+};
+
+class SiteCategories {
+public:
+    // Reads arctype; nothing when the source did not answer (the reader says why).
+    static std::optional<SiteCategories> read(SourceReader& source, const SiteProfile& profile);
+
+    const std::vector<SiteCategory>& all() const { return categories_; }
+    // The NuvokCMS code of a DedeCMS category: the map's, else its own id.
+    std::int64_t code(std::int64_t dede_id) const;
+    // The profile's content kinds, in run order, with their categories.
+    const std::vector<ContentKind>& content_kinds() const { return kinds_; }
+
+private:
+    const SiteProfile* profile_ = nullptr;
+    std::vector<SiteCategory> categories_;
+    std::vector<ContentKind> kinds_;
+};
+
+// Whether the profile's parts include `part`.
+bool runs(const MigrationOptions& options, Part part);
+
+// "1,2,5", as the id buttons write them into both boxes (without the final comma).
+std::string joined_ids(const std::vector<std::int64_t>& ids);
+
+}  // namespace dede::site_migration

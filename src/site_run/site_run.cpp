@@ -1,0 +1,88 @@
+#include "site_run/site_run.h"
+
+#include <memory>
+
+#include "common/execution_log.h"
+#include "mysql_target/site_writer.h"
+#include "site_files/file_addresses.h"
+#include "site_run/run_steps.h"
+#include "site_run/target_profile.h"
+#include "source/site_queries.h"
+#include "sqlite_target/site_writer.h"
+
+namespace dede::site_migration {
+
+std::int64_t RunResult::written() const {
+    std::int64_t total = 0;
+    for (const StepProgress& step : steps) total += step.written;
+    return total;
+}
+
+namespace {
+
+constexpr std::string_view kFilledTargetRefused =
+    "目标库中已有分类或内容，而配置中 options.keep_ids = false：不使用原文章ID时，"
+    "无法认出已导入的内容，再次写入会重复。请加 --fresh 清空后重新迁移，或把 keep_ids 设为 true。";
+
+// The rows of zq_content_sort and zq_content; nothing when the target did not answer.
+std::optional<std::int64_t> filled_rows(TargetWriter& target) {
+    std::int64_t rows = 0;
+    for (std::string_view table : {"zq_content_sort", "zq_content"}) {
+        const auto answer = target.select("SELECT count(*) FROM " + std::string(table));
+        if (!answer || answer->empty() || answer->front().empty()) return std::nullopt;
+        rows += std::stoll(answer->front().front());
+    }
+    return rows;
+}
+
+}  // namespace
+
+RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
+                             const ProgressCallback& progress, ExecutionLog& log) {
+    RunResult result;
+    if (std::string refusal = profile_refusal(settings.profile); !refusal.empty()) {
+        result.outcome = RunOutcome::refused;
+        result.message = std::move(refusal);
+        return result;
+    }
+    std::unique_ptr<TargetWriter> target = make_target_writer(settings.profile.target, log);
+    if (!target->open()) {
+        result.outcome = RunOutcome::refused;
+        result.message = target->error();
+        return result;
+    }
+    if (!settings.profile.options.keep_ids && !settings.fresh) {
+        const auto rows = filled_rows(*target);
+        if (!rows || *rows > 0) {
+            result.outcome = RunOutcome::refused;
+            result.message = rows ? std::string(kFilledTargetRefused) : target->error();
+            if (rows) result.reason = RunReason::filled_target_without_ids;
+            return result;
+        }
+    }
+    if (settings.fresh && !settings.dry_run && !target->reset_tables()) {
+        result.outcome = RunOutcome::refused;
+        result.message = "重置分类表和内容表失败：" + target->error();
+        return result;
+    }
+    SourceReader source(source_settings(settings.profile.source));
+    std::optional<FileAddresses> files;
+    if (settings.profile.files)
+        files.emplace(old_site_addresses(*settings.profile.files, source, settings.profile.source.prefix));
+    RunContext context{settings.profile,
+                       source,
+                       *target,
+                       stop,
+                       progress,
+                       result,
+                       settings.dry_run,
+                       settings.batch_size,
+                       files ? &*files : nullptr,
+                       settings.tag_batch_items};
+    run_steps(context);
+    target->commit();
+    target->close();
+    return result;
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,113 @@
+#include "site_run/step_runner.h"
+
+#include "common/text.h"
+#include "site_run/step_tracker.h"
+#include "source/site_queries.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+constexpr std::string_view kStoppedMessage = "已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续。";
+
+}  // namespace
+
+std::string key_of(std::string_view a, std::string_view b) {
+    return std::string(a) + '\x1f' + std::string(b);
+}
+
+void StepRunner::settle_step() {
+    c_.target.commit();
+    settle();
+}
+
+bool StepRunner::stopping() {
+    if (!c_.stop.load()) return false;
+    end_run(std::string(kStoppedMessage), RunReason::stop_requested);
+    return true;
+}
+
+bool StepRunner::end_run(std::string message, RunReason reason, std::string error) {
+    settle_step();
+    c_.result.outcome = RunOutcome::stopped;
+    if (c_.result.message.empty()) {
+        c_.result.message = std::move(message);
+        c_.result.reason = reason;
+        c_.result.error = std::move(error);
+    }
+    return false;
+}
+
+bool StepRunner::source_lost() {
+    return end_run("织梦数据库连接中断（" + c_.source.error() +
+                       "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。",
+                   RunReason::source_lost, c_.source.error());
+}
+
+bool StepRunner::target_lost() {
+    return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() +
+                       "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。",
+                   RunReason::target_lost, c_.target.error());
+}
+
+bool StepRunner::target_unanswered() {
+    if (c_.target.lost()) return target_lost();
+    return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() +
+                       "），迁移已停止；已写入的数据都已保存，排除问题后再次运行同一命令会从中断处继续。",
+                   RunReason::target_unreadable, c_.target.error());
+}
+
+bool StepRunner::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
+                       std::int64_t id) {
+    c_.target.write(row, kind, item);
+    sent_.push_back({tracker, id});
+    tracker.add_sent();
+    settle();
+    return !c_.target.lost() || target_lost();
+}
+
+void StepRunner::settle() {
+    for (RowOutcome& outcome : c_.target.settled()) {
+        if (sent_.empty()) break;
+        const SentRow row = sent_.front();
+        sent_.pop_front();
+        row.tracker.settle(outcome.written);
+        const std::string& step = row.tracker.step().name;
+        if (!outcome.written) {
+            c_.result.problems.push_back({step, row.id, false, std::move(outcome.error), {}});
+        } else if (!outcome.columns.empty()) {
+            c_.result.problems.push_back({step, row.id, true, {}, std::move(outcome.columns)});
+        }
+    }
+}
+
+std::function<std::optional<std::int64_t>()> StepRunner::source_count(std::string statement) {
+    return [this, statement = std::move(statement)] { return c_.source.number(statement); };
+}
+
+std::optional<StagingList> StepRunner::whole_table(
+    std::string_view tail, std::vector<StagingColumn> columns,
+    const std::function<void(const ResultSet&, StagingList&, std::size_t)>& fill) {
+    std::optional<ResultSet> result = c_.source.select("SELECT  * From " + prefix() + std::string(tail));
+    if (!result) return std::nullopt;
+    StagingList list(std::move(columns));
+    for (bool more = result->first_row(); more; more = result->next_row())
+        fill(*result, list, list.add_row());
+    return list;
+}
+
+std::optional<std::int64_t> StepRunner::count_select(const std::string& statement) {
+    const auto rows = c_.target.select(statement);
+    if (!rows || rows->empty() || rows->front().empty()) return std::nullopt;
+    return text_to_int(rows->front().front());
+}
+
+std::optional<std::set<std::string>> StepRunner::target_keys(const std::string& statement) {
+    const auto rows = c_.target.select(statement);
+    if (!rows) return std::nullopt;
+    std::set<std::string> keys;
+    for (const auto& row : *rows) keys.insert(row.size() > 1 ? key_of(row[0], row[1]) : row.at(0));
+    return keys;
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,90 @@
+#pragma once
+// What every step of a run shares: the run's context and categories, writing
+// a row and counting its outcome once the target made it final, the
+// questions to the source and the target, and the ways a run ends early.
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/staging_list.h"
+#include "site_run/run_steps.h"
+#include "site_run/site_categories.h"
+#include "target_rows/target_writer.h"
+
+namespace dede {
+class ResultSet;
+}
+
+namespace dede::site_migration {
+
+class StepTracker;
+
+// One step as data: how it counts and how it streams.
+struct Step {
+    std::string name;
+    std::string label;
+    std::function<std::optional<std::int64_t>()> count;
+    // False when the run has to end (a stop, a lost connection).
+    std::function<bool(StepTracker&)> stream;
+};
+
+class StepRunner {
+public:
+    StepRunner(RunContext& context, SiteCategories site) : c_(context), site_(std::move(site)) {}
+
+    RunContext& context() { return c_; }
+    const SiteCategories& site() const { return site_; }
+    const MigrationOptions& options() const { return c_.profile.options; }
+    const std::string& prefix() const { return c_.profile.source.prefix; }
+
+    // Commits what the step wrote and counts its rows, before the step ends.
+    void settle_step();
+
+    // True when a stop was asked for; the run then ends as a stop does.
+    bool stopping();
+    // Ends the run as a stop does; gives false, the value that ends a stream.
+    bool end_run(std::string message, RunReason reason, std::string error = {});
+    bool source_lost();
+    bool target_lost();
+    // A question to the target that it did not answer (a lost connection, a missing table).
+    bool target_unanswered();
+
+    // Writes one row; false when the target was lost.
+    bool write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
+               std::int64_t id);
+
+    // A count the source gives when the step list is made.
+    std::function<std::optional<std::int64_t>()> source_count(std::string statement);
+    // One whole DedeCMS table (prefix + tail) into a staging list; nothing
+    // when the source was lost.
+    std::optional<StagingList> whole_table(
+        std::string_view tail, std::vector<StagingColumn> columns,
+        const std::function<void(const ResultSet&, StagingList&, std::size_t)>& fill);
+    std::optional<std::int64_t> count_select(const std::string& statement);
+    // The target's answer as keys: the first column, or the first two joined by key_of.
+    std::optional<std::set<std::string>> target_keys(const std::string& statement);
+
+private:
+    // Counts the rows whose outcome the target made final (a row in a
+    // transaction only once it is committed).
+    void settle();
+
+    RunContext& c_;
+    SiteCategories site_;
+    // Rows sent whose outcome is not final yet, oldest first.
+    struct SentRow {
+        StepTracker& tracker;
+        std::int64_t id;
+    };
+    std::deque<SentRow> sent_;
+};
+
+// Two values as one key of target_keys.
+std::string key_of(std::string_view a, std::string_view b);
+
+}  // namespace dede::site_migration

@@ -1,0 +1,58 @@
+// Categories: the whole arctype table, each category under the code the map
+// gives it; one is already there when its code is.
+
+#include "common/text.h"
+#include "common/time_text.h"
+#include "site_files/file_addresses.h"
+#include "site_run/step_tracker.h"
+#include "site_run/steps/steps.h"
+#include "source/row_fillers.h"
+#include "source/staging_layouts.h"
+#include "target_rows/category_rows.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+bool stream_categories(StepRunner& runner, StepTracker& tracker) {
+    RunContext& c = runner.context();
+    const MigrationOptions& options = runner.options();
+    auto read =
+        runner.whole_table("arctype order by id asc", category_list_columns(),
+                           [&options](const ResultSet& result, StagingList& list, std::size_t row) {
+                               fill_category_row(result, list, row, options.subname_field, options.pic_field);
+                           });
+    if (!read) return runner.source_lost();
+    StagingList& list = *read;
+    const auto existing = runner.target_keys("SELECT scode FROM zq_content_sort");
+    if (!existing) return runner.target_unanswered();
+    const std::string run_time = current_time_text();
+    for (std::size_t row = 0; row < list.row_count(); ++row) {
+        if (runner.stopping()) return false;
+        const std::string dede_id = list.cell(row, 0);
+        // The map's code for the category and for the parent of its children.
+        list.set_cell(row, 0, std::to_string(runner.site().code(text_to_int(dede_id))));
+        if (const int parent = text_to_int(list.cell(row, 1)); parent != 0)
+            list.set_cell(row, 1, std::to_string(runner.site().code(parent)));
+        if (c.files) c.files->category_row(list, row, text_to_int(dede_id));
+        if (existing->contains(list.cell(row, 0))) {
+            tracker.add_already_there();
+            continue;
+        }
+        if (!runner.write(tracker,
+                          {category_row(list, row, options.area_code, run_time), category_log_id(list, row)},
+                          RowKind::category, "原分类ID为：" + dede_id, text_to_int(dede_id)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Step categories_step(StepRunner& runner) {
+    return {"categories", "分类",
+            runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "arctype"),
+            [&runner](StepTracker& tracker) { return stream_categories(runner, tracker); }};
+}
+
+}  // namespace dede::site_migration

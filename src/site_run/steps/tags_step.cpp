@@ -1,0 +1,54 @@
+// Tags: written onto the items by their DedeCMS ids, in batches of items.
+
+#include "common/text.h"
+#include "site_run/step_tracker.h"
+#include "site_run/steps/steps.h"
+#include "source/row_fillers.h"
+#include "source/site_queries.h"
+#include "source/staging_layouts.h"
+#include "target_rows/link_tag_rows.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+bool stream_tags(StepRunner& runner, StepTracker& tracker) {
+    RunContext& c = runner.context();
+    // Batches of items, each with all of its tags, so that an item's tags
+    // build up within one batch and nothing is kept from one batch to the next.
+    // -1: an aid of 0 is listed (and fails) as in the whole-table listing.
+    std::int64_t after = -1;
+    while (true) {
+        if (runner.stopping()) return false;
+        std::optional<ResultSet> end =
+            c.source.select(tag_batch_end_statement(runner.prefix(), after, c.tag_batch_items));
+        if (!end) return runner.source_lost();
+        const std::int64_t last = end->first_row() ? text_to_int(end->field_text("n")) : 0;
+        end.reset();
+        std::optional<ResultSet> result = c.source.select(tag_batch_statement(runner.prefix(), after, last));
+        if (!result) return runner.source_lost();
+        StagingList list(tag_list_columns());
+        for (bool more = result->first_row(); more; more = result->next_row())
+            fill_tag_row(*result, list, list.add_row());
+        result.reset();
+        TagUpdates tags;
+        for (std::size_t row = 0; row < list.row_count(); ++row) {
+            if (runner.stopping()) return false;
+            const std::string id = tag_log_id(list, row);
+            if (!runner.write(tracker, {tags.next(list, row), id}, RowKind::tag, "原内容ID为：" + id,
+                              text_to_int(id)))
+                return false;
+        }
+        if (last == 0) return true;
+        after = last;
+    }
+}
+
+}  // namespace
+
+Step tags_step(StepRunner& runner) {
+    return {"tags", "tags", runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "taglist"),
+            [&runner](StepTracker& tracker) { return stream_tags(runner, tracker); }};
+}
+
+}  // namespace dede::site_migration

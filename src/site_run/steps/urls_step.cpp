@@ -1,0 +1,97 @@
+// Detail URLs: the rows written into the site's categories get the file name
+// of the URL pattern, as the URL buttons give it.
+
+#include "common/text.h"
+#include "site_run/step_tracker.h"
+#include "site_run/steps/steps.h"
+#include "source/staging_layouts.h"
+#include "target_rows/link_tag_rows.h"
+#include "target_rows/url_pattern.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+// The codes of every category, as "查询所有分类ID" gathers them for the listing.
+std::vector<std::string> url_codes(const StepRunner& runner) {
+    std::set<std::string> codes;
+    for (const SiteCategory& category : runner.site().all())
+        codes.insert(std::to_string(runner.site().code(category.id)));
+    return {codes.begin(), codes.end()};
+}
+
+std::string url_filter(StepRunner& runner) {
+    std::string values;
+    for (const std::string& code : url_codes(runner)) {
+        if (!values.empty()) values += ',';
+        values += runner.context().target.value_text(code);
+    }
+    return values.empty() ? std::string() : "scode in (" + values + ")";
+}
+
+// A file name the pattern already made: rewriting it again would put the
+// pattern around the pattern.
+bool already_in_pattern(std::string_view filename, std::string_view pattern, std::string_view date_time) {
+    const std::string marked = expand_detail_url(pattern, date_time, "\x01");
+    const std::size_t mark = marked.find('\x01');
+    if (mark == std::string::npos) return filename == marked;
+    const std::string_view before = std::string_view(marked).substr(0, mark);
+    const std::string_view after = std::string_view(marked).substr(mark + 1);
+    return filename.size() > before.size() + after.size() && filename.starts_with(before) &&
+           filename.ends_with(after);
+}
+
+bool stream_urls(StepRunner& runner, StepTracker& tracker) {
+    RunContext& c = runner.context();
+    const MigrationOptions& options = runner.options();
+    const std::string filter = url_filter(runner);
+    if (filter.empty() || options.url_pattern.empty()) return true;
+    if (const auto total = runner.count_select("SELECT count(*) FROM zq_content WHERE " + filter)) {
+        tracker.set_total(*total);
+    }
+    const bool by_filename = c.target.url_names_by_filename();
+    std::int64_t after = 0;
+    while (true) {
+        if (runner.stopping()) return false;
+        const auto rows = c.target.select("SELECT id, create_time, filename FROM zq_content WHERE " + filter +
+                                          " and id > " + std::to_string(after) + " order by id limit " +
+                                          std::to_string(c.batch_size));
+        if (!rows) return runner.target_unanswered();
+        if (rows->empty()) return true;
+        StagingList list(content_list_columns());
+        for (const auto& values : *rows) {
+            const std::size_t row = list.add_row();
+            list.set_cell(row, url_col::kId, values.at(0));
+            list.set_cell(row, url_col::kCreateTime, values.at(1));
+            if (by_filename) list.set_cell(row, url_col::kFilename, values.at(2));
+        }
+        after = text_to_int(rows->back().at(0));
+        for (std::size_t row = 0; row < list.row_count(); ++row) {
+            if (runner.stopping()) return false;
+            const std::string id = detail_url_log_id(list, row);
+            if (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
+                                                  list.cell(row, url_col::kCreateTime))) {
+                tracker.add_already_there();
+                continue;
+            }
+            if (!runner.write(tracker, {detail_url_update(list, row, options.url_pattern, by_filename), id},
+                              RowKind::url, "原内容ID为：" + id, text_to_int(id)))
+                return false;
+        }
+    }
+}
+
+}  // namespace
+
+Step urls_step(StepRunner& runner) {
+    return {"urls", "详情页URL",
+            [&runner]() -> std::optional<std::int64_t> {
+                const std::string filter = url_filter(runner);
+                if (filter.empty()) return 0;
+                // Unknown before the content is written; the step counts again when it starts.
+                return runner.count_select("SELECT count(*) FROM zq_content WHERE " + filter).value_or(0);
+            },
+            [&runner](StepTracker& tracker) { return stream_urls(runner, tracker); }};
+}
+
+}  // namespace dede::site_migration

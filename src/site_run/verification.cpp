@@ -1,0 +1,200 @@
+#include <map>
+#include <set>
+
+#include "common/execution_log.h"
+#include "common/text.h"
+#include "site_run/run_steps.h"
+#include "site_run/site_categories.h"
+#include "site_run/site_run.h"
+#include "site_run/target_profile.h"
+#include "source/site_queries.h"
+#include "source/sql_inputs.h"
+
+namespace dede::site_migration {
+
+bool Verification::complete() const { return error.empty() && missing_listed() == 0; }
+
+std::int64_t Verification::missing_listed() const {
+    std::int64_t count = 0;
+    for (const KindTotal& total : totals) count += total.listed - total.in_target;
+    return count;
+}
+
+std::string_view reason_text(MissingReason reason) {
+    switch (reason) {
+        case MissingReason::not_published:
+            return "未发布（arcrank不为0）";
+        case MissingReason::no_addon_row:
+            return "没有附加表记录";
+        case MissingReason::category_without_code:
+            return "所在分类在NUVOKCMS中没有对应分类";
+        case MissingReason::write_failed:
+            return "写入失败";
+        case MissingReason::value_cut:
+            return "字段值被MYSQL截断或改动";
+    }
+    return {};
+}
+
+namespace {
+
+// What the verification keeps of the target: small, whatever the site's size.
+struct TargetItems {
+    std::set<std::string> codes;                   // zq_content_sort
+    std::map<std::string, std::int64_t> per_code;  // zq_content items per scode
+};
+
+std::optional<TargetItems> read_target(TargetWriter& target) {
+    TargetItems read;
+    const auto codes = target.select("SELECT scode FROM zq_content_sort");
+    const auto counts = target.select("SELECT scode, count(*) FROM zq_content GROUP BY scode");
+    if (!codes || !counts) return std::nullopt;
+    for (const auto& row : *codes) read.codes.insert(row.at(0));
+    for (const auto& row : *counts) read.per_code[row.at(0)] = text_to_int(row.at(1));
+    return read;
+}
+
+// Which of one batch's ids are in zq_content; nothing when the target did not answer.
+std::optional<std::set<std::int64_t>> present_ids(TargetWriter& target,
+                                                  const std::vector<std::int64_t>& ids) {
+    std::set<std::int64_t> present;
+    if (ids.empty()) return present;
+    const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + joined_ids(ids) + ")");
+    if (!rows) return std::nullopt;
+    for (const auto& row : *rows) present.insert(text_to_int(row.at(0)));
+    return present;
+}
+
+// What the run knew about its items: the database's error, or the cut columns.
+class RunProblems {
+public:
+    explicit RunProblems(const RunResult* run) {
+        if (run)
+            for (const WriteProblem& problem : run->problems) by_item_[{problem.kind, problem.id}] = &problem;
+    }
+    const WriteProblem* find(const std::string& kind, std::int64_t id) const {
+        const auto it = by_item_.find({kind, id});
+        return it == by_item_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::int64_t>, const WriteProblem*> by_item_;
+};
+
+std::string joined_columns(const std::vector<std::string>& columns) {
+    std::string text;
+    for (const std::string& column : columns) (text.empty() ? text : text += ", ") += column;
+    return text;
+}
+
+}  // namespace
+
+Verification verify_site(const SiteProfile& profile, const RunResult* run) {
+    Verification verification;
+    if (std::string refusal = profile_refusal(profile); !refusal.empty()) {
+        verification.error = std::move(refusal);
+        return verification;
+    }
+    SourceReader source(source_settings(profile.source));
+    auto site = SiteCategories::read(source, profile);
+    if (!site) {
+        verification.error = "无法读取织梦分类表：" + source.error();
+        return verification;
+    }
+    ExecutionLog unused_log;
+    std::unique_ptr<TargetWriter> writer = make_target_writer(profile.target, unused_log);
+    std::optional<TargetItems> target;
+    if (writer->open()) target = read_target(*writer);
+    if (!target) {
+        verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
+        return verification;
+    }
+    if (run) verification.files = run->files;
+    const RunProblems problems(run);
+    std::map<std::int64_t, const SiteCategory*> by_id;
+    for (const SiteCategory& category : site->all()) by_id[category.id] = &category;
+
+    for (const ContentKind& kind : site->content_kinds()) {
+        KindTotal total{kind.name, kind.label, 0, 0};
+        std::map<std::int64_t, CategoryCheck> checks;
+        for (std::int64_t id : kind.category_ids) {
+            const auto it = by_id.find(id);
+            checks[id] = CategoryCheck{id,        it == by_id.end() ? std::string() : it->second->name,
+                                       kind.name, std::to_string(site->code(id)),
+                                       0,         0};
+        }
+        if (!kind.category_ids.empty() && is_sql_name(kind.addon_table) && is_whole_number(kind.channel)) {
+            const ArchiveSelection chosen{kind.addon_table, joined_ids(kind.category_ids), kind.channel};
+            std::int64_t after = 0;
+            while (true) {
+                std::optional<ResultSet> rows = source.select(
+                    archive_census_statement(profile.source.prefix, chosen, after, kRunBatchSize));
+                if (!rows) {
+                    verification.error = "织梦数据库连接中断：" + source.error();
+                    return verification;
+                }
+                if (rows->row_count() == 0) break;
+                std::set<std::int64_t> present;
+                if (profile.options.keep_ids) {
+                    std::vector<std::int64_t> ids;
+                    for (bool more = rows->first_row(); more; more = rows->next_row())
+                        ids.push_back(text_to_int(rows->field_text("id")));
+                    auto found = present_ids(*writer, ids);
+                    if (!found) {
+                        verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
+                        return verification;
+                    }
+                    present = std::move(*found);
+                }
+                for (bool more = rows->first_row(); more; more = rows->next_row()) {
+                    const std::int64_t id = text_to_int(rows->field_text("id"));
+                    after = id;
+                    const std::int64_t category = text_to_int(rows->field_text("typeid"));
+                    CategoryCheck& check = checks[category];
+                    MissingItem item{kind.name,
+                                     id,
+                                     category,
+                                     std::string(rows->field_text("title")),
+                                     MissingReason::write_failed,
+                                     {}};
+                    if (text_to_int(rows->field_text("arcrank")) != 0) {
+                        item.reason = MissingReason::not_published;
+                    } else if (rows->field_text("aid").empty()) {
+                        item.reason = MissingReason::no_addon_row;
+                    } else {
+                        ++check.listed;
+                        const WriteProblem* problem = problems.find(kind.name, id);
+                        // Items keep their ids only with keep_ids; otherwise their category's count tells.
+                        const bool found = !profile.options.keep_ids || present.contains(id);
+                        if (found) {
+                            if (profile.options.keep_ids) ++check.in_target;
+                            if (!problem || !problem->written || problem->columns.empty()) continue;
+                            item.reason = MissingReason::value_cut;
+                            item.detail = joined_columns(problem->columns);
+                        } else if (!target->codes.contains(check.code)) {
+                            item.reason = MissingReason::category_without_code;
+                        } else if (problem) {
+                            item.detail = problem->error;
+                        } else if (run && run->outcome != RunOutcome::completed) {
+                            item.detail = "运行中途停止，尚未写入；再次运行会继续";
+                        }
+                    }
+                    verification.missing.push_back(std::move(item));
+                }
+            }
+        }
+        for (auto& [id, check] : checks) {
+            if (!profile.options.keep_ids) {
+                const auto it = target->per_code.find(check.code);
+                check.in_target = std::min(check.listed, it == target->per_code.end() ? 0 : it->second);
+            }
+            total.listed += check.listed;
+            total.in_target += check.in_target;
+            verification.categories.push_back(check);
+        }
+        verification.totals.push_back(total);
+    }
+    return verification;
+}
+
+}  // namespace dede::site_migration

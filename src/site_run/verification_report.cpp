@@ -1,0 +1,122 @@
+// The two renderings of a verification: one self-contained HTML page (no
+// outside assets, readable in any browser) and a CSV of the missing items.
+
+#include <fstream>
+#include <map>
+
+#include "common/html_escape.h"
+#include "site_files/report_table.h"
+#include "site_run/site_run.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+// A field that holds a comma, a quote or a line break goes between quotes,
+// its quotes doubled.
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) (c == '"' ? out += "\"\"" : out += c);
+    return out + "\"";
+}
+
+std::string target_name(const SiteProfile& profile) {
+    if (profile.target.kind == TargetKind::sqlite) return profile.target.file.string();
+    return profile.target.login.host + ":" + std::to_string(profile.target.login.port) + "/" +
+           profile.target.login.database;
+}
+
+std::string html_page(const SiteProfile& profile, const Verification& v) {
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>dede2nuvok 迁移核对</title>\n<style>\n"
+        "body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin-bottom:2em}"
+        "th,td{border:1px solid #999;padding:.3em .6em;text-align:left}th{background:#eee}"
+        ".ok{color:#070}.bad{color:#b00}\n</style>\n</head>\n<body>\n<h1>dede2nuvok 迁移核对</h1>\n";
+    page += "<p>织梦数据库：" + html_escape(profile.source.login.database) + "（表前缀 " +
+            html_escape(profile.source.prefix) + "）<br>NUVOKCMS：" + html_escape(target_name(profile)) +
+            "</p>\n";
+    if (!v.error.empty()) page += "<p class=\"bad\">" + html_escape(v.error) + "</p>\n";
+    page += v.complete() ? "<p class=\"ok\">所有应迁移的内容都已在NUVOKCMS中。</p>\n"
+                         : "<p class=\"bad\">" + std::to_string(v.missing_listed()) +
+                               " 条应迁移的内容不在NUVOKCMS中。</p>\n";
+    page += "<h2>按类型合计</h2>\n<table>\n" + table_row({"类型", "应迁移", "已在NUVOKCMS"}, "th");
+    for (const KindTotal& total : v.totals)
+        page += table_row({total.label, std::to_string(total.listed), std::to_string(total.in_target)}, "td");
+    page += "</table>\n<h2>按分类</h2>\n<table>\n" +
+            table_row({"织梦分类ID", "分类名", "类型", "NUVOKCMS分类编码", "应迁移", "已在NUVOKCMS"}, "th");
+    for (const CategoryCheck& check : v.categories)
+        page += table_row({std::to_string(check.dede_id), check.name, check.kind, check.code,
+                           std::to_string(check.listed), std::to_string(check.in_target)},
+                          "td");
+    page += "</table>\n<h2>未迁移或有问题的内容</h2>\n<table>\n" +
+            table_row({"类型", "织梦ID", "织梦分类ID", "标题", "原因", "详情"}, "th");
+    for (const MissingItem& item : v.missing)
+        page += table_row({item.kind, std::to_string(item.id), std::to_string(item.category), item.title,
+                           reason_text(item.reason), item.detail},
+                          "td");
+    page += "</table>\n";
+    if (v.files) page += files_html(*v.files);
+    return page + "</body>\n</html>\n";
+}
+
+std::string csv_text(const Verification& v) {
+    std::string text = "kind,id,category,title,reason,detail\r\n";
+    for (const MissingItem& item : v.missing) {
+        text += csv_field(item.kind) + ',' + std::to_string(item.id) + ',' + std::to_string(item.category) +
+                ',' + csv_field(item.title) + ',' + csv_field(reason_text(item.reason)) + ',' +
+                csv_field(item.detail) + "\r\n";
+    }
+    return text;
+}
+
+bool write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+std::filesystem::path default_report_folder(const SiteProfile& profile) {
+    if (profile.target.kind == TargetKind::sqlite) {
+        const std::filesystem::path folder = profile.target.file.parent_path();
+        return folder.empty() ? std::filesystem::path(".") : folder;
+    }
+    return ".";
+}
+
+std::filesystem::path write_verification_report(const SiteProfile& profile, const Verification& verification,
+                                                const std::filesystem::path& folder, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path html = folder / "dede2nuvok-report.html";
+    const std::filesystem::path csv = folder / "dede2nuvok-report.csv";
+    const bool files_written =
+        !verification.files || write_file(folder / "dede2nuvok-files.csv", files_csv(*verification.files));
+    if (!write_file(html, html_page(profile, verification)) || !write_file(csv, csv_text(verification)) ||
+        !files_written) {
+        error = "无法写入核对报告：" + folder.string();
+        return {};
+    }
+    return html;
+}
+
+std::string verification_summary(const Verification& v) {
+    if (!v.error.empty()) return "核对失败：" + v.error + "\n";
+    std::string text;
+    for (const KindTotal& total : v.totals)
+        text += total.label + "：应迁移 " + std::to_string(total.listed) + " 条，已在NUVOKCMS " +
+                std::to_string(total.in_target) + " 条\n";
+    std::map<MissingReason, std::int64_t> reasons;
+    for (const MissingItem& item : v.missing) ++reasons[item.reason];
+    for (const auto& [reason, count] : reasons)
+        text += std::string(reason_text(reason)) + "：" + std::to_string(count) + " 条\n";
+    if (v.files) text += files_summary(*v.files);
+    text += v.complete() ? "全部应迁移的内容都已迁移。\n"
+                         : "有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中。\n";
+    return text;
+}
+
+}  // namespace dede::site_migration
