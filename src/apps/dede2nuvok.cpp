@@ -41,10 +41,10 @@ extern "C" void on_interrupt(int) {
     if (g_stop.exchange(true)) std::_Exit(kIncomplete);
 }
 
-std::optional<SiteProfile> read_profile(const std::string& file, const dede::Dede2nuvokTexts&) {
+std::optional<SiteProfile> read_profile(const std::string& file, const dede::Dede2nuvokTexts& texts) {
     auto loaded = load_site_profile(file);
     if (auto* error = std::get_if<ProfileError>(&loaded)) {
-        std::cerr << "dede2nuvok: " << error->text() << "\n";
+        std::cerr << "dede2nuvok: " << error->text(texts.language) << "\n";
         return std::nullopt;
     }
     return std::get<SiteProfile>(std::move(loaded));

@@ -123,6 +123,16 @@ TEST(Dede2nuvokTest, HelpUsageAndProfileErrorsFollowTheLocale) {
         says(dede2nuvok(folder, "verify a.toml b.toml", environment), "多余的参数：b.toml",
              "argument was not expected: b.toml");
 
+        const Outcome missing = dede2nuvok(folder, "verify " + without_files + ".gone", environment);
+        EXPECT_EQ(missing.status, 2);
+        says(missing, without_files + ".gone: 没有这个文件", without_files + ".gone: no such file");
+        const std::string bad_port = write_profile(
+            folder, "port.toml",
+            "[source]\ndatabase = \"d\"\nport = 0\n[target]\nkind = \"sqlite\"\nfile = \"x.db\"\n");
+        says(dede2nuvok(folder, "migrate " + bad_port, environment),
+             bad_port + ":3: source.port: 必须在 1 到 65535 之间",
+             bad_port + ":3: source.port: must be between 1 and 65535");
+
         const Outcome files = dede2nuvok(folder, "files " + without_files, environment);
         EXPECT_EQ(files.status, 2);
         says(files, without_files + ": files：配置中没有 [files] 表",
