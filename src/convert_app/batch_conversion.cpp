@@ -85,23 +85,75 @@ BatchOutcome source_kind(const std::string& source, const ThemeTree& tree) {
     const std::filesystem::file_status status = std::filesystem::status(source, error);
     if (!std::filesystem::exists(status)) return BatchOutcome::unreadable;
     if (!std::filesystem::is_regular_file(status)) return BatchOutcome::not_regular_file;
-    return BatchOutcome::written;
+    return BatchOutcome::converted;
+}
+
+std::string result_folder(const std::string& out_dir, bool mobile, std::string_view subfolder) {
+    std::string folder = with_separator(out_dir) + std::string(mobile ? kMobileFolder : kPcFolder) + "/";
+    if (!subfolder.empty()) folder += std::string(subfolder) + "/";
+    return folder;
+}
+
+// A theme tree's other file keeps its name, in the result folder that the
+// templates of its folder go to.
+std::string copy_path(std::string_view path, const std::string& out_dir, std::string_view subfolder) {
+    const std::string_view name = file_name(path);
+    const std::string_view folder = path.substr(0, path.size() - name.size());
+    return result_folder(out_dir, is_mobile_template_path(folder, subfolder), subfolder) + std::string(name);
+}
+
+void make_result_subfolder(const BatchResult& result, std::string_view subfolder) {
+    if (subfolder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(result.result_path).parent_path(), ignored);
+}
+
+BatchOutcome copy_outcome(CopyOutcome outcome) {
+    switch (outcome) {
+        case CopyOutcome::copied:
+            return BatchOutcome::copied;
+        case CopyOutcome::unreadable:
+            return BatchOutcome::unreadable;
+        case CopyOutcome::not_written:
+            break;
+    }
+    return BatchOutcome::not_written;
 }
 
 BatchResult convert_one(const std::string& source, const std::string& out_dir, const ThemeTree& tree) {
     const std::string subfolder = subfolder_of(source, tree);
-    BatchResult result{source, result_path(source, out_dir, subfolder), source_kind(source, tree), {}};
-    if (result.outcome != BatchOutcome::written) return result;
-    const std::optional<std::string> text = read_template_file(source);
-    if (!text) {
+    const bool asset = tree.recursive && !is_template_name(source);
+    BatchResult result{
+        source,
+        asset ? copy_path(source, out_dir, subfolder) : result_path(source, out_dir, subfolder),
+        source_kind(source, tree),
+        {}};
+    if (result.outcome != BatchOutcome::converted) return result;
+    if (asset) {
+        make_result_subfolder(result, subfolder);
+        result.outcome = copy_outcome(copy_file_bytes(source, result.result_path));
+        return result;
+    }
+    const std::optional<std::string> bytes = read_file_bytes(source);
+    if (!bytes) {
         result.outcome = BatchOutcome::unreadable;
         return result;
     }
-    const std::string converted = convert_template_text(source, subfolder, *text);
-    if (!subfolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(result.result_path).parent_path(), ignored);
+    if (!looks_like_text(*bytes)) {
+        if (!tree.recursive) {
+            result.outcome = BatchOutcome::not_text;
+            return result;
+        }
+        // In a tree it is part of the theme all the same: it goes as it is.
+        result.result_path = copy_path(source, out_dir, subfolder);
+        make_result_subfolder(result, subfolder);
+        result.outcome =
+            write_file_bytes(result.result_path, *bytes) ? BatchOutcome::copied : BatchOutcome::not_written;
+        return result;
     }
+    const std::string converted =
+        convert_template_text(source, subfolder, decode_template_bytes(text_part(*bytes)));
+    make_result_subfolder(result, subfolder);
     if (!write_file_bytes(result.result_path, converted)) {
         result.outcome = BatchOutcome::not_written;
         return result;
@@ -177,10 +229,18 @@ std::string base_name(std::string_view path) {
 
 std::string result_path(std::string_view path, const std::string& out_dir, std::string_view subfolder) {
     const bool mobile = is_mobile_template_path(path, subfolder);
-    std::string target = with_separator(out_dir) + std::string(mobile ? kMobileFolder : kPcFolder) + "/";
-    if (!subfolder.empty()) target += std::string(subfolder) + "/";
-    target += base_name(path) + ".html";
+    const std::string target = result_folder(out_dir, mobile, subfolder) + base_name(path) + ".html";
     return mobile ? replace_all_literal(target, "_m.html", ".html", CaseMode::sensitive) : target;
+}
+
+bool is_template_name(std::string_view path) {
+    const std::string name = ascii_lower(file_name(path));
+    return name.ends_with(".htm") || name.ends_with(".html");
+}
+
+bool looks_like_text(std::string_view bytes) {
+    constexpr std::size_t kProbe = 8 * 1024;
+    return bytes.substr(0, kProbe).find('\0') == std::string_view::npos;
 }
 
 std::string decode_template_bytes(std::string_view bytes) {

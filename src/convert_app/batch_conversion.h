@@ -17,25 +17,29 @@ namespace dede {
 std::vector<std::string> list_folder_files(const std::string& folder, bool recursive = false);
 
 enum class BatchOutcome {
-    written,
+    converted,
+    copied,            // a theme tree's other file, byte for byte
     not_written,       // the result file could not be written
     not_regular_file,  // a FIFO, a device or a socket: never read, it could hang the batch
     symbolic_link,     // theme trees do not follow links
     unreadable,
+    not_text,  // a NUL byte near the start: an image or an archive, never converted
 };
 
 struct BatchResult {
     std::string source_path;
     std::string result_path;
-    BatchOutcome outcome = BatchOutcome::written;
-    std::vector<Leftover> leftovers;  // DedeCMS tags still in the written result
+    BatchOutcome outcome = BatchOutcome::converted;
+    std::vector<Leftover> leftovers;  // DedeCMS tags and placeholders still in the written result
 
-    bool written() const { return outcome == BatchOutcome::written; }
-    bool skipped() const { return outcome != BatchOutcome::written && outcome != BatchOutcome::not_written; }
+    bool written() const { return outcome == BatchOutcome::converted || outcome == BatchOutcome::copied; }
+    bool skipped() const { return !written() && outcome != BatchOutcome::not_written; }
 };
 
 // A theme tree: the files lie anywhere below `root`, and each result keeps
-// its path relative to it. Without a tree every file is a folder's own file.
+// its path relative to it. Its templates (.htm and .html) are converted and
+// its other files copied as they are, so the result is the whole theme.
+// Without a tree every file is a folder's own file and converted.
 struct ThemeTree {
     std::string root;
     bool recursive = false;
@@ -43,7 +47,7 @@ struct ThemeTree {
 
 // Converts every file of `files` into OUT/jieguo_PC and OUT/jieguo_M (both
 // created first) and returns what became of each, in order. Only regular
-// files are read.
+// files are read, and only text files converted.
 std::vector<BatchResult> convert_files(const std::vector<std::string>& files, const std::string& out_dir,
                                        const ThemeTree& tree = {});
 
@@ -73,6 +77,12 @@ std::string base_name(std::string_view path);
 // Where the result of `path` goes below `out_dir`, in `subfolder` of its
 // result folder.
 std::string result_path(std::string_view path, const std::string& out_dir, std::string_view subfolder = {});
+
+// A theme tree's template: a name ending in ".htm" or ".html", in any case.
+bool is_template_name(std::string_view path);
+
+// Text, not an image or an archive: no NUL byte among the first 8 KB.
+bool looks_like_text(std::string_view bytes);
 
 // Text of a template file: the bytes up to the first NUL or EOF (0x1A)
 // character, decoded as UTF-8 or, failing that, as GBK. Nothing when the file

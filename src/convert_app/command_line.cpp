@@ -106,6 +106,9 @@ std::size_t report_results(const std::vector<BatchResult>& results, std::ostream
     for (const BatchResult& result : results) {
         if (result.written()) {
             out << result.source_path << " -> " << result.result_path << "\n";
+        } else if (result.outcome == BatchOutcome::not_text) {
+            // The window's own line, so both tell the user the same.
+            err << "跳过（不是文本文件）：" << result.source_path << "\n";
         } else if (result.skipped()) {
             err << "dede_tpl_convert: skipped " << result.source_path << ": " << skip_reason(result.outcome)
                 << "\n";
@@ -160,6 +163,7 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
         err << "dede_tpl_convert: cannot create the result folders in " << out_dir << "\n";
         return 1;
     }
+    const BatchRun run = batch_run_now(folder);
     const std::vector<BatchResult> results =
         convert_files(list_folder_files(folder, options.recursive), out_dir, {folder, options.recursive});
     const std::size_t not_written = report_results(results, out, err);
@@ -172,8 +176,8 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
         status = 1;
     }
     if (not_written == 0 || any_written) out << result_folders_message(out_dir) << "\n";
-    out << leftover_totals_text(leftover_totals(results)) << "\n";
-    if (options.report_file && !write_file_bytes(*options.report_file, leftover_csv(results))) {
+    out << batch_totals_text(batch_totals(results)) << "\n";
+    if (options.report_file && !write_file_bytes(*options.report_file, leftover_csv(results, run))) {
         err << "dede_tpl_convert: cannot write " << *options.report_file << "\n";
         status = 1;
     }

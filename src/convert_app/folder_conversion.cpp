@@ -18,33 +18,38 @@ std::string_view passed_over_reason(BatchOutcome outcome) {
             return "跳过（符号链接）：";
         case BatchOutcome::unreadable:
             return "跳过（无法读取）：";
+        case BatchOutcome::not_text:
+            return "跳过（不是文本文件）：";
         case BatchOutcome::not_written:
             return "无法写入：";
-        case BatchOutcome::written:
+        case BatchOutcome::converted:
+        case BatchOutcome::copied:
             break;
     }
     return {};
 }
 
 // The final message: where the results are, then a line per file passed
-// over and, when the rules left tags for the hand, the totals and the report.
-std::string final_message(const std::vector<BatchResult>& results, const std::string& program_dir) {
+// over and, when the rules left tags for the hand or a theme tree's files
+// were copied, the totals and, for leftovers, the report.
+std::string final_message(const std::vector<BatchResult>& results, const std::string& program_dir,
+                          const BatchRun& run) {
     std::string text = result_folders_message(program_dir);
     for (const BatchResult& result : results) {
         if (result.written()) continue;
         text += "\n" + std::string(passed_over_reason(result.outcome)) +
                 (result.skipped() ? result.source_path : result.result_path);
     }
-    const LeftoverTotals totals = leftover_totals(results);
+    const BatchTotals totals = batch_totals(results);
     const std::filesystem::path report = std::filesystem::path(program_dir) / kLeftoverReportName;
     std::error_code ignored;
     if (totals.count == 0) {
         // A report of an earlier run would describe results that are gone.
         std::filesystem::remove(report, ignored);
-        return text;
+        return totals.copied == 0 ? text : text + "\n" + batch_totals_text(totals);
     }
-    text += "\n" + leftover_totals_text(totals);
-    if (write_file_bytes(report.string(), leftover_html(results))) {
+    text += "\n" + batch_totals_text(totals);
+    if (write_file_bytes(report.string(), leftover_html(results, run))) {
         text += "，报告：" + report.string();
     } else {
         text += "，报告无法写入：" + report.string();
@@ -80,9 +85,10 @@ void convert_folder(Form& form, const std::string& program_dir) {
         return;
     }
     const ThemeTree tree{folder, form.is_checked(converter::kSubfoldersBox)};
+    const BatchRun run = batch_run_now(folder);
     const std::vector<BatchResult> results =
         convert_files(form.list_items(converter::kFileList), program_dir, tree);
-    form.message(final_message(results, program_dir));
+    form.message(final_message(results, program_dir, run));
     form.open_folder(program_dir);
 }
 

@@ -1,11 +1,13 @@
 #include "convert_app/leftover_report.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "common/csv.h"
 #include "common/html_escape.h"
+#include "common/time_text.h"
 
 namespace dede {
 namespace {
@@ -48,7 +50,8 @@ std::string summary_table(const std::vector<BatchResult>& results) {
 }
 
 std::string file_table(const BatchResult& result) {
-    std::string html = cell("h2", result.result_path) + "\n<table>\n" +
+    std::string html = cell("h2", result.result_path) + "\n" + cell("p", "源文件：" + result.source_path) +
+                       "\n<table>\n" +
                        row({cell("th", "行"), cell("th", "列"), cell("th", "标签"), cell("th", "内容")});
     for (const Leftover& leftover : result.leftovers) {
         html += row({cell("td", std::to_string(leftover.line)), cell("td", std::to_string(leftover.column)),
@@ -59,38 +62,51 @@ std::string file_table(const BatchResult& result) {
 
 }  // namespace
 
-LeftoverTotals leftover_totals(const std::vector<BatchResult>& results) {
-    LeftoverTotals totals;
+BatchRun batch_run_now(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return {error ? folder : absolute.lexically_normal().string(), current_time_text()};
+}
+
+BatchTotals batch_totals(const std::vector<BatchResult>& results) {
+    BatchTotals totals;
     for (const BatchResult& result : results) {
         totals.count += result.leftovers.size();
         if (!result.leftovers.empty()) ++totals.files;
+        if (result.outcome == BatchOutcome::copied) ++totals.copied;
     }
     return totals;
 }
 
-std::string leftover_totals_text(LeftoverTotals totals) {
-    return "未转换：" + std::to_string(totals.count) + " 处，" + std::to_string(totals.files) + " 个文件";
+std::string batch_totals_text(BatchTotals totals) {
+    std::string text =
+        "未转换：" + std::to_string(totals.count) + " 处，" + std::to_string(totals.files) + " 个文件";
+    if (totals.copied > 0) text += "，原样复制：" + std::to_string(totals.copied) + " 个文件";
+    return text;
 }
 
-std::string leftover_csv(const std::vector<BatchResult>& results) {
-    std::string csv = csv_record({"file", "line", "column", "tag", "text"});
+// New columns go at the end, so scripts that read the first five keep working.
+std::string leftover_csv(const std::vector<BatchResult>& results, const BatchRun& run) {
+    std::string csv = csv_record({"file", "line", "column", "tag", "text", "source", "folder", "date"});
     for (const BatchResult& result : results) {
         for (const Leftover& leftover : result.leftovers) {
             csv += csv_record({result.result_path, std::to_string(leftover.line),
-                               std::to_string(leftover.column), leftover.tag, leftover.text});
+                               std::to_string(leftover.column), leftover.tag, leftover.text,
+                               result.source_path, run.folder, run.date});
         }
     }
     return csv;
 }
 
-std::string leftover_html(const std::vector<BatchResult>& results) {
+std::string leftover_html(const std::vector<BatchResult>& results, const BatchRun& run) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta "
         "charset=\"utf-8\">\n<title>未转换标签报告</title>\n"
         "<style>table{border-collapse:collapse}th,td{border:1px solid #999;padding:2px 6px;"
         "text-align:left;font-family:monospace}</style>\n</head>\n<body>\n" +
-        cell("h1", "未转换标签报告") + "\n" + cell("p", leftover_totals_text(leftover_totals(results))) +
-        "\n" + cell("h2", "按标签汇总") + "\n" + summary_table(results);
+        cell("h1", "未转换标签报告") + "\n" + cell("p", "转换的文件夹：" + run.folder) + "\n" +
+        cell("p", "日期：" + run.date) + "\n" + cell("p", batch_totals_text(batch_totals(results))) + "\n" +
+        cell("h2", "按标签汇总") + "\n" + summary_table(results);
     for (const BatchResult& result : results) {
         if (!result.leftovers.empty()) html += file_table(result);
     }

@@ -19,6 +19,16 @@ constexpr std::array<Opening, 4> kOpenings = {{
     {"[/field:", '[', ']'},
 }};
 
+// What the rules write where they cannot read a category id, and the class
+// the snippets leave for the user's own style. A longer placeholder that
+// holds a shorter one comes first, so it is reported once, whole.
+constexpr std::array<std::string_view, 4> kPlaceholders = {
+    "无法正常获取ID请手动指定一下分类ID",
+    "无法正常获取到栏目ID请手动指定一下",
+    "请手动指定一下分类ID",
+    R"~(class="手动修改样式")~",
+};
+
 bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 bool is_name_char(char c) {
@@ -58,6 +68,19 @@ std::string tag_name(std::string_view tag, const Opening& opening) {
     return ascii_lower(tag.substr(1, end - 1));
 }
 
+std::string_view placeholder_at(std::string_view text, std::size_t pos) {
+    for (std::string_view placeholder : kPlaceholders) {
+        if (text.substr(pos).starts_with(placeholder)) return placeholder;
+    }
+    return {};
+}
+
+std::size_t character_count(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char c : utf8) count += is_continuation(c) ? 0 : 1;
+    return count;
+}
+
 }  // namespace
 
 std::vector<Leftover> find_leftovers(std::string_view utf8) {
@@ -70,6 +93,13 @@ std::vector<Leftover> find_leftovers(std::string_view utf8) {
         if (c == '\n') {
             ++line;
             column = 0;
+            continue;
+        }
+        if (const std::string_view placeholder = placeholder_at(utf8, pos); !placeholder.empty()) {
+            // Placeholders hold no line break and no tag: the scan goes on after it.
+            found.push_back({line, column, std::string(kPlaceholderTag), std::string(placeholder)});
+            pos += placeholder.size() - 1;
+            column += character_count(placeholder) - 1;
             continue;
         }
         if (c != '{' && c != '[') continue;

@@ -79,6 +79,17 @@ std::optional<std::string> convert_prenext(const PatternMatch& tag) {
 
 }  // namespace
 
+std::string convert_mobile_page_address(std::string_view text) {
+    // The page-level rule for this address, kept to one content-page address:
+    // before the site-wide stage the id tag is still everywhere, and a match
+    // running on across quotes, blanks or lines would swallow all between a
+    // mobile home link and the next id tag. List addresses are left to the
+    // later stages, as before.
+    static const Rule address = Rule::pattern(
+        R"~(\{dede:global.cfg_mobileurl([^"'<>\s]*?)view\.php\?aid=\{dede:field.id\/\})~", "{nuvok:pageurl}");
+    return address.apply(text);
+}
+
 std::string convert_page_fields(std::string_view text) {
     static const Pattern tag_list(R"~(\{dede:tag(.*?)\/dede:tag\})~");
     static const Pattern product_images(R"~(\{dede:productimagelist(.*?)\/dede:productimagelist\})~");

@@ -11,11 +11,12 @@
 namespace dede {
 namespace {
 
-// The order matters where stages meet: spacing is normalised before any tag
+// The order matters where stages meet: the mobile page address goes before
+// the site-wide rules break it, spacing is normalised before any other tag
 // rule, arclist blocks go before list blocks, and attribute-less category
 // blocks before those with attributes.
 std::string convert_template(std::string_view text, TemplateKind kind, bool with_slides) {
-    std::string result = convert_site_tags(text);
+    std::string result = convert_site_tags(convert_mobile_page_address(text));
     result = convert_page_fields(result);
     result = convert_arclist_blocks(result, kind);
     result = convert_list_blocks(result, kind);

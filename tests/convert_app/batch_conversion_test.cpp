@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "common/file_bytes.h"
 #include "common/text.h"
+#include "convert_app/leftover_report.h"
 #include "convert_app/unreadable_file.h"
 #include "convert_rules/pipelines.h"
 #include "convert_rules/search_list.h"
@@ -16,6 +18,20 @@
 
 namespace dede {
 namespace {
+
+std::string fixture(const std::string& name) {
+    const char* root = std::getenv("DEDE_FIXTURES");
+    return std::string(root == nullptr ? "tests/fixtures" : root) + "/" + name;
+}
+
+// Every file below `root`, relative to it, sorted.
+std::vector<std::string> files_below(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(root).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 TEST(ResultPath, FollowsKindAndBaseName) {
     struct Case {
@@ -157,6 +173,29 @@ TEST(ConvertFiles, ReadsOnlyRegularReadableFiles) {
     EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/good.html")), "{nuvok:companyphone}");
 }
 
+TEST(ConvertFiles, PassesOverFilesThatAreNotText) {
+    ScratchFolder source;
+    ScratchFolder out;
+    const std::string late_nul = std::string(8192, 'a') + std::string("\0tail", 5);
+    const std::vector<BatchResult> results =
+        convert_files({source.write("logo.png", ScratchFolder::read(fixture("theme/images/logo.png"))),
+                       source.write("banner.jpg", ScratchFolder::read(fixture("theme/images/banner.jpg"))),
+                       source.write("early.htm", std::string(8191, 'a') + std::string("\0", 1)),
+                       source.write("late.htm", late_nul), source.write("style.css", "a  =  b")},
+                      out.path());
+    ASSERT_EQ(results.size(), 5u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[i].outcome, BatchOutcome::not_text) << results[i].source_path;
+        EXPECT_TRUE(results[i].skipped());
+    }
+    EXPECT_EQ(files_below(out.path()),
+              (std::vector<std::string>{"jieguo_PC/late.html", "jieguo_PC/style.html"}));
+    // A NUL past the first 8 KB still only ends the text; other text files
+    // keep their one folder's way: converted under the name .html.
+    EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/late.html")), std::string(8192, 'a'));
+    EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/style.html")), "a=b");
+}
+
 TEST(ConvertFiles, FindsLeftoversAndResultsThatReplaceOthers) {
     ScratchFolder source;
     ScratchFolder out;
@@ -195,7 +234,7 @@ TEST(ThemeTree, ConvertsSubfoldersKeepingTheirPaths) {
     const Expected expected[] = {
         {"index.htm", "jieguo_PC/index.html", pc},
         {"index_m.htm", "jieguo_M/index.html", mobile},
-        {"css/style.css", "jieguo_PC/css/style.html", pc},
+        {"css/style.htm", "jieguo_PC/css/style.html", pc},
         {"m/index.htm", "jieguo_M/m/index.html", mobile},
         {"WAP/list.htm", "jieguo_M/WAP/list.html", mobile},
         {"Mobile/news/show.htm", "jieguo_M/Mobile/news/show.html", mobile},
@@ -230,10 +269,62 @@ TEST(ThemeTree, ConvertsSubfoldersKeepingTheirPaths) {
     EXPECT_EQ(outcomes[locked], BatchOutcome::unreadable);
     EXPECT_EQ(outcomes[tree.file("WAP/pipe")], BatchOutcome::not_regular_file);
     for (const Expected& e : expected) {
-        EXPECT_EQ(outcomes[tree.file(e.source)], BatchOutcome::written) << e.source;
+        EXPECT_EQ(outcomes[tree.file(e.source)], BatchOutcome::converted) << e.source;
         EXPECT_EQ(ScratchFolder::read(out.file(e.result)), e.text) << e.source;
     }
     EXPECT_FALSE(std::filesystem::exists(out.file("jieguo_M/linked")));  // the link was not entered
+}
+
+TEST(ThemeTree, ConvertsTemplatesAndCopiesEveryOtherFileAsItIs) {
+    ScratchFolder tree;
+    std::filesystem::copy(fixture("theme"), tree.path(), std::filesystem::copy_options::recursive);
+    tree.write("m/utf16.htm", std::string("<\0p\0>\0", 6));  // a template that is not text goes as it is
+    ScratchFolder out;
+    const std::vector<BatchResult> results =
+        convert_files(list_folder_files(tree.path(), true), out.path(), {tree.path(), true});
+
+    struct Expected {
+        std::string source, result;
+        BatchOutcome outcome;
+    };
+    const Expected expected[] = {
+        {"index.htm", "jieguo_PC/index.html", BatchOutcome::converted},
+        {"article_article.HTML", "jieguo_PC/article_article.html", BatchOutcome::converted},
+        {"m/index.htm", "jieguo_M/m/index.html", BatchOutcome::converted},
+        {"style/style.css", "jieguo_PC/style/style.css", BatchOutcome::copied},
+        {"js/common.js", "jieguo_PC/js/common.js", BatchOutcome::copied},
+        {"images/logo.png", "jieguo_PC/images/logo.png", BatchOutcome::copied},
+        {"images/banner.jpg", "jieguo_PC/images/banner.jpg", BatchOutcome::copied},
+        {"m/css/m.css", "jieguo_M/m/css/m.css", BatchOutcome::copied},
+        {"m/utf16.htm", "jieguo_M/m/utf16.htm", BatchOutcome::copied},
+    };
+    ASSERT_EQ(results.size(), std::size(expected));
+    std::map<std::string, const BatchResult*> by_source;
+    for (const BatchResult& result : results) by_source[result.source_path] = &result;
+    std::vector<std::string> result_files;
+    for (const Expected& e : expected) {
+        const BatchResult* result = by_source[tree.file(e.source)];
+        ASSERT_NE(result, nullptr) << e.source;
+        EXPECT_EQ(result->outcome, e.outcome) << e.source;
+        EXPECT_EQ(result->result_path, out.file(e.result)) << e.source;
+        const std::string bytes = ScratchFolder::read(tree.file(e.source));
+        const bool mobile = e.result.starts_with("jieguo_M");
+        const std::string wanted = e.outcome == BatchOutcome::copied ? bytes
+                                   : mobile                          ? convert_mobile_template(bytes, false)
+                                                                     : convert_pc_template(bytes, false);
+        EXPECT_EQ(ScratchFolder::read(out.file(e.result)), wanted) << e.source;
+        result_files.push_back(e.result);
+    }
+    std::sort(result_files.begin(), result_files.end());
+    EXPECT_EQ(files_below(out.path()), result_files);  // nothing else
+    // The rules' placeholders are leftovers like the tags they could not convert.
+    EXPECT_EQ(batch_totals_text(batch_totals(results)), "未转换：6 处，2 个文件，原样复制：6 个文件");
+
+    // The result tree converted again into its own place: its copies stay whole.
+    const std::string again = out.file("jieguo_PC");
+    convert_files(list_folder_files(again, true), out.path(), {again, true});
+    EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/images/logo.png")),
+              ScratchFolder::read(tree.file("images/logo.png")));
 }
 
 }  // namespace

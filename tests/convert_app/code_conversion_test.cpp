@@ -85,6 +85,23 @@ private slots:
         }
     }
 
+    void placeholdersAreCountedAndMarkedLikeLeftTags() {
+        testing::ConverterFixture fixture;
+        const std::string text =
+            "{dede:arclist row='2'}<a href=\"[field:arcurl/]\">[field:title/]</a>{/dede:arclist}\r\n"
+            "{dede:type row='1'}[field:typename/]{/dede:type}\r\n"
+            "<li {nuvok:if(0=='{sort:scode}')}class=\"手动修改样式\"{/nuvok:if}>";
+        fixture.form().set_text("编辑框1", text);
+        fixture.click("按钮1");
+        QCOMPARE(fixture.form().text("标签1"), std::string("未转换：3 处"));
+        QCOMPARE(marked(fixture), (std::vector<std::array<int, 3>>{{0, 18, 19}, {1, 18, 18}, {2, 33, 14}}));
+
+        fixture.form().set_text("编辑框1", text);
+        fixture.click("按钮4");  // the mobile rules write the shorter placeholder
+        QCOMPARE(fixture.form().text("标签1"), std::string("未转换：3 处"));
+        QCOMPARE(marked(fixture).front(), (std::array<int, 3>{0, 18, 11}));
+    }
+
     void conversionButtonsConvertTheBoxAndFillTheClipboard() {
         const std::pair<const char*, std::string (*)(std::string_view)> buttons[] = {
             {"按钮1", [](std::string_view t) { return convert_pc_template(t, true); }},

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -83,7 +85,7 @@ TEST(CommandLine, BatchConvertsTheSampleTemplates) {
     EXPECT_NE(result.out.find(folder + "/index_m.htm -> " + out.file("jieguo_M/index.html") + "\n"),
               std::string::npos);
     EXPECT_TRUE(result.out.ends_with("转换结果保存在" + out.path() +
-                                     "/jieguo_PC/和/jieguo_M/中\n未转换：9 处，1 个文件\n"))
+                                     "/jieguo_PC/和/jieguo_M/中\n未转换：10 处，1 个文件\n"))
         << result.out;
 
     const std::string index = ScratchFolder::read(out.file("jieguo_PC/index.html"));
@@ -197,6 +199,7 @@ TEST(CommandLine, BatchSkipsWhatItCannotReadAndWarnsOfReplacedResults) {
     make_unreadable(locked);
     const std::string fifo = source.file("pipe.htm");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string image = source.write("logo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
     Outcome result;
     {
         Unprivileged user;
@@ -207,6 +210,8 @@ TEST(CommandLine, BatchSkipsWhatItCannotReadAndWarnsOfReplacedResults) {
               std::string::npos);
     EXPECT_NE(result.err.find("dede_tpl_convert: skipped " + fifo + ": not a regular file\n"),
               std::string::npos);
+    EXPECT_NE(result.err.find("跳过（不是文本文件）：" + image + "\n"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(out.file("jieguo_PC/logo.html")));
     const std::string first = source.file("index.htm");
     const std::string second = source.file("index.html");
     const bool htm_first = result.out.find(first + " ->") < result.out.find(second + " ->");
@@ -221,29 +226,38 @@ TEST(CommandLine, BatchSkipsWhatItCannotReadAndWarnsOfReplacedResults) {
     EXPECT_EQ(result.out.find(locked), std::string::npos);
 }
 
-TEST(CommandLine, RecursiveBatchWritesTheLeftoversAsCsv) {
+TEST(CommandLine, RecursiveBatchCopiesAssetsAndWritesTheLeftoversAsCsv) {
     ScratchFolder tree;
     ScratchFolder out;
     tree.write("index.htm", "{dede:global.cfg_tel/}");
     tree.write("m/list.htm", "<a href='[field:arcurl/]'>\n{dede:sql sql=\"select a,b\"}</a>");
     tree.write("say \"x\",y/p.htm", "[field:id/]");
+    const std::string image = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
+    const std::string jpeg = tree.write("m/img/a.jpg", image);
     const std::string csv = out.file("leftovers.csv");
     const Outcome result = run({"batch", tree.path(), "--recursive", "--report", csv, "--out", out.path()});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(result.out.ends_with("中\n未转换：3 处，2 个文件\n")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("中\n未转换：3 处，2 个文件，原样复制：1 个文件\n")) << result.out;
+    EXPECT_NE(result.out.find(jpeg + " -> " + out.file("jieguo_M/m/img/a.jpg") + "\n"), std::string::npos);
+    EXPECT_EQ(ScratchFolder::read(out.file("jieguo_M/m/img/a.jpg")), image);
     EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/index.html")), "{nuvok:companyphone}");
     const std::string mobile = out.file("jieguo_M/m/list.html");
     const std::string odd = out.file("jieguo_PC/say \"x\",y/p.html");
     EXPECT_TRUE(std::filesystem::exists(mobile));
+    // Each record names its source, the folder converted and the date.
     const std::string expected_rows[] = {
-        mobile + ",1,10,field:arcurl,[field:arcurl/]\r\n",
-        mobile + ",2,1,dede:sql,\"{dede:sql sql=\"\"select a,b\"\"}\"\r\n",
-        "\"" + out.file("jieguo_PC/say \"\"x\"\",y/p.html") + "\",1,1,field:id,[field:id/]\r\n",
+        mobile + ",1,10,field:arcurl,[field:arcurl/]," + tree.file("m/list.htm") + "," + tree.path() + ",",
+        mobile + ",2,1,dede:sql,\"{dede:sql sql=\"\"select a,b\"\"}\"," + tree.file("m/list.htm") + ",",
+        "\"" + out.file("jieguo_PC/say \"\"x\"\",y/p.html") + "\",1,1,field:id,[field:id/],\"" +
+            tree.file("say \"\"x\"\",y/p.htm") + "\",",
     };
     const std::string written = ScratchFolder::read(csv);
-    EXPECT_TRUE(written.starts_with("file,line,column,tag,text\r\n")) << written;
+    EXPECT_TRUE(written.starts_with("file,line,column,tag,text,source,folder,date\r\n")) << written;
     for (const std::string& row : expected_rows)
         EXPECT_NE(written.find(row), std::string::npos) << row << written;
+    const std::regex date(",\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\r\n");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(written.begin(), written.end(), date), std::sregex_iterator()), 3);
     EXPECT_TRUE(std::filesystem::exists(odd));
 
     // Without the option the subfolders stay out.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "common/text.h"
@@ -256,7 +257,7 @@ private slots:
         write_file(root / "index.htm", page);
         write_file(root / "m" / "index.htm", page);
         write_file(root / "wap" / "news" / "list.htm", page);
-        write_file(root / "images" / "style.css", "body{}");
+        write_file(root / "images" / "style.css", "body {}");
         write_file(root / "m" / "locked.htm", page);
         make_unreadable((root / "m" / "locked.htm").string());
         fs::create_symlink(root / "index.htm", root / "m" / "link.htm");
@@ -282,7 +283,7 @@ private slots:
 
         const fs::path out = fixture.program_dir.path().toStdString();
         QCOMPARE(read_file(out / "jieguo_PC" / "index.html"), pc(page));
-        QCOMPARE(read_file(out / "jieguo_PC" / "images" / "style.html"), pc("body{}"));
+        QCOMPARE(read_file(out / "jieguo_PC" / "images" / "style.css"), std::string("body {}"));
         QCOMPARE(read_file(out / "jieguo_M" / "m" / "index.html"), mobile(page));
         QCOMPARE(read_file(out / "jieguo_M" / "wap" / "news" / "list.html"), mobile(page));
         QVERIFY(!fs::exists(out / "jieguo_M" / "m" / "locked.html"));
@@ -291,12 +292,55 @@ private slots:
         QVERIFY2(output.find("中\\n跳过（") != std::string::npos, output.c_str());
         QVERIFY(output.find("\\n跳过（无法读取）：" + (root / "m" / "locked.htm").string() + "\\n") !=
                 std::string::npos);
-        QVERIFY(output.find("\\n跳过（符号链接）：" + (root / "m" / "link.htm").string() + "\nopen: ") !=
-                std::string::npos);
+        QVERIFY(output.find("\\n跳过（符号链接）：" + (root / "m" / "link.htm").string() +
+                            "\\n未转换：0 处，0 个文件，原样复制：1 个文件\nopen: ") != std::string::npos);
 
         subfolders->setChecked(false);
         QCOMPARE(fixture.form().list_items("列表框1"),
                  std::vector<std::string>{(root / "index.htm").string()});
+    }
+
+    void filesThatAreNotTextArePassedOverWithALine() {
+        QTemporaryDir dir;
+        const fs::path root = dir.path().toStdString();
+        write_file(root / "logo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
+        write_file(root / "style.css", "a  =  b");
+        testing::ConverterFixture fixture;
+        choose(fixture, root.string());
+        fixture.click("PC转换");
+
+        const std::string output = fixture.take_output();
+        QVERIFY2(output.find("中\\n跳过（不是文本文件）：" + (root / "logo.png").string() + "\nopen: ") !=
+                     std::string::npos,
+                 output.c_str());
+        const fs::path out = fixture.program_dir.path().toStdString();
+        QCOMPARE(result_files(out / "jieguo_PC"), std::vector<std::string>{"style.html"});
+    }
+
+    void theReportNamesSourcesFolderDateAndPlaceholders() {
+        QTemporaryDir dir;
+        const fs::path root = dir.path().toStdString();
+        write_file(root / "m" / "list.htm",
+                   "<ul>\n{dede:arclist row='3'}<li>[field:title/]</li>{/dede:arclist}</ul>");
+        write_file(root / "m" / "logo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
+        testing::ConverterFixture fixture;
+        choose(fixture, root.string());
+        qobject_cast<QCheckBox*>(fixture.form().find_control("选择框1"))->setChecked(true);
+        fixture.click("PC转换");
+
+        const fs::path out = fixture.program_dir.path().toStdString();
+        const std::string output = fixture.take_output();
+        QVERIFY2(output.find("\\n未转换：1 处，1 个文件，原样复制：1 个文件，报告：") != std::string::npos,
+                 output.c_str());
+        const std::string html = read_file(out / "未转换标签报告.html");
+        QVERIFY2(html.find("<p>转换的文件夹：" + root.string() + "</p>") != std::string::npos, html.c_str());
+        QVERIFY(
+            std::regex_search(html, std::regex("<p>日期：\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}</p>")));
+        QVERIFY(html.find("<h2>" + (out / "jieguo_M" / "m" / "list.html").string() + "</h2>\n<p>源文件：" +
+                          (root / "m" / "list.htm").string() + "</p>") != std::string::npos);
+        QVERIFY(html.find("<tr><td>2</td><td>19</td><td>手动指定</td><td>请手动指定一下分类ID</td></tr>") !=
+                std::string::npos);
+        QVERIFY(html.find("<tr><td>手动指定</td><td>1</td><td>1</td></tr>") != std::string::npos);
     }
 };
 

@@ -49,6 +49,30 @@ TEST(Pipelines, StagesRunInChainOrder) {
     EXPECT_EQ(convert_mobile_template(page, false), convert_pc_template(page, false));
 }
 
+TEST(Pipelines, MobilePageAddressBecomesThePageUrlInBothChains) {
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        // DedeCMS's content pages name their mobile page twice.
+        {"<meta http-equiv=\"mobile-agent\" "
+         "content=\"format=xhtml;url={dede:global.cfg_mobileurl/}/view.php?aid={dede:field.id/}\">\n"
+         "<script>location.href=\"{dede:global.cfg_mobileurl/}/view.php?aid={dede:field.id/}\";</script>",
+         "<meta http-equiv=\"mobile-agent\" content=\"format=xhtml;url={nuvok:pageurl}\">\n"
+         "<script>location.href=\"{nuvok:pageurl}\";</script>"},
+        // One address at a time: a mobile home link and a later id tag stay apart.
+        {"<a href=\"{dede:global.cfg_mobileurl/}/index.php\">m</a>\n<p>{dede:field.id/}</p>",
+         "<a href=\"{nuvok:pageurl}\">m</a>\n<p>{sort:scode}</p>"},
+        {"<a href=\"{dede:global.cfg_mobileurl/}/index.php\">{dede:field.id/}</a>",
+         "<a href=\"{nuvok:pageurl}\">{sort:scode}</a>"},
+        {"{dede:global.cfg_mobileurl/}/index.php {dede:field.id/}", "{nuvok:pageurl} {sort:scode}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convert_pc_template(c.text, false), c.expected) << c.text;
+        EXPECT_EQ(convert_mobile_template(c.text, true), c.expected) << c.text;
+    }
+}
+
 TEST(Pipelines, KindsDifferInTheirVariants) {
     const std::string block =
         "{dede:arclist row='2'}<a href='[field:arcurl/]'>[field:title/]</a>{/dede:arclist}";
