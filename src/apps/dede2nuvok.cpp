@@ -12,12 +12,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "apps/dede2nuvok_texts.h"
 #include "common/execution_log.h"
 #include "common/language.h"
+#include "common/safe_file.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "site_profile/site_profile.h"
@@ -50,8 +50,9 @@ std::optional<SiteProfile> read_profile(const std::string& file, const dede::Ded
     return std::get<SiteProfile>(std::move(loaded));
 }
 
-// Writes the report and prints the summary; the exit status of the check.
-int report(const SiteProfile& profile, const Verification& verification, const std::string& folder) {
+// Prints the summary and writes the report; false, with the reason on
+// standard error, when the report could not be written.
+bool report(const SiteProfile& profile, const Verification& verification, const std::string& folder) {
     std::cout << verification_summary(verification);
     std::string error;
     const auto page = write_verification_report(
@@ -59,24 +60,43 @@ int report(const SiteProfile& profile, const Verification& verification, const s
         folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder), error);
     if (page.empty()) {
         std::cerr << "dede2nuvok: " << error << "\n";
-    } else {
-        std::cout << "核对报告：" << page.string() << "\n";
+        return false;
     }
-    return verification.complete() ? kComplete : kIncomplete;
+    std::cout << "核对报告：" << page.string() << "\n";
+    return true;
+}
+
+// The log's name in `folder`, which is made when missing.
+std::filesystem::path log_path(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder / "dede2nuvok-log.txt";
 }
 
 // The run's log lines go to a file beside the report as they come.
 class LogFile {
 public:
-    LogFile(dede::ExecutionLog& log, const std::filesystem::path& folder) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        file_.open(folder / "dede2nuvok-log.txt", std::ios::binary | std::ios::trunc);
-        log.send_lines_to([this](std::string_view line) { file_ << line; });
+    LogFile(dede::ExecutionLog& log, const std::filesystem::path& folder)
+        : file_(log_path(folder)), log_(log) {
+        log_.send_lines_to([this](std::string_view line) { file_.write(line); });
     }
+    ~LogFile() { log_.send_lines_to({}); }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Closes the file; false, with the reason on standard error, when the
+    // log could not be written whole.
+    bool close() {
+        file_.close();
+        if (file_.ok()) return true;
+        std::cerr << "dede2nuvok: 无法写入执行日志：" << file_.error() << "\n";
+        return false;
+    }
+    bool ok() { return file_.ok() || close(); }
 
 private:
-    std::ofstream file_;
+    dede::AppendFile file_;
+    dede::ExecutionLog& log_;
 };
 
 std::filesystem::path report_folder_of(const SiteProfile& profile, const std::string& folder) {
@@ -91,10 +111,14 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
     const std::filesystem::path report_folder = report_folder_of(*profile, folder);
     dede::ExecutionLog log;
     std::optional<LogFile> log_file;
-    if (!dry_run) log_file.emplace(log, report_folder);
+    if (!dry_run) {
+        log_file.emplace(log, report_folder);
+        // Nothing is written to a target whose run could not be recorded.
+        if (!log_file->ok()) return kIncomplete;
+    }
     ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
     const RunResult result = run_site_migration({*profile, fresh, dry_run}, g_stop, std::ref(printer), log);
-    log_file.reset();
+    const bool logged = !log_file || log_file->close();
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
         return kIncomplete;
@@ -107,8 +131,10 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
     }
     std::cout << "写入 " << result.written() << " 条。\n";
     if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
-    const int checked = report(*profile, verify_site(*profile, &result), report_folder.string());
-    return result.outcome == RunOutcome::completed ? checked : kIncomplete;
+    const Verification verification = verify_site(*profile, &result);
+    const bool reported = report(*profile, verification, report_folder.string());
+    const bool complete = result.outcome == RunOutcome::completed && verification.complete();
+    return complete && logged && reported ? kComplete : kIncomplete;
 }
 
 int files(const std::string& file, const std::string& folder, const dede::Dede2nuvokTexts& texts) {
@@ -121,24 +147,27 @@ int files(const std::string& file, const std::string& folder, const dede::Dede2n
     std::signal(SIGINT, on_interrupt);
     const std::filesystem::path report_folder = report_folder_of(*profile, folder);
     dede::ExecutionLog log;
-    std::optional<LogFile> log_file(std::in_place, log, report_folder);
+    LogFile log_file(log, report_folder);
+    if (!log_file.ok()) return kIncomplete;
     ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
     const RunResult result = run_files_only(*profile, g_stop, std::ref(printer), log);
-    log_file.reset();
+    const bool logged = log_file.close();
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
         return kIncomplete;
     }
     if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
-    report(*profile, verify_site(*profile, &result), report_folder.string());
+    const bool reported = report(*profile, verify_site(*profile, &result), report_folder.string());
     const bool all_there = result.files && result.files->complete();
-    return result.outcome == RunOutcome::completed && all_there ? kComplete : kIncomplete;
+    return result.outcome == RunOutcome::completed && all_there && logged && reported ? kComplete
+                                                                                      : kIncomplete;
 }
 
 int verify(const std::string& file, const std::string& folder, const dede::Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
-    return report(*profile, verify_site(*profile), folder);
+    const Verification verification = verify_site(*profile);
+    return report(*profile, verification, folder) && verification.complete() ? kComplete : kIncomplete;
 }
 
 // Terminal columns of a UTF-8 text: the Chinese characters and full-width
@@ -188,6 +217,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit then fails the write (and names it) instead of
+    // killing the program halfway through a report.
+    std::signal(SIGXFSZ, SIG_IGN);
     const dede::Dede2nuvokTexts& texts = dede::dede2nuvok_texts(dede::message_language());
     CLI::App app{std::string(texts.description), "dede2nuvok"};
     app.formatter(std::make_shared<HelpFormatter>(texts));

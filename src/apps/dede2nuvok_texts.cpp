@@ -10,7 +10,8 @@ constexpr Dede2nuvokTexts kEnglish{
     "The passwords may come from the environment variables DEDE2NUVOK_SOURCE_PASSWORD and\n"
     "DEDE2NUVOK_TARGET_PASSWORD, which win over the profile's.\n"
     "Exit status: 0 every item to migrate (files: every file) is in NuvokCMS; 1 some items\n"
-    "or files are missing, or the run was stopped; 2 a usage or profile error.",
+    "or files are missing, the run was stopped, or the report or the log could not be\n"
+    "written; 2 a usage or profile error.",
     "migrate the whole site the profile describes (with the site's files when it has a "
     "[files] table), then verify it",
     "verify only: list the items that did not arrive, with their reasons",
@@ -41,7 +42,8 @@ constexpr Dede2nuvokTexts kEnglish{
 constexpr Dede2nuvokTexts kChinese{
     "dede2nuvok：把整个织梦（DedeCMS）网站一步迁移到NUVOKCMS",
     "密码可由环境变量 DEDE2NUVOK_SOURCE_PASSWORD 和 DEDE2NUVOK_TARGET_PASSWORD 给出（优先于配置文件）。\n"
-    "退出状态：0 所有应迁移的内容（files：所有文件）都已在NUVOKCMS中；1 有内容或文件未迁移，或迁移被停止；"
+    "退出状态：0 所有应迁移的内容（files：所有文件）都已在NUVOKCMS中；1 "
+    "有内容或文件未迁移、迁移被停止，或报告、日志无法写入；"
     "2 用法或配置错误。",
     "按站点配置迁移整个网站（有 [files] 表时连同网站文件），然后核对",
     "只核对：列出没有迁移过去的内容及原因",

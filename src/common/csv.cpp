@@ -2,10 +2,21 @@
 
 namespace dede {
 
+namespace {
+
+bool starts_formula(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    return first != std::string_view::npos &&
+           std::string_view("=+-@").find(text[first]) != std::string_view::npos;
+}
+
+}  // namespace
+
 std::string csv_field(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    const std::string guarded = starts_formula(text) ? "'" + std::string(text) : std::string(text);
+    if (guarded.find_first_of(",\"\r\n") == std::string::npos) return guarded;
     std::string quoted = "\"";
-    for (char c : text) {
+    for (char c : guarded) {
         if (c == '"') quoted += '"';
         quoted += c;
     }

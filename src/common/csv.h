@@ -1,7 +1,9 @@
 #pragma once
 // CSV as RFC 4180 writes it: fields separated by commas, records ended by
 // CR LF; a field holding a comma, a double quote or a line break goes between
-// double quotes, with each of its double quotes doubled.
+// double quotes, with each of its double quotes doubled. A field that a
+// spreadsheet would run as a formula (= + - @ first, also after blanks, a tab
+// or a CR) gets a ' in front, so that it opens as the text it is.
 
 #include <string>
 #include <string_view>

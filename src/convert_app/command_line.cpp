@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/file_bytes.h"
+#include "common/safe_file.h"
 #include "convert_app/batch_conversion.h"
 #include "convert_app/leftover_report.h"
 #include "convert_rules/leftover_scan.h"
@@ -177,8 +178,9 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
     }
     if (not_written == 0 || any_written) out << result_folders_message(out_dir) << "\n";
     out << batch_totals_text(batch_totals(results)) << "\n";
-    if (options.report_file && !write_file_bytes(*options.report_file, leftover_csv(results, run))) {
-        err << "dede_tpl_convert: cannot write " << *options.report_file << "\n";
+    std::string why;
+    if (options.report_file && !write_file_safely(*options.report_file, leftover_csv(results, run), why)) {
+        err << "dede_tpl_convert: " << why << "\n";
         status = 1;
     }
     return finish(out, err, status);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/file_bytes.h"
+#include "common/safe_file.h"
 #include "convert_app/batch_conversion.h"
 #include "convert_app/converter_controls.h"
 #include "convert_app/leftover_report.h"
@@ -49,7 +50,8 @@ std::string final_message(const std::vector<BatchResult>& results, const std::st
         return totals.copied == 0 ? text : text + "\n" + batch_totals_text(totals);
     }
     text += "\n" + batch_totals_text(totals);
-    if (write_file_bytes(report.string(), leftover_html(results, run))) {
+    std::string why;
+    if (write_file_safely(report, leftover_html(results, run), why)) {
         text += "，报告：" + report.string();
     } else {
         text += "，报告无法写入：" + report.string();

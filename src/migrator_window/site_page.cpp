@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
-#include <fstream>
 #include <variant>
 
 #include "common/execution_log.h"
+#include "common/safe_file.h"
 #include "migrator_window/profile_form.h"
 #include "migrator_window/run_texts.h"
 #include "migrator_window/site_page_controls.h"
@@ -33,16 +33,11 @@ std::string program_name(TargetKind kind) {
     return kind == TargetKind::sqlite ? "dede_to_sqlite" : "dede_to_mysql";
 }
 
-// A profile that holds passwords is readable by its owner only: the file is
-// made empty and closed to others before a password goes into it.
+// A profile that holds passwords is readable by its owner only; the file is
+// written under a name of its own (closed to others) and then put in place.
 bool write_profile(const std::filesystem::path& file, const std::string& text, bool with_passwords) {
-    namespace fs = std::filesystem;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::error_code error;
-    if (with_passwords) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, error);
-    if (error) return false;
-    return out.write(text.data(), static_cast<std::streamsize>(text.size())) && out.flush();
+    std::string error;
+    return write_file_safely(file, text, error, with_passwords ? 0600 : 0644);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "site_files/files_step.h"
 
+#include <algorithm>
 #include <optional>
+#include <set>
 
+#include "common/safe_file.h"
 #include "site_files/site_root.h"
 
 namespace dede::site_migration {
@@ -34,6 +37,27 @@ FileResult look_in_target(const SiteRoot& nuvok_root, const std::string& address
     return {FileOutcome::missing, std::get<fs::path>(path), std::string(kNoDedeRoot)};
 }
 
+// A download or copy killed midway left its temporary file beside the place
+// it was writing; the folders the addresses name are cleared of them before
+// the step writes there again. A folder that leads out of the root is left.
+void remove_partial_files_under(const fs::path& root, const FilesReport& report) {
+    std::error_code error;
+    const fs::path canonical_root = fs::canonical(root, error);
+    if (error) return;
+    std::set<fs::path> folders;
+    for (const FileCheck& check : report.files) {
+        const auto path = relative_site_path(check.address);
+        if (const auto* relative = std::get_if<fs::path>(&path)) folders.insert(relative->parent_path());
+    }
+    for (const fs::path& folder : folders) {
+        const fs::path place = fs::canonical(root / folder, error);
+        if (error) continue;
+        const auto [inside, rest] =
+            std::mismatch(canonical_root.begin(), canonical_root.end(), place.begin(), place.end());
+        if (inside == canonical_root.end()) remove_partial_files(place);
+    }
+}
+
 void record(FileCheck& check, FileResult result, const FileDone& done) {
     check.checked = true;
     check.outcome = result.outcome;
@@ -64,6 +88,8 @@ void transfer_files(const FilesProfile& files, const OldAddresses& old_addresses
         report.error = std::move(error);
         return;
     }
+
+    remove_partial_files_under(files.nuvok_root, report);
 
     // Copy what the DedeCMS root holds; what it lacks waits for the download.
     std::vector<std::size_t> to_download;

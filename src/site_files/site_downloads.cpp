@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "site_files/temp_file.h"
+#include "common/safe_file.h"
 
 namespace dede::site_migration {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "site_files/temp_file.h"
+#include "common/safe_file.h"
 
 namespace dede::site_migration {
 
@@ -140,7 +140,7 @@ FileResult SiteFileCopy::copy(std::string_view address) const {
     TempFile target(target_path);
     if (!target.ok()) return failure(relative, target.error());
     if (!copy_bytes(source.get(), target.fd(), status.st_size))
-        return failure(relative, "cannot copy " + source_path.string() + ": " + std::strerror(errno));
+        return failure(relative, "cannot copy " + source_path.string() + ": " + write_failure_text(errno));
     if (!target.commit()) return failure(relative, target.error());
     return {existed ? FileOutcome::replaced : FileOutcome::copied, relative, {}};
 }

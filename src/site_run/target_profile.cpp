@@ -13,6 +13,8 @@ SourceSettings login_settings(const MysqlLogin& login) {
     settings.account = login.user;
     settings.password = login.password;
     settings.database = login.database;
+    // As in the windows: a link slower than the default can be given more.
+    settings.io_timeout_seconds = io_timeout_seconds();
     return settings;
 }
 }  // namespace

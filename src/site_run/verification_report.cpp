@@ -1,25 +1,17 @@
 // The two renderings of a verification: one self-contained HTML page (no
 // outside assets, readable in any browser) and a CSV of the missing items.
 
-#include <fstream>
 #include <map>
 
+#include "common/csv.h"
 #include "common/html_escape.h"
+#include "common/safe_file.h"
 #include "site_files/report_table.h"
 #include "site_run/site_run.h"
 
 namespace dede::site_migration {
 
 namespace {
-
-// A field that holds a comma, a quote or a line break goes between quotes,
-// its quotes doubled.
-std::string csv_field(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string out = "\"";
-    for (char c : text) (c == '"' ? out += "\"\"" : out += c);
-    return out + "\"";
-}
 
 std::string target_name(const SiteProfile& profile) {
     if (profile.target.kind == TargetKind::sqlite) return profile.target.file.string();
@@ -62,19 +54,11 @@ std::string html_page(const SiteProfile& profile, const Verification& v) {
 }
 
 std::string csv_text(const Verification& v) {
-    std::string text = "kind,id,category,title,reason,detail\r\n";
-    for (const MissingItem& item : v.missing) {
-        text += csv_field(item.kind) + ',' + std::to_string(item.id) + ',' + std::to_string(item.category) +
-                ',' + csv_field(item.title) + ',' + csv_field(reason_text(item.reason)) + ',' +
-                csv_field(item.detail) + "\r\n";
-    }
+    std::string text = csv_record({"kind", "id", "category", "title", "reason", "detail"});
+    for (const MissingItem& item : v.missing)
+        text += csv_record({item.kind, std::to_string(item.id), std::to_string(item.category), item.title,
+                            std::string(reason_text(item.reason)), item.detail});
     return text;
-}
-
-bool write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out.flush());
 }
 
 }  // namespace
@@ -91,13 +75,15 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
                                                 const std::filesystem::path& folder, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    remove_partial_files(folder);
     const std::filesystem::path html = folder / "dede2nuvok-report.html";
-    const std::filesystem::path csv = folder / "dede2nuvok-report.csv";
-    const bool files_written =
-        !verification.files || write_file(folder / "dede2nuvok-files.csv", files_csv(*verification.files));
-    if (!write_file(html, html_page(profile, verification)) || !write_file(csv, csv_text(verification)) ||
-        !files_written) {
-        error = "无法写入核对报告：" + folder.string();
+    std::string why;
+    const bool written = write_file_safely(html, html_page(profile, verification), why) &&
+                         write_file_safely(folder / "dede2nuvok-report.csv", csv_text(verification), why) &&
+                         (!verification.files || write_file_safely(folder / "dede2nuvok-files.csv",
+                                                                   files_csv(*verification.files), why));
+    if (!written) {
+        error = "无法写入核对报告：" + folder.string() + "\n" + why;
         return {};
     }
     return html;

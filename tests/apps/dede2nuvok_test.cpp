@@ -182,6 +182,59 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     EXPECT_NE(incomplete.out.find("有 1 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << incomplete.out;
 }
 
+TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
+    namespace fs = std::filesystem;
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string profile =
+        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+    const fs::path report = folder.path() / "report";
+    fs::create_directories(report);
+    std::ofstream(folder.path() / "precious.txt") << "keep me";
+    fs::create_symlink(folder.path() / "precious.txt", report / "dede2nuvok-report.html");
+    fs::create_symlink(folder.path() / "precious.txt", report / "dede2nuvok-log.txt");
+    std::ofstream(report / ".dede2nuvok-report.html.part-Xy12Zw") << "<html><body>half";
+
+    const Outcome planted =
+        dede2nuvok(folder, "migrate " + profile + " --report " + report.string(), password_variable());
+    EXPECT_EQ(planted.status, 0) << planted.err;
+    EXPECT_EQ(read_text((folder.path() / "precious.txt").string()), "keep me");
+    EXPECT_FALSE(fs::is_symlink(report / "dede2nuvok-report.html"));
+    EXPECT_FALSE(fs::is_symlink(report / "dede2nuvok-log.txt"));
+    EXPECT_NE(read_text((report / "dede2nuvok-report.html").string()).find("</html>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(report / ".dede2nuvok-report.html.part-Xy12Zw"));
+
+    const std::string rows = target->value("SELECT count(*) FROM zq_content");
+    std::ofstream(folder.path() / "a-file") << "x";
+    const std::string nowhere = (folder.path() / "a-file" / "report").string();
+    struct Case {
+        const char* name;
+        std::string command, limit, says;
+    };
+    const Case cases[] = {
+        {"migrate into an unwritable folder", "migrate " + profile + " --fresh --report " + nowhere, "",
+         "无法写入执行日志"},
+        {"verify into an unwritable folder", "verify " + profile + " --report " + nowhere, "",
+         "无法写入核对报告"},
+        // dash counts ulimit -f in 512-byte blocks: the report does not fit.
+        {"a report larger than the file-size limit", "verify " + profile + " --report " + report.string(),
+         "ulimit -f 2;", "文件超过系统允许的大小"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(report / "dede2nuvok-report.html");
+        const Outcome outcome = dede2nuvok(folder, c.command, c.limit + " " + password_variable());
+        EXPECT_EQ(outcome.status, 1) << outcome.out;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+        EXPECT_FALSE(fs::exists(report / "dede2nuvok-report.html"));
+        for (const auto& entry : fs::directory_iterator(report))
+            EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+    }
+    // The unwritable log stopped the --fresh run before it emptied anything.
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), rows);
+}
+
 TEST(Dede2nuvokTest, AnUnreachableSourceIsToldAndExitsWithOne) {
     RunFolder folder;
     DedeSite site;

@@ -27,6 +27,25 @@ TEST(Csv, QuotesOnlyWhatNeedsQuoting) {
     EXPECT_EQ(csv_record({}), "\r\n");
 }
 
+TEST(Csv, GuardsCellsThatASpreadsheetWouldRunAsFormulas) {
+    struct Case {
+        std::string field, expected;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"  =1", "'  =1"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"a=b", "a=b"},
+        {"图-1", "图-1"},
+        {"   ", "   "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(csv_field(c.field), c.expected) << c.field;
+}
+
 TEST(HtmlEscape, EscapesMarkupAndQuotes) {
     EXPECT_EQ(html_escape("<a href=\"x\">&'</a> 织梦"),
               "&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt; 织梦");
