@@ -94,7 +94,7 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
     // Sent, it would make the server drop the connection and lose the rows after it.
     if (const std::uint64_t limit = connection.largest_statement(); limit > 0 && statement.size() > limit) {
         log.prepend(row_log_line(texts.failure, planned.row.log_id));
-        log.prepend(oversized_row_line(planned.item, statement.size(), limit + 1));
+        log.prepend(oversized_row_line(planned.item, statement.size(), limit + kPacketBytesBesideStatement));
         report.error = "max_allowed_packet";
         return report;
     }

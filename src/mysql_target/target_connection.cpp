@@ -70,8 +70,9 @@ std::uint64_t largest_statement(SourceConnection& connection) {
     const std::string_view text = result->field_text("m");
     std::uint64_t bytes = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
-    if (error != std::errc() || end != text.data() + text.size() || bytes == 0) return 0;
-    return bytes - 1;
+    if (error != std::errc() || end != text.data() + text.size() || bytes <= kPacketBytesBesideStatement)
+        return 0;
+    return bytes - kPacketBytesBesideStatement;
 }
 
 StatementWarnings read_warnings(SourceConnection& connection) {

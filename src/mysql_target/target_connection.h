@@ -45,9 +45,14 @@ bool check_target_settings(Form& form, const SourceSettings& settings);
 // connection that cannot be made logged and shown; nothing on either.
 std::optional<SourceConnection> connect_target_or_report(Form& form);
 
+// The server takes a packet only when it is shorter than its
+// max_allowed_packet, and the packet holds the command byte beside the
+// statement.
+inline constexpr std::uint64_t kPacketBytesBesideStatement = 2;
+
 // The largest statement the server takes, in bytes (its max_allowed_packet
-// less the command byte); 0 when it did not say. A larger one makes the
-// server drop the connection.
+// less kPacketBytesBesideStatement); 0 when it did not say. A larger one
+// makes the server drop the connection.
 std::uint64_t largest_statement(SourceConnection& connection);
 
 // Sends one SELECT and keeps its whole result; nothing when it was refused.

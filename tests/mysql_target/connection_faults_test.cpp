@@ -54,6 +54,41 @@ TEST_F(PrivateTargetTest, ARowLargerThanTheServerTakesFailsAloneWithItsReason) {
     EXPECT_EQ(form.messages, Lines{std::string(kDone) + "\n成功2条，失败1条，请核对执行记录"});
 }
 
+// The size that the refusal line gives for the statement of a row.
+std::size_t refused_statement_bytes(const std::string& line) {
+    const std::string lead = "这一条数据的SQL语句有";
+    if (!line.starts_with(lead)) return 0;
+    return std::stoul(line.substr(lead.size()));
+}
+
+// The server takes a packet shorter than max_allowed_packet, and the packet
+// holds a command byte beside the statement.
+TEST_F(PrivateTargetTest, AStatementOneByteShortOfMaxAllowedPacketIsRefusedAndTheNextShorterWritten) {
+    db.run("SET GLOBAL max_allowed_packet = 1048576");
+    // A refused row tells how many bytes its statement has beside its body.
+    form = make_target_form(db);
+    add_bodies(*this, {1100000});
+    import_content(form);
+    ASSERT_EQ(log_lines(form).size(), 2u);
+    const std::size_t beside_body = refused_statement_bytes(log_lines(form)[0]) - 1100000;
+    ASSERT_LT(beside_body, 2000u) << log_lines(form)[0];
+
+    form = make_target_form(db);
+    add_bodies(*this, {10, 1048575 - beside_body, 1048574 - beside_body});
+    import_content(form);
+    EXPECT_EQ(db.value("SELECT GROUP_CONCAT(LENGTH(content) ORDER BY id) FROM zq_content"),
+              "10," + std::to_string(1048574 - beside_body));
+    const Lines lines = log_lines(form);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string(kAdded) + "103");
+    EXPECT_EQ(refused_statement_bytes(lines[1]), 1048575u) << lines[1];
+    EXPECT_NE(lines[1].find("max_allowed_packet（1048576字节）"), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("原内容ID为：102")) << lines[1];
+    EXPECT_EQ(lines[2], std::string(kFailed) + "102");
+    EXPECT_EQ(lines[3], std::string(kAdded) + "101");
+    EXPECT_EQ(form.messages, Lines{std::string(kDone) + "\n成功2条，失败1条，请核对执行记录"});
+}
+
 TEST_F(TargetDbTest, AConnectionKilledMidRunIsMadeAgainAndTheRowSentAgain) {
     add_bodies(*this, {1, 1, 1});
     form.on_process_events = [&] {
@@ -95,10 +130,13 @@ TEST_F(PrivateTargetTest, AServerFrozenMidRunTimesOutAndStopsTheRun) {
     // Resumed whatever happens, so that the database can be dropped.
     const std::unique_ptr<PrivateServer, void (*)(PrivateServer*)> resume(
         &server, [](PrivateServer* s) { s->resume(); });
+    // After the first row, and certain: the next row finds the server silent.
+    bool frozen = false;
     form.on_process_events = [&] {
-        if (form.events_processed == 1) server.freeze();
+        if (form.events_processed == 1) frozen = server.freeze();
     };
     import_content(form);
+    ASSERT_TRUE(frozen);
     const std::string stopped =
         "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败，已停止写入。成功1条，失败0条；"
         "没有写入的第一条是原内容ID为：102，从这一条起共2条没有写入，请检查mysql后从这一条起重新导入。";

@@ -99,6 +99,33 @@ TEST(SiteFileCopy, CopiesWhatTheAddressesNameAndRefusesWhatLeavesARoot) {
         EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
 }
 
+TEST(SiteFileCopy, ASiblingFolderWhoseNameStartsLikeARootIsOutsideIt) {
+    // dede-old/ and nuvok-old/ beside the roots: their paths start with the
+    // roots' text, but not with the roots.
+    ScratchFolder folder;
+    const fs::path dede = fs::path(folder.path()) / "dede";
+    const fs::path nuvok = fs::path(folder.path()) / "nuvok";
+    folder.write("dede/uploads/a.jpg", "picture a");
+    folder.write("dede-old/secret.jpg", "secret");
+    folder.write("dede/uploads/archive/b.jpg", "picture b");
+    folder.write("nuvok/uploads/keep.txt", "");
+    folder.write("nuvok-old/keep.txt", "");
+    fs::create_symlink("../../dede-old/secret.jpg", dede / "uploads/s.jpg");
+    fs::create_symlink("../../dede-old", dede / "uploads/past");
+    fs::create_symlink("../../nuvok-old", nuvok / "uploads/archive");
+    std::string error;
+    const SiteFileCopy copy(dede, nuvok, error);
+    ASSERT_EQ(error, "");
+
+    for (const char* address : {"/uploads/s.jpg", "/uploads/past/secret.jpg", "/uploads/archive/b.jpg"})
+        EXPECT_EQ(copy.copy(address).outcome, FileOutcome::refused) << address;
+    EXPECT_FALSE(fs::exists(nuvok / "uploads/s.jpg"));
+    EXPECT_FALSE(fs::exists(nuvok / "uploads/past"));
+    EXPECT_FALSE(fs::exists(fs::path(folder.path()) / "nuvok-old/b.jpg"));
+    // The roots themselves still serve.
+    EXPECT_EQ(copy.copy("/uploads/a.jpg").outcome, FileOutcome::copied);
+}
+
 TEST(SiteFileCopy, SameSizeButDifferentBytesIsReplaced) {
     SiteFolders site;
     site.folder.write("nuvok/uploads/allimg/a.jpg", "picture A");

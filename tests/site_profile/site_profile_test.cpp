@@ -171,6 +171,8 @@ TEST(SiteProfile, BadProfilesAreRefusedWithLineAndKey) {
     const std::vector<BadProfile> cases = {
         {"unknown key", minimal_with("colour = 1\n"), 6, "target.colour", "unknown key"},
         {"unknown table", minimal_with("[extra]\n"), 6, "extra", "unknown key"},
+        // The first in the file, not the first in key order.
+        {"two unknown keys", minimal_with("zeta = 1\nalpha = 2\n"), 6, "target.zeta", "unknown key"},
         {"unknown key in files", minimal_with("[files]\nnuvok_root = \"/w\"\ndede_rot = \"/d\"\n"), 8,
          "files.dede_rot", "unknown key"},
         {"wrong type",

@@ -269,6 +269,49 @@ TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentThe
     EXPECT_TRUE(site_migration::verify_site(profile).complete());
 }
 
+TEST_P(SiteRunTest, ASecondRunWithACategoryMapAndAPageTitleWithAQuoteWritesNothing) {
+    // Category 7 is a single page; 2 holds articles.
+    site.run("UPDATE dede_arctype SET typename = 'We''re here' WHERE id = 7");
+    const auto target = make_target(GetParam(), folder, "target");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.category_map = {{2, 12}, {7, 17}};
+    ASSERT_EQ(run(profile).outcome, RunOutcome::completed);
+    const std::string categories = target->value("SELECT count(*) FROM zq_content_sort");
+    const std::string contents = target->value("SELECT count(*) FROM zq_content");
+
+    const RunResult second = run(profile);
+    EXPECT_EQ(second.outcome, RunOutcome::completed) << second.message;
+    for (const auto& step : second.steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.failed, 0);
+        if (step.name == "tags" || step.name == "urls") continue;  // written again, to the same values
+        EXPECT_EQ(step.written, 0);
+        EXPECT_EQ(step.already_there, step.total);
+    }
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), categories);
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort WHERE scode = '12'"), "1");
+    EXPECT_EQ(target->rows("SELECT title FROM zq_content WHERE scode = '17'"), (Rows{{"We're here"}}));
+}
+
+TEST(SiteRunSqliteTest, AStopIsHeardBetweenTwoRowsOfOneBatch) {
+    RunFolder folder;
+    DedeSite site;
+    add_articles(site, 30);
+    const auto target = make_target(TargetKind::sqlite, folder, "target");
+    std::atomic<bool> stop{false};
+    const auto stop_at_first_article = [&](const Progress& progress) {
+        if (progress.step.name == "articles" && progress.step.done > 0) stop = true;
+    };
+    // The default batch holds all 33 articles.
+    const RunResult stopped = run(sample_profile(site, *target), false, stop_at_first_article, &stop);
+    EXPECT_EQ(stopped.outcome, RunOutcome::stopped);
+    EXPECT_EQ(stopped.reason, site_migration::RunReason::stop_requested);
+    const int articles = std::stoi(target->value("SELECT count(*) FROM zq_content"));
+    EXPECT_GE(articles, 1);
+    EXPECT_LE(articles, 2);
+}
+
 TEST_P(SiteRunTest, ACustomModelThatWouldChangeTheSqlIsRefusedBeforeAnythingIsWritten) {
     const auto target = make_target(GetParam(), folder, "target");
     ASSERT_EQ(run(sample_profile(site, *target)).outcome, RunOutcome::completed);

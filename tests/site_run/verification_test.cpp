@@ -34,6 +34,8 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     site.run(
         "UPDATE dede_addonsoft SET softlinks = CONCAT('{dede:link text=''a''} http://dl.example.com/', "
         "REPEAT('x', 120), '.zip {/dede:link}') WHERE aid = 8");
+    // The unpublished article's title is markup, which the page must show as text.
+    site.run("UPDATE dede_archives SET title = '<b>A & B</b>' WHERE id = 5");
     const auto target = make_target(site_migration::TargetKind::mysql, folder, "target");
     // The database refuses article 3.
     target->run(
@@ -75,6 +77,8 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
     EXPECT_EQ(html.find("<link"), std::string::npos);  // nothing from outside
     EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_NE(html.find("<td>&lt;b&gt;A &amp; B&lt;/b&gt;</td>"), std::string::npos);
+    EXPECT_EQ(html.find("<b>A"), std::string::npos);
     for (const auto reason :
          {MissingReason::not_published, MissingReason::no_addon_row, MissingReason::category_without_code,
           MissingReason::write_failed, MissingReason::value_cut})
@@ -87,6 +91,12 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
         << csv;
     EXPECT_NE(csv.find("software,8,5,示例工具 2.3,字段值被MYSQL截断或改动,enclosure\r\n"), std::string::npos)
         << csv;
+    // Two cut columns are one field, between quotes.
+    const std::size_t article_two = csv.find("\r\narticles,2,2,");
+    ASSERT_NE(article_two, std::string::npos) << csv;
+    const std::string line = csv.substr(article_two + 2, csv.find("\r\n", article_two + 2) - article_two - 2);
+    EXPECT_TRUE(line.ends_with(",字段值被MYSQL截断或改动,\"title, content\"")) << line;
+    EXPECT_NE(csv.find("\r\narticles,5,3,<b>A & B</b>,"), std::string::npos) << csv;
     // Passwords never reach the report.
     EXPECT_EQ(html.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
 }

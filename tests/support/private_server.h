@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -41,7 +42,17 @@ public:
     const std::string& port() const { return port_; }
 
     // The server keeps its connections but answers nothing until resumed.
-    void freeze() { send_signal(SIGSTOP); }
+    // Returns once every thread of it has stopped: a stop signal is only
+    // taken when one of its threads next runs, and until then the others
+    // still answer. False when it did not stop.
+    bool freeze() {
+        send_signal(SIGSTOP);
+        for (int i = 0; i < 6000; ++i) {
+            if (all_threads_stopped()) return true;
+            usleep(10'000);
+        }
+        return false;
+    }
     void resume() { send_signal(SIGCONT); }
     // Ends the server at once, as a crash would; its clients see their
     // connections drop.
@@ -76,6 +87,23 @@ private:
     // group, or every process.
     void send_signal(int number) {
         if (pid_ > 1) ::kill(pid_, number);
+    }
+    bool all_threads_stopped() const {
+        if (pid_ <= 1) return false;
+        std::error_code error;
+        bool any = false;
+        for (const auto& task :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            std::ifstream stat_file(task.path() / "stat");
+            const std::string stat((std::istreambuf_iterator<char>(stat_file)),
+                                   std::istreambuf_iterator<char>());
+            // "tid (name) S ...": the name may hold blanks and parentheses.
+            const std::size_t name_end = stat.rfind(')');
+            if (name_end == std::string::npos || name_end + 2 >= stat.size()) continue;  // the thread ended
+            if (stat[name_end + 2] != 'T' && stat[name_end + 2] != 't') return false;
+            any = true;
+        }
+        return !error && any;
     }
     bool accepts_connections() const {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
