@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "apps/dede2nuvok_texts.h"
 #include "common/execution_log.h"
+#include "common/language.h"
 #include "common/safe_file.h"
+#include "common/text.h"
 #include "common/version.h"
 #include "site_profile/site_profile.h"
 #include "site_run/backup_serving.h"
@@ -40,10 +43,10 @@ extern "C" void on_interrupt(int) {
     if (g_stop.exchange(true)) std::_Exit(kIncomplete);
 }
 
-std::optional<SiteProfile> read_profile(const std::string& file) {
+std::optional<SiteProfile> read_profile(const std::string& file, const dede::Dede2nuvokTexts& texts) {
     auto loaded = load_site_profile(file);
     if (auto* error = std::get_if<ProfileError>(&loaded)) {
-        std::cerr << "dede2nuvok: " << error->text() << "\n";
+        std::cerr << "dede2nuvok: " << error->text(texts.language) << "\n";
         return std::nullopt;
     }
     return std::get<SiteProfile>(std::move(loaded));
@@ -122,8 +125,9 @@ std::filesystem::path report_folder_of(const SiteProfile& profile, const std::st
     return folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder);
 }
 
-int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder, bool reload) {
-    auto profile = read_profile(file);
+int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder, bool reload,
+            const dede::Dede2nuvokTexts& texts) {
+    auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
     int status = kComplete;
     const Served served = serve(*profile, reload, status);
@@ -158,11 +162,12 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
     return complete && logged && reported ? kComplete : kIncomplete;
 }
 
-int files(const std::string& file, const std::string& folder, bool reload) {
-    auto profile = read_profile(file);
+int files(const std::string& file, const std::string& folder, bool reload,
+          const dede::Dede2nuvokTexts& texts) {
+    auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
     if (!profile->files) {
-        std::cerr << "dede2nuvok: " << file << ": files: 配置中没有 [files] 表\n";
+        std::cerr << "dede2nuvok: " << file << ": " << texts.no_files_table << "\n";
         return kUsage;
     }
     int status = kComplete;
@@ -187,8 +192,9 @@ int files(const std::string& file, const std::string& folder, bool reload) {
                                                                                       : kIncomplete;
 }
 
-int verify(const std::string& file, const std::string& folder, bool reload) {
-    auto profile = read_profile(file);
+int verify(const std::string& file, const std::string& folder, bool reload,
+           const dede::Dede2nuvokTexts& texts) {
+    auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
     int status = kComplete;
     const Served served = serve(*profile, reload, status);
@@ -197,47 +203,108 @@ int verify(const std::string& file, const std::string& folder, bool reload) {
     return report(*profile, verification, folder) && verification.complete() ? kComplete : kIncomplete;
 }
 
+// Terminal columns of a UTF-8 text: the Chinese characters and full-width
+// marks of the help (three- and four-byte sequences) take two, others one.
+std::size_t display_columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();
+         i += dede::utf8_sequence_length(static_cast<unsigned char>(text[i])))
+        columns += dede::utf8_sequence_length(static_cast<unsigned char>(text[i])) >= 3 ? 2 : 1;
+    return columns;
+}
+
+// CLI11's help in the texts' language: its labels, "用法：" as the other
+// programs write it, and options aligned by columns rather than bytes.
+class HelpFormatter : public CLI::Formatter {
+public:
+    explicit HelpFormatter(const dede::Dede2nuvokTexts& texts)
+        : chinese_(texts.language == dede::Language::chinese) {
+        label("Usage", std::string(texts.usage));
+        label("OPTIONS", std::string(texts.options));
+        label("SUBCOMMAND", std::string(texts.subcommand));
+        label("SUBCOMMANDS", std::string(texts.subcommand));
+        label("REQUIRED", std::string(texts.required));
+        label("Positionals", std::string(texts.positionals_group));
+    }
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        std::string usage = CLI::Formatter::make_usage(app, std::move(name));
+        if (chinese_ && usage.starts_with(get_label("Usage") + ": "))
+            usage.replace(get_label("Usage").size(), 2, "：");
+        return usage;
+    }
+    std::string make_option(const CLI::Option* option, bool is_positional) const override {
+        std::string line = "  " + make_option_name(option, is_positional) + make_option_opts(option);
+        const std::size_t columns = display_columns(line);
+        if (columns < get_column_width()) {
+            line.append(get_column_width() - columns, ' ');
+        } else {
+            line += "\n" + std::string(get_column_width(), ' ');
+        }
+        return line + make_option_desc(option) + "\n";
+    }
+
+private:
+    bool chinese_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // A file-size limit then fails the write (and names it) instead of
     // killing the program halfway through a report.
     std::signal(SIGXFSZ, SIG_IGN);
-    CLI::App app{"dede2nuvok：把整个织梦（DedeCMS）网站一步迁移到NUVOKCMS", "dede2nuvok"};
-    app.set_version_flag("--version", std::string(dede::kVersion));
+    const dede::Dede2nuvokTexts& texts = dede::dede2nuvok_texts(dede::message_language());
+    CLI::App app{std::string(texts.description), "dede2nuvok"};
+    app.formatter(std::make_shared<HelpFormatter>(texts));
+    app.option_defaults()->group(std::string(texts.options_group));
+    app.group(std::string(texts.subcommands_group));
+    app.set_help_flag("-h,--help", std::string(texts.help_flag));
+    app.set_version_flag("--version", std::string(dede::kVersion), std::string(texts.version_flag));
+    app.failure_message([&texts](const CLI::App*, const CLI::Error& error) {
+        return "dede2nuvok: " + dede::usage_error_text(texts, error.what()) + "\n" +
+               std::string(texts.see_help) + "\n";
+    });
     app.require_subcommand(1);
-    app.footer(
-        "密码可由环境变量 DEDE2NUVOK_SOURCE_PASSWORD 和 DEDE2NUVOK_TARGET_PASSWORD 给出（优先于配置文件）。\n"
-        "退出状态：0 所有应迁移的内容（files：所有文件）都已在NUVOKCMS中；1 "
-        "有内容或文件未迁移，或迁移被停止；"
-        "2 用法或配置错误。");
+    app.footer(std::string(texts.footer));
 
     std::string profile_file;
     std::string report_folder;
     bool fresh = false;
     bool dry_run = false;
     bool reload = false;
-    const std::string reload_help = "配置的 backup 即使已在缓存中也重新载入";
-    CLI::App* migrate_command =
-        app.add_subcommand("migrate", "按站点配置迁移整个网站（有 [files] 表时连同网站文件），然后核对");
-    migrate_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
-    migrate_command->add_flag("--fresh", fresh, "先清空NUVOKCMS的分类表和内容表，重新迁移");
-    migrate_command->add_flag("--dry-run", dry_run, "只连接并统计，不写入");
-    migrate_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
-    migrate_command->add_flag("--reload", reload, reload_help);
+    const std::string file_type(texts.file_type), folder_type(texts.folder_type);
+    // A subcommand makes its help flag before it takes the app's option group:
+    // made again, it joins the group.
+    const auto add_subcommand = [&](const char* name, std::string_view description) {
+        CLI::App* command = app.add_subcommand(name, std::string(description));
+        command->set_help_flag("-h,--help", std::string(texts.help_flag));
+        return command;
+    };
+    const auto add_report = [&](CLI::App* command) {
+        command->add_option("--report", report_folder, std::string(texts.report))->type_name(folder_type);
+        command->add_flag("--reload", reload, std::string(texts.reload));
+    };
+    CLI::App* migrate_command = add_subcommand("migrate", texts.migrate);
+    migrate_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
+        ->required()
+        ->type_name(file_type);
+    migrate_command->add_flag("--fresh", fresh, std::string(texts.fresh));
+    migrate_command->add_flag("--dry-run", dry_run, std::string(texts.dry_run));
+    add_report(migrate_command);
 
-    CLI::App* verify_command = app.add_subcommand("verify", "只核对：列出没有迁移过去的内容及原因");
-    verify_command->add_option("PROFILE", profile_file, "站点配置（TOML）")->required();
-    verify_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
-    verify_command->add_flag("--reload", reload, reload_help);
+    CLI::App* verify_command = add_subcommand("verify", texts.verify);
+    verify_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
+        ->required()
+        ->type_name(file_type);
+    add_report(verify_command);
 
-    CLI::App* files_command =
-        app.add_subcommand("files", "只处理网站文件：按已迁移的数据复制或下载文件，并把旧网址改为站内地址");
-    files_command->add_option("PROFILE", profile_file, "站点配置（TOML，需有 [files] 表）")->required();
-    files_command->add_option("--report", report_folder, "核对报告的目录（默认在目标旁边）");
-    files_command->add_flag("--reload", reload, reload_help);
+    CLI::App* files_command = add_subcommand("files", texts.files);
+    files_command->add_option("PROFILE", profile_file, std::string(texts.profile_with_files))
+        ->required()
+        ->type_name(file_type);
+    add_report(files_command);
 
-    CLI::App* profile_command = app.add_subcommand("profile", "打印带注释的站点配置示例");
+    CLI::App* profile_command = add_subcommand("profile", texts.profile);
 
     try {
         app.parse(argc, argv);
@@ -245,9 +312,9 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? kComplete : kUsage;
     }
-    if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder, reload);
-    if (*verify_command) return verify(profile_file, report_folder, reload);
-    if (*files_command) return files(profile_file, report_folder, reload);
+    if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder, reload, texts);
+    if (*verify_command) return verify(profile_file, report_folder, reload, texts);
+    if (*files_command) return files(profile_file, report_folder, reload, texts);
     if (*profile_command) {
         std::cout << example_site_profile();
         return kComplete;

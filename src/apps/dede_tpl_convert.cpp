@@ -5,8 +5,10 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/language.h"
 #include "common/program_info.h"
 #include "convert_app/command_line.h"
 #include "convert_app/convert_window.h"
@@ -15,7 +17,8 @@
 
 namespace {
 
-constexpr const char* kHelp =
+// --help in English and in Chinese; the first line is the window's usage line.
+constexpr std::string_view kEnglishHelp =
     "usage: dede_tpl_convert [--script FILE]\n"
     "       dede_tpl_convert convert --pc|--mobile [--slides] [--report] [FILE]\n"
     "       dede_tpl_convert search --pc|--mobile [--report] [FILE]\n"
@@ -29,9 +32,9 @@ constexpr const char* kHelp =
     "  convert        convert FILE (or standard input) with the PC or mobile rules\n"
     "  search         convert only the search-result lists of FILE\n"
     "  batch          convert every file of DIR into OUTDIR/jieguo_PC and\n"
-    "                 OUTDIR/jieguo_M (OUTDIR: the program's folder when it\n"
-    "                 can be written, else the current folder); --recursive:\n"
-    "                 the whole tree of DIR\n"
+    "                 OUTDIR/jieguo_M (OUTDIR: the program's folder; for an\n"
+    "                 installed program the current folder, else the home\n"
+    "                 folder); --recursive: the whole tree of DIR\n"
     "  --report       list the DedeCMS tags left for the hand (standard error,\n"
     "                 or the CSV file for batch)\n"
     "  -h, --help     print this help and exit\n"
@@ -39,18 +42,43 @@ constexpr const char* kHelp =
     "\n"
     "See dede_tpl_convert(1) for the details.\n";
 
+constexpr std::string_view kChineseHelp =
+    "用法：dede_tpl_convert [--script 文件]\n"
+    "      dede_tpl_convert convert --pc|--mobile [--slides] [--report] [文件]\n"
+    "      dede_tpl_convert search --pc|--mobile [--report] [文件]\n"
+    "      dede_tpl_convert batch 目录 [--out 输出目录] [--recursive] [--report CSV]\n"
+    "\n"
+    "把织梦（DedeCMS）模板代码转换为 NuvokCMS 模板代码。不带参数时打开窗口。\n"
+    "\n"
+    "  --script 文件  在屏幕外创建窗口，执行文件中的命令（\"-\"：标准输入）；\n"
+    "                 不需要显示器\n"
+    "  convert        用电脑端（--pc）或手机端（--mobile）规则转换文件（或标准输入）\n"
+    "  search         只转换文件中的搜索结果列表\n"
+    "  batch          把目录中的每个文件转换到 输出目录/jieguo_PC 和\n"
+    "                 输出目录/jieguo_M（输出目录：程序所在目录；安装的程序用\n"
+    "                 当前目录，不可写时用主目录）；--recursive：整个目录树\n"
+    "  --report       列出留给人工处理的织梦标签（写到标准错误，\n"
+    "                 batch 则写入 CSV 文件）\n"
+    "  -h, --help     打印此帮助后退出\n"
+    "  --version      打印版本后退出\n"
+    "\n"
+    "详见 dede_tpl_convert(1)。\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = dede::answer_help_or_version(argc, argv, "dede_tpl_convert", kHelp, std::cout)) {
+    const std::string_view help =
+        dede::message_language() == dede::Language::chinese ? kChineseHelp : kEnglishHelp;
+    if (const auto status = dede::answer_help_or_version(argc, argv, "dede_tpl_convert", help, std::cout)) {
         return *status;
     }
     const std::string program_dir = dede::program_directory(argv[0]);
     const bool window = argc == 1 || std::strcmp(argv[1], "--script") == 0;
     if (window) {
-        return dede::run_window_program(
-            argc, argv, "usage: dede_tpl_convert [--script FILE]",
-            [&program_dir] { return std::make_unique<dede::ConvertWindow>(program_dir); });
+        const std::string usage(help.substr(0, help.find('\n')));
+        return dede::run_window_program(argc, argv, usage.c_str(), [&program_dir] {
+            return std::make_unique<dede::ConvertWindow>(program_dir);
+        });
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
     return dede::run_command_line(args, std::cin, std::cout, std::cerr, dede::results_directory(program_dir));

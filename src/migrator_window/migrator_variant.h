@@ -15,8 +15,6 @@ namespace dede {
 
 struct MigratorVariant {
     std::string_view program;
-    // What it writes into, for --help.
-    std::string_view target;
     std::string_view title;
     // Page 2's caption.
     std::string_view import_page_caption;

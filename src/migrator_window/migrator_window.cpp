@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/language.h"
 #include "common/program_info.h"
+#include "migrator_window/migrator_help.h"
 #include "migrator_window/shared_pages.h"
 #include "migrator_window/site_page_controls.h"
 #include "source/staging_layouts.h"
@@ -102,18 +104,10 @@ void MigratorWindow::bind_buttons(const MigratorVariant& variant) {
 }
 
 int run_migrator(int argc, char** argv, const MigratorVariant& variant) {
-    const std::string usage = "usage: " + std::string(variant.program) + " [--script FILE]";
-    const std::string help = usage + "\n\nMoves a DedeCMS site into " + std::string(variant.target) +
-                             ".\nWithout arguments it opens its window.\n\n"
-                             "  --script FILE  run the commands of FILE (\"-\": standard input) with the\n"
-                             "                 window off screen; no display is needed\n"
-                             "  -h, --help     print this help and exit\n"
-                             "  --version      print the version and exit\n\n"
-                             "The README (in /usr/share/doc/dede2nuvok when installed) describes the\n"
-                             "script commands.\n";
-    if (const auto status = answer_help_or_version(argc, argv, variant.program, help, std::cout))
+    const MigratorHelp help = migrator_help(variant.program, variant.site_target, message_language());
+    if (const auto status = answer_help_or_version(argc, argv, variant.program, help.help, std::cout))
         return *status;
-    return run_window_program(argc, argv, usage.c_str(),
+    return run_window_program(argc, argv, help.usage.c_str(),
                               [&variant] { return std::make_unique<MigratorWindow>(variant); });
 }
 

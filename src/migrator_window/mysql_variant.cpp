@@ -44,7 +44,6 @@ constexpr std::array kUrlPage = {
 const MigratorVariant& mysql_migrator() {
     static const MigratorVariant variant{
         "dede_to_mysql",
-        "the MySQL database of a NuvokCMS site",
         "数据库导入NKMYSQL 20221025 3.2.1版",
         "DE导MYSQL",
         {{2, kImportPage}, {3, kCategoryPage}, {5, kTagPage}, {6, kLinkPage}, {7, kUrlPage}},

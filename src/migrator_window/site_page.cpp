@@ -235,7 +235,8 @@ void SiteMigrationPage::load_profile() {
     if (!file) return;
     auto loaded = site_migration::load_site_profile(*file);
     if (auto* error = std::get_if<site_migration::ProfileError>(&loaded)) {
-        form_.message("配置未能载入：" + error->text());
+        // The window speaks Chinese whatever the locale.
+        form_.message("配置未能载入：" + error->text(Language::chinese));
         return;
     }
     const SiteProfile& profile = std::get<SiteProfile>(loaded);

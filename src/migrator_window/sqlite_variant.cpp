@@ -39,7 +39,6 @@ constexpr std::array kUrlPage = {
 const MigratorVariant& sqlite_migrator() {
     static const MigratorVariant variant{
         "dede_to_sqlite",
-        "the SQLite file of a NuvokCMS site",
         "数据库导入NKsqlite 20221025 3.2.1版",
         "DE导SQLITE",
         {{2, kImportPage}, {3, kCategoryPage}, {5, kTagPage}, {6, kLinkPage}, {7, kUrlPage}},

@@ -28,28 +28,28 @@ bool comes_before(const toml::key& a, const toml::key& b) {
     return x.line != y.line ? x.line < y.line : x.column < y.column;
 }
 
-std::string_view type_text(toml::node_type type) {
+ValueKind value_kind(toml::node_type type) {
     switch (type) {
         case toml::node_type::string:
-            return "a string";
+            return ValueKind::string;
         case toml::node_type::integer:
-            return "a whole number";
+            return ValueKind::whole_number;
         case toml::node_type::floating_point:
-            return "a number with a fraction";
+            return ValueKind::fraction;
         case toml::node_type::boolean:
-            return "true or false";
+            return ValueKind::boolean;
         case toml::node_type::date:
         case toml::node_type::time:
         case toml::node_type::date_time:
-            return "a date or time";
+            return ValueKind::date_time;
         case toml::node_type::array:
-            return "an array";
+            return ValueKind::array;
         case toml::node_type::table:
-            return "a table";
+            return ValueKind::table;
         case toml::node_type::none:
             break;
     }
-    return "nothing";
+    return ValueKind::nothing;
 }
 
 // An array of tables; an empty array counts as one.
@@ -148,18 +148,23 @@ public:
     }
 
 private:
-    [[noreturn]] void refuse(int line, std::string key, std::string message) const {
-        throw Refusal{ProfileError{file_, line, std::move(key), std::move(message)}};
+    [[noreturn]] void refuse(int line, std::string key, ProfileFault fault, std::string value = {}) const {
+        throw Refusal{ProfileError{
+            .file = file_, .line = line, .key = std::move(key), .fault = fault, .value = std::move(value)}};
     }
 
     [[noreturn]] void refuse_type(const Table& table, std::string_view key, const toml::node& node,
-                                  std::string_view expected) const {
-        refuse(line_of(node.source()), table.key_of(key),
-               "expected " + std::string(expected) + ", found " + std::string(type_text(node.type())));
+                                  ValueKind expected) const {
+        throw Refusal{ProfileError{.file = file_,
+                                   .line = line_of(node.source()),
+                                   .key = table.key_of(key),
+                                   .fault = ProfileFault::wrong_type,
+                                   .expected = expected,
+                                   .found = value_kind(node.type())}};
     }
 
     [[noreturn]] void refuse_missing(const Table& table, std::string_view key) const {
-        refuse(table.line, table.key_of(key), "is required");
+        refuse(table.line, table.key_of(key), ProfileFault::required);
     }
 
     template <std::size_t N>
@@ -171,19 +176,19 @@ private:
             if (std::find(known.begin(), known.end(), key.str()) != known.end()) continue;
             if (!first || comes_before(key, *first)) first = &key;
         }
-        if (first) refuse(line_of(first->source()), table.key_of(first->str()), "unknown key");
+        if (first) refuse(line_of(first->source()), table.key_of(first->str()), ProfileFault::unknown_key);
     }
 
     Table sub_table(const Table& parent, std::string_view key) const {
         const toml::node* node = parent.find(key);
         if (!node) return {nullptr, parent.key_of(key), 0};
-        if (!node->is_table()) refuse_type(parent, key, *node, "a table");
+        if (!node->is_table()) refuse_type(parent, key, *node, ValueKind::table);
         return {node->as_table(), parent.key_of(key), line_of(node->source())};
     }
 
     void read_string(const Table& table, std::string_view key, std::string& out) const {
         if (const toml::node* node = table.find(key)) {
-            if (!node->is_string()) refuse_type(table, key, *node, "a string");
+            if (!node->is_string()) refuse_type(table, key, *node, ValueKind::string);
             out = node->as_string()->get();
         }
     }
@@ -192,22 +197,22 @@ private:
         const toml::node* node = table.find(key);
         if (!node) refuse_missing(table, key);
         read_string(table, key, out);
-        if (out.empty()) refuse(line_of(node->source()), table.key_of(key), "must not be empty");
+        if (out.empty()) refuse(line_of(node->source()), table.key_of(key), ProfileFault::empty);
     }
 
     void read_bool(const Table& table, std::string_view key, bool& out) const {
         if (const toml::node* node = table.find(key)) {
-            if (!node->is_boolean()) refuse_type(table, key, *node, "true or false");
+            if (!node->is_boolean()) refuse_type(table, key, *node, ValueKind::boolean);
             out = node->as_boolean()->get();
         }
     }
 
     void read_port(const Table& table, std::string_view key, int& out) const {
         if (const toml::node* node = table.find(key)) {
-            if (!node->is_integer()) refuse_type(table, key, *node, "a whole number");
+            if (!node->is_integer()) refuse_type(table, key, *node, ValueKind::whole_number);
             const long long port = node->as_integer()->get();
             if (port < 1 || port > 65535)
-                refuse(line_of(node->source()), table.key_of(key), "must be between 1 and 65535");
+                refuse(line_of(node->source()), table.key_of(key), ProfileFault::port_range);
             out = static_cast<int>(port);
         }
     }
@@ -218,7 +223,7 @@ private:
         if (!node) return std::nullopt;
         std::string text;
         read_string(table, key, text);
-        if (text.empty()) refuse(line_of(node->source()), table.key_of(key), "must not be empty");
+        if (text.empty()) refuse(line_of(node->source()), table.key_of(key), ProfileFault::empty);
         return (folder_ / fs::path(text)).lexically_normal();
     }
 
@@ -249,7 +254,7 @@ private:
         read_string(table, "prefix", source.prefix);
         if (!is_sql_name(source.prefix))
             refuse(line_of(table.find("prefix")->source()), table.key_of("prefix"),
-                   "may hold only letters, digits and _");
+                   ProfileFault::not_sql_name);
     }
 
     void read_target(const Table& table, TargetProfile& target) const {
@@ -261,8 +266,8 @@ private:
         } else if (kind == "mysql") {
             target.kind = TargetKind::mysql;
         } else {
-            refuse(line_of(table.find("kind")->source()), table.key_of("kind"),
-                   "must be \"sqlite\" or \"mysql\", not \"" + kind + "\"");
+            refuse(line_of(table.find("kind")->source()), table.key_of("kind"), ProfileFault::target_kind,
+                   kind);
         }
         // The other kind's keys are allowed and kept, so a profile can switch
         // kinds without losing them; the run reads only its kind's keys.
@@ -272,7 +277,7 @@ private:
         if (target.kind == TargetKind::sqlite && target.file.empty()) refuse_missing(table, "file");
         if (target.kind == TargetKind::mysql && target.login.database.empty()) {
             if (!table.find("database")) refuse_missing(table, "database");
-            refuse(line_of(table.find("database")->source()), table.key_of("database"), "must not be empty");
+            refuse(line_of(table.find("database")->source()), table.key_of("database"), ProfileFault::empty);
         }
     }
 
@@ -286,13 +291,14 @@ private:
         read_string(table, "url_pattern", options.url_pattern);
         const toml::node* node = table.find("parts");
         if (!node) return;
-        if (!node->is_array()) refuse_type(table, "parts", *node, "an array of part names");
+        if (!node->is_array()) refuse_type(table, "parts", *node, ValueKind::part_names);
         std::set<Part> chosen;
         for (const toml::node& item : *node->as_array()) {
-            if (!item.is_string()) refuse_type(table, "parts", item, "a part name");
+            if (!item.is_string()) refuse_type(table, "parts", item, ValueKind::part_name);
             const std::string& name = item.as_string()->get();
             const std::optional<Part> part = part_from_name(name);
-            if (!part) refuse(line_of(item.source()), table.key_of("parts"), "unknown part \"" + name + "\"");
+            if (!part)
+                refuse(line_of(item.source()), table.key_of("parts"), ProfileFault::unknown_part, name);
             chosen.insert(*part);
         }
         options.parts.clear();
@@ -314,21 +320,18 @@ private:
             const toml::key& key = *key_pointer;
             const toml::node& node = *node_pointer;
             const std::optional<long long> id = whole_number(key.str());
-            if (!id)
-                refuse(line_of(key.source()), map.key_of(key.str()),
-                       "the category id must be a whole number");
+            if (!id) refuse(line_of(key.source()), map.key_of(key.str()), ProfileFault::category_id);
             if (!node.is_integer() || node.as_integer()->get() < 0)
-                refuse(line_of(node.source()), map.key_of(key.str()),
-                       "the category code must be a whole number");
+                refuse(line_of(node.source()), map.key_of(key.str()), ProfileFault::category_code);
             if (!category_map.emplace(*id, node.as_integer()->get()).second)
-                refuse(line_of(key.source()), map.key_of(key.str()), "the category id is listed twice");
+                refuse(line_of(key.source()), map.key_of(key.str()), ProfileFault::category_id_twice);
         }
     }
 
     void read_custom_models(const Table& file, std::vector<CustomModel>& models) const {
         const toml::node* node = file.find("custom_model");
         if (!node) return;
-        if (!is_tables(*node)) refuse_type(file, "custom_model", *node, "[[custom_model]] tables");
+        if (!is_tables(*node)) refuse_type(file, "custom_model", *node, ValueKind::custom_model_tables);
         std::size_t number = 0;
         for (const toml::node& item : *node->as_array()) {
             ++number;
@@ -348,8 +351,7 @@ private:
             std::string ids;
             for (const toml::node& item : *node->as_array()) {
                 if (!item.is_integer() || item.as_integer()->get() < 0)
-                    refuse(line_of(item.source()), table.key_of(key),
-                           "the category ids must be whole numbers");
+                    refuse(line_of(item.source()), table.key_of(key), ProfileFault::category_ids);
                 ids += (ids.empty() ? "" : ",") + std::to_string(item.as_integer()->get());
             }
             if (!ids.empty()) return ids;
@@ -359,7 +361,7 @@ private:
             if (id_list ? is_id_list(text) : all_digits(trim_blanks(text))) return text;
         }
         refuse(line_of(node->source()), table.key_of(key),
-               id_list ? "expected category ids, e.g. [2, 3] or \"2,3\"" : "expected a whole number");
+               id_list ? ProfileFault::expected_category_ids : ProfileFault::expected_number);
     }
 
     CustomModel read_custom_model(const Table& table) const {
@@ -367,17 +369,16 @@ private:
         CustomModel model;
         read_required_string(table, "table", model.table);
         if (!is_sql_name(model.table))
-            refuse(line_of(table.find("table")->source()), table.key_of("table"),
-                   "may hold only letters, digits and _");
+            refuse(line_of(table.find("table")->source()), table.key_of("table"), ProfileFault::not_sql_name);
         model.channel = read_number_text(table, "channel", false);
         model.categories = read_number_text(table, "categories", true);
         const toml::node* fields = table.find("fields");
         if (!fields) return model;
-        if (!is_tables(*fields))
-            refuse_type(table, "fields", *fields, "an array of { field, target, position }");
+        if (!is_tables(*fields)) refuse_type(table, "fields", *fields, ValueKind::custom_fields);
         const toml::array& list = *fields->as_array();
         if (list.size() > kMaxCustomFields)
-            refuse(line_of(list[kMaxCustomFields].source()), table.key_of("fields"), "at most three fields");
+            refuse(line_of(list[kMaxCustomFields].source()), table.key_of("fields"),
+                   ProfileFault::too_many_fields);
         std::size_t number = 0;
         for (const toml::node& item : list) {
             ++number;
@@ -403,14 +404,14 @@ private:
         read_bool(table, "download", files.download);
         const toml::node* node = table.find("old_addresses");
         if (!node) return files;
-        if (!node->is_array()) refuse_type(table, "old_addresses", *node, "an array of addresses");
+        if (!node->is_array()) refuse_type(table, "old_addresses", *node, ValueKind::addresses);
         files.old_addresses.emplace();
         for (const toml::node& item : *node->as_array()) {
-            if (!item.is_string()) refuse_type(table, "old_addresses", item, "an address");
+            if (!item.is_string()) refuse_type(table, "old_addresses", item, ValueKind::address);
             const std::string& address = item.as_string()->get();
             if (!is_site_address(address))
-                refuse(line_of(item.source()), table.key_of("old_addresses"),
-                       "\"" + address + "\" is not an address like \"http://www.example.com/path\"");
+                refuse(line_of(item.source()), table.key_of("old_addresses"), ProfileFault::not_an_address,
+                       address);
             files.old_addresses->push_back(address);
         }
         return files;
@@ -489,8 +490,12 @@ ProfileError syntax_error(const toml::parse_error& error, std::string_view text,
     // The parser's description may quote the text it stumbled on; on a
     // password's line that could be the password itself.
     const bool secret = line_text(text, line).find("password") != std::string_view::npos;
-    return ProfileError{
-        file, line, {}, secret ? "not valid TOML" : "not valid TOML: " + std::string(error.description())};
+    if (secret)
+        return ProfileError{.file = file, .line = line, .fault = ProfileFault::not_toml_on_password_line};
+    return ProfileError{.file = file,
+                        .line = line,
+                        .fault = ProfileFault::not_toml,
+                        .value = std::string(error.description())};
 }
 
 void apply_environment(SiteProfile& profile, const EnvironmentLookup& environment) {

@@ -26,14 +26,6 @@ bool MigrationOptions::includes(Part part) const {
     return std::find(parts.begin(), parts.end(), part) != parts.end();
 }
 
-std::string ProfileError::text() const {
-    std::string out = file.string();
-    if (line > 0) out += (out.empty() ? "" : ":") + std::to_string(line);
-    if (!key.empty()) out += (out.empty() ? "" : ": ") + key;
-    if (!message.empty()) out += (out.empty() ? "" : ": ") + message;
-    return out;
-}
-
 std::optional<std::string> process_environment(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
     if (!value) return std::nullopt;
@@ -43,13 +35,15 @@ std::optional<std::string> process_environment(std::string_view name) {
 std::variant<SiteProfile, ProfileError> load_site_profile(const std::filesystem::path& file,
                                                           const EnvironmentLookup& environment) {
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return ProfileError{file, 0, {}, "no such file"};
-    if (!std::filesystem::is_regular_file(file, error)) return ProfileError{file, 0, {}, "not a file"};
+    if (!std::filesystem::exists(file, error))
+        return ProfileError{.file = file, .fault = ProfileFault::no_such_file};
+    if (!std::filesystem::is_regular_file(file, error))
+        return ProfileError{.file = file, .fault = ProfileFault::not_a_file};
     std::ifstream in(file, std::ios::binary);
-    if (!in) return ProfileError{file, 0, {}, "cannot read the profile"};
+    if (!in) return ProfileError{.file = file, .fault = ProfileFault::unreadable};
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) return ProfileError{file, 0, {}, "cannot read the profile"};
+    if (in.bad()) return ProfileError{.file = file, .fault = ProfileFault::unreadable};
     return parse_site_profile(text.str(), file, environment);
 }
 

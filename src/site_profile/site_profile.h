@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "site_profile/profile_error.h"
+
 namespace dede::site_migration {
 
 struct MysqlLogin {
@@ -130,17 +132,6 @@ struct SiteProfile {
     std::optional<UrlsProfile> urls;
 
     bool operator==(const SiteProfile&) const = default;
-};
-
-// Where and why a profile was refused. Nothing is opened or written then.
-struct ProfileError {
-    std::filesystem::path file;
-    int line = 0;     // 1-based; 0 when the fault has no line (a missing file, a missing key)
-    std::string key;  // dotted, e.g. "target.kind"; empty for a syntax error
-    std::string message;
-
-    // "FILE:LINE: KEY: MESSAGE", leaving out what is unknown.
-    std::string text() const;
 };
 
 // Reads environment variables; the real environment by default, a map in tests.

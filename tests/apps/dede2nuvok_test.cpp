@@ -53,6 +53,58 @@ TEST(Dede2nuvokTest, UsageAndProfileErrorsExitWithTwoNamingFileLineAndKeyAndOpen
     EXPECT_NE(example.out.find("[[custom_model]]"), std::string::npos);
 }
 
+TEST(Dede2nuvokTest, HelpUsageAndProfileErrorsFollowTheLocale) {
+    RunFolder folder;
+    const std::string without_files = write_profile(
+        folder, "site.toml", "[source]\ndatabase = \"d\"\n[target]\nkind = \"sqlite\"\nfile = \"x.db\"\n");
+    struct Case {
+        const char* locale;
+        bool chinese;
+    };
+    const Case cases[] = {
+        {"LANG=C.UTF-8", false},
+        {"", false},
+        {"LANG=zh_CN.UTF-8", true},
+        {"LC_MESSAGES=zh_TW.UTF-8 LANG=en_US.UTF-8", true},
+        {"LC_ALL=C LANG=zh_CN.UTF-8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const std::string environment = std::string("env -u LC_ALL -u LC_MESSAGES -u LANG ") + c.locale;
+        const auto says = [&](const Outcome& outcome, const std::string& chinese,
+                              const std::string& english) {
+            const std::string& text = outcome.out.empty() ? outcome.err : outcome.out;
+            EXPECT_NE(text.find(c.chinese ? chinese : english), std::string::npos) << text;
+            EXPECT_EQ(text.find(c.chinese ? english : chinese), std::string::npos) << text;
+        };
+        const Outcome help = dede2nuvok(folder, "migrate --help", environment);
+        EXPECT_EQ(help.status, 0);
+        says(help, "用法：dede2nuvok migrate", "Usage: dede2nuvok migrate");
+        says(help, "站点配置（TOML）", "the site profile (TOML)");
+
+        const Outcome usage = dede2nuvok(folder, "migrate", environment);
+        EXPECT_EQ(usage.status, 2);
+        says(usage, "缺少 PROFILE", "PROFILE is required");
+        says(dede2nuvok(folder, "verify a.toml b.toml", environment), "多余的参数：b.toml",
+             "argument was not expected: b.toml");
+
+        const Outcome missing = dede2nuvok(folder, "verify " + without_files + ".gone", environment);
+        EXPECT_EQ(missing.status, 2);
+        says(missing, without_files + ".gone: 没有这个文件", without_files + ".gone: no such file");
+        const std::string bad_port = write_profile(
+            folder, "port.toml",
+            "[source]\ndatabase = \"d\"\nport = 0\n[target]\nkind = \"sqlite\"\nfile = \"x.db\"\n");
+        says(dede2nuvok(folder, "migrate " + bad_port, environment),
+             bad_port + ":3: source.port: 必须在 1 到 65535 之间",
+             bad_port + ":3: source.port: must be between 1 and 65535");
+
+        const Outcome files = dede2nuvok(folder, "files " + without_files, environment);
+        EXPECT_EQ(files.status, 2);
+        says(files, without_files + ": files：配置中没有 [files] 表",
+             without_files + ": files: the profile has no [files] table");
+    }
+}
+
 TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) {
     RunFolder folder;
     DedeSite site;
@@ -66,8 +118,9 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
 
     const std::string report = (folder.path() / "report").string();
-    const Outcome first =
-        dede2nuvok(folder, "migrate " + profile + " --report " + report, password_variable());
+    // In an English locale too, the run's texts are the windows' Chinese ones.
+    const Outcome first = dede2nuvok(folder, "migrate " + profile + " --report " + report,
+                                     "LANG=C.UTF-8 " + password_variable());
     EXPECT_EQ(first.status, 0) << first.err;
     // Not a terminal: plain lines, one per step.
     EXPECT_NE(first.out.find("[2/10] 文章: 3/3 写入3 已存在0 失败0"), std::string::npos) << first.out;

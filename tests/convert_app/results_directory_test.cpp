@@ -44,7 +44,7 @@ TEST_F(ResultsDirectory, BesideTheProgramWhenItsFolderCanBeWritten) {
     EXPECT_EQ(results_directory(program.path()), program.path());
 }
 
-TEST_F(ResultsDirectory, InstalledProgramUsesTheCurrentFolderThenHome) {
+TEST_F(ResultsDirectory, UnwritableProgramFolderUsesTheCurrentFolderThenHome) {
     ScratchFolder home;
     setenv("HOME", home.path().c_str(), 1);
     {
@@ -57,6 +57,40 @@ TEST_F(ResultsDirectory, InstalledProgramUsesTheCurrentFolderThenHome) {
 
     unsetenv("HOME");
     EXPECT_EQ(results_directory(kUnwritable), kUnwritable);
+}
+
+// PREFIX/bin of an installation: its folder can be written (as by root), and
+// the package's documentation lies beside it.
+struct Installation {
+    Installation() {
+        std::filesystem::create_directories(prefix.path() + "/bin");
+        std::filesystem::create_directories(prefix.path() + "/share/doc/dede2nuvok");
+    }
+    std::string bin() const { return prefix.path() + "/bin"; }
+    ScratchFolder prefix;
+};
+
+TEST_F(ResultsDirectory, InstalledProgramNeverWritesIntoItsFolderEvenWhenItCould) {
+    const Installation installation;
+    ScratchFolder home;
+    setenv("HOME", home.path().c_str(), 1);
+    {
+        ScratchFolder current;
+        std::filesystem::current_path(current.path());
+        EXPECT_EQ(results_directory(installation.bin()), current.path());
+    }
+    // Started from its own folder: the home folder.
+    std::filesystem::current_path(installation.bin());
+    EXPECT_EQ(results_directory(installation.bin()), home.path());
+    // Home is its folder too: neither, whatever can be written.
+    setenv("HOME", installation.bin().c_str(), 1);
+    EXPECT_NE(results_directory(installation.bin()), installation.bin());
+    unsetenv("HOME");
+    EXPECT_NE(results_directory(installation.bin()), installation.bin());
+
+    // The same folder without the documentation beside it is a build tree.
+    std::filesystem::remove_all(installation.prefix.path() + "/share");
+    EXPECT_EQ(results_directory(installation.bin()), installation.bin());
 }
 
 }  // namespace

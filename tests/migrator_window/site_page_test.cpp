@@ -459,7 +459,9 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
                                     : "message: 这是NUVOKCMS SQLITE的配置，请用dede_to_sqlite载入"),
                   std::string::npos)
             << refusals;
-        EXPECT_NE(refusals.find("message: 配置未能载入：" + broken + ":5: target.file"), std::string::npos)
+        // In Chinese, like the window, whatever the locale.
+        EXPECT_NE(refusals.find("message: 配置未能载入：" + broken + ":5: target.file: 应为字符串，实为整数"),
+                  std::string::npos)
             << refusals;
         EXPECT_EQ(refused.form().text("编辑框12"), "ceshidede");
     }

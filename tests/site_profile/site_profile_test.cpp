@@ -19,7 +19,7 @@ std::optional<std::string> no_environment(std::string_view) { return std::nullop
 SiteProfile parsed(std::string_view text, const EnvironmentLookup& environment = no_environment) {
     auto result = parse_site_profile(text, kProfileFile, environment);
     if (auto* error = std::get_if<ProfileError>(&result)) {
-        ADD_FAILURE() << error->text();
+        ADD_FAILURE() << error->text(Language::english);
         return {};
     }
     return std::get<SiteProfile>(result);
@@ -285,17 +285,50 @@ TEST(SiteProfile, BadProfilesAreRefusedWithLineAndKey) {
         EXPECT_EQ(error.file, kProfileFile);
         EXPECT_EQ(error.line, bad.line);
         EXPECT_EQ(error.key, bad.key);
-        EXPECT_NE(error.message.find(bad.message), std::string::npos) << error.message;
+        const std::string message = error.message(Language::english);
+        EXPECT_NE(message.find(bad.message), std::string::npos) << message;
     }
 }
 
-TEST(SiteProfile, ErrorTextNamesFileLineAndKey) {
-    EXPECT_EQ(refused(minimal_with("colour = 1\n")).text(),
-              "/srv/sites/old/site.toml:6: target.colour: unknown key");
-    EXPECT_EQ(refused("[source]\ndatabase = \"d\"\n").text(),
-              "/srv/sites/old/site.toml: target.kind: is required");
-    EXPECT_EQ((ProfileError{"p.toml", 0, {}, "cannot read the profile"}).text(),
+TEST(SiteProfile, ErrorTextNamesFileLineAndKeyInEnglishOrChinese) {
+    struct Case {
+        std::string text;  // of the profile
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {minimal_with("colour = 1\n"), "/srv/sites/old/site.toml:6: target.colour: unknown key",
+         "/srv/sites/old/site.toml:6: target.colour: 未知的键"},
+        {"[source]\ndatabase = \"d\"\n", "/srv/sites/old/site.toml: target.kind: is required",
+         "/srv/sites/old/site.toml: target.kind: 必须填写"},
+        {minimal_with("port = \"3306\"\n"),
+         "/srv/sites/old/site.toml:6: target.port: expected a whole number, found a string",
+         "/srv/sites/old/site.toml:6: target.port: 应为整数，实为字符串"},
+        {"[source]\ndatabase = \"d\"\n[target]\nkind = \"pg{found}\"\n",
+         "/srv/sites/old/site.toml:4: target.kind: must be \"sqlite\" or \"mysql\", not \"pg{found}\"",
+         "/srv/sites/old/site.toml:4: target.kind: 必须是 \"sqlite\" 或 \"mysql\"，不能是 \"pg{found}\""},
+        {minimal_with("[files]\nnuvok_root = \"/w\"\nold_addresses = [\"ftp://x\"]\n"),
+         "/srv/sites/old/site.toml:8: files.old_addresses: \"ftp://x\" is not an address like "
+         "\"http://www.example.com/path\"",
+         "/srv/sites/old/site.toml:8: files.old_addresses: \"ftp://x\" 不是 \"http://www.example.com/path\" "
+         "这样的地址"},
+        {"[source]\npassword = \"s3cret\n", "/srv/sites/old/site.toml:2: not valid TOML",
+         "/srv/sites/old/site.toml:2: 不是有效的 TOML"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        const ProfileError error = refused(c.text);
+        EXPECT_EQ(error.text(Language::english), c.english);
+        EXPECT_EQ(error.text(Language::chinese), c.chinese);
+    }
+    // The parser's own description follows the Chinese words.
+    EXPECT_TRUE(refused("[source\n")
+                    .text(Language::chinese)
+                    .starts_with("/srv/sites/old/site.toml:1: 不是有效的 TOML："));
+    EXPECT_EQ((ProfileError{.file = "p.toml", .fault = ProfileFault::unreadable}).text(Language::english),
               "p.toml: cannot read the profile");
+    EXPECT_EQ((ProfileError{.file = "p.toml", .fault = ProfileFault::unreadable}).text(Language::chinese),
+              "p.toml: 无法读取配置");
 }
 
 TEST(SiteProfile, EnvironmentPasswordsWinOverTheFile) {
@@ -323,7 +356,9 @@ TEST(SiteProfile, PasswordsNeverAppearInErrors) {
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(refused(text).text().find("s3cret"), std::string::npos) << refused(text).text();
+        for (const Language language : {Language::english, Language::chinese})
+            EXPECT_EQ(refused(text).text(language).find("s3cret"), std::string::npos)
+                << refused(text).text(language);
     }
 }
 
@@ -395,7 +430,8 @@ TEST(SiteProfile, LoadReadsRelativePathsFromTheProfilesFolder) {
                                                                    "[files]\ndede_root = \"../dede\"\n"
                                                                    "nuvok_root = \"www\"\n");
     const auto result = load_site_profile(file, no_environment);
-    ASSERT_TRUE(std::holds_alternative<SiteProfile>(result)) << std::get<ProfileError>(result).text();
+    ASSERT_TRUE(std::holds_alternative<SiteProfile>(result))
+        << std::get<ProfileError>(result).text(Language::english);
     const SiteProfile& profile = std::get<SiteProfile>(result);
     const fs::path site = fs::path(folder.path()) / "site";
     EXPECT_EQ(profile.target.file, site / "nuvok/site.db");

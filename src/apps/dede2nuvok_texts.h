@@ -1,0 +1,38 @@
+#pragma once
+// dede2nuvok's own texts for the person at the terminal: the help, usage
+// errors and the profile's faults, in the language of the user's locale. The
+// texts of the run itself (progress, summary, report, log) are the windows'
+// Chinese texts and live with the run.
+
+#include <string>
+#include <string_view>
+
+#include "common/language.h"
+
+namespace dede {
+
+struct Dede2nuvokTexts {
+    std::string_view description;
+    std::string_view footer;
+    std::string_view migrate, verify, files, profile;  // the subcommands
+    std::string_view profile_file,
+        profile_with_files;  // the PROFILE argument of migrate and verify, of files
+    std::string_view fresh, dry_run, report;
+    std::string_view reload;  // --reload of a profile that reads a backup
+    std::string_view help_flag, version_flag;
+    std::string_view file_type, folder_type;  // the argument names in the help
+    std::string_view no_files_table;          // after "FILE: "
+    std::string_view see_help;                // after a usage error
+    // The help's layout: the usage line's words, then the groups' titles.
+    std::string_view usage, options, subcommand, required;
+    std::string_view positionals_group, options_group, subcommands_group;
+    Language language;
+};
+
+const Dede2nuvokTexts& dede2nuvok_texts(Language language);
+
+// A usage error as the command-line parser words it, in `texts`' language
+// (the parser's own words where no rule matches).
+std::string usage_error_text(const Dede2nuvokTexts& texts, std::string_view parser_text);
+
+}  // namespace dede
