@@ -35,8 +35,16 @@ constexpr Wording kFaultWordings[] = {
     {"at most three fields", "最多三个字段"},
     {"\"{value}\" is not an address like \"http://www.example.com/path\"",
      "\"{value}\" 不是 \"http://www.example.com/path\" 这样的地址"},
+    {"not with backup", "不能与 backup 同时使用"},
+    {"must start with \"/\"", "必须以 \"/\" 开头"},
+    {"unknown token in \"{value}\"", "\"{value}\" 中有未知的占位符"},
+    {"may hold only letters, digits, - . _ ~ / and the tokens", "只能包含字母、数字、- . _ ~ / 和占位符"},
+    {"must not hold . or .. segments", "不能包含 . 或 .. 路径段"},
+    {"must hold {page}", "必须包含 {page}"},
+    {"\"{value}\" is not an address like \"https://www.example.com\"",
+     "\"{value}\" 不是 \"https://www.example.com\" 这样的地址"},
 };
-static_assert(std::size(kFaultWordings) == static_cast<std::size_t>(ProfileFault::not_an_address) + 1);
+static_assert(std::size(kFaultWordings) == static_cast<std::size_t>(ProfileFault::not_a_site_address) + 1);
 
 // In the order of ValueKind.
 constexpr Wording kKindWordings[] = {

@@ -32,6 +32,13 @@ enum class ProfileFault {
     expected_number,
     too_many_fields,
     not_an_address,  // the address in `value`
+    not_with_backup,
+    template_start,
+    template_token,  // the template in `value`
+    template_chars,
+    template_dots,
+    template_page,
+    not_a_site_address,  // the address in `value`
 };
 
 // The kinds of value that a wrong type names.

@@ -240,13 +240,13 @@ private:
             source.backup = std::move(*backup);
             for (std::string_view key : kServerOnlyKeys) {
                 if (const toml::node* node = table.find(key))
-                    refuse(line_of(node->source()), table.key_of(key), "not with backup");
+                    refuse(line_of(node->source()), table.key_of(key), ProfileFault::not_with_backup);
             }
             source.login.database = kBackupDatabase;
             read_string(table, "database", source.login.database);
             if (!is_sql_name(source.login.database))
                 refuse(line_of(table.find("database")->source()), table.key_of("database"),
-                       "may hold only letters, digits and _");
+                       ProfileFault::not_sql_name);
         } else {
             read_login(table, source.login);
             read_required_string(table, "database", source.login.database);
@@ -423,8 +423,10 @@ private:
         read_string(table, key, out);
         const toml::node* node = table.find(key);
         if (!node) return;
-        const auto wrong = [&](std::string why) { refuse(line_of(node->source()), table.key_of(key), why); };
-        if (out.empty() || out.front() != '/') wrong("must start with \"/\"");
+        const auto wrong = [&](ProfileFault fault, std::string value = {}) {
+            refuse(line_of(node->source()), table.key_of(key), fault, std::move(value));
+        };
+        if (out.empty() || out.front() != '/') wrong(ProfileFault::template_start);
         for (std::size_t at = 0; at < out.size(); ++at) {
             const char c = out[at];
             if (c == '{') {
@@ -434,15 +436,15 @@ private:
                 if (end == std::string::npos ||
                     std::find(kUrlTokens.begin(), kUrlTokens.end(), token) == kUrlTokens.end() ||
                     (token == "page" && !with_page))
-                    wrong("unknown token in \"" + out + "\"");
+                    wrong(ProfileFault::template_token, out);
                 at = end;
             } else if (!is_template_char(c)) {
-                wrong("may hold only letters, digits, - . _ ~ / and the tokens");
+                wrong(ProfileFault::template_chars);
             }
         }
         if (out.find("/../") != std::string::npos || out.find("/./") != std::string::npos ||
             out.ends_with("/.."))
-            wrong("must not hold . or .. segments");
+            wrong(ProfileFault::template_dots);
     }
 
     static bool is_template_char(char c) {
@@ -457,7 +459,8 @@ private:
         read_template(table, "category", urls.category, false);
         read_template(table, "list_page", urls.list_page, true);
         if (urls.list_page.find("{page}") == std::string::npos)
-            refuse(line_of(table.find("list_page")->source()), table.key_of("list_page"), "must hold {page}");
+            refuse(line_of(table.find("list_page")->source()), table.key_of("list_page"),
+                   ProfileFault::template_page);
         read_string(table, "new_site", urls.new_site);
         if (!urls.new_site.empty()) {
             while (urls.new_site.ends_with('/')) urls.new_site.pop_back();
@@ -467,7 +470,7 @@ private:
                 !std::all_of(rest.begin(), rest.end(),
                              [](char c) { return is_template_char(c) || c == ':'; }))
                 refuse(line_of(table.find("new_site")->source()), table.key_of("new_site"),
-                       "\"" + urls.new_site + "\" is not an address like \"https://www.example.com\"");
+                       ProfileFault::not_a_site_address, urls.new_site);
         }
         return urls;
     }
