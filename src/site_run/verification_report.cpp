@@ -80,12 +80,13 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
     remove_partial_files(folder);
     const std::filesystem::path html = folder / "dede2nuvok-report.html";
     std::string why;
-    const bool written = write_file_safely(html, html_page(profile, verification), why) &&
-                         write_file_safely(folder / "dede2nuvok-report.csv", csv_text(verification), why) &&
-                         (!verification.files || write_file_safely(folder / "dede2nuvok-files.csv",
-                                                                   files_csv(*verification.files), why)) &&
-                         (!verification.urls || !verification.urls->error.empty() ||
-                          write_redirect_files(verification.urls->plan, verification.urls->new_site, folder));
+    const bool written =
+        write_file_safely(html, html_page(profile, verification), why) &&
+        write_file_safely(folder / "dede2nuvok-report.csv", csv_text(verification), why) &&
+        (!verification.files ||
+         write_file_safely(folder / "dede2nuvok-files.csv", files_csv(*verification.files), why)) &&
+        (!verification.urls || !verification.urls->error.empty() ||
+         write_redirect_files(verification.urls->plan, verification.urls->new_site, folder, why));
     if (!written) {
         error = "无法写入核对报告：" + folder.string() + "\n" + why;
         return {};

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/csv.h"
-#include "common/file_bytes.h"
+#include "common/safe_file.h"
 #include "site_urls/url_text.h"
 
 namespace dede::site_migration {
@@ -114,12 +114,13 @@ std::string redirect_csv(const UrlPlan& plan, std::string_view new_site) {
     return text;
 }
 
-bool write_redirect_files(const UrlPlan& plan, std::string_view new_site,
-                          const std::filesystem::path& folder) {
-    return write_file_bytes((folder / kNginxRedirectsFile).string(), nginx_redirects(plan, new_site)) &&
-           write_file_bytes((folder / kApacheRedirectsFile).string(), apache_redirects(plan, new_site)) &&
-           write_file_bytes((folder / kRedirectListFile).string(), redirect_list(plan, new_site)) &&
-           write_file_bytes((folder / kRedirectCsvFile).string(), redirect_csv(plan, new_site));
+bool write_redirect_files(const UrlPlan& plan, std::string_view new_site, const std::filesystem::path& folder,
+                          std::string& error) {
+    // As the report beside them: never through a link planted at their names.
+    return write_file_safely(folder / kNginxRedirectsFile, nginx_redirects(plan, new_site), error) &&
+           write_file_safely(folder / kApacheRedirectsFile, apache_redirects(plan, new_site), error) &&
+           write_file_safely(folder / kRedirectListFile, redirect_list(plan, new_site), error) &&
+           write_file_safely(folder / kRedirectCsvFile, redirect_csv(plan, new_site), error);
 }
 
 }  // namespace dede::site_migration

@@ -75,7 +75,8 @@ std::vector<Pair> pairs_of(const UrlPlan& plan) {
 
 void expect_redirects(WebServerKind kind, const UrlPlan& plan, std::size_t at_least) {
     ScratchFolder folder;
-    ASSERT_TRUE(write_redirect_files(plan, kNewSite, folder.path()));
+    std::string error;
+    ASSERT_TRUE(write_redirect_files(plan, kNewSite, folder.path(), error)) << error;
     const auto file = folder.file(kind == WebServerKind::nginx ? kNginxRedirectsFile : kApacheRedirectsFile);
     std::string check;
     EXPECT_EQ(WebServer::check(kind, file, check), 0) << check;
