@@ -2,10 +2,11 @@
 //   dede2nuvok migrate PROFILE [--fresh] [--dry-run] [--report DIR] [--reload]
 //   dede2nuvok verify PROFILE [--report DIR] [--reload]
 //   dede2nuvok files PROFILE [--report DIR] [--reload]
+//   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE]
 //   dede2nuvok profile
-// Exit status: 0 every listed item (for `files`: every file) is in the
-// target; 1 some are missing or the run stopped; 2 usage and profile errors
-// (a backup that is not one included).
+// Exit status: 0 every listed item (for `files`: every file; for `urls
+// --check`: every new address answers 200) is in the target; 1 some are missing or the run stopped; 2 usage
+// and profile errors (a backup that is not one included).
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "apps/dede2nuvok_texts.h"
@@ -25,6 +27,7 @@
 #include "site_run/backup_serving.h"
 #include "site_run/files_command.h"
 #include "site_run/site_run.h"
+#include "site_run/urls_command.h"
 #include "terminal_progress.h"
 
 namespace {
@@ -125,6 +128,29 @@ std::filesystem::path report_folder_of(const SiteProfile& profile, const std::st
     return folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder);
 }
 
+// One step alone on a target migrated before (`files`, `urls`): its log
+// beside the report, its progress, then the verification and the report.
+// Complete when the run completed and `whole` finds the step's part whole.
+int run_alone(const SiteProfile& profile, const std::string& folder,
+              const std::function<RunResult(const ProgressCallback&, dede::ExecutionLog&)>& run,
+              const std::function<bool(const RunResult&)>& whole) {
+    const std::filesystem::path report_folder = report_folder_of(profile, folder);
+    dede::ExecutionLog log;
+    LogFile log_file(log, report_folder);
+    if (!log_file.ok()) return kIncomplete;
+    ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+    const RunResult result = run(std::ref(printer), log);
+    const bool logged = log_file.close();
+    if (result.outcome == RunOutcome::refused) {
+        std::cerr << "dede2nuvok: " << result.message << "\n";
+        return kIncomplete;
+    }
+    if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
+    const bool reported = report(profile, verify_site(profile, &result), report_folder.string());
+    return result.outcome == RunOutcome::completed && whole(result) && logged && reported ? kComplete
+                                                                                          : kIncomplete;
+}
+
 int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder, bool reload,
             const dede::Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
@@ -174,22 +200,48 @@ int files(const std::string& file, const std::string& folder, bool reload,
     const Served served = serve(*profile, reload, status);
     if (status != kComplete) return status;
     std::signal(SIGINT, on_interrupt);
-    const std::filesystem::path report_folder = report_folder_of(*profile, folder);
+    return run_alone(
+        *profile, folder,
+        [&](const ProgressCallback& progress, dede::ExecutionLog& log) {
+            return run_files_only(*profile, g_stop, progress, log);
+        },
+        [](const RunResult& result) { return result.files && result.files->complete(); });
+}
+
+// Every new address asked of the running site; the ones that fail printed.
+int check_urls(const SiteProfile& profile, const std::string& base) {
     dede::ExecutionLog log;
-    LogFile log_file(log, report_folder);
-    if (!log_file.ok()) return kIncomplete;
-    ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
-    const RunResult result = run_files_only(*profile, g_stop, std::ref(printer), log);
-    const bool logged = log_file.close();
-    if (result.outcome == RunOutcome::refused) {
-        std::cerr << "dede2nuvok: " << result.message << "\n";
+    const UrlsCheckResult result = check_site_urls(profile, base, g_stop, log);
+    if (!result.error.empty()) {
+        std::cerr << "dede2nuvok: " << result.error << "\n";
         return kIncomplete;
     }
-    if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
-    const bool reported = report(*profile, verify_site(*profile, &result), report_folder.string());
-    const bool all_there = result.files && result.files->complete();
-    return result.outcome == RunOutcome::completed && all_there && logged && reported ? kComplete
-                                                                                      : kIncomplete;
+    for (const FailedAddress& failed : result.check.failed)
+        std::cout << failed.status << " " << failed.address
+                  << (failed.error.empty() ? "" : "（" + failed.error + "）") << "\n";
+    std::cout << "检查新地址 " << result.check.checked << " 个，未返回 200 的 " << result.check.failed.size()
+              << " 个。\n";
+    return result.check.finished && result.check.failed.empty() ? kComplete : kIncomplete;
+}
+
+int urls(const std::string& file, const std::string& folder, bool reload, const std::string& check_base,
+         const dede::Dede2nuvokTexts& texts) {
+    auto profile = read_profile(file, texts);
+    if (!profile) return kUsage;
+    int status = kComplete;
+    const Served served = serve(*profile, reload, status);
+    if (status != kComplete) return status;
+    std::signal(SIGINT, on_interrupt);
+    if (!check_base.empty()) return check_urls(*profile, check_base);
+    return run_alone(
+        *profile, folder,
+        [&](const ProgressCallback& progress, dede::ExecutionLog& log) {
+            return run_urls_only(*profile, g_stop, progress, log);
+        },
+        [](const RunResult& result) {
+            return result.urls && result.urls->finished && result.urls->error.empty() &&
+                   result.urls->bodies_failed == 0;
+        });
 }
 
 int verify(const std::string& file, const std::string& folder, bool reload,
@@ -304,6 +356,15 @@ int main(int argc, char** argv) {
         ->type_name(file_type);
     add_report(files_command);
 
+    std::string check_base;
+    CLI::App* urls_command = add_subcommand("urls", texts.urls);
+    urls_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
+        ->required()
+        ->type_name(file_type);
+    add_report(urls_command);
+    urls_command->add_option("--check", check_base, std::string(texts.check))
+        ->type_name(std::string(texts.address_type));
+
     CLI::App* profile_command = add_subcommand("profile", texts.profile);
 
     try {
@@ -315,6 +376,7 @@ int main(int argc, char** argv) {
     if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder, reload, texts);
     if (*verify_command) return verify(profile_file, report_folder, reload, texts);
     if (*files_command) return files(profile_file, report_folder, reload, texts);
+    if (*urls_command) return urls(profile_file, report_folder, reload, check_base, texts);
     if (*profile_command) {
         std::cout << example_site_profile();
         return kComplete;

@@ -9,14 +9,16 @@ constexpr Dede2nuvokTexts kEnglish{
     "dede2nuvok: moves a whole DedeCMS site into NuvokCMS in one step",
     "The passwords may come from the environment variables DEDE2NUVOK_SOURCE_PASSWORD and\n"
     "DEDE2NUVOK_TARGET_PASSWORD, which win over the profile's.\n"
-    "Exit status: 0 every item to migrate (files: every file) is in NuvokCMS; 1 some items\n"
-    "or files are missing, the run was stopped, or the report or the log could not be\n"
-    "written; 2 a usage or profile error.",
+    "Exit status: 0 every item to migrate (files: every file) is in NuvokCMS (urls --check:\n"
+    "every new address answers 200); 1 some items, files or addresses are missing, the run\n"
+    "was stopped, or the report or the log could not be written; 2 a usage or profile error.",
     "migrate the whole site the profile describes (with the site's files when it has a "
     "[files] table), then verify it",
     "verify only: list the items that did not arrive, with their reasons",
     "the site's files only: copy or download the files that the migrated rows name, and "
     "make the old site's addresses root-relative",
+    "the old addresses only, on a target migrated before: rewrite the links inside the bodies "
+    "and write the redirect files beside the report (the profile's [urls], or the defaults)",
     "print a commented example site profile",
     "the site profile (TOML)",
     "the site profile (TOML, with a [files] table)",
@@ -24,10 +26,13 @@ constexpr Dede2nuvokTexts kEnglish{
     "connect and count only; write nothing",
     "the folder of the verification report (by default beside the target)",
     "load the profile's backup again even when it is in the cache",
+    "write nothing: ask the running new site at BASE (http://host:port) for every new address "
+    "and list those that do not answer 200",
     "print this help and exit",
     "print the version and exit",
     "FILE",
     "DIR",
+    "BASE",
     "files: the profile has no [files] table",
     "Run dede2nuvok --help for the usage.",
     "Usage",
@@ -43,12 +48,15 @@ constexpr Dede2nuvokTexts kEnglish{
 constexpr Dede2nuvokTexts kChinese{
     "dede2nuvok：把整个织梦（DedeCMS）网站一步迁移到NUVOKCMS",
     "密码可由环境变量 DEDE2NUVOK_SOURCE_PASSWORD 和 DEDE2NUVOK_TARGET_PASSWORD 给出（优先于配置文件）。\n"
-    "退出状态：0 所有应迁移的内容（files：所有文件）都已在NUVOKCMS中；1 "
-    "有内容或文件未迁移、迁移被停止，或报告、日志无法写入；"
+    "退出状态：0 所有应迁移的内容（files：所有文件）都已在NUVOKCMS中（urls --check：每个新地址都返回 "
+    "200）；1 "
+    "有内容、文件或地址缺失、迁移被停止，或报告、日志无法写入；"
     "2 用法或配置错误。",
     "按站点配置迁移整个网站（有 [files] 表时连同网站文件），然后核对",
     "只核对：列出没有迁移过去的内容及原因",
     "只处理网站文件：按已迁移的数据复制或下载文件，并把旧网址改为站内地址",
+    "只处理旧网址（目标已迁移过）：改写正文中的站内链接，并在报告旁写出跳转规则（用配置的 "
+    "[urls]，没有则用默认值）",
     "打印带注释的站点配置示例",
     "站点配置（TOML）",
     "站点配置（TOML，需有 [files] 表）",
@@ -56,10 +64,12 @@ constexpr Dede2nuvokTexts kChinese{
     "只连接并统计，不写入",
     "核对报告的目录（默认在目标旁边）",
     "配置的 backup 即使已在缓存中也重新载入",
+    "不写入：向运行中的新网站 BASE（http://主机:端口）请求每个新地址，列出没有返回 200 的",
     "打印此帮助后退出",
     "打印版本后退出",
     "文件",
     "目录",
+    "网址",
     "files：配置中没有 [files] 表",
     "运行 dede2nuvok --help 查看用法。",
     "用法",
@@ -80,7 +90,7 @@ struct UsageErrorRule {
 };
 
 constexpr UsageErrorRule kUsageErrorRules[] = {
-    {"A subcommand is required", "缺少子命令：migrate、verify、files 或 profile"},
+    {"A subcommand is required", "缺少子命令：migrate、verify、files、urls 或 profile"},
     {"(.+) is required", "缺少 $1"},
     {"The following arguments? (?:was|were) not expected: (.*)", "多余的参数：$1"},
     {"(.+): \\d+ required .* missing", "$1 缺少取值"},

@@ -14,15 +14,16 @@ namespace dede {
 struct Dede2nuvokTexts {
     std::string_view description;
     std::string_view footer;
-    std::string_view migrate, verify, files, profile;  // the subcommands
+    std::string_view migrate, verify, files, urls, profile;  // the subcommands
     std::string_view profile_file,
         profile_with_files;  // the PROFILE argument of migrate and verify, of files
     std::string_view fresh, dry_run, report;
     std::string_view reload;  // --reload of a profile that reads a backup
+    std::string_view check;   // --check BASE of urls
     std::string_view help_flag, version_flag;
-    std::string_view file_type, folder_type;  // the argument names in the help
-    std::string_view no_files_table;          // after "FILE: "
-    std::string_view see_help;                // after a usage error
+    std::string_view file_type, folder_type, address_type;  // the argument names in the help
+    std::string_view no_files_table;                        // after "FILE: "
+    std::string_view see_help;                              // after a usage error
     // The help's layout: the usage line's words, then the groups' titles.
     std::string_view usage, options, subcommand, required;
     std::string_view positionals_group, options_group, subcommands_group;

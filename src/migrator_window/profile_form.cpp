@@ -18,6 +18,10 @@ using site_migration::FilesProfile;
 using site_migration::MysqlLogin;
 using site_migration::SiteProfile;
 using site_migration::TargetKind;
+using site_migration::UrlsProfile;
+
+// The name the boxes' profile goes by in a fault's wording.
+constexpr std::string_view kUrlBoxesName = "整站迁移";
 
 // The boxes of a MySQL login, on page 1 (DedeCMS) or page 2 (NuvokCMS).
 struct LoginBoxes {
@@ -136,6 +140,40 @@ void fill_files(WidgetForm& form, const std::optional<FilesProfile>& files) {
     form.set_checked(kDownload, files && files->download);
 }
 
+std::string trimmed_box(const Form& form, std::string_view box) {
+    const std::string text = fold_full_width(form.text(box));
+    const std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) return {};
+    return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+// [urls] from the boxes while the tick is on; an empty box takes the default.
+std::optional<UrlsProfile> read_urls(const Form& form) {
+    if (!form.is_checked(kMakeRedirects)) return std::nullopt;
+    UrlsProfile urls;
+    for (auto [box, value] : {std::pair{kContentUrl, &urls.content}, std::pair{kCategoryUrl, &urls.category},
+                              std::pair{kListPageUrl, &urls.list_page}, std::pair{kNewSite, &urls.new_site}})
+        if (std::string text = trimmed_box(form, box); !text.empty()) *value = std::move(text);
+    return urls;
+}
+
+// Why the profile's templates cannot be used: the profile file's own
+// checks, for the boxes; empty when they can.
+std::string urls_refusal(const SiteProfile& profile) {
+    const auto no_environment = [](std::string_view) { return std::optional<std::string>(); };
+    const auto parsed =
+        site_migration::parse_site_profile(render_site_profile(profile, true), kUrlBoxesName, no_environment);
+    const auto* error = std::get_if<site_migration::ProfileError>(&parsed);
+    if (!error) return {};
+    SiteProfile without = profile;
+    without.urls.reset();
+    // A fault elsewhere is not the templates' to tell.
+    if (!std::holds_alternative<SiteProfile>(site_migration::parse_site_profile(
+            render_site_profile(without, true), kUrlBoxesName, no_environment)))
+        return {};
+    return error->text(Language::chinese);
+}
+
 std::optional<long long> read_id(std::string_view text) {
     const std::string folded = fold_full_width(text);
     std::size_t begin = folded.find_first_not_of(' ');
@@ -212,7 +250,19 @@ std::variant<SiteProfile, std::string> read_profile(const Form& form, TargetKind
     auto files = read_files(form);
     if (auto* problem = std::get_if<std::string>(&files)) return std::move(*problem);
     profile.files = std::get<std::optional<FilesProfile>>(std::move(files));
+    profile.urls = read_urls(form);
+    if (profile.urls)
+        if (std::string problem = urls_refusal(profile); !problem.empty()) return problem;
     return profile;
+}
+
+void fill_urls(WidgetForm& form, const std::optional<UrlsProfile>& urls) {
+    const UrlsProfile shown = urls.value_or(UrlsProfile{});
+    form.set_checked(kMakeRedirects, urls.has_value());
+    form.set_text(kContentUrl, shown.content);
+    form.set_text(kCategoryUrl, shown.category);
+    form.set_text(kListPageUrl, shown.list_page);
+    form.set_text(kNewSite, shown.new_site);
 }
 
 void fill_form(WidgetForm& form, const SiteProfile& profile) {
@@ -237,6 +287,7 @@ void fill_form(WidgetForm& form, const SiteProfile& profile) {
     form.set_text(kCategoryMap, category_map_text(profile.category_map));
     fill_custom_model(form, profile.custom_models.empty() ? nullptr : &profile.custom_models.front());
     fill_files(form, profile.files);
+    fill_urls(form, profile.urls);
 }
 
 }  // namespace dede::site_page

@@ -27,6 +27,10 @@ std::variant<site_migration::SiteProfile, std::string> read_profile(const Form& 
 // out (saved without "保存密码") keeps the box's text.
 void fill_form(WidgetForm& form, const site_migration::SiteProfile& profile);
 
+// The old-address boxes: the tick and the templates of `urls`, the
+// defaults' when it is none.
+void fill_urls(WidgetForm& form, const std::optional<site_migration::UrlsProfile>& urls);
+
 // The category map box: "2=12,3=13", DedeCMS id = NuvokCMS code.
 std::string category_map_text(const std::map<long long, long long>& map);
 std::optional<std::map<long long, long long>> parse_category_map(std::string_view text);

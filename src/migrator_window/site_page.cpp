@@ -65,6 +65,7 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
     bind(kChooseNuvokRoot, &SiteMigrationPage::choose_nuvok_root);
 
     for (const PartBox& box : part_boxes()) form_.set_checked(box.name, true);
+    fill_urls(form_, std::nullopt);
     if (auto* note = qobject_cast<QLabel*>(form_.find_control(kNote)))
         note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* bar = qobject_cast<QProgressBar*>(form_.find_control(kProgressBar));

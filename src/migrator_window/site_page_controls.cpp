@@ -55,7 +55,17 @@ constexpr std::array kFixedControls = {
                 "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。"
                 "填了NUVOKCMS网站根目录时，网站文件随数据复制（或从旧网址下载），旧网址改为站内地址；"
                 "旧网址用逗号分隔，空则用织梦的站点根网址。",
-                {1034, 6, 336, 226}},
+                {1034, 6, 336, 128}},
+};
+
+// The old addresses, a group of its own under the note: the tick and the
+// [urls] templates, empty boxes taking the defaults.
+constexpr std::array kUrlControls = {
+    ControlSpec{Kind::CheckBox, kMakeRedirects, kMakeRedirects, {1034, 138, 108, kRow}},
+    ControlSpec{Kind::Edit, kNewSite, "", {1200, 138, 170, kRow}, "新网站：", 54},
+    ControlSpec{Kind::Edit, kContentUrl, "", {1070, 170, 130, kRow}, "内容：", 36},
+    ControlSpec{Kind::Edit, kCategoryUrl, "", {1240, 170, 130, kRow}, "分类：", 36},
+    ControlSpec{Kind::Edit, kListPageUrl, "", {1082, 202, 288, kRow}, "列表页：", 48},
 };
 
 }  // namespace
@@ -72,6 +82,7 @@ std::span<const PartBox> part_boxes() {
 std::span<const ControlSpec> controls() {
     static const std::vector<ControlSpec> all = [] {
         std::vector<ControlSpec> specs(kFixedControls.begin(), kFixedControls.end());
+        specs.insert(specs.end(), kUrlControls.begin(), kUrlControls.end());
         int x = kPartsLeft;
         for (const PartPlace& part : kParts) {
             specs.push_back({Kind::CheckBox, part.box.name, part.box.name, {x, 6, part.width, kRow}});

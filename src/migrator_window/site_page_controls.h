@@ -33,6 +33,12 @@ inline constexpr std::string_view kChooseNuvokRoot = "选择NUVOKCMS网站根目
 inline constexpr std::string_view kDownload = "下载缺失文件";
 inline constexpr std::string_view kOldAddresses = "旧网址";
 inline constexpr std::string_view kChooseCaption = "选择…";
+// The old addresses ([urls] of the profile): the tick makes the table.
+inline constexpr std::string_view kMakeRedirects = "生成跳转规则";
+inline constexpr std::string_view kContentUrl = "内容网址模板";
+inline constexpr std::string_view kCategoryUrl = "分类网址模板";
+inline constexpr std::string_view kListPageUrl = "列表页网址模板";
+inline constexpr std::string_view kNewSite = "新网站网址";
 
 // The check box of each part of the run; its caption is its name.
 struct PartBox {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <memory>
+#include <span>
 
 namespace dede::site_migration {
 
@@ -162,6 +164,12 @@ std::optional<std::string> OldAddresses::download_url(std::string_view root_rela
     return site.scheme + "://" + site.host + site.path + std::string(root_relative);
 }
 
+OldAddresses OldAddresses::hosts_only() const {
+    OldAddresses hosts({});
+    for (const Site& site : sites_) hosts.sites_.push_back({site.scheme, site.host, {}});
+    return hosts;
+}
+
 bool names_file(std::string_view address) {
     // Of an absolute address only the path counts ("http://a.com" is no file).
     if (const auto split = split_url(address)) address.remove_prefix(split->path_start);
@@ -235,49 +243,90 @@ void AddressScan::add(const ClassifiedAddress& address) {
     }
 }
 
-AddressScan scan_body(std::string_view body, const OldAddresses& old_addresses) {
-    AddressScan scan;
+namespace {
+
+// The value of one attribute as written, with the text that replaces it.
+struct AttributeValue {
+    std::string_view raw;  // between the quotes, when quoted; it points into the body
+    bool quoted = false;
+    std::string_view decoded;
+};
+
+// Every `names` attribute of an HTML body, read with an HTML parser: `edit`
+// gives the text that replaces an attribute's raw value, or nothing to keep
+// it. Only those values change, every other byte stays.
+std::string edit_attributes(std::string_view body, std::span<const std::string_view> names,
+                            const std::function<std::optional<std::string>(const AttributeValue&)>& edit) {
     std::vector<Edit> edits;
     const ParsedHtml parsed = parse_html(body);
     const char* const begin = body.data();
     for_each_element(parsed->root, [&](const GumboElement& element) {
         for (unsigned int i = 0; i < element.attributes.length; ++i) {
             const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-            const std::string_view name = attribute->name;
-            if (std::find(kAddressAttributes.begin(), kAddressAttributes.end(), name) ==
-                kAddressAttributes.end())
+            if (std::find(names.begin(), names.end(), std::string_view(attribute->name)) == names.end())
                 continue;
-            const ClassifiedAddress address = classify_address(attribute->value, old_addresses);
-            scan.add(address);
-            if (address.old_prefix == 0) continue;
-            // The value as written, quotes included; it points into `body`.
+            // The value as written, quotes included; it points into `body`, but
+            // for a value the parser made up.
             const GumboStringPiece& original = attribute->original_value;
-            if (original.length == 0 || original.data < begin ||
-                original.data + original.length > begin + body.size())
-                continue;
-            std::string_view raw(original.data, original.length);
-            const bool quoted = raw.size() >= 2 && (raw[0] == '"' || raw[0] == '\'') && raw.back() == raw[0];
-            if (quoted) raw = raw.substr(1, raw.size() - 2);
-            std::string text;
-            if (const auto rest = raw_rest(raw, attribute->value, address)) {
-                text = *rest;
-            } else {
-                text = escape_attribute(address.address);
-                if (!quoted) text = "\"" + text + "\"";
+            const bool inside = original.length > 0 && original.data >= begin &&
+                                original.data + original.length <= begin + body.size();
+            AttributeValue value{{}, false, attribute->value};
+            if (inside) {
+                value.raw = std::string_view(original.data, original.length);
+                value.quoted = value.raw.size() >= 2 && (value.raw[0] == '"' || value.raw[0] == '\'') &&
+                               value.raw.back() == value.raw[0];
+                if (value.quoted) value.raw = value.raw.substr(1, value.raw.size() - 2);
             }
-            edits.push_back({static_cast<std::size_t>(raw.data() - begin), raw.size(), std::move(text)});
+            std::optional<std::string> text = edit(value);
+            if (!text || !inside) continue;
+            edits.push_back(
+                {static_cast<std::size_t>(value.raw.data() - begin), value.raw.size(), std::move(*text)});
         }
     });
     // The parser may move elements (tables, misnested tags): apply in the text's order.
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.offset < b.offset; });
+    std::string out;
     std::size_t done = 0;
     for (const Edit& edit : edits) {
         if (edit.offset < done) continue;  // two attributes never share bytes; guard anyway
-        scan.text.append(body.substr(done, edit.offset - done)).append(edit.text);
+        out.append(body.substr(done, edit.offset - done)).append(edit.text);
         done = edit.offset + edit.length;
     }
-    scan.text.append(body.substr(done));
+    return out.append(body.substr(done));
+}
+
+// A new address in place of an attribute's value, quoted when the value was not.
+std::string written_value(std::string_view address, bool quoted) {
+    const std::string text = escape_attribute(address);
+    return quoted ? text : "\"" + text + "\"";
+}
+
+}  // namespace
+
+AddressScan scan_body(std::string_view body, const OldAddresses& old_addresses) {
+    AddressScan scan;
+    scan.text = edit_attributes(body, kAddressAttributes, [&](const AttributeValue& value) {
+        const ClassifiedAddress address = classify_address(value.decoded, old_addresses);
+        scan.add(address);
+        std::optional<std::string> text;
+        if (address.old_prefix == 0) return text;
+        if (const auto rest = raw_rest(value.raw, value.decoded, address))
+            text = std::string(*rest);
+        else
+            text = written_value(address.address, value.quoted);
+        return text;
+    });
     return scan;
+}
+
+std::string rewrite_links(std::string_view body,
+                          const std::function<std::optional<std::string>(std::string_view)>& new_address) {
+    static constexpr std::array<std::string_view, 1> kLinks = {"href"};
+    return edit_attributes(body, kLinks, [&](const AttributeValue& value) {
+        std::optional<std::string> address = new_address(value.decoded);
+        if (address) address = written_value(*address, value.quoted);
+        return address;
+    });
 }
 
 AddressScan scan_field(std::string_view value, const OldAddresses& old_addresses) {

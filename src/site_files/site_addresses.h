@@ -3,6 +3,7 @@
 // are on the old site (and become root-relative), which belong to other sites.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ public:
     // Where a root-relative address ("/uploads/a.jpg") is downloaded from:
     // the first old address followed by it. Nullopt when there is none.
     std::optional<std::string> download_url(std::string_view root_relative) const;
+
+    // The same hosts without their paths: what follows a match is then the
+    // whole root-relative address.
+    OldAddresses hosts_only() const;
 
 private:
     struct Site {
@@ -75,6 +80,12 @@ struct AddressScan {
 // Every src, href and poster attribute of an HTML body, read with an HTML
 // parser; only the rewritten attribute values change, every other byte stays.
 AddressScan scan_body(std::string_view body, const OldAddresses& old_addresses);
+
+// Every href of an HTML body, read with an HTML parser: `new_address` gets
+// the value as a browser reads it and gives the address that replaces it,
+// or nothing to leave it. Only those values change, every other byte stays.
+std::string rewrite_links(std::string_view body,
+                          const std::function<std::optional<std::string>(std::string_view)>& new_address);
 
 // A field that holds one address (thumbnail, enclosure, category picture).
 AddressScan scan_field(std::string_view value, const OldAddresses& old_addresses);

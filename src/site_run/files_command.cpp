@@ -173,17 +173,12 @@ private:
 RunResult run_files_only(const SiteProfile& profile, const std::atomic<bool>& stop,
                          const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
     RunResult result;
-    std::string refusal = profile_refusal(profile);
-    if (refusal.empty() && !profile.files) refusal = kNoFilesTable;
-    if (!refusal.empty()) {
+    std::string refusal = profile.files ? std::string() : std::string(kNoFilesTable);
+    std::unique_ptr<TargetWriter> target;
+    if (refusal.empty()) target = open_target(profile, log, refusal);
+    if (!target) {
         result.outcome = RunOutcome::refused;
         result.message = std::move(refusal);
-        return result;
-    }
-    std::unique_ptr<TargetWriter> target = make_target_writer(profile.target, log);
-    if (!target->open()) {
-        result.outcome = RunOutcome::refused;
-        result.message = target->error();
         return result;
     }
     SourceReader source(source_settings(profile.source));

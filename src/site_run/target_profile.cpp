@@ -1,6 +1,7 @@
 #include "site_run/target_profile.h"
 
 #include "mysql_target/site_writer.h"
+#include "site_run/run_steps.h"
 #include "sqlite_target/site_writer.h"
 
 namespace dede::site_migration {
@@ -32,6 +33,16 @@ std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target, Ex
     if (target.kind == TargetKind::sqlite)
         return std::make_unique<sqlite_target::SiteWriter>(target.file, log);
     return std::make_unique<mysql_target::SiteWriter>(mysql_target_settings(target), log);
+}
+
+std::unique_ptr<TargetWriter> open_target(const SiteProfile& profile, ExecutionLog& log,
+                                          std::string& refusal) {
+    refusal = profile_refusal(profile);
+    if (!refusal.empty()) return nullptr;
+    std::unique_ptr<TargetWriter> target = make_target_writer(profile.target, log);
+    if (target->open()) return target;
+    refusal = target->error();
+    return nullptr;
 }
 
 }  // namespace dede::site_migration

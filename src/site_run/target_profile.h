@@ -19,4 +19,9 @@ SourceSettings mysql_target_settings(const TargetProfile& target);
 // The writer of the profile's target kind, not yet open.
 std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target, ExecutionLog& log);
 
+// The profile's target, open, for a step that runs alone; nothing, with
+// `refusal` set, when the profile cannot run or the target cannot be opened.
+std::unique_ptr<TargetWriter> open_target(const SiteProfile& profile, ExecutionLog& log,
+                                          std::string& refusal);
+
 }  // namespace dede::site_migration

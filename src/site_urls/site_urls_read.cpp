@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/text.h"
+#include "site_urls/dede_rows.h"
 #include "site_urls/site_urls.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
@@ -21,6 +22,8 @@ std::optional<std::map<std::string, NuvokCategory>> nuvok_categories(TargetWrite
     return categories;
 }
 
+}  // namespace
+
 std::optional<std::vector<DedeCategory>> dede_categories(SourceReader& source, std::string_view prefix) {
     auto result =
         source.select("SELECT id, typedir, namerule, namerule2, isdefault, defaultname, ispart FROM " +
@@ -37,7 +40,21 @@ std::optional<std::vector<DedeCategory>> dede_categories(SourceReader& source, s
     return categories;
 }
 
-}  // namespace
+std::string dede_items_select(std::string_view prefix, std::string_view where, std::int64_t limit) {
+    return "SELECT id, typeid, senddate, filename, arcrank, ismake, money FROM " + std::string(prefix) +
+           "archives WHERE " + std::string(where) + " order by id" +
+           (limit > 0 ? " limit " + std::to_string(limit) : std::string());
+}
+
+DedeItem dede_item(const ResultSet& row) {
+    return {text_to_int(row.field_text("id")),
+            text_to_int(row.field_text("typeid")),
+            text_to_int(row.field_text("senddate")),
+            std::string(row.field_text("filename")),
+            static_cast<int>(text_to_int(row.field_text("arcrank"))),
+            static_cast<int>(text_to_int(row.field_text("ismake"))),
+            static_cast<int>(text_to_int(row.field_text("money")))};
+}
 
 DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix) {
     DedeSite site;
@@ -99,22 +116,14 @@ UrlsReport plan_site_urls(const SiteProfile& profile, SourceReader& source, Targ
         std::map<std::int64_t, NuvokItem> items;
         for (const auto& row : *rows)
             items[text_to_int(row.at(0))] = {text_to_int(row.at(0)), row.at(1), row.at(2)};
-        auto dede =
-            source.select("SELECT id, typeid, senddate, filename, arcrank, ismake, money FROM " + prefix +
-                          "archives WHERE id between " + std::to_string(items.begin()->first) + " and " +
-                          std::to_string(after) + " order by id");
+        auto dede = source.select(dede_items_select(
+            prefix, "id between " + std::to_string(items.begin()->first) + " and " + std::to_string(after)));
         if (!dede) {
             report.error = "无法读取织梦内容表：" + source.error();
             return report;
         }
         for (bool more = dede->first_row(); more; more = dede->next_row()) {
-            const DedeItem item{text_to_int(dede->field_text("id")),
-                                text_to_int(dede->field_text("typeid")),
-                                text_to_int(dede->field_text("senddate")),
-                                std::string(dede->field_text("filename")),
-                                static_cast<int>(text_to_int(dede->field_text("arcrank"))),
-                                static_cast<int>(text_to_int(dede->field_text("ismake"))),
-                                static_cast<int>(text_to_int(dede->field_text("money")))};
+            const DedeItem item = dede_item(*dede);
             const auto nuvok_item = items.find(item.id);
             const auto category = migrated.find(item.category);
             if (nuvok_item == items.end() || category == migrated.end()) continue;

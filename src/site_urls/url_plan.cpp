@@ -93,8 +93,9 @@ void UrlPlanner::add_category(const DedeCategory& category, const NuvokCategory&
     const UrlTokens tokens{nuvok.code, sort, {}, nuvok.code, {}};
     const std::string target = expand_url_template(urls_.category, tokens);
     if (refuse(percent_decode(target), UrlKind::category, category.id)) return;
-    for (const std::string& path : category_addresses(category, site_).paths)
-        map(path, target, UrlKind::category, category.id);
+    const DedeAddresses old = category_addresses(category, site_);
+    if (!old.paths.empty()) plan_.category_pages[category.id] = old.paths.front();
+    for (const std::string& path : old.paths) map(path, target, UrlKind::category, category.id);
 
     const auto old_list = list_page_address(category, site_, std::string(1, kPageMark));
     if (!old_list || old_list->find(kPageMark) == std::string::npos) return;
@@ -135,12 +136,14 @@ void UrlPlanner::add_item(const DedeItem& item, const DedeCategory& category,
     if (!old.not_computable.empty())
         plan_.not_computable.push_back(
             {UrlKind::content, item.id, {}, "命名规则含 " + old.not_computable + "，数据库中没有它的值"});
+    if (!old.paths.empty()) plan_.item_pages[item.id] = old.paths.front();
     for (const std::string& path : old.paths) map(path, target, UrlKind::content, item.id);
 }
 
 UrlPlan UrlPlanner::finish() {
     for (auto& [old_path, redirect] : by_old_)
-        if (percent_decode(redirect.new_path) != old_path) plan_.redirects.push_back(std::move(redirect));
+        (percent_decode(redirect.new_path) != old_path ? plan_.redirects : plan_.same)
+            .push_back(std::move(redirect));
     by_old_.clear();
     return std::move(plan_);
 }

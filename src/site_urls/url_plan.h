@@ -52,11 +52,16 @@ struct UrlProblem {
 
 struct UrlPlan {
     std::vector<Redirect> redirects;  // in old-address order
+    std::vector<Redirect> same;       // old addresses that stay as they are, for the links inside the site
     std::vector<ListRule> list_rules;
     std::int64_t unchanged = 0;  // old addresses that stay as they are
     std::vector<UrlProblem> conflicts;
     std::vector<UrlProblem> not_computable;
     std::vector<UrlProblem> refused;  // addresses no redirect file can express
+    // The page each migrated item and category was served at (its static
+    // address, or else its dynamic one), by DedeCMS id: relative links in
+    // its body start there.
+    std::map<std::int64_t, std::string> item_pages, category_pages;
 
     std::int64_t redirected() const;  // exact redirects and list pages
 };

@@ -76,6 +76,10 @@ public:
         return status;
     }
 
+    // The folder it serves, and its address ("http://127.0.0.1:PORT").
+    std::filesystem::path www() const { return dir_ / "www"; }
+    std::string base() const { return "http://127.0.0.1:" + port_; }
+
     // A GET of a raw request target ("/plus/view.php?aid=1"), redirects not followed.
     HttpAnswer get(const std::string& target) const {
         HttpAnswer answer;

@@ -1,5 +1,6 @@
 // 网址: every old DedeCMS address of what the run moved, beside its new
-// NuvokCMS address; the redirect files follow the report.
+// NuvokCMS address, and the links inside the bodies rewritten to the new
+// ones; the redirect files follow the report.
 
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
@@ -23,6 +24,11 @@ Step addresses_step(StepRunner& runner) {
                 for (std::int64_t k = 0; k < plan.unchanged; ++k) tracker.add_already_there();
                 for (std::size_t k = 0; k < plan.conflicts.size() + plan.refused.size(); ++k)
                     tracker.add_failed();
+                // Then the links inside the bodies, to the addresses just planned.
+                if (report.finished && report.error.empty())
+                    report.finished =
+                        rewrite_site_links(report, c.profile, c.source, c.target, c.stop, c.batch_size) ||
+                        !report.error.empty();
                 // Unfinished only by a stop, which stopping() records.
                 return report.finished || !report.error.empty() || !runner.stopping();
             }};

@@ -1,0 +1,62 @@
+#include "site_run/urls_command.h"
+
+#include "site_run/run_steps.h"
+#include "site_run/step_tracker.h"
+#include "site_run/steps/steps.h"
+#include "site_run/target_profile.h"
+#include "source/site_queries.h"
+
+namespace dede::site_migration {
+
+RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
+                        const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
+    RunResult result;
+    SiteProfile profile = given;
+    if (!profile.urls) profile.urls.emplace();
+    std::string refusal;
+    std::unique_ptr<TargetWriter> target = open_target(profile, log, refusal);
+    if (!target) {
+        result.outcome = RunOutcome::refused;
+        result.message = std::move(refusal);
+        return result;
+    }
+    SourceReader source(source_settings(profile.source));
+    auto site = SiteCategories::read(source, profile);
+    if (!site) {
+        result.outcome = RunOutcome::refused;
+        result.message = "无法读取织梦分类表：" + source.error();
+        return result;
+    }
+    RunContext context{profile, source, *target, stop, progress, result, false, batch_size};
+    StepRunner runner(context, std::move(*site));
+    const Step step = addresses_step(runner);
+    StepTracker tracker(progress, 0, 1, {step.name, step.label, 0});
+    step.stream(tracker);
+    runner.settle_step();
+    result.steps.push_back(tracker.finish());
+    target->close();
+    return result;
+}
+
+UrlsCheckResult check_site_urls(const SiteProfile& profile, std::string_view base,
+                                const std::atomic<bool>& stop, ExecutionLog& log,
+                                const std::function<void(std::int64_t done, std::int64_t total)>& progress) {
+    UrlsCheckResult result;
+    std::unique_ptr<TargetWriter> target = open_target(profile, log, result.error);
+    if (!target) return result;
+    SourceReader source(source_settings(profile.source));
+    const UrlsReport report = plan_site_urls(profile, source, *target, stop);
+    target->close();
+    if (!report.error.empty()) {
+        result.error = report.error;
+        return result;
+    }
+    const std::vector<std::string> addresses = new_addresses(report.plan);
+    const auto total = static_cast<std::int64_t>(addresses.size());
+    result.check = check_addresses(addresses, base, stop, [&](std::int64_t done) {
+        if (progress) progress(done, total);
+    });
+    return result;
+}
+
+}  // namespace dede::site_migration

@@ -1,0 +1,160 @@
+// The links inside the target's bodies: rewritten where the plan maps them,
+// and looked up among what was not migrated where it does not.
+
+#include <deque>
+#include <map>
+
+#include "common/text.h"
+#include "site_files/file_addresses.h"
+#include "site_urls/dede_rows.h"
+#include "site_urls/site_links.h"
+#include "site_urls/site_urls.h"
+#include "source/site_queries.h"
+#include "source/sql_inputs.h"
+#include "target_rows/target_writer.h"
+
+namespace dede::site_migration {
+
+namespace {
+
+constexpr char kPageMark = '\x01';
+
+// The raw paths of links the plan does not map -> the bodies that hold them, once a link.
+using UnknownLinks = std::map<std::string, std::vector<std::int64_t>>;
+
+void add_left(UrlsReport& report, UnknownLinks& unknown, const std::string& path, UrlKind kind,
+              std::int64_t id) {
+    const auto found = unknown.find(path);
+    if (found == unknown.end()) return;
+    for (const std::int64_t body : found->second) report.links_left.push_back({body, path, kind, id});
+    unknown.erase(found);
+}
+
+// The old addresses of the categories and items that were not migrated,
+// among the links; false when the source did not answer.
+bool find_left_links(UrlsReport& report, UnknownLinks& unknown, const std::vector<DedeCategory>& categories,
+                     const DedeSite& site, SourceReader& source, std::string_view prefix,
+                     const std::atomic<bool>& stop, std::int64_t batch_size) {
+    std::map<std::int64_t, const DedeCategory*> by_id;
+    for (const DedeCategory& category : categories) {
+        by_id[category.id] = &category;
+        if (report.plan.category_pages.contains(category.id)) continue;
+        for (const std::string& path : category_addresses(category, site).paths)
+            add_left(report, unknown, path, UrlKind::category, category.id);
+        const auto list = list_page_address(category, site, std::string(1, kPageMark));
+        if (!list || list->find(kPageMark) == std::string::npos) continue;
+        const std::string before = list->substr(0, list->find(kPageMark));
+        const std::string after = list->substr(list->find(kPageMark) + 1);
+        for (auto it = unknown.lower_bound(before); it != unknown.end() && it->first.starts_with(before);) {
+            const std::string_view page = std::string_view(it->first).substr(before.size());
+            const auto next = std::next(it);
+            if (page.size() > after.size() && page.ends_with(after) &&
+                is_whole_number(page.substr(0, page.size() - after.size())))
+                add_left(report, unknown, it->first, UrlKind::list_page, category.id);
+            it = next;
+        }
+    }
+    DedeCategory unknown_category;
+    unknown_category.ispart = 2;  // an item of a category that is gone: only its dynamic addresses
+    for (std::int64_t after = 0; !unknown.empty();) {
+        if (stop) return true;
+        auto rows = source.select(dede_items_select(prefix, "id > " + std::to_string(after), batch_size));
+        if (!rows) {
+            report.error = "无法读取织梦内容表：" + source.error();
+            return false;
+        }
+        bool any = false;
+        for (bool more = rows->first_row(); more; more = rows->next_row()) {
+            any = true;
+            const DedeItem item = dede_item(*rows);
+            after = item.id;
+            if (report.plan.item_pages.contains(item.id)) continue;
+            const auto category = by_id.find(item.category);
+            for (const std::string& path :
+                 item_addresses(item, category == by_id.end() ? unknown_category : *category->second, site)
+                     .paths)
+                add_left(report, unknown, path, UrlKind::content, item.id);
+        }
+        if (!any) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool rewrite_site_links(UrlsReport& report, const SiteProfile& profile, SourceReader& source,
+                        TargetWriter& target, const std::atomic<bool>& stop, std::int64_t batch_size) {
+    const std::string& prefix = profile.source.prefix;
+    const auto categories = dede_categories(source, prefix);
+    if (!categories) {
+        report.error = "无法读取织梦分类表：" + source.error();
+        return false;
+    }
+    // A single page's row names its category by its NuvokCMS code.
+    std::map<std::string, std::int64_t> page_of_code;
+    for (const DedeCategory& category : *categories) {
+        if (category.ispart != 1) continue;
+        const auto code = profile.category_map.find(category.id);
+        page_of_code[std::to_string(code == profile.category_map.end() ? category.id : code->second)] =
+            category.id;
+    }
+    const DedeSite site = read_dede_site(source, prefix);
+    const SiteLinks links(report.plan, OldAddresses(old_site_addresses(profile.files.value_or(FilesProfile{}),
+                                                                       source, prefix)));
+    const auto page_of = [&](std::int64_t id, const std::string& code) -> std::string_view {
+        if (const auto item = report.plan.item_pages.find(id); item != report.plan.item_pages.end())
+            return item->second;
+        const auto category = page_of_code.find(code);
+        if (category == page_of_code.end()) return {};
+        const auto page = report.plan.category_pages.find(category->second);
+        return page == report.plan.category_pages.end() ? std::string_view() : page->second;
+    };
+
+    std::deque<std::int64_t> sent;  // links of each body written, until its outcome is final
+    const auto settle = [&] {
+        for (const RowOutcome& outcome : target.settled()) {
+            if (sent.empty()) break;
+            if (outcome.written) {
+                report.links_rewritten += sent.front();
+            } else if (report.bodies_failed++ == 0) {
+                report.bodies_error = outcome.error;
+            }
+            sent.pop_front();
+        }
+    };
+    UnknownLinks unknown;
+    for (std::int64_t after = 0;;) {
+        if (stop) return false;
+        const auto rows =
+            target.select("SELECT id, scode, content FROM zq_content WHERE id > " + std::to_string(after) +
+                          " ORDER BY id LIMIT " + std::to_string(batch_size));
+        if (!rows) {
+            report.error = "无法读取NUVOKCMS内容表：" + target.error();
+            return false;
+        }
+        if (rows->empty()) break;
+        after = text_to_int(rows->back().at(0));
+        for (const auto& row : *rows) {
+            const std::int64_t id = text_to_int(row.at(0));
+            LinkScan scan = links.rewrite(row.at(2), page_of(id, row.at(1)));
+            for (std::string& path : scan.unknown) {
+                std::vector<std::int64_t>& bodies = unknown[std::move(path)];
+                bodies.push_back(id);
+            }
+            if (scan.rewritten == 0) continue;
+            sent.push_back(scan.rewritten);
+            target.write({UpdateRow{"zq_content", "content", std::move(scan.text), id}, std::to_string(id)},
+                         RowKind::content, "content " + std::to_string(id));
+        }
+        settle();
+        if (target.lost()) {
+            report.error = "NUVOKCMS数据库连接中断（" + target.error() + "）";
+            return false;
+        }
+    }
+    target.commit();
+    settle();
+    return find_left_links(report, unknown, *categories, site, source, prefix, stop, batch_size) && !stop;
+}
+
+}  // namespace dede::site_migration
