@@ -20,7 +20,7 @@ using site_migration::SiteProfile;
 using site_migration::TargetKind;
 using site_migration::UrlsProfile;
 
-// The name the boxes' profile goes by in a fault's wording.
+// The name the boxes' profile goes by while it is checked.
 constexpr std::string_view kUrlBoxesName = "整站迁移";
 
 // The boxes of a MySQL login, on page 1 (DedeCMS) or page 2 (NuvokCMS).
@@ -154,6 +154,7 @@ std::optional<UrlsProfile> read_urls(const Form& form) {
     for (auto [box, value] : {std::pair{kContentUrl, &urls.content}, std::pair{kCategoryUrl, &urls.category},
                               std::pair{kListPageUrl, &urls.list_page}, std::pair{kNewSite, &urls.new_site}})
         if (std::string text = trimmed_box(form, box); !text.empty()) *value = std::move(text);
+    while (urls.new_site.ends_with('/')) urls.new_site.pop_back();
     return urls;
 }
 
@@ -171,7 +172,8 @@ std::string urls_refusal(const SiteProfile& profile) {
     if (!std::holds_alternative<SiteProfile>(site_migration::parse_site_profile(
             render_site_profile(without, true), kUrlBoxesName, no_environment)))
         return {};
-    return error->text(Language::chinese);
+    // The key names the box; the rendered file's name and line mean nothing here.
+    return error->key + ": " + error->message(Language::chinese);
 }
 
 std::optional<long long> read_id(std::string_view text) {

@@ -368,9 +368,9 @@ std::vector<std::string> profile_boxes(TargetKind kind) {
     }
     return boxes;
 }
-constexpr const char* kProfileChecks[] = {"选择框2",  "选择框3",   "分类",        "文章", "图集",
-                                          "软件",     "商品",      "自定义模型",  "单页", "tags",
-                                          "友情链接", "详情页URL", "下载缺失文件"};
+constexpr const char* kProfileChecks[] = {"选择框2",  "选择框3",   "分类",         "文章",        "图集",
+                                          "软件",     "商品",      "自定义模型",   "单页",        "tags",
+                                          "友情链接", "详情页URL", "下载缺失文件", "生成跳转规则"};
 
 TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes) {
     RunFolder folder;
@@ -391,6 +391,9 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
             "set 编辑框1 id\ncheck 图集 off\ncheck tags off\nset 分类对应 2=12，5 = 15\n"
             "answer /srv/dede\nclick 选择织梦网站根目录\nanswer /srv/nuvok\nclick 选择NUVOKCMS网站根目录\n"
             "check 下载缺失文件 on\nset 旧网址 http://a.test, https://b.test/cms\n"
+            "check 生成跳转规则 on\nset 新网站网址 https://new.example/\nset 内容网址模板 "
+            "/{scode}/{id}.html\n"
+            "set 分类网址模板 \n"
             "answer " +
             plain + "\nclick 保存配置\ncheck 保存密码 on\nanswer " + with_passwords + "\nclick 保存配置\n");
         EXPECT_EQ(printed,
@@ -424,6 +427,10 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
         EXPECT_EQ(*read.files, (site_migration::FilesProfile{
                                    "/srv/dede", "/srv/nuvok",
                                    std::vector<std::string>{"http://a.test", "https://b.test/cms"}, true}));
+        // An emptied template box takes the default.
+        EXPECT_EQ(read.urls,
+                  (site_migration::UrlsProfile{"/{scode}/{id}.html", "/{sort}/",
+                                               "/{sort}/list_{scode}_{page}.html", "https://new.example"}));
 
         // Loading fills every box as it was; a profile without passwords
         // leaves the password boxes as they are.
@@ -437,6 +444,11 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
                 EXPECT_EQ(filled.form().is_checked(box), saved.form().is_checked(box)) << box;
             EXPECT_EQ(filled.form().text("分类对应"), "2=12,5=15");
             EXPECT_EQ(filled.form().text("旧网址"), "http://a.test,https://b.test/cms");
+            // The templates as the profile holds them, the defaults filled in.
+            EXPECT_EQ(filled.form().text("新网站网址"), "https://new.example");
+            EXPECT_EQ(filled.form().text("内容网址模板"), "/{scode}/{id}.html");
+            EXPECT_EQ(filled.form().text("分类网址模板"), "/{sort}/");
+            EXPECT_EQ(filled.form().text("列表页网址模板"), "/{sort}/list_{scode}_{page}.html");
             const bool has_passwords = file == with_passwords;
             EXPECT_EQ(filled.form().text("编辑框10"), has_passwords ? "src-secret" : "mzkq");
             if (kind == TargetKind::mysql) {
@@ -485,6 +497,11 @@ TEST(SitePageProfile, BoxesThatCannotBeReadStopTheStartWithAMessage) {
          "message: 请至少勾选一项迁移内容\n"},
         {"set 编辑框7 /tmp/x.db\nset 织梦网站根目录 /srv/dede\nclick 开始迁移\n",
          "message: 请选择NUVOKCMS网站根目录，网站文件会复制到那里\n"},
+        {"set 编辑框7 /tmp/x.db\ncheck 生成跳转规则 on\nset 列表页网址模板 /{sort}/list.html\nclick "
+         "开始迁移\n",
+         "message: urls.list_page: 必须包含 {page}\n"},
+        {"set 编辑框7 /tmp/x.db\ncheck 生成跳转规则 on\nset 内容网址模板 /{sort}/$1.html\nclick 开始迁移\n",
+         "message: urls.content: 只能包含字母、数字、- . _ ~ / 和占位符\n"},
     };
     for (const auto& c : cases) {
         PageWindow page(TargetKind::sqlite);
