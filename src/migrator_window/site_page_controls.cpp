@@ -55,17 +55,18 @@ constexpr std::array kFixedControls = {
                 "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。"
                 "填了NUVOKCMS网站根目录时，网站文件随数据复制（或从旧网址下载），旧网址改为站内地址；"
                 "旧网址用逗号分隔，空则用织梦的站点根网址。",
-                {1034, 6, 336, 128}},
+                {1034, 6, 336, 162}},
 };
 
-// The old addresses, a group of its own under the note: the tick and the
-// [urls] templates, empty boxes taking the defaults.
+// The old addresses, a group of its own: the tick and the new site right of
+// the profile's buttons, the [urls] templates under the note; an empty box
+// takes the default.
 constexpr std::array kUrlControls = {
-    ControlSpec{Kind::CheckBox, kMakeRedirects, kMakeRedirects, {1034, 138, 108, kRow}},
-    ControlSpec{Kind::Edit, kNewSite, "", {1200, 138, 170, kRow}, "新网站：", 54},
-    ControlSpec{Kind::Edit, kContentUrl, "", {1070, 170, 130, kRow}, "内容：", 36},
-    ControlSpec{Kind::Edit, kCategoryUrl, "", {1240, 170, 130, kRow}, "分类：", 36},
-    ControlSpec{Kind::Edit, kListPageUrl, "", {1082, 202, 288, kRow}, "列表页：", 48},
+    ControlSpec{Kind::CheckBox, kMakeRedirects, kMakeRedirects, {736, 38, 108, kRow}},
+    ControlSpec{Kind::Edit, kNewSite, "", {900, 38, 126, kRow}, "新网站：", 54},
+    ControlSpec{Kind::Edit, kContentUrl, "", {1070, 174, 130, kRow}, "内容：", 36},
+    ControlSpec{Kind::Edit, kCategoryUrl, "", {1240, 174, 130, kRow}, "分类：", 36},
+    ControlSpec{Kind::Edit, kListPageUrl, "", {1082, 206, 288, kRow}, "列表页：", 48},
 };
 
 }  // namespace
