@@ -140,6 +140,19 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     const Outcome verify = dede2nuvok(folder, "verify " + profile, password_variable());
     EXPECT_EQ(verify.status, 0) << verify.err;
 
+    // The old addresses alone, with the default templates; then the check
+    // of a site that does not answer.
+    const Outcome urls = dede2nuvok(folder, "urls " + profile + " --report " + report, password_variable());
+    EXPECT_EQ(urls.status, 0) << urls.err;
+    EXPECT_NE(urls.out.find("站内链接已改写 0"), std::string::npos) << urls.out;
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "report" / "dede2nuvok-redirects.txt"));
+    const Outcome check =
+        dede2nuvok(folder, "urls " + profile + " --check http://127.0.0.1:1", password_variable());
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_NE(check.out.find("0 /a/news/company/2024/0105/1.html（"), std::string::npos) << check.out;
+    EXPECT_TRUE(std::regex_search(check.out, std::regex("检查新地址 ([0-9]+) 个，未返回 200 的 \\1 个。")))
+        << check.out;
+
     // Items missing from the target: verify says so, exit 1.
     target->run("DELETE FROM zq_content WHERE id = 1");
     const Outcome incomplete = dede2nuvok(folder, "verify " + profile, password_variable());
