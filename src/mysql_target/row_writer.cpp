@@ -31,19 +31,24 @@ struct StatementText {
 class RowCore::WarningReader {
 public:
     // The cut or adjusted columns of each of the `rows` rows of the last
-    // statement, which wrote rows of the shape of `row`; `learn` when the
-    // statement succeeded, so that its count of warnings is that of its shape.
+    // statement, which wrote rows of the shape of `row`. When the statement
+    // succeeded its count of warnings tells whether any is new for its shape;
+    // after a failure there is no count, and they are read.
     std::vector<std::vector<std::string>> adjusted_columns(SourceConnection& connection,
                                                            const PlannedRow& row, std::size_t rows,
-                                                           bool learn) {
+                                                           bool succeeded) {
         std::vector<std::vector<std::string>> columns(rows);
-        const unsigned count = connection.warning_count();
-        if (count == 0 || rows == 0) return columns;
+        if (rows == 0) return columns;
         const std::string shape = std::visit(RowShape{}, row.statement);
-        if (auto known = fixed_.find(shape); known != fixed_.end() && known->second == count) return columns;
-        StatementWarnings warnings = read_warnings(connection);
+        if (succeeded) {
+            const unsigned count = connection.warning_count();
+            if (count == 0) return columns;
+            if (auto known = fixed_.find(shape); known != fixed_.end() && known->second == count)
+                return columns;
+        }
+        StatementWarnings warnings = read_warnings(connection, !succeeded);
         // The warnings about the columns an INSERT leaves out come once a statement, whatever its rows.
-        if (learn) fixed_[shape] = warnings.naming_no_column;
+        if (succeeded) fixed_[shape] = warnings.naming_no_column;
         for (auto& [at, column] : warnings.adjusted_at) {
             std::vector<std::string>& mine = columns[at > 0 && at <= rows ? at - 1 : 0];
             if (std::find(mine.begin(), mine.end(), column) == mine.end()) mine.push_back(std::move(column));

@@ -80,9 +80,9 @@ std::uint64_t largest_statement(SourceConnection& connection) {
     return bytes - kPacketBytesBesideStatement;
 }
 
-StatementWarnings read_warnings(SourceConnection& connection) {
+StatementWarnings read_warnings(SourceConnection& connection, bool failed) {
     StatementWarnings warnings;
-    if (connection.warning_count() == 0) return warnings;
+    if (!failed && connection.warning_count() == 0) return warnings;
     std::optional<ResultSet> result = query_target(connection, "SHOW WARNINGS");
     if (!result) return warnings;
     while (result->next_row()) {

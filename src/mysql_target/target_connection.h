@@ -72,7 +72,9 @@ struct StatementWarnings {
     // default value" for a column the INSERT leaves out.
     unsigned naming_no_column = 0;
 };
-StatementWarnings read_warnings(SourceConnection& connection);
+// After a statement that failed the client library has no count of them,
+// so they are read whatever it says (`failed`).
+StatementWarnings read_warnings(SourceConnection& connection, bool failed = false);
 
 // The column a server warning names ("... for column 'x' at row 1", or
 // "... for column `db`.`table`.`x` at row 1"); nothing when it names none.

@@ -23,6 +23,11 @@ constexpr const char* kFailed =
 
 std::string added(int id) { return kAdded + std::to_string(id); }
 std::string failed(int id) { return kFailed + std::to_string(id); }
+std::string cut_line(int id, const std::string& column) {
+    std::string line = mysql_target::adjusted_values_line("原内容ID为：" + std::to_string(id), Lines{column});
+    line.resize(line.size() - std::string("执行时间：").size());
+    return line;
+}
 
 struct RunWriter {
     explicit RunWriter(TargetDbTest& test)
@@ -61,19 +66,24 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
     RunWriter writer(*this);
     writer.write(103, "there before");
     ASSERT_EQ(written(writer.commit()), std::vector<bool>{true});
-    // One INSERT of five rows: MyISAM keeps the two before the duplicate.
-    for (int id = 101; id <= 105; ++id) writer.write(id);
+    // One INSERT of five rows: MyISAM keeps the two before the duplicate,
+    // and the value cut in one of them is still told.
+    for (int id = 101; id <= 105; ++id) writer.write(id, id == 102 ? std::string(150, 'T') : "t");
     EXPECT_TRUE(writer.get().settled().empty());  // held back until the next statement
     const std::vector<RowOutcome> outcomes = writer.commit();
     EXPECT_EQ(written(outcomes), (std::vector<bool>{true, true, false, true, true}));
     ASSERT_EQ(outcomes.size(), 5u);
     EXPECT_NE(outcomes[2].error.find("Duplicate"), std::string::npos) << outcomes[2].error;
-    EXPECT_EQ(db.rows("SELECT id, title FROM zq_content ORDER BY id"),
-              (Rows{{"101", "t"}, {"102", "t"}, {"103", "there before"}, {"104", "t"}, {"105", "t"}}));
+    EXPECT_EQ(db.rows("SELECT id, title FROM zq_content ORDER BY id"), (Rows{{"101", "t"},
+                                                                             {"102", std::string(100, 'T')},
+                                                                             {"103", "there before"},
+                                                                             {"104", "t"},
+                                                                             {"105", "t"}}));
     EXPECT_EQ(db.rows("SELECT dede_id, nuvok_id FROM dede2nuvok_map ORDER BY dede_id"),
               (Rows{{"101", "101"}, {"102", "102"}, {"103", "103"}, {"104", "104"}, {"105", "105"}}));
-    EXPECT_EQ(log_lines(form),
-              (Lines{added(105), added(104), failed(103), added(102), added(101), added(103)}));
+    EXPECT_EQ(outcomes[1].columns, Lines{"title"});
+    EXPECT_EQ(log_lines(form), (Lines{added(105), added(104), failed(103), cut_line(102, "title"), added(102),
+                                      added(101), added(103)}));
 }
 
 TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
@@ -87,9 +97,7 @@ TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
     EXPECT_TRUE(outcomes[0].columns.empty());
     EXPECT_EQ(outcomes[1].columns, Lines{"title"});
     EXPECT_TRUE(outcomes[2].columns.empty());
-    std::string cut = mysql_target::adjusted_values_line("原内容ID为：102", Lines{"title"});
-    cut.resize(cut.size() - std::string("执行时间：").size());
-    EXPECT_EQ(log_lines(form), (Lines{added(103), cut, added(102), added(101)}));
+    EXPECT_EQ(log_lines(form), (Lines{added(103), cut_line(102, "title"), added(102), added(101)}));
     EXPECT_EQ(db.value("SELECT count(*) FROM dede2nuvok_map"), "3");
 }
 
