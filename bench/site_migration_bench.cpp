@@ -2,11 +2,11 @@
 // with ~2 KB bodies, moved into a NuvokCMS SQLite file and into a NuvokCMS
 // MySQL database by `run_site_migration` (articles only), and by the buttons
 // (the content table's reset, "查询文章" into the content list, then the
-// import). BM_OneStepWithTags adds the tags step (three tags an article, read
-// in batches of items), whose peak memory should stay that of the articles
-// alone. Each run happens in a child process of its own, so its peak
-// memory (child_peak_rss_MiB) is its own and not the largest so far, and its
-// processor time (child_cpu_s) is counted apart from the servers'.
+// import), and by the command-line clients doing the same reads and writes
+// (BM_Clients: mariadb reads, sqlite3 or mariadb writes). BM_OneStepWithTags adds the tags step (three tags
+// an article, read in batches of items), whose peak memory should stay that of the articles alone. Each run
+// happens in a child process of its own, so its peak memory (child_peak_rss_MiB) is its own and not the
+// largest so far, and its processor time (child_cpu_s) is counted apart from the servers'.
 //
 // Server: see bench_database.h. The DedeCMS databases dede_bench_site_10000
 // and dede_bench (100,000, shared with source_query_bench) are filled on
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -141,6 +142,17 @@ bool one_step(const Server& server, TargetKind kind, int articles, bool with_tag
            result.written() == (with_tags ? 4 : 1) * articles;
 }
 
+// Empties the content table of the MySQL target, as the reset button does.
+void reset_mysql_content(const Server& server) {
+    dede::testing::MemoryForm form;
+    form.texts = {{"编辑框19", server.host},
+                  {"编辑框20", server.user},
+                  {"编辑框21", server.password},
+                  {"编辑框22", kTargetDatabase},
+                  {"编辑框24", server.port}};
+    dede::mysql_target::reset_content_table(form);
+}
+
 bool by_hand(const Server& server, TargetKind kind, int articles) {
     dede::testing::MemoryForm form;
     form.add_list(std::string(dede::kContentList), dede::content_list_columns());
@@ -172,7 +184,52 @@ bool by_hand(const Server& server, TargetKind kind, int articles) {
     return form.staging_list(dede::kContentList).row_count() == static_cast<std::size_t>(articles);
 }
 
-void run_bench(benchmark::State& state, bool one_step_run, bool with_tags = false) {
+// The same reads and writes by the command-line clients: mariadb reads the
+// articles and turns each into the INSERT the one step writes (the same
+// columns and values), and sqlite3 (in one transaction) or mariadb (one
+// statement at a time) writes them.
+bool by_clients(const Server& server, TargetKind kind, int articles) {
+    const auto q = [](const std::string& value) {
+        return "CONCAT('''', REPLACE(" + value + ", '''', ''''''), '''')";
+    };
+    const std::string time = "FROM_UNIXTIME(arc.pubdate, '%Y-%m-%d %H:%i:%s')";
+    const std::string select =
+        "SELECT CONCAT('INSERT INTO zq_content (id,acode,scode,subscode,title,titlecolor,subtitle,filename,"
+        "author,source,outlink,date,ico,pics,content,tags,enclosure,keywords,description,sorting,status,"
+        "istop,"
+        "isrecommend,isheadline,visits,likes,oppose,create_user,update_user,create_time,update_time) VALUES "
+        "(', "
+        "arc.id, ',''cn'',''1'','''',', " +
+        q("arc.title") + ", ',''#333333'',', " + q("arc.shorttitle") + ", ',', " + q("arc.filename") +
+        ", ',''admin'',''本站'','''',', " + q(time) + ", ',', " + q("arc.litpic") + ", ','''',', " +
+        q("addt.body") + ", ','''','''',', " + q("arc.keywords") + ", ',', " + q("arc.description") +
+        ", ',''255'',''1'',''0'',''0'',''0'',', " + q("GREATEST(arc.click, 1)") +
+        ", ',''0'',''0'',''admin'',''admin'',', " + q(time) + ", ',', " + q(time) +
+        ", ');') FROM dede_archives arc JOIN dede_addonarticle addt ON addt.aid = arc.id "
+        "WHERE arc.typeid IN (1) AND arc.arcrank = 0 ORDER BY arc.id;\n";
+    const std::string read_script = sqlite_file() + ".read.sql";
+    std::ofstream(read_script, std::ios::binary) << select;
+    const auto login = [&](const std::string& database) {
+        return "MYSQL_PWD='" + server.password + "' mariadb --no-defaults -h" + server.host + " -P" +
+               server.port + " -u" + server.user + " " + database;
+    };
+    const std::string read = login(source_database(articles)) + " -N -B -r < " + read_script;
+    const std::string pipeline =
+        kind == TargetKind::sqlite
+            ? "{ echo 'BEGIN;'; " + read + "; echo 'COMMIT;'; } | sqlite3 -bail " + sqlite_file()
+            : "{ echo \"SET sql_mode = 'NO_BACKSLASH_ESCAPES';\"; " + read + "; } | " +
+                  login(kTargetDatabase);
+    const std::string command = "bash -o pipefail -c \"$DEDE_BENCH_PIPELINE\"";
+    setenv("DEDE_BENCH_PIPELINE", pipeline.c_str(), 1);
+    const bool ok = std::system(command.c_str()) == 0;
+    std::filesystem::remove(read_script);
+    return ok;
+}
+
+enum class Way { one_step, one_step_with_tags, by_hand, by_clients };
+
+void run_bench(benchmark::State& state, Way way) {
+    const bool with_tags = way == Way::one_step_with_tags;
     const Server server;
     const auto kind = static_cast<TargetKind>(state.range(0));
     const int articles = static_cast<int>(state.range(1));
@@ -182,11 +239,19 @@ void run_bench(benchmark::State& state, bool one_step_run, bool with_tags = fals
     for (auto _ : state) {
         state.PauseTiming();
         prepare_target(server, kind);
+        // The clients write into an empty table, as the other ways make it.
+        if (way == Way::by_clients && kind == TargetKind::mysql) reset_mysql_content(server);
         state.ResumeTiming();
         const bool ok = in_child(
             [&] {
-                return one_step_run ? one_step(server, kind, articles, with_tags)
-                                    : by_hand(server, kind, articles);
+                switch (way) {
+                    case Way::by_hand:
+                        return by_hand(server, kind, articles);
+                    case Way::by_clients:
+                        return by_clients(server, kind, articles);
+                    default:
+                        return one_step(server, kind, articles, with_tags);
+                }
             },
             used);
         state.PauseTiming();
@@ -203,10 +268,11 @@ void run_bench(benchmark::State& state, bool one_step_run, bool with_tags = fals
     std::filesystem::remove(sqlite_file() + ".log");
 }
 
-void BM_OneStep(benchmark::State& state) { run_bench(state, true); }
-void BM_ByHand(benchmark::State& state) { run_bench(state, false); }
+void BM_OneStep(benchmark::State& state) { run_bench(state, Way::one_step); }
+void BM_ByHand(benchmark::State& state) { run_bench(state, Way::by_hand); }
+void BM_Clients(benchmark::State& state) { run_bench(state, Way::by_clients); }
 // The articles, then their tags (three each).
-void BM_OneStepWithTags(benchmark::State& state) { run_bench(state, true, true); }
+void BM_OneStepWithTags(benchmark::State& state) { run_bench(state, Way::one_step_with_tags); }
 
 // Arguments: target kind (0 SQLite, 1 MySQL), articles.
 BENCHMARK(BM_OneStep)
@@ -220,6 +286,11 @@ BENCHMARK(BM_OneStepWithTags)
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(BM_ByHand)
+    ->ArgsProduct({{0, 1}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_Clients)
     ->ArgsProduct({{0, 1}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -185,10 +185,12 @@ std::string double_single_quotes(std::string_view text) {
     std::string out;
     // Exact size: bodies run to megabytes and stay in the staging lists.
     out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\'')));
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
+    // Runs between quotes go in whole: a byte at a time is the cost of a body.
+    for (std::size_t quote; (quote = text.find('\'')) != std::string_view::npos;) {
+        out.append(text.substr(0, quote + 1)) += '\'';
+        text.remove_prefix(quote + 1);
     }
+    out.append(text);
     return out;
 }
 

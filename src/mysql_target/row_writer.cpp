@@ -1,5 +1,7 @@
 #include "mysql_target/row_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <variant>
 
@@ -28,14 +30,30 @@ struct StatementText {
 // per row.
 class RowCore::WarningReader {
 public:
-    std::vector<std::string> adjusted_columns(SourceConnection& connection, const PlannedRow& row) {
-        const unsigned count = connection.warning_count();
-        if (count == 0) return {};
+    // The cut or adjusted columns of each of the `rows` rows of the last
+    // statement, which wrote rows of the shape of `row`. When the statement
+    // succeeded its count of warnings tells whether any is new for its shape;
+    // after a failure there is no count, and they are read.
+    std::vector<std::vector<std::string>> adjusted_columns(SourceConnection& connection,
+                                                           const PlannedRow& row, std::size_t rows,
+                                                           bool succeeded) {
+        std::vector<std::vector<std::string>> columns(rows);
+        if (rows == 0) return columns;
         const std::string shape = std::visit(RowShape{}, row.statement);
-        if (auto known = fixed_.find(shape); known != fixed_.end() && known->second == count) return {};
-        StatementWarnings warnings = read_warnings(connection);
-        fixed_[shape] = warnings.naming_no_column;
-        return std::move(warnings.adjusted_columns);
+        if (succeeded) {
+            const unsigned count = connection.warning_count();
+            if (count == 0) return columns;
+            if (auto known = fixed_.find(shape); known != fixed_.end() && known->second == count)
+                return columns;
+        }
+        StatementWarnings warnings = read_warnings(connection, !succeeded);
+        // The warnings about the columns an INSERT leaves out come once a statement, whatever its rows.
+        if (succeeded) fixed_[shape] = warnings.naming_no_column;
+        for (auto& [at, column] : warnings.adjusted_at) {
+            std::vector<std::string>& mine = columns[at > 0 && at <= rows ? at - 1 : 0];
+            if (std::find(mine.begin(), mine.end(), column) == mine.end()) mine.push_back(std::move(column));
+        }
+        return columns;
     }
 
 private:
@@ -63,18 +81,60 @@ bool RunConnection::connect() {
 
 namespace {
 
-// Sends the statement; a connection lost meanwhile is made again once and
-// the statement sent again. A server that went silent gets its line.
-RowResult send(ExecutionLog& log, RunConnection& connection, const std::string& statement) {
-    if (connection.get().execute(statement)) return RowResult::written;
-    if (!connection.get().lost()) return RowResult::failed;
-    report_timeout(log, connection.get());
-    if (!connection.connect()) return RowResult::connection_lost;
+// Sends the statement again on the connection made anew after the one it
+// went on was lost: it may have landed before the loss. A server that went
+// silent gets its line.
+RowResult resend(ExecutionLog& log, RunConnection& connection, const std::string& statement) {
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
     report_timeout(log, connection.get());
     return RowResult::connection_lost;
 }
+
+// Sends the statement; a connection lost meanwhile is made again once and
+// the statement sent again. A server that went silent gets its line.
+RowResult send(ExecutionLog& log, RunConnection& connection, const std::string& statement,
+               RowCore::Sending sending) {
+    if (sending == RowCore::Sending::first) {
+        if (connection.get().execute(statement)) return RowResult::written;
+        if (!connection.get().lost()) return RowResult::failed;
+        report_timeout(log, connection.get());
+        if (!connection.connect()) return RowResult::connection_lost;
+    }
+    return resend(log, connection, statement);
+}
+
+// The end of the rows from `first` whose values follow `head` in one
+// statement no larger than `limit` (0: no limit); at least one row.
+std::size_t statement_end(std::size_t head, std::span<const std::string> tuples, std::size_t first,
+                          std::uint64_t limit) {
+    std::size_t bytes = head + tuples[first].size();
+    std::size_t end = first + 1;
+    while (end < tuples.size() && (limit == 0 || bytes + 1 + tuples[end].size() <= limit))
+        bytes += 1 + tuples[end++].size();
+    return end;
+}
+
+std::string joined_statement(std::string head, std::span<const std::string> tuples) {
+    for (std::size_t i = 0; i < tuples.size(); ++i) {
+        if (i > 0) head += ',';
+        head += tuples[i];
+    }
+    return head;
+}
+
+// The id an INSERT names among its columns.
+std::int64_t own_id(const InsertRow& row) {
+    for (std::size_t i = 0; i < row.columns.size() && i < row.values.size(); ++i)
+        if (row.columns[i] == "id") {
+            std::int64_t id = 0;
+            std::from_chars(row.values[i].data(), row.values[i].data() + row.values[i].size(), id);
+            return id;
+        }
+    return 0;
+}
+
+bool is_lost(const RowReport& report) { return report.result == RowResult::connection_lost; }
 
 }  // namespace
 
@@ -84,7 +144,7 @@ RowCore& RowCore::operator=(RowCore&&) noexcept = default;
 RowCore::~RowCore() = default;
 
 RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const PlannedMysqlRow& planned,
-                         const WriterTexts& texts) {
+                         const WriterTexts& texts, Sending sending) {
     RowReport report;
     if (const auto* skipped = std::get_if<SkippedRow>(&planned.row.statement)) {
         log.prepend(skipped->log_line);
@@ -98,7 +158,7 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         report.error = "max_allowed_packet";
         return report;
     }
-    report.result = send(log, connection, statement);
+    report.result = send(log, connection, statement, sending);
     if (report.result == RowResult::connection_lost) return report;
     if (report.result == RowResult::failed) {
         report.error = connection.get().error();
@@ -112,7 +172,7 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         return report;
     }
     log.prepend(row_log_line(texts.success, planned.row.log_id));
-    report.columns = warnings_->adjusted_columns(connection.get(), planned.row);
+    report.columns = std::move(warnings_->adjusted_columns(connection.get(), planned.row, 1, true).front());
     if (!report.columns.empty()) log.prepend(adjusted_values_line(planned.item, report.columns));
     // MyISAM has no transactions: the entry follows its row, and a row left
     // without one is recognised by the next run.
@@ -121,6 +181,126 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         connection.get().execute(insert_statement(map_entry_row(*planned.row.map_entry, id), value_literal));
     }
     return report;
+}
+
+std::vector<RowReport> RowCore::write_many(ExecutionLog& log, RunConnection& connection,
+                                           std::span<const PlannedMysqlRow> rows, const WriterTexts& texts) {
+    std::vector<RowReport> reports(rows.size());
+    if (rows.empty()) return reports;
+    const std::string head = insert_head(std::get<InsertRow>(rows.front().row.statement));
+    std::vector<std::string> tuples;
+    tuples.reserve(rows.size());
+    for (const PlannedMysqlRow& planned : rows)
+        tuples.push_back(insert_values(std::get<InsertRow>(planned.row.statement), value_literal));
+    for (std::size_t first = 0; first < rows.size();) {
+        const std::size_t end = statement_end(head.size(), tuples, first, connection.largest_statement());
+        if (end - first == 1) {
+            // Alone, or too large even alone: its own statement, with its own line when too large.
+            reports[first] = write(log, connection, rows[first], texts);
+        } else {
+            send_many(log, connection, rows.subspan(first, end - first),
+                      joined_statement(head, std::span(tuples).subspan(first, end - first)), texts,
+                      std::span(reports).subspan(first, end - first));
+        }
+        // A connection that could not be made again: the rows left are not tried.
+        if (std::any_of(reports.begin() + static_cast<std::ptrdiff_t>(first),
+                        reports.begin() + static_cast<std::ptrdiff_t>(end), is_lost)) {
+            for (std::size_t i = first; i < rows.size(); ++i)
+                if (reports[i].result != RowResult::written) reports[i].result = RowResult::connection_lost;
+            break;
+        }
+        first = end;
+    }
+    return reports;
+}
+
+void RowCore::send_many(ExecutionLog& log, RunConnection& connection, std::span<const PlannedMysqlRow> rows,
+                        const std::string& statement, const WriterTexts& texts,
+                        std::span<RowReport> reports) {
+    // Rows from `first` on, one by one, as write() sends them.
+    const auto one_by_one = [&](std::size_t first, Sending sending) {
+        for (std::size_t i = first; i < rows.size(); ++i) {
+            reports[i] = write(log, connection, rows[i], texts, sending);
+            if (is_lost(reports[i])) return;
+        }
+    };
+    const std::string_view table = std::get<InsertRow>(rows.front().row.statement).table;
+    auto partial = partial_.find(table);
+    if (partial == partial_.end())
+        partial =
+            partial_.emplace(std::string(table), keeps_partial_statements(connection.get(), table)).first;
+    // Without transactions a failed INSERT keeps the rows before the one that
+    // failed; the table's count before and after tells how many.
+    std::optional<std::int64_t> before;
+    if (partial->second && !(before = table_rows(connection.get(), table)))
+        return one_by_one(0, Sending::first);
+    const auto landed_rows = [&]() -> std::size_t {
+        const std::optional<std::int64_t> after = before ? table_rows(connection.get(), table) : std::nullopt;
+        if (!after || *after <= *before) return 0;
+        return std::min(static_cast<std::size_t>(*after - *before), rows.size());
+    };
+    if (connection.get().execute(statement)) {
+        landed(log, connection, rows, texts, reports,
+               warnings_->adjusted_columns(connection.get(), rows.front().row, rows.size(), true));
+        return;
+    }
+    if (!connection.get().lost()) {
+        // The warnings go with the next statement: read them before counting.
+        auto columns = warnings_->adjusted_columns(connection.get(), rows.front().row, rows.size(), false);
+        const std::size_t landed_count = landed_rows();
+        columns.resize(landed_count);
+        landed(log, connection, rows.first(landed_count), texts, reports.first(landed_count),
+               std::move(columns));
+        return one_by_one(landed_count, Sending::first);
+    }
+    report_timeout(log, connection.get());
+    if (!connection.connect()) {
+        for (RowReport& report : reports) report.result = RowResult::connection_lost;
+        return;
+    }
+    // The warnings of the rows that landed went with the connection.
+    const std::size_t landed_count = landed_rows();
+    landed(log, connection, rows.first(landed_count), texts, reports.first(landed_count), {});
+    one_by_one(landed_count, Sending::again);
+}
+
+void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<const PlannedMysqlRow> rows,
+                     const WriterTexts& texts, std::span<RowReport> reports,
+                     std::vector<std::vector<std::string>> columns) {
+    std::vector<std::string> entries;
+    InsertRow entry_shape;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        RowReport& report = reports[i];
+        report.result = RowResult::written;
+        if (i < columns.size()) report.columns = std::move(columns[i]);
+        log.prepend(row_log_line(texts.success, rows[i].row.log_id));
+        if (!report.columns.empty()) log.prepend(adjusted_values_line(rows[i].item, report.columns));
+        if (const auto& entry = rows[i].row.map_entry) {
+            entry_shape = map_entry_row(*entry, own_id(std::get<InsertRow>(rows[i].row.statement)));
+            entries.push_back(insert_values(entry_shape, value_literal));
+        }
+    }
+    if (entries.empty()) return;
+    // MyISAM has no transactions: the entries follow their rows, and a row
+    // left without one is recognised by the next run.
+    const std::string head = insert_head(entry_shape);
+    for (std::size_t first = 0; first < entries.size();) {
+        const std::size_t end = statement_end(head.size(), entries, first, connection.largest_statement());
+        connection.get().execute(joined_statement(head, std::span(entries).subspan(first, end - first)));
+        first = end;
+    }
+}
+
+bool multi_row_insert(const PlannedRow& row) {
+    const auto* insert = std::get_if<InsertRow>(&row.statement);
+    return insert && !insert->replace && own_id(*insert) > 0;
+}
+
+bool same_shape(const PlannedRow& a, const PlannedRow& b) {
+    const auto* x = std::get_if<InsertRow>(&a.statement);
+    const auto* y = std::get_if<InsertRow>(&b.statement);
+    return x && y && x->table == y->table && x->replace == y->replace &&
+           std::equal(x->columns.begin(), x->columns.end(), y->columns.begin(), y->columns.end());
 }
 
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,

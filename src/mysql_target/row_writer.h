@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -95,13 +96,40 @@ public:
     RowCore(RowCore&&) noexcept;
     RowCore& operator=(RowCore&&) noexcept;
     ~RowCore();
+    // How a row goes to the server: for the first time, or again after the
+    // connection it went on was lost, when it may or may not have landed.
+    enum class Sending { first, again };
     RowReport write(ExecutionLog& log, RunConnection& connection, const PlannedMysqlRow& planned,
-                    const WriterTexts& texts);
+                    const WriterTexts& texts, Sending sending = Sending::first);
+    // Rows of one shape that multi_row_insert() takes, as INSERTs of many
+    // rows, each under the server's max_allowed_packet, with the same log
+    // lines, reports and map entries as write() gives them one by one. When
+    // an INSERT of many rows fails, its rows that did not land are sent again
+    // one by one; when its connection is lost, they go again one by one on
+    // the connection made anew. A report per row, in order.
+    std::vector<RowReport> write_many(ExecutionLog& log, RunConnection& connection,
+                                      std::span<const PlannedMysqlRow> rows, const WriterTexts& texts);
 
 private:
     class WarningReader;
+    void send_many(ExecutionLog& log, RunConnection& connection, std::span<const PlannedMysqlRow> rows,
+                   const std::string& statement, const WriterTexts& texts, std::span<RowReport> reports);
+    // The lines and the map entries of rows that landed; `columns` are the
+    // cut values of each, when known.
+    void landed(ExecutionLog& log, RunConnection& connection, std::span<const PlannedMysqlRow> rows,
+                const WriterTexts& texts, std::span<RowReport> reports,
+                std::vector<std::vector<std::string>> columns);
     std::unique_ptr<WarningReader> warnings_;
+    // Per table, whether a failed statement leaves its first rows written.
+    std::map<std::string, bool, std::less<>> partial_;
 };
+
+// Whether a row may join an INSERT of many rows: an INSERT that names its
+// own id (which its map entry takes, where a generated id would have to be
+// guessed).
+bool multi_row_insert(const PlannedRow& row);
+// Whether two such rows may share one INSERT.
+bool same_shape(const PlannedRow& a, const PlannedRow& b);
 
 // Connects (a failure is logged and shown, and nothing else happens), then
 // writes rows 0 .. row_count-1 as `plan` gives them, in order. A failed row

@@ -30,12 +30,33 @@ bool SiteWriter::open() {
 }
 
 void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view item) {
+    if (!held_.empty() &&
+        (kind != held_kind_ || !same_shape(held_.front().row, row) || held_.size() >= kRowsPerStatement))
+        flush();
     if (lost_ || !connection_) {
         settled_.push_back({false, error_, {}});
         return;
     }
-    RowReport report =
-        core_.write(log_, *connection_, PlannedMysqlRow{row, std::string(item)}, texts_of(kind));
+    if (multi_row_insert(row)) {
+        held_.push_back({row, std::string(item)});
+        held_kind_ = kind;
+        return;
+    }
+    settle(core_.write(log_, *connection_, PlannedMysqlRow{row, std::string(item)}, texts_of(kind)));
+}
+
+void SiteWriter::flush() {
+    if (held_.empty()) return;
+    std::vector<PlannedMysqlRow> rows = std::exchange(held_, {});
+    if (lost_ || !connection_) {
+        for (std::size_t i = 0; i < rows.size(); ++i) settled_.push_back({false, error_, {}});
+        return;
+    }
+    for (RowReport& report : core_.write_many(log_, *connection_, rows, texts_of(held_kind_)))
+        settle(std::move(report));
+}
+
+void SiteWriter::settle(RowReport report) {
     if (report.result == RowResult::connection_lost) {
         lost_ = true;
         error_ = std::string(kLost);
@@ -46,7 +67,18 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view ite
         {report.result == RowResult::written, std::move(report.error), std::move(report.columns)});
 }
 
+bool SiteWriter::commit() {
+    flush();
+    return !lost_;
+}
+
+void SiteWriter::close() {
+    flush();
+    connection_.reset();
+}
+
 std::optional<TextRows> SiteWriter::select(std::string_view statement) {
+    flush();  // a question about the target sees the rows written so far
     if (lost_ || !connection_) return std::nullopt;
     std::optional<ResultSet> result = query_target(connection_->get(), statement);
     // A connection lost between two rows is made again once, as for a row.
@@ -74,6 +106,7 @@ std::optional<TextRows> SiteWriter::select(std::string_view statement) {
 std::string SiteWriter::value_text(std::string_view value) const { return value_literal(value); }
 
 bool SiteWriter::execute(std::string_view statement) {
+    flush();
     if (lost_ || !connection_) return false;
     bool done = connection_->get().execute(statement);
     if (!done && connection_->get().lost() && connection_->connect())
@@ -84,6 +117,7 @@ bool SiteWriter::execute(std::string_view statement) {
 }
 
 bool SiteWriter::reset_tables() {
+    flush();
     if (lost_ || !connection_) return false;
     error_ = reset_both_tables(connection_->get());
     return error_.empty();

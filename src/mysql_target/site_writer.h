@@ -1,8 +1,10 @@
 #pragma once
 // The whole-site run's writer into a NuvokCMS MySQL database: the buttons'
-// per-row core on one connection, behind the one writer interface. A lost
-// connection is made again once, and the row sent again on it, as the
-// buttons do.
+// row core on one connection, behind the one writer interface. INSERTs that
+// name their ids are held back and sent as INSERTs of many rows (up to
+// kRowsPerStatement, under max_allowed_packet) before any other statement; a
+// row's outcome is final once its statement is sent. A lost connection is
+// made again once, and the rows sent again on it, as the buttons do.
 
 #include <optional>
 #include <string>
@@ -20,15 +22,18 @@ class ExecutionLog;
 
 namespace dede::mysql_target {
 
+inline constexpr std::size_t kRowsPerStatement = 1000;
+
 class SiteWriter : public TargetWriter {
 public:
     SiteWriter(SourceSettings settings, ExecutionLog& log) : settings_(std::move(settings)), log_(log) {}
+    ~SiteWriter() override { close(); }
 
     bool open() override;
     void write(const PlannedRow& row, RowKind kind, std::string_view item) override;
     std::vector<RowOutcome> settled() override { return std::exchange(settled_, {}); }
-    bool commit() override { return !lost_; }
-    void close() override { connection_.reset(); }
+    bool commit() override;
+    void close() override;
     std::optional<TextRows> select(std::string_view statement) override;
     std::string value_text(std::string_view value) const override;
     bool execute(std::string_view statement) override;
@@ -42,6 +47,11 @@ private:
     ExecutionLog& log_;
     std::optional<RunConnection> connection_;
     RowCore core_;
+    // Sends the rows held back.
+    void flush();
+    void settle(RowReport report);
+    std::vector<PlannedMysqlRow> held_;
+    RowKind held_kind_ = RowKind::content;
     std::vector<RowOutcome> settled_;  // each row is final once sent
     bool lost_ = false;
     std::string error_;

@@ -5,12 +5,14 @@
 
 #include "common/form.h"
 #include "common/text.h"
+#include "mysql_target/value_literal.h"
 
 namespace dede::mysql_target {
 
 namespace {
 // Not strict, and without NO_BACKSLASH_ESCAPES, which value_literal relies on.
 constexpr std::string_view kSessionMode = "SET SESSION sql_mode = ''";
+constexpr std::string_view kSessionWarnings = "SET SESSION max_error_count = 65535";
 }  // namespace
 
 SourceSettings read_target_settings(const Form& form) {
@@ -56,6 +58,9 @@ std::optional<SourceConnection> connect_target(const SourceSettings& settings) {
     // Not looked at: a server that refuses it is still usable, and the rows
     // it then refuses show up as the writers' failure lines.
     connection->execute(kSessionMode);
+    // An INSERT of many rows may cut values in many of them: the server keeps
+    // every warning, not its first 64, so each row gets its line.
+    connection->execute(kSessionWarnings);
     return connection;
 }
 
@@ -75,17 +80,21 @@ std::uint64_t largest_statement(SourceConnection& connection) {
     return bytes - kPacketBytesBesideStatement;
 }
 
-StatementWarnings read_warnings(SourceConnection& connection) {
+StatementWarnings read_warnings(SourceConnection& connection, bool failed) {
     StatementWarnings warnings;
-    if (connection.warning_count() == 0) return warnings;
+    if (!failed && connection.warning_count() == 0) return warnings;
     std::optional<ResultSet> result = query_target(connection, "SHOW WARNINGS");
     if (!result) return warnings;
     while (result->next_row()) {
-        std::optional<std::string> column = warned_column(result->field_text("Message"));
+        const std::string_view message = result->field_text("Message");
+        std::optional<std::string> column = warned_column(message);
         std::vector<std::string>& columns = warnings.adjusted_columns;
-        if (!column)
+        if (!column) {
             ++warnings.naming_no_column;
-        else if (std::find(columns.begin(), columns.end(), *column) == columns.end())
+            continue;
+        }
+        warnings.adjusted_at.emplace_back(warned_row(message).value_or(0), *column);
+        if (std::find(columns.begin(), columns.end(), *column) == columns.end())
             columns.push_back(std::move(*column));
     }
     return warnings;
@@ -107,6 +116,42 @@ std::optional<std::string> warned_column(std::string_view warning) {
     const std::size_t open = rest.rfind(quote);
     if (open == std::string_view::npos) return std::nullopt;
     return std::string(rest.substr(open + 1));
+}
+
+}  // namespace dede::mysql_target
+
+namespace dede::mysql_target {
+
+std::optional<std::size_t> warned_row(std::string_view warning) {
+    constexpr std::string_view kMarker = " at row ";
+    const std::size_t marker = warning.rfind(kMarker);
+    if (marker == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = warning.substr(marker + kMarker.size());
+    std::size_t row = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), row);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return row;
+}
+
+bool keeps_partial_statements(SourceConnection& connection, std::string_view table) {
+    std::optional<ResultSet> result =
+        query_target(connection,
+                     "SELECT ENGINE AS e FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                     "AND TABLE_NAME = " +
+                         value_literal(table));
+    if (!result || !result->next_row()) return true;
+    return result->field_text("e") != "InnoDB";
+}
+
+std::optional<std::int64_t> table_rows(SourceConnection& connection, std::string_view table) {
+    std::optional<ResultSet> result =
+        query_target(connection, "SELECT COUNT(*) AS n FROM " + std::string(table));
+    if (!result || !result->next_row()) return std::nullopt;
+    const std::string_view text = result->field_text("n");
+    std::int64_t rows = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rows);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return rows;
 }
 
 }  // namespace dede::mysql_target

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "source/source_connection.h"
@@ -64,15 +65,29 @@ struct StatementWarnings {
     // column, a character the column cannot hold, a number or time it could
     // not read), each once, in the order of the warnings.
     std::vector<std::string> adjusted_columns;
+    // Every such warning as the row it names (1 for a statement's first row,
+    // 0 when it names none) and its column, in the order of the warnings.
+    std::vector<std::pair<std::size_t, std::string>> adjusted_at;
     // Warnings that name no value, such as "Field 'def1' doesn't have a
     // default value" for a column the INSERT leaves out.
     unsigned naming_no_column = 0;
 };
-StatementWarnings read_warnings(SourceConnection& connection);
+// After a statement that failed the client library has no count of them,
+// so they are read whatever it says (`failed`).
+StatementWarnings read_warnings(SourceConnection& connection, bool failed = false);
 
 // The column a server warning names ("... for column 'x' at row 1", or
 // "... for column `db`.`table`.`x` at row 1"); nothing when it names none.
 std::optional<std::string> warned_column(std::string_view warning);
+// The row a server warning names ("... at row 3"); nothing when it names none.
+std::optional<std::size_t> warned_row(std::string_view warning);
+
+// Whether a failed statement leaves the rows it wrote before failing in
+// `table` (MyISAM and other engines without transactions); true when the
+// server does not say, the careful answer.
+bool keeps_partial_statements(SourceConnection& connection, std::string_view table);
+// The rows of `table`; nothing when the server did not answer.
+std::optional<std::int64_t> table_rows(SourceConnection& connection, std::string_view table);
 
 }  // namespace mysql_target
 }  // namespace dede

@@ -11,5 +11,7 @@ namespace dede::mysql_target {
 // speaks UTF-8 (no character's bytes hide a quote or a backslash) and its
 // sql_mode keeps backslash escapes on; connect_target sees to both.
 std::string value_literal(std::string_view value);
+// The same literal, added at the end of `out`.
+void append_value_literal(std::string& out, std::string_view value);
 
 }  // namespace dede::mysql_target

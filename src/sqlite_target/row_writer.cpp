@@ -8,40 +8,52 @@ namespace dede::sqlite_target {
 
 std::string parameter_marker(std::string_view) { return "?"; }
 
-RowWriter::RowWriter(TargetFile& file, ExecutionLog& log, RowLogTexts texts)
-    : file_(file), log_(log), texts_(texts) {}
+RowWriter::RowWriter(TargetFile& file, ExecutionLog& log, RowLogTexts texts, CommitPolicy policy)
+    : file_(file), log_(log), texts_(texts), policy_(policy) {}
+
+namespace {
+// The bytes a row keeps while its batch is open.
+std::size_t value_bytes(const PlannedRow& row) {
+    std::size_t bytes = row.log_id.size();
+    if (const auto* insert = std::get_if<InsertRow>(&row.statement))
+        for (const std::string& value : insert->values) bytes += value.size();
+    if (const auto* update = std::get_if<UpdateRow>(&row.statement)) bytes += update->value.size();
+    return bytes;
+}
+}  // namespace
 
 bool RowWriter::write(const PlannedRow& row) {
-    if (batch_rows_ == 0) {
+    if (batch_.empty()) {
         batch_failed_ = !begin_batch();
+        batch_began_ = std::chrono::steady_clock::now();
     }
+    batch_.push_back(row);
+    batch_bytes_ += value_bytes(row);
     Outcome outcome{"", row.log_id, false};
     error_.clear();
+    bool broke = false;
     if (const auto* skipped = std::get_if<SkippedRow>(&row.statement)) {
         outcome.log_line = skipped->log_line;
     } else if (!batch_failed_) {
-        // The map entry shares the row's savepoint: both are written, or neither.
-        outcome.ok = run_in_savepoint([&] {
-            return std::visit([&](const auto& statement) { return run(statement, outcome); },
-                              row.statement) &&
-                   (!row.map_entry || run(map_entry_row(*row.map_entry, file_.last_insert_id()), outcome));
-        });
+        outcome.ok = run_row(row, outcome, broke);
     } else {
         error_ = file_.error();
     }
     const bool ok = outcome.ok;
     if (!ok) outcome.error = error_;
     pending_.push_back(std::move(outcome));
-    if (batch_open_ && !file_.in_transaction()) {
-        lose_batch(file_.error());  // SQLite gave up the whole transaction; the next row begins another
-        return false;
+    // A failed statement may leave half a row (its map entry missing), and
+    // SQLite may give up the whole transaction: the batch starts over, row by row.
+    if (broke || (batch_open_ && !file_.in_transaction())) {
+        write_again_row_by_row();
+        return last_ok_;
     }
-    if (++batch_rows_ == kRowsPerCommit) end_batch();
+    if (batch_full()) end_batch();
     return ok;
 }
 
 void RowWriter::finish() {
-    if (batch_rows_ > 0) end_batch();
+    if (!batch_.empty()) end_batch();
 }
 
 bool RowWriter::begin_batch() {
@@ -51,27 +63,62 @@ bool RowWriter::begin_batch() {
     return batch_open_;
 }
 
-bool RowWriter::run_in_savepoint(const std::function<bool()>& statement) {
-    if (!cached("SAVEPOINT row").run({})) return false;
-    const bool ok = statement();
+bool RowWriter::batch_full() const {
+    return batch_.size() >= policy_.rows || batch_bytes_ >= policy_.bytes ||
+           (policy_.time.count() > 0 && std::chrono::steady_clock::now() - batch_began_ >= policy_.time);
+}
+
+bool RowWriter::run_row(const PlannedRow& row, Outcome& outcome, bool& broke) {
+    // The map entry goes with its row: both are written, or neither.
+    const bool ok =
+        std::visit([&](const auto& statement) { return run(statement, outcome, broke); }, row.statement) &&
+        (!row.map_entry || run(map_entry_row(*row.map_entry, file_.last_insert_id()), outcome, broke));
     if (!ok) error_ = file_.error();
-    if (!ok) cached("ROLLBACK TO row").run({});
-    cached("RELEASE row").run({});
     return ok;
 }
 
-bool RowWriter::run(const InsertRow& row, Outcome&) {
-    const auto sql = [&] { return insert_statement(row, parameter_marker); };
-    return shaped(row.table, row.columns, sql).run(row.values);
+void RowWriter::write_again_row_by_row() {
+    if (file_.in_transaction()) file_.exec_target("ROLLBACK");
+    batch_open_ = false;
+    pending_.clear();
+    batch_failed_ = !begin_batch();
+    for (const PlannedRow& row : batch_) {
+        Outcome outcome{"", row.log_id, false};
+        error_.clear();
+        if (const auto* skipped = std::get_if<SkippedRow>(&row.statement)) {
+            outcome.log_line = skipped->log_line;
+        } else if (!batch_failed_ && file_.in_transaction() && cached("SAVEPOINT row").run({})) {
+            bool broke = false;
+            outcome.ok = run_row(row, outcome, broke);
+            if (!outcome.ok) cached("ROLLBACK TO row").run({});
+            cached("RELEASE row").run({});
+        } else {
+            error_ = file_.error();
+        }
+        last_ok_ = outcome.ok;
+        if (!outcome.ok) outcome.error = error_;
+        pending_.push_back(std::move(outcome));
+    }
+    if (batch_open_ && !file_.in_transaction()) return lose_batch(file_.error());
+    end_batch();
 }
 
-bool RowWriter::run(const UpdateRow& row, Outcome& outcome) {
+bool RowWriter::run(const InsertRow& row, Outcome&, bool& broke) {
+    const auto sql = [&] { return insert_statement(row, parameter_marker); };
+    if (shaped(row.table, row.columns, sql).run(row.values)) return true;
+    broke = true;
+    return false;
+}
+
+bool RowWriter::run(const UpdateRow& row, Outcome& outcome, bool& broke) {
     const auto sql = [&] {
         return "update " + std::string(row.table) + " set " + std::string(row.column) + "=? where id=?";
     };
     const std::int64_t id = row.id;
-    if (!shaped(row.table, std::span(&row.column, 1), sql).run(std::span(&row.value, 1), std::span(&id, 1)))
+    if (!shaped(row.table, std::span(&row.column, 1), sql).run(std::span(&row.value, 1), std::span(&id, 1))) {
+        broke = true;
         return false;
+    }
     if (row.no_match_log_line.empty() || file_.changes() > 0) return true;
     outcome.log_line = row.no_match_log_line;
     return false;
@@ -105,10 +152,9 @@ void RowWriter::end_batch() {
     if (batch_open_ && !file_.exec_target("COMMIT")) {
         const std::string error = file_.error();
         file_.exec_target("ROLLBACK");
-        lose_batch(error);
+        return lose_batch(error);
     }
     batch_open_ = false;
-    batch_rows_ = 0;
     flush_log();
 }
 
@@ -118,7 +164,6 @@ void RowWriter::lose_batch(const std::string& error) {
         outcome.ok = false;
     }
     batch_open_ = false;
-    batch_rows_ = 0;
     flush_log();
 }
 
@@ -131,6 +176,8 @@ void RowWriter::flush_log() {
                          : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));
     }
     pending_.clear();
+    batch_.clear();
+    batch_bytes_ = 0;
 }
 
 }  // namespace dede::sqlite_target

@@ -1,10 +1,12 @@
 #pragma once
 // Runs a writer's statements, one staging row at a time, fast: the rows go in
-// transactions of up to kRowsPerCommit rows with a savepoint per row, so a
-// failing row is undone alone and the run goes on. Log lines are written once
-// their rows are committed, so a success line never names a row that a
-// failed commit took back.
+// large transactions without a savepoint each. When a row fails, its
+// transaction is rolled back and its rows written again one by one, each in a
+// savepoint, so that the failing row fails alone and the rows around it are
+// written. Log lines are written once their rows are committed, so a success
+// line never names a row that a failed commit took back.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,7 +23,18 @@ class ExecutionLog;
 
 namespace dede::sqlite_target {
 
-inline constexpr std::size_t kRowsPerCommit = 1000;
+// When a writer commits: after `rows` rows, or once the rows kept for a
+// second try hold `bytes` of values, or `time` after its transaction began
+// (zero: no limit by time), whichever comes first.
+struct CommitPolicy {
+    std::size_t rows;
+    std::size_t bytes;
+    std::chrono::milliseconds time;
+};
+// The buttons commit every 1000 rows, as they always did.
+inline constexpr CommitPolicy kButtonCommits{1000, std::size_t(64) << 20, std::chrono::milliseconds(0)};
+// The whole-site run: few commits, and no more than a second of work lost to a crash.
+inline constexpr CommitPolicy kRunCommits{10000, std::size_t(16) << 20, std::chrono::milliseconds(1000)};
 
 // The log lines of the writers.
 inline constexpr RowLogTexts kDataLog{
@@ -39,7 +52,7 @@ std::string parameter_marker(std::string_view value);
 
 class RowWriter {
 public:
-    RowWriter(TargetFile& file, ExecutionLog& log, RowLogTexts texts);
+    RowWriter(TargetFile& file, ExecutionLog& log, RowLogTexts texts, CommitPolicy policy = kButtonCommits);
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
     // Commits what is left and writes its log lines.
@@ -67,17 +80,23 @@ private:
     };
 
     bool begin_batch();
-    // Each gives whether the row is written; a row that fails with a line of
-    // its own puts that line in `outcome`.
-    bool run(const InsertRow& row, Outcome& outcome);
-    bool run(const UpdateRow& row, Outcome& outcome);
-    bool run(const SkippedRow&, Outcome&) { return false; }
-    bool run_in_savepoint(const std::function<bool()>& statement);
+    // The row and its map entry, in the open transaction; a row that fails
+    // with a line of its own puts that line in `outcome`. `broke` tells a
+    // statement that failed (the transaction may hold half of the row).
+    bool run_row(const PlannedRow& row, Outcome& outcome, bool& broke);
+    // Each gives whether the row is written.
+    bool run(const InsertRow& row, Outcome& outcome, bool& broke);
+    bool run(const UpdateRow& row, Outcome& outcome, bool& broke);
+    bool run(const SkippedRow&, Outcome&, bool&) { return false; }
+    // Rolls the batch back and writes its rows again, each in a savepoint,
+    // then commits them.
+    void write_again_row_by_row();
     // The savepoint statements, prepared once.
     Statement& cached(std::string_view sql);
     // The statement of a row's shape, prepared on its first row.
     Statement& shaped(std::string_view table, std::span<const std::string_view> names,
                       const std::function<std::string()>& sql);
+    bool batch_full() const;
     void end_batch();
     // Fails every row of the batch; `error` says why.
     void lose_batch(const std::string& error);
@@ -98,9 +117,14 @@ private:
     };
     std::vector<Shape> shapes_;
     std::vector<Outcome> pending_;
+    // The rows of the open batch, for a second try one by one.
+    std::vector<PlannedRow> batch_;
+    std::size_t batch_bytes_ = 0;
+    std::chrono::steady_clock::time_point batch_began_{};
     WriteCounts counts_;
     SettledListener settled_;
-    std::size_t batch_rows_ = 0;
+    CommitPolicy policy_;
+    bool last_ok_ = false;       // the outcome of the last row written again
     bool batch_open_ = false;    // a transaction of this writer is open
     bool batch_failed_ = false;  // the batch could not begin: its rows fail
 };

@@ -30,7 +30,7 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view) {
     if (!writer_ || kind_ != kind) {
         writer_.reset();
         kind_ = kind;
-        writer_.emplace(file_, log_, texts_of(kind));
+        writer_.emplace(file_, log_, texts_of(kind), kRunCommits);
         writer_->on_settled([this](bool written, const std::string& error) {
             settled_.push_back({written, error, {}});
         });
@@ -49,7 +49,8 @@ void SiteWriter::close() {
 }
 
 std::optional<TextRows> SiteWriter::select(std::string_view statement) {
-    commit();  // a question about the target sees the rows written so far
+    // The question goes on the writer's own connection, inside its open
+    // transaction, so it sees the rows written so far without a commit.
     TargetRows rows = file_.query_target(statement);
     if (!rows.ok()) {
         error_ = file_.error();

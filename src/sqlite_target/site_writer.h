@@ -1,7 +1,7 @@
 #pragma once
 // The whole-site run's writer into a NuvokCMS SQLite file: the buttons' row
-// writer (transactions of up to 1000 rows, a savepoint per row) behind the
-// one writer interface.
+// writer, in transactions of up to 10,000 rows or a second, behind the one
+// writer interface.
 
 #include <filesystem>
 #include <optional>

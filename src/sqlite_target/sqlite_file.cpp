@@ -59,8 +59,8 @@ bool TargetFile::open_target(std::string_view path) {
         return false;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // Savepoint journals in memory: a savepoint per row must not mean a
-    // temporary file written per row.
+    // Statement and savepoint journals in memory: a row written again in a
+    // savepoint must not mean a temporary file written per row.
     sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     db_ = db;
     return true;

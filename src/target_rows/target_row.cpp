@@ -25,19 +25,30 @@ std::vector<std::string> split_id_list(std::string_view text) {
     return members;
 }
 
-std::string insert_statement(const InsertRow& row, const ValueText& value) {
-    std::string columns;
-    std::string values;
+std::string insert_head(const InsertRow& row) {
+    std::string head = row.replace ? "replace into " : "insert into ";
+    head += row.table;
+    head += " (";
     for (std::size_t i = 0; i < row.columns.size(); ++i) {
-        if (i > 0) {
-            columns += ',';
-            values += ',';
-        }
-        columns += row.columns[i];
+        if (i > 0) head += ',';
+        head += row.columns[i];
+    }
+    head += ") values ";
+    return head;
+}
+
+std::string insert_values(const InsertRow& row, const ValueText& value) {
+    std::string values = "(";
+    for (std::size_t i = 0; i < row.columns.size(); ++i) {
+        if (i > 0) values += ',';
         values += value(i < row.values.size() ? std::string_view(row.values[i]) : std::string_view());
     }
-    return (row.replace ? "replace into " : "insert into ") + std::string(row.table) + " (" + columns +
-           ") values (" + values + ")";
+    values += ')';
+    return values;
+}
+
+std::string insert_statement(const InsertRow& row, const ValueText& value) {
+    return insert_head(row) + insert_values(row, value);
 }
 
 std::string update_statement(const UpdateRow& row, const ValueText& value) {

@@ -61,6 +61,10 @@ std::vector<std::string> split_id_list(std::string_view text);
 // quoted literal, or a parameter marker.
 using ValueText = std::function<std::string(std::string_view value)>;
 std::string insert_statement(const InsertRow& row, const ValueText& value);
+// The two halves of insert_statement, for an INSERT of many rows: the head
+// ("insert into table (columns...) values ") and one row's "(values...)".
+std::string insert_head(const InsertRow& row);
+std::string insert_values(const InsertRow& row, const ValueText& value);
 std::string update_statement(const UpdateRow& row, const ValueText& value);
 
 // The failure line texts of a writer: prefix + log id + "执行时间：".

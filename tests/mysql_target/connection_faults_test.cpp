@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "mysql_target/target_db_test.h"
-#include "support/private_server.h"
 #include "support/short_timeout.h"
 
 namespace dede::testing {
@@ -23,15 +22,6 @@ void add_bodies(TargetDbTest& test, std::initializer_list<std::size_t> sizes) {
     int id = 101;
     for (std::size_t size : sizes) test.add_content("5", "t", std::string(size, 'x'), std::to_string(id++));
 }
-
-// The server is a base of its own, so that it starts before the database
-// is made and stops after it is dropped.
-struct WithPrivateServer {
-    PrivateServer server;
-};
-struct PrivateTargetTest : WithPrivateServer, TargetDbTest {
-    PrivateTargetTest() : TargetDbTest(server.port()) {}
-};
 
 TEST_F(PrivateTargetTest, ARowLargerThanTheServerTakesFailsAloneWithItsReason) {
     db.run("SET GLOBAL max_allowed_packet = 1048576");

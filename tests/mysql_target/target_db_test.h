@@ -8,6 +8,7 @@
 #include "mysql_target/mysql_operations.h"
 #include "mysql_target/nuvok_database.h"
 #include "source/staging_layouts.h"
+#include "support/private_server.h"
 
 namespace dede::testing {
 
@@ -46,6 +47,17 @@ struct TargetDbTest : ::testing::Test {
 
     NuvokDatabase db;
     MemoryForm form;
+};
+
+// The server is a base of its own, so that it starts before the database
+// is made and stops after it is dropped.
+struct WithPrivateServer {
+    PrivateServer server;
+};
+// A target database on a server of the test's own, for tests that stop,
+// freeze or reconfigure it.
+struct PrivateTargetTest : WithPrivateServer, TargetDbTest {
+    PrivateTargetTest() : TargetDbTest(server.port()) {}
 };
 
 }  // namespace dede::testing

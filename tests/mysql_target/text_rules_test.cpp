@@ -32,5 +32,15 @@ TEST(WarnedColumnTest, NamesTheColumnOfEachServerDialect) {
         EXPECT_EQ(warned_column(warning).value_or(""), column) << warning;
 }
 
+TEST(WarnedColumnTest, NamesTheRowOfAStatementOfManyRows) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"Data truncated for column 'title' at row 37", 37},
+        {"Incorrect string value: 'at row 5' for column `d`.`t`.`title` at row 2", 2},
+        {"Field 'def1' doesn't have a default value", 0},
+        {"Data truncated for column 'title' at row x", 0},
+    };
+    for (const auto& [warning, row] : cases) EXPECT_EQ(warned_row(warning).value_or(0), row) << warning;
+}
+
 }  // namespace
 }  // namespace dede::mysql_target

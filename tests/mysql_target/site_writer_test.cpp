@@ -1,0 +1,134 @@
+// The whole-site run's writer on a real server: rows that name their ids go
+// as INSERTs of many rows, and each row still gets its own outcome, lines
+// and map entry.
+
+#include "mysql_target/site_writer.h"
+
+#include "common/execution_log.h"
+#include "mysql_target/target_connection.h"
+#include "mysql_target/target_db_test.h"
+#include "target_rows/content_rows.h"
+#include "target_rows/map_entry.h"
+
+namespace dede::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Rows = std::vector<std::vector<std::string>>;
+using mysql_target::SiteWriter;
+
+constexpr const char* kAdded = "新增1条内容成功。原内容ID为：";
+constexpr const char* kFailed =
+    "新增1条内容失败，或者数据库被杀毒挡住了无法写入数据，可以尝试暂时卸载杀毒。原内容ID为：";
+
+std::string added(int id) { return kAdded + std::to_string(id); }
+std::string failed(int id) { return kFailed + std::to_string(id); }
+std::string cut_line(int id, const std::string& column) {
+    std::string line = mysql_target::adjusted_values_line("原内容ID为：" + std::to_string(id), Lines{column});
+    line.resize(line.size() - std::string("执行时间：").size());
+    return line;
+}
+
+struct RunWriter {
+    explicit RunWriter(TargetDbTest& test)
+        : test_(test), writer_(mysql_target::read_target_settings(test.form), test.form.log()) {
+        EXPECT_TRUE(writer_.open());
+        EXPECT_TRUE(writer_.execute(map_table_statement()));
+    }
+    // The article `id` as the run plans it (ids kept), with its map entry.
+    void write(int id, const std::string& title = "t", std::size_t body = 1) {
+        test_.add_content("5", title, std::string(body, 'x'), std::to_string(id));
+        const StagingList& list = test_.form.staging_list(kContentList);
+        const std::size_t row = list.row_count() - 1;
+        const ContentRowSettings settings{"cn", "12", true, true, "", ""};
+        writer_.write({content_row(list, row, settings), std::to_string(id),
+                       MapEntry{"articles", id, fingerprint(list, row), 1, "2024-01-01 00:00:00"}},
+                      RowKind::content, "原内容ID为：" + std::to_string(id));
+    }
+    std::vector<RowOutcome> commit() {
+        EXPECT_TRUE(writer_.commit());
+        return writer_.settled();
+    }
+    SiteWriter& get() { return writer_; }
+
+private:
+    TargetDbTest& test_;
+    SiteWriter writer_;
+};
+
+std::vector<bool> written(const std::vector<RowOutcome>& outcomes) {
+    std::vector<bool> flags;
+    for (const RowOutcome& outcome : outcomes) flags.push_back(outcome.written);
+    return flags;
+}
+
+TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundItAreWritten) {
+    RunWriter writer(*this);
+    writer.write(103, "there before");
+    ASSERT_EQ(written(writer.commit()), std::vector<bool>{true});
+    // One INSERT of five rows: MyISAM keeps the two before the duplicate,
+    // and the value cut in one of them is still told.
+    for (int id = 101; id <= 105; ++id) writer.write(id, id == 102 ? std::string(150, 'T') : "t");
+    EXPECT_TRUE(writer.get().settled().empty());  // held back until the next statement
+    const std::vector<RowOutcome> outcomes = writer.commit();
+    EXPECT_EQ(written(outcomes), (std::vector<bool>{true, true, false, true, true}));
+    ASSERT_EQ(outcomes.size(), 5u);
+    EXPECT_NE(outcomes[2].error.find("Duplicate"), std::string::npos) << outcomes[2].error;
+    EXPECT_EQ(db.rows("SELECT id, title FROM zq_content ORDER BY id"), (Rows{{"101", "t"},
+                                                                             {"102", std::string(100, 'T')},
+                                                                             {"103", "there before"},
+                                                                             {"104", "t"},
+                                                                             {"105", "t"}}));
+    EXPECT_EQ(db.rows("SELECT dede_id, nuvok_id FROM dede2nuvok_map ORDER BY dede_id"),
+              (Rows{{"101", "101"}, {"102", "102"}, {"103", "103"}, {"104", "104"}, {"105", "105"}}));
+    EXPECT_EQ(outcomes[1].columns, Lines{"title"});
+    EXPECT_EQ(log_lines(form), (Lines{added(105), added(104), failed(103), cut_line(102, "title"), added(102),
+                                      added(101), added(103)}));
+}
+
+TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
+    RunWriter writer(*this);
+    writer.write(101);
+    writer.write(102, std::string(150, 'T'));
+    writer.write(103);
+    const std::vector<RowOutcome> outcomes = writer.commit();
+    EXPECT_EQ(written(outcomes), (std::vector<bool>{true, true, true}));
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_TRUE(outcomes[0].columns.empty());
+    EXPECT_EQ(outcomes[1].columns, Lines{"title"});
+    EXPECT_TRUE(outcomes[2].columns.empty());
+    EXPECT_EQ(log_lines(form), (Lines{added(103), cut_line(102, "title"), added(102), added(101)}));
+    EXPECT_EQ(db.value("SELECT count(*) FROM dede2nuvok_map"), "3");
+}
+
+TEST_F(PrivateTargetTest, InsertsOfManyRowsAreSplitAtThePacketBoundary) {
+    db.run("SET GLOBAL max_allowed_packet = 1048576");
+    form = make_target_form(db);
+    const auto inserts = [&] {
+        return std::stoi(
+            db.value("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                     "WHERE VARIABLE_NAME = 'COM_INSERT'"));
+    };
+    RunWriter writer(*this);
+    const int before = inserts();
+    // Three rows fit one statement; the fourth is too large even alone and
+    // is not sent; the last two share one more statement.
+    for (int id = 101; id <= 106; ++id) writer.write(id, "t", id == 104 ? 1100000 : 300000);
+    const std::vector<RowOutcome> outcomes = writer.commit();
+    EXPECT_EQ(written(outcomes), (std::vector<bool>{true, true, true, false, true, true}));
+    EXPECT_EQ(inserts() - before, 2);
+    EXPECT_EQ(db.value("SELECT GROUP_CONCAT(id ORDER BY id) FROM zq_content"), "101,102,103,105,106");
+    EXPECT_EQ(db.value("SELECT GROUP_CONCAT(dede_id ORDER BY dede_id) FROM dede2nuvok_map"),
+              "101,102,103,105,106");
+    const Lines lines = log_lines(form);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], added(106));
+    EXPECT_EQ(lines[1], added(105));
+    EXPECT_TRUE(lines[2].starts_with("这一条数据的SQL语句有110")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with("原内容ID为：104")) << lines[2];
+    EXPECT_EQ(lines[3], failed(104));
+    EXPECT_EQ((Lines{lines[4], lines[5], lines[6]}), (Lines{added(103), added(102), added(101)}));
+}
+
+}  // namespace
+}  // namespace dede::testing
