@@ -19,6 +19,9 @@ struct Dede2nuvokTexts {
         profile_with_files;  // the PROFILE argument of migrate and verify, of files
     std::string_view fresh, dry_run, report;
     std::string_view reload;  // --reload of a profile that reads a backup
+    // rollback: the subcommand, its --dry-run and --force, and the line after
+    // the rows it kept because NuvokCMS changed them.
+    std::string_view rollback, rollback_dry_run, force, kept_hint;
     std::string_view help_flag, version_flag;
     std::string_view file_type, folder_type;  // the argument names in the help
     std::string_view no_files_table;          // after "FILE: "

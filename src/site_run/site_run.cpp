@@ -55,6 +55,17 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
         result.message = target->error();
         return result;
     }
+    // Held to the run's end; a dry run writes nothing and needs none.
+    RunLockAnswer lock;
+    if (!settings.dry_run) {
+        lock = take_run_lock(settings.profile.target);
+        if (!lock.lock) {
+            result.outcome = RunOutcome::refused;
+            result.message = run_lock_refusal(lock);
+            if (lock.busy) result.reason = RunReason::target_busy;
+            return result;
+        }
+    }
     if (!settings.profile.options.keep_ids && !settings.fresh) {
         const auto rows = filled_rows(*target);
         if (!rows || *rows > 0) {
@@ -98,7 +109,8 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
                        files ? &*files : nullptr,
                        settings.tag_batch_items,
                        run_number,
-                       current_time_text()};
+                       current_time_text(),
+                       settings.write_map};
     run_steps(context);
     target->commit();
     target->close();

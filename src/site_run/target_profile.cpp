@@ -1,6 +1,8 @@
 #include "site_run/target_profile.h"
 
+#include "mysql_target/run_lock.h"
 #include "mysql_target/site_writer.h"
+#include "sqlite_target/run_lock.h"
 #include "sqlite_target/site_writer.h"
 
 namespace dede::site_migration {
@@ -32,6 +34,19 @@ std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target, Ex
     if (target.kind == TargetKind::sqlite)
         return std::make_unique<sqlite_target::SiteWriter>(target.file, log);
     return std::make_unique<mysql_target::SiteWriter>(mysql_target_settings(target), log);
+}
+
+RunLockAnswer take_run_lock(const TargetProfile& target) {
+    if (target.kind == TargetKind::sqlite) return sqlite_target::take_run_lock(target.file);
+    return mysql_target::take_run_lock(mysql_target_settings(target));
+}
+
+std::string run_lock_refusal(const RunLockAnswer& answer) {
+    if (answer.lock) return {};
+    if (!answer.busy) return "无法锁定NUVOKCMS数据库（" + answer.error + "），未写入任何数据。";
+    return "另一个迁移正在写入这个NUVOKCMS数据库（" +
+           (answer.since.empty() ? std::string("开始时间不明") : "自 " + answer.since + " 起") +
+           "），同一时间只能有一个运行写入它；本次已拒绝，未写入任何数据。请等它结束后再运行。";
 }
 
 }  // namespace dede::site_migration
