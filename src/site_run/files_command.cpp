@@ -188,19 +188,14 @@ RunResult run_files_only(const SiteProfile& profile, const std::atomic<bool>& st
         result.message = std::move(refusal);
         return result;
     }
-    std::unique_ptr<TargetWriter> target = make_target_writer(profile.target, log);
-    if (!target->open()) {
+    OpenedTarget opened = open_target(profile.target, log, true);
+    if (!opened.refusal.empty()) {
         result.outcome = RunOutcome::refused;
-        result.message = target->error();
+        result.message = std::move(opened.refusal);
+        if (opened.lock.busy) result.reason = RunReason::target_busy;
         return result;
     }
-    const RunLockAnswer lock = take_run_lock(profile.target);
-    if (!lock.lock) {
-        result.outcome = RunOutcome::refused;
-        result.message = run_lock_refusal(lock);
-        if (lock.busy) result.reason = RunReason::target_busy;
-        return result;
-    }
+    std::unique_ptr<TargetWriter>& target = opened.writer;
     SourceReader source(source_settings(profile.source));
     FileAddresses addresses(old_site_addresses(*profile.files, source, profile.source.prefix));
     RunContext context{profile, source, *target, stop, progress, result, false, batch_size, &addresses};

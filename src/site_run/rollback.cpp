@@ -147,21 +147,13 @@ std::optional<MapShape> map_shape(TargetWriter& target) {
 
 RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog& log) {
     RollbackResult result;
-    std::unique_ptr<TargetWriter> target = make_target_writer(settings.profile.target, log);
-    if (!target->open()) {
+    OpenedTarget opened = open_target(settings.profile.target, log, !settings.dry_run);
+    if (!opened.refusal.empty()) {
         result.refused = true;
-        result.message = target->error();
+        result.message = std::move(opened.refusal);
         return result;
     }
-    RunLockAnswer lock;
-    if (!settings.dry_run) {
-        lock = take_run_lock(settings.profile.target);
-        if (!lock.lock) {
-            result.refused = true;
-            result.message = run_lock_refusal(lock);
-            return result;
-        }
-    }
+    std::unique_ptr<TargetWriter>& target = opened.writer;
     auto shape = map_shape(*target);
     if (!shape) {
         result.refused = true;

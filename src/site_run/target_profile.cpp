@@ -41,12 +41,24 @@ RunLockAnswer take_run_lock(const TargetProfile& target) {
     return mysql_target::take_run_lock(mysql_target_settings(target));
 }
 
+namespace {
 std::string run_lock_refusal(const RunLockAnswer& answer) {
-    if (answer.lock) return {};
     if (!answer.busy) return "无法锁定NUVOKCMS数据库（" + answer.error + "），未写入任何数据。";
     return "另一个迁移正在写入这个NUVOKCMS数据库（" +
            (answer.since.empty() ? std::string("开始时间不明") : "自 " + answer.since + " 起") +
            "），同一时间只能有一个运行写入它；本次已拒绝，未写入任何数据。请等它结束后再运行。";
+}
+}  // namespace
+
+OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes) {
+    OpenedTarget opened{{}, make_target_writer(target, log), {}};
+    if (!opened.writer->open()) {
+        opened.refusal = opened.writer->error();
+    } else if (writes) {
+        opened.lock = take_run_lock(target);
+        if (!opened.lock.lock) opened.refusal = run_lock_refusal(opened.lock);
+    }
+    return opened;
 }
 
 }  // namespace dede::site_migration

@@ -2,6 +2,7 @@
 // The connections a profile names, as the lower layers take them.
 
 #include <memory>
+#include <string>
 
 #include "site_profile/site_profile.h"
 #include "source/source_settings.h"
@@ -22,7 +23,14 @@ std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target, Ex
 
 // The target's run lock: held by this run, or why not.
 RunLockAnswer take_run_lock(const TargetProfile& target);
-// Why a run that did not get the lock writes nothing; empty when it holds it.
-std::string run_lock_refusal(const RunLockAnswer& answer);
+
+// The profile's target opened and, for a run that writes, locked for the
+// run's lifetime (a run that only reads takes no lock).
+struct OpenedTarget {
+    RunLockAnswer lock;  // declared first, so that it ends after the writer
+    std::unique_ptr<TargetWriter> writer;
+    std::string refusal;  // why nothing may be written; empty when opened (and locked)
+};
+OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes);
 
 }  // namespace dede::site_migration
