@@ -35,7 +35,11 @@ std::string_view map_table_statement() {
            "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
            "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
            "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', "
-           "PRIMARY KEY (kind, dede_id))";
+           "PRIMARY KEY (kind, dede_id)) "
+           // MySQL runs what this comment holds and SQLite skips it: the map is
+           // MyISAM like NuvokCMS's own tables. Its entries follow their rows
+           // anyway, and a transactional table would flush its log for every entry.
+           "/*! ENGINE=MyISAM */";
 }
 
 std::string_view map_upgrade_statement() {
