@@ -4,13 +4,16 @@
 // (the content table's reset, "查询文章" into the content list, then the
 // import), and by the command-line clients doing the same reads and writes
 // (BM_Clients: mariadb reads, sqlite3 or mariadb writes). BM_OneStepWithTags adds the tags step (three tags
-// an article, read in batches of items), whose peak memory should stay that of the articles alone. Each run
-// happens in a child process of its own, so its peak memory (child_peak_rss_MiB) is its own and not the
-// largest so far, and its processor time (child_cpu_s) is counted apart from the servers'.
+// an article, read in batches of items), whose peak memory should stay that of the articles alone.
+// BM_MapCost runs the one-step run with and without the migration map's writes (entries and
+// fingerprints), to show what the map costs. Each run happens in a child process of its own, so its peak
+// memory (child_peak_rss_MiB) is its own and not the largest so far, and its processor time (child_cpu_s)
+// is counted apart from the servers'.
 //
-// Server: see bench_database.h. The DedeCMS databases dede_bench_site_10000
-// and dede_bench (100,000, shared with source_query_bench) are filled on
-// first use; the MySQL target is the database nuvok_bench.
+// Server: see bench_database.h. The DedeCMS databases dede_bench_site_10000,
+// dede_bench_site_20000 and dede_bench (100,000, shared with source_query_bench) are filled on
+// first use; the MySQL target is the database nuvok_bench
+// (DEDE_BENCH_TARGET_DATABASE names another).
 
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -40,7 +43,7 @@ namespace {
 using dede::bench::Server;
 using dede::site_migration::TargetKind;
 
-constexpr const char* kTargetDatabase = "nuvok_bench";
+const std::string kTargetDatabase = dede::bench::env_or("DEDE_BENCH_TARGET_DATABASE", "nuvok_bench");
 
 std::string source_database(int articles) {
     return articles == 100000 ? "dede_bench" : "dede_bench_site_" + std::to_string(articles);
@@ -69,7 +72,7 @@ void prepare_target(const Server& server, TargetKind kind) {
     if (!mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(), nullptr,
                             static_cast<unsigned>(std::stoi(server.port)), nullptr, CLIENT_MULTI_STATEMENTS))
         throw std::runtime_error(mysql_error(mysql));
-    dede::bench::run_all(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + kTargetDatabase);
+    dede::bench::run_all(mysql, "CREATE DATABASE IF NOT EXISTS " + kTargetDatabase);
     mysql_close(mysql);
 }
 
@@ -91,7 +94,8 @@ long target_rows(const Server& server, TargetKind kind) {
     MYSQL* mysql = mysql_init(nullptr);
     const std::string statement = count;
     if (mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(),
-                           kTargetDatabase, static_cast<unsigned>(std::stoi(server.port)), nullptr, 0) &&
+                           kTargetDatabase.c_str(), static_cast<unsigned>(std::stoi(server.port)), nullptr,
+                           0) &&
         mysql_real_query(mysql, statement.data(), statement.size()) == 0) {
         MYSQL_RES* result = mysql_store_result(mysql);
         MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
@@ -122,7 +126,7 @@ bool in_child(const std::function<bool()>& work, ChildUsage& used) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool one_step(const Server& server, TargetKind kind, int articles, bool with_tags) {
+bool one_step(const Server& server, TargetKind kind, int articles, bool with_tags, bool write_map = true) {
     dede::site_migration::SiteProfile profile;
     profile.source.login = {server.host, std::stoi(server.port), server.user, server.password,
                             source_database(articles)};
@@ -137,7 +141,9 @@ bool one_step(const Server& server, TargetKind kind, int articles, bool with_tag
     dede::ExecutionLog log;
     std::ofstream log_file(sqlite_file() + ".log", std::ios::binary);
     log.send_lines_to([&log_file](std::string_view line) { log_file << line; });
-    const auto result = dede::site_migration::run_site_migration({profile, true}, no_stop, {}, log);
+    dede::site_migration::RunSettings settings{profile, true};
+    settings.write_map = write_map;
+    const auto result = dede::site_migration::run_site_migration(settings, no_stop, {}, log);
     return result.outcome == dede::site_migration::RunOutcome::completed &&
            result.written() == (with_tags ? 4 : 1) * articles;
 }
@@ -228,7 +234,7 @@ bool by_clients(const Server& server, TargetKind kind, int articles) {
 
 enum class Way { one_step, one_step_with_tags, by_hand, by_clients };
 
-void run_bench(benchmark::State& state, Way way) {
+void run_bench(benchmark::State& state, Way way, bool write_map = true) {
     const bool with_tags = way == Way::one_step_with_tags;
     const Server server;
     const auto kind = static_cast<TargetKind>(state.range(0));
@@ -250,7 +256,7 @@ void run_bench(benchmark::State& state, Way way) {
                     case Way::by_clients:
                         return by_clients(server, kind, articles);
                     default:
-                        return one_step(server, kind, articles, with_tags);
+                        return one_step(server, kind, articles, with_tags, write_map);
                 }
             },
             used);
@@ -271,6 +277,8 @@ void run_bench(benchmark::State& state, Way way) {
 void BM_OneStep(benchmark::State& state) { run_bench(state, Way::one_step); }
 void BM_ByHand(benchmark::State& state) { run_bench(state, Way::by_hand); }
 void BM_Clients(benchmark::State& state) { run_bench(state, Way::by_clients); }
+// Third argument: 1 with the map's writes, 0 without.
+void BM_MapCost(benchmark::State& state) { run_bench(state, Way::one_step, state.range(2) == 1); }
 // The articles, then their tags (three each).
 void BM_OneStepWithTags(benchmark::State& state) { run_bench(state, Way::one_step_with_tags); }
 
@@ -282,6 +290,11 @@ BENCHMARK(BM_OneStep)
     ->UseRealTime();
 BENCHMARK(BM_OneStepWithTags)
     ->ArgsProduct({{0, 1}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_MapCost)
+    ->ArgsProduct({{0, 1}, {20000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

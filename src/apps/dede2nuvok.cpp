@@ -3,10 +3,13 @@
 //   dede2nuvok verify PROFILE [--report DIR] [--reload]
 //   dede2nuvok files PROFILE [--report DIR] [--reload]
 //   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE]
+//   dede2nuvok rollback PROFILE [--dry-run] [--force]
 //   dede2nuvok profile
 // Exit status: 0 every listed item (for `files`: every file; for `urls
-// --check`: every new address answers 200) is in the target; 1 some are missing or the run stopped; 2 usage
-// and profile errors (a backup that is not one included).
+// --check`: every new address answers 200) is in the target; 1 some are
+// missing or the run stopped; 2 usage and profile errors (a backup that is
+// not one included). rollback: 0 the migration map is empty afterwards, 1
+// otherwise.
 
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include "site_profile/site_profile.h"
 #include "site_run/backup_serving.h"
 #include "site_run/files_command.h"
+#include "site_run/rollback.h"
 #include "site_run/site_run.h"
 #include "site_run/urls_command.h"
 #include "terminal_progress.h"
@@ -255,6 +259,21 @@ int verify(const std::string& file, const std::string& folder, bool reload,
     return report(*profile, verification, folder) && verification.complete() ? kComplete : kIncomplete;
 }
 
+// Reads only the target, so a profile's backup is not served.
+int rollback(const std::string& file, bool dry_run, bool force, const dede::Dede2nuvokTexts& texts) {
+    auto profile = read_profile(file, texts);
+    if (!profile) return kUsage;
+    dede::ExecutionLog log;
+    const RollbackResult result = rollback_migration({*profile, dry_run, force}, log);
+    if (result.refused) {
+        std::cerr << "dede2nuvok: " << result.message << "\n";
+        return kIncomplete;
+    }
+    std::cout << rollback_summary(result, dry_run);
+    if (!result.kept.empty()) std::cout << texts.kept_hint << "\n";
+    return result.emptied() ? kComplete : kIncomplete;
+}
+
 // Terminal columns of a UTF-8 text: the Chinese characters and full-width
 // marks of the help (three- and four-byte sequences) take two, others one.
 std::size_t display_columns(std::string_view text) {
@@ -324,6 +343,7 @@ int main(int argc, char** argv) {
     bool fresh = false;
     bool dry_run = false;
     bool reload = false;
+    bool force = false;
     const std::string file_type(texts.file_type), folder_type(texts.folder_type);
     // A subcommand makes its help flag before it takes the app's option group:
     // made again, it joins the group.
@@ -364,6 +384,12 @@ int main(int argc, char** argv) {
     add_report(urls_command);
     urls_command->add_option("--check", check_base, std::string(texts.check))
         ->type_name(std::string(texts.address_type));
+    CLI::App* rollback_command = add_subcommand("rollback", texts.rollback);
+    rollback_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
+        ->required()
+        ->type_name(file_type);
+    rollback_command->add_flag("--dry-run", dry_run, std::string(texts.rollback_dry_run));
+    rollback_command->add_flag("--force", force, std::string(texts.force));
 
     CLI::App* profile_command = add_subcommand("profile", texts.profile);
 
@@ -377,6 +403,7 @@ int main(int argc, char** argv) {
     if (*verify_command) return verify(profile_file, report_folder, reload, texts);
     if (*files_command) return files(profile_file, report_folder, reload, texts);
     if (*urls_command) return urls(profile_file, report_folder, reload, check_base, texts);
+    if (*rollback_command) return rollback(profile_file, dry_run, force, texts);
     if (*profile_command) {
         std::cout << example_site_profile();
         return kComplete;

@@ -11,7 +11,8 @@ constexpr Dede2nuvokTexts kEnglish{
     "DEDE2NUVOK_TARGET_PASSWORD, which win over the profile's.\n"
     "Exit status: 0 every item to migrate (files: every file) is in NuvokCMS (urls --check:\n"
     "every new address answers 200); 1 some items, files or addresses are missing, the run\n"
-    "was stopped, or the report or the log could not be written; 2 a usage or profile error.",
+    "was stopped, or the report or the log could not be written; 2 a usage or profile error.\n"
+    "rollback: 0 the migration map is empty afterwards, 1 otherwise.",
     "migrate the whole site the profile describes (with the site's files when it has a "
     "[files] table), then verify it",
     "verify only: list the items that did not arrive, with their reasons",
@@ -28,6 +29,11 @@ constexpr Dede2nuvokTexts kEnglish{
     "load the profile's backup again even when it is in the cache",
     "write nothing: ask the running new site at BASE (http://host:port) for every new address "
     "and list those that do not answer 200",
+    "undo the migration: remove the rows the migration map lists (newest run first) and their "
+    "entries, and nothing else",
+    "count what would be removed; remove nothing",
+    "remove rows that were changed in NuvokCMS since the run wrote them, too",
+    "Those rows were changed in NuvokCMS and are kept; add --force to remove them too.",
     "print this help and exit",
     "print the version and exit",
     "FILE",
@@ -51,7 +57,7 @@ constexpr Dede2nuvokTexts kChinese{
     "退出状态：0 所有应迁移的内容（files：所有文件）都已在NUVOKCMS中（urls --check：每个新地址都返回 "
     "200）；1 "
     "有内容、文件或地址缺失、迁移被停止，或报告、日志无法写入；"
-    "2 用法或配置错误。",
+    "2 用法或配置错误。rollback：迁移记录表清空为 0，否则为 1。",
     "按站点配置迁移整个网站（有 [files] 表时连同网站文件），然后核对",
     "只核对：列出没有迁移过去的内容及原因",
     "只处理网站文件：按已迁移的数据复制或下载文件，并把旧网址改为站内地址",
@@ -65,6 +71,10 @@ constexpr Dede2nuvokTexts kChinese{
     "核对报告的目录（默认在目标旁边）",
     "配置的 backup 即使已在缓存中也重新载入",
     "不写入：向运行中的新网站 BASE（http://主机:端口）请求每个新地址，列出没有返回 200 的",
+    "撤销迁移：删除迁移记录表列出的行（最新的运行先删）及其记录，其他数据不动",
+    "只统计将删除的内容，不删除",
+    "写入后在NUVOKCMS中被修改过的行也一并删除",
+    "以上各行写入后在NUVOKCMS中被修改过，已保留；加 --force 可一并删除。",
     "打印此帮助后退出",
     "打印版本后退出",
     "文件",
@@ -90,7 +100,7 @@ struct UsageErrorRule {
 };
 
 constexpr UsageErrorRule kUsageErrorRules[] = {
-    {"A subcommand is required", "缺少子命令：migrate、verify、files、urls 或 profile"},
+    {"A subcommand is required", "缺少子命令：migrate、verify、files、urls、rollback 或 profile"},
     {"(.+) is required", "缺少 $1"},
     {"The following arguments? (?:was|were) not expected: (.*)", "多余的参数：$1"},
     {"(.+): \\d+ required .* missing", "$1 缺少取值"},

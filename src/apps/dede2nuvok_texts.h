@@ -20,6 +20,9 @@ struct Dede2nuvokTexts {
     std::string_view fresh, dry_run, report;
     std::string_view reload;  // --reload of a profile that reads a backup
     std::string_view check;   // --check BASE of urls
+    // rollback: the subcommand, its --dry-run and --force, and the line after
+    // the rows it kept because NuvokCMS changed them.
+    std::string_view rollback, rollback_dry_run, force, kept_hint;
     std::string_view help_flag, version_flag;
     std::string_view file_type, folder_type, address_type;  // the argument names in the help
     std::string_view no_files_table;                        // after "FILE: "

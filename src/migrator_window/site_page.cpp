@@ -61,6 +61,7 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
     bind(kLoadProfile, &SiteMigrationPage::load_profile);
     bind(kSaveProfile, &SiteMigrationPage::save_profile);
     bind(kOpenReport, &SiteMigrationPage::open_report);
+    bind(kUndo, &SiteMigrationPage::undo);
     bind(kChooseDedeRoot, &SiteMigrationPage::choose_dede_root);
     bind(kChooseNuvokRoot, &SiteMigrationPage::choose_nuvok_root);
 
@@ -86,6 +87,7 @@ void SiteMigrationPage::set_running(bool running) {
     for (const std::string& button : manual_buttons_) set_enabled(button, !running);
     set_enabled(kStart, !running);
     set_enabled(kLoadProfile, !running);
+    set_enabled(kUndo, !running);
     set_enabled(kStop, running);
     if (running) set_enabled(kOpenReport, false);
 }
@@ -100,7 +102,12 @@ void SiteMigrationPage::start() {
     site_migration::RunSettings settings;
     settings.profile = std::move(std::get<SiteProfile>(read));
     settings.fresh = form_.is_checked(kFresh);
+    start_worker([this, settings = std::move(settings)](std::uint64_t run) mutable {
+        run_on_worker(std::move(settings), run);
+    });
+}
 
+void SiteMigrationPage::start_worker(std::function<void(std::uint64_t run)> work) {
     stop_ = false;
     closing_ = false;
     report_.clear();
@@ -119,9 +126,51 @@ void SiteMigrationPage::start() {
     if (worker_.joinable()) worker_.join();
     last_post_ = {};
     ++run_number_;
-    worker_ = std::thread([this, settings = std::move(settings), run = run_number_]() mutable {
-        run_on_worker(std::move(settings), run);
+    worker_ = std::thread([work = std::move(work), run = run_number_] { work(run); });
+}
+
+void SiteMigrationPage::undo() {
+    if (running_) return;
+    auto read = read_profile(form_, target_);
+    if (auto* problem = std::get_if<std::string>(&read)) {
+        form_.message(*problem);
+        return;
+    }
+    site_migration::RollbackSettings settings{std::move(std::get<SiteProfile>(read))};
+    std::string error;
+    const auto counts = site_migration::map_counts(settings.profile, error);
+    if (!counts) {
+        form_.message("无法读取NUVOKCMS数据库：" + error);
+        return;
+    }
+    if (counts->empty()) {
+        form_.message("迁移记录表中没有内容，没有可撤销的迁移。");
+        return;
+    }
+    std::string question = "将从NUVOKCMS中删除迁移写入的";
+    for (std::size_t k = 0; k < counts->size(); ++k)
+        question += (k ? "、" : "") + (*counts)[k].label + " " + std::to_string((*counts)[k].entries) + " 条";
+    question += "（在NUVOKCMS中修改过的保留），NUVOKCMS自己的内容不动。确定撤销迁移吗？";
+    if (!form_.ask(question)) return;
+    start_worker([this, settings = std::move(settings)](std::uint64_t run) {
+        auto result = std::make_shared<site_migration::RollbackResult>(
+            site_migration::rollback_migration(settings, form_.log()));
+        QMetaObject::invokeMethod(
+            this, [this, result, run] { finish_undo(*result, run); }, Qt::QueuedConnection);
     });
+}
+
+void SiteMigrationPage::finish_undo(const site_migration::RollbackResult& result, std::uint64_t run) {
+    if (!running_ || run != run_number_) return;
+    if (worker_.joinable()) worker_.join();
+    form_.log().set_listener({});
+    show_new_log_lines();
+    const std::string summary = site_migration::rollback_summary(result, false);
+    form_.set_text(kSummary, summary);
+    form_.set_text(kProgressLine, result.emptied() ? "撤销完成" : "撤销未完成");
+    set_running(false);
+    form_.message(summary);
+    form_.end_background_work();
 }
 
 void SiteMigrationPage::stop() {

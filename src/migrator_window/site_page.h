@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "site_run/rollback.h"
 #include "site_run/site_run.h"
 
 namespace dede {
@@ -45,6 +47,9 @@ private:
     void choose_dede_root();
     void choose_nuvok_root();
     void choose_folder_into(std::string_view box);
+    // "撤销迁移": asks with the map's counts, then removes on the worker.
+    void undo();
+    void finish_undo(const site_migration::RollbackResult& result, std::uint64_t run);
 
     // On the worker thread.
     // `run` numbers the run, so that what a run posts never reaches a later one.
@@ -56,6 +61,8 @@ private:
     void show_progress(const site_migration::Progress& progress, std::uint64_t run);
     void show_new_log_lines();
     void finish(const RunEnd& end, std::uint64_t run);
+    // Starts `work` on the worker as a run of the page (buttons disabled, log shown).
+    void start_worker(std::function<void(std::uint64_t run)> work);
     void set_running(bool running);
     void set_enabled(std::string_view control, bool enabled);
 

@@ -24,6 +24,7 @@ inline constexpr std::string_view kProgressLine = "进度";
 inline constexpr std::string_view kRunLog = "迁移记录";
 inline constexpr std::string_view kSummary = "核对结果";
 inline constexpr std::string_view kOpenReport = "打开核对报告";
+inline constexpr std::string_view kUndo = "撤销迁移";
 inline constexpr std::string_view kNote = "整站迁移说明";
 // The site's files ([files] of the profile): a filled NuvokCMS root makes the table.
 inline constexpr std::string_view kDedeRoot = "织梦网站根目录";

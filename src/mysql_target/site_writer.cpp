@@ -105,6 +105,17 @@ std::optional<TextRows> SiteWriter::select(std::string_view statement) {
 
 std::string SiteWriter::value_text(std::string_view value) const { return value_literal(value); }
 
+std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) const {
+    // Each value hashed on its own: no separator to collide with, and no
+    // concatenation of a long body that could pass the packet limit.
+    std::string sql = "MD5(CONCAT(";
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k > 0) sql += ", ";
+        sql += "IFNULL(MD5(" + columns[k] + "), '-')";
+    }
+    return sql + "))";
+}
+
 bool SiteWriter::execute(std::string_view statement) {
     flush();
     if (lost_ || !connection_) return false;

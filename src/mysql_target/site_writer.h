@@ -36,6 +36,7 @@ public:
     void close() override;
     std::optional<TextRows> select(std::string_view statement) override;
     std::string value_text(std::string_view value) const override;
+    std::string fingerprint_sql(std::span<const std::string> columns) const override;
     bool execute(std::string_view statement) override;
     bool reset_tables() override;
     bool url_names_by_filename() const override { return false; }

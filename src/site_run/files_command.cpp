@@ -2,10 +2,12 @@
 
 #include <array>
 #include <deque>
+#include <map>
 
 #include "common/text.h"
 #include "site_files/file_addresses.h"
 #include "site_run/files_run.h"
+#include "site_run/migration_map.h"
 #include "site_run/run_steps.h"
 #include "site_run/step_tracker.h"
 #include "site_run/target_profile.h"
@@ -75,6 +77,9 @@ public:
             if (go_on) go_on = read_table(tracker, table);
         c_.target.commit();
         settle(tracker);
+        // Rows the run wrote keep telling a change in NuvokCMS from this one.
+        for (const auto& [table, ids] : rewritten_)
+            if (!ids.empty() && !c_.target.lost()) refresh_nuvok_fingerprints(c_.target, table, ids);
         return go_on;
     }
 
@@ -131,6 +136,7 @@ private:
             tracker.add_already_there();
             return true;
         }
+        rewritten_[table.table].push_back(id);
         sent_.push_back({item, writes});
         tracker.add_sent();
         settle(tracker);
@@ -163,6 +169,8 @@ private:
         std::string error{};
     };
     std::deque<SentRow> sent_;
+    // The ids of the rows written back, per table.
+    std::map<std::string_view, std::vector<std::int64_t>> rewritten_;
 
     RunContext& c_;
     FileAddresses& addresses_;
@@ -173,14 +181,21 @@ private:
 RunResult run_files_only(const SiteProfile& profile, const std::atomic<bool>& stop,
                          const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
     RunResult result;
-    std::string refusal = profile.files ? std::string() : std::string(kNoFilesTable);
-    std::unique_ptr<TargetWriter> target;
-    if (refusal.empty()) target = open_target(profile, log, refusal);
-    if (!target) {
+    std::string refusal = profile_refusal(profile);
+    if (refusal.empty() && !profile.files) refusal = kNoFilesTable;
+    if (!refusal.empty()) {
         result.outcome = RunOutcome::refused;
         result.message = std::move(refusal);
         return result;
     }
+    OpenedTarget opened = open_target(profile.target, log, true);
+    if (!opened.refusal.empty()) {
+        result.outcome = RunOutcome::refused;
+        result.message = std::move(opened.refusal);
+        if (opened.lock.busy) result.reason = RunReason::target_busy;
+        return result;
+    }
+    std::unique_ptr<TargetWriter>& target = opened.writer;
     SourceReader source(source_settings(profile.source));
     FileAddresses addresses(old_site_addresses(*profile.files, source, profile.source.prefix));
     RunContext context{profile, source, *target, stop, progress, result, false, batch_size, &addresses};

@@ -1,6 +1,7 @@
 #include "site_run/run_steps.h"
 
 #include "site_run/files_run.h"
+#include "site_run/migration_map.h"
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
 #include "source/site_queries.h"
@@ -75,6 +76,8 @@ void run_steps(RunContext& context) {
         run.rows_before += counted[k].total;
         const bool go_on = steps[k].stream(tracker);
         runner.settle_step();
+        // The rows as the step left them, for telling later whether NuvokCMS changed them.
+        if (context.write_map && !context.target.lost()) record_nuvok_fingerprints(context.target);
         result.steps.push_back(tracker.finish());
         if (!go_on) return;
     }

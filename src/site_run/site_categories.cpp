@@ -24,6 +24,16 @@ constexpr std::array<ChannelKind, 4> kChannelKinds{{{Part::articles, "articles",
                                                     {Part::products, "products", "商品", kProductSource}}};
 }  // namespace
 
+std::string map_kind_label(std::string_view kind) {
+    for (const ChannelKind& channel : kChannelKinds)
+        if (channel.name == kind) return std::string(channel.label);
+    if (kind == kMapCategory) return "分类";
+    if (kind == kMapPage) return "单页";
+    if (kind == kMapLink) return "友情链接";
+    if (kind.starts_with("custom:")) return "自定义模型 " + std::string(kind.substr(7));
+    return std::string(kind);
+}
+
 std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const SiteProfile& profile) {
     if (!is_sql_name(profile.source.prefix)) return std::nullopt;
     std::optional<ResultSet> result =
@@ -55,7 +65,7 @@ std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const S
     if (runs(profile.options, Part::custom)) {
         for (const CustomModel& model : profile.custom_models) {
             ContentKind content{"custom:" + model.table,
-                                "自定义模型 " + model.table,
+                                map_kind_label("custom:" + model.table),
                                 model.table,
                                 model.channel,
                                 {},

@@ -52,6 +52,10 @@ private:
     std::vector<ContentKind> kinds_;
 };
 
+// The label of a kind of the migration map: "文章", "分类", "单页", "友情链接",
+// "自定义模型 TABLE" ...
+std::string map_kind_label(std::string_view kind);
+
 // Whether the profile's parts include `part`.
 bool runs(const MigrationOptions& options, Part part);
 

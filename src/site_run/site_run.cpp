@@ -49,12 +49,15 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
         result.message = std::move(refusal);
         return result;
     }
-    std::unique_ptr<TargetWriter> target = make_target_writer(settings.profile.target, log);
-    if (!target->open()) {
+    // Locked to the run's end; a dry run writes nothing and takes no lock.
+    OpenedTarget opened = open_target(settings.profile.target, log, !settings.dry_run);
+    if (!opened.refusal.empty()) {
         result.outcome = RunOutcome::refused;
-        result.message = target->error();
+        result.message = std::move(opened.refusal);
+        if (opened.lock.busy) result.reason = RunReason::target_busy;
         return result;
     }
+    std::unique_ptr<TargetWriter>& target = opened.writer;
     if (!settings.profile.options.keep_ids && !settings.fresh) {
         const auto rows = filled_rows(*target);
         if (!rows || *rows > 0) {
@@ -98,7 +101,8 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
                        files ? &*files : nullptr,
                        settings.tag_batch_items,
                        run_number,
-                       current_time_text()};
+                       current_time_text(),
+                       settings.write_map};
     run_steps(context);
     target->commit();
     target->close();

@@ -31,6 +31,9 @@ struct RunSettings {
     // the server reads it whole for every batch: large batches keep those
     // reads few, while one batch's tags (a few an item) stay small.
     std::int64_t tag_batch_items = 20000;
+    // Off only to measure what the migration map costs (the benchmark): rows
+    // are written without their entries, and resume cannot recognise them.
+    bool write_map = true;
 };
 
 // One step of the run (categories, articles, one custom model ...).
@@ -74,6 +77,7 @@ enum class RunReason {
     target_lost,                // the NuvokCMS connection, after one more try
     target_unreadable,          // the NuvokCMS database did not answer a question (a missing table ...)
     filled_target_without_ids,  // keep_ids off, the target not empty, no fresh start
+    target_busy,                // another run is writing the target
 };
 
 // An item the run could not write as it is, with the database's words.
@@ -111,7 +115,8 @@ enum class MissingReason {
     category_without_code,
     write_failed,
     value_cut,
-    id_conflict,  // a NuvokCMS row outside the migration map holds the item's id
+    id_conflict,       // a NuvokCMS row outside the migration map holds the item's id
+    changed_in_nuvok,  // migrated, and changed in NuvokCMS since: not missing, only named
 };
 
 struct MissingItem {

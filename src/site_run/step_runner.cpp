@@ -1,6 +1,7 @@
 #include "site_run/step_runner.h"
 
 #include "common/text.h"
+#include "site_run/migration_map.h"
 #include "site_run/step_tracker.h"
 #include "source/site_queries.h"
 
@@ -59,7 +60,11 @@ bool StepRunner::target_unanswered() {
 
 bool StepRunner::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
                        std::int64_t id) {
-    c_.target.write(row, kind, item);
+    if (c_.write_map || !row.map_entry) {
+        c_.target.write(row, kind, item);
+    } else {
+        c_.target.write(PlannedRow{row.statement, row.log_id}, kind, item);
+    }
     sent_.push_back({tracker, id});
     tracker.add_sent();
     settle();
@@ -158,7 +163,7 @@ std::optional<std::int64_t> map_run_number(TargetWriter& target) {
     auto last = target.select(last_run);
     // Created only when missing: creating takes the write lock, reading does not.
     if (!last && !target.lost() && target.execute(map_table_statement())) last = target.select(last_run);
-    if (!last) return std::nullopt;
+    if (!last || !upgrade_map(target)) return std::nullopt;
     return (last->empty() || last->front().empty() ? 0 : text_to_int(last->front().front())) + 1;
 }
 

@@ -1,7 +1,9 @@
 #include "site_run/target_profile.h"
 
+#include "mysql_target/run_lock.h"
 #include "mysql_target/site_writer.h"
 #include "site_run/run_steps.h"
+#include "sqlite_target/run_lock.h"
 #include "sqlite_target/site_writer.h"
 
 namespace dede::site_migration {
@@ -35,14 +37,35 @@ std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target, Ex
     return std::make_unique<mysql_target::SiteWriter>(mysql_target_settings(target), log);
 }
 
-std::unique_ptr<TargetWriter> open_target(const SiteProfile& profile, ExecutionLog& log,
-                                          std::string& refusal) {
-    refusal = profile_refusal(profile);
-    if (!refusal.empty()) return nullptr;
-    std::unique_ptr<TargetWriter> target = make_target_writer(profile.target, log);
-    if (target->open()) return target;
-    refusal = target->error();
-    return nullptr;
+RunLockAnswer take_run_lock(const TargetProfile& target) {
+    if (target.kind == TargetKind::sqlite) return sqlite_target::take_run_lock(target.file);
+    return mysql_target::take_run_lock(mysql_target_settings(target));
+}
+
+namespace {
+std::string run_lock_refusal(const RunLockAnswer& answer) {
+    if (!answer.busy) return "无法锁定NUVOKCMS数据库（" + answer.error + "），未写入任何数据。";
+    return "另一个迁移正在写入这个NUVOKCMS数据库（" +
+           (answer.since.empty() ? std::string("开始时间不明") : "自 " + answer.since + " 起") +
+           "），同一时间只能有一个运行写入它；本次已拒绝，未写入任何数据。请等它结束后再运行。";
+}
+}  // namespace
+
+OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes) {
+    OpenedTarget opened{{}, make_target_writer(target, log), {}};
+    if (!opened.writer->open()) {
+        opened.refusal = opened.writer->error();
+    } else if (writes) {
+        opened.lock = take_run_lock(target);
+        if (!opened.lock.lock) opened.refusal = run_lock_refusal(opened.lock);
+    }
+    return opened;
+}
+
+OpenedTarget open_profile_target(const SiteProfile& profile, ExecutionLog& log, bool writes) {
+    std::string refusal = profile_refusal(profile);
+    if (!refusal.empty()) return OpenedTarget{{}, nullptr, std::move(refusal)};
+    return open_target(profile.target, log, writes);
 }
 
 }  // namespace dede::site_migration

@@ -2,9 +2,11 @@
 // The connections a profile names, as the lower layers take them.
 
 #include <memory>
+#include <string>
 
 #include "site_profile/site_profile.h"
 #include "source/source_settings.h"
+#include "target_rows/run_lock.h"
 #include "target_rows/target_writer.h"
 
 namespace dede {
@@ -19,9 +21,21 @@ SourceSettings mysql_target_settings(const TargetProfile& target);
 // The writer of the profile's target kind, not yet open.
 std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target, ExecutionLog& log);
 
-// The profile's target, open, for a step that runs alone; nothing, with
-// `refusal` set, when the profile cannot run or the target cannot be opened.
-std::unique_ptr<TargetWriter> open_target(const SiteProfile& profile, ExecutionLog& log,
-                                          std::string& refusal);
+// The target's run lock: held by this run, or why not.
+RunLockAnswer take_run_lock(const TargetProfile& target);
+
+// The profile's target opened and, for a run that writes, locked for the
+// run's lifetime (a run that only reads takes no lock).
+struct OpenedTarget {
+    RunLockAnswer lock;  // declared first, so that it ends after the writer
+    std::unique_ptr<TargetWriter> writer;
+    std::string refusal;  // why nothing may be written; empty when opened (and locked)
+};
+OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes);
+
+// The same for a step that runs alone, after the profile's own checks: the
+// refusal says why the profile cannot run, or why the target cannot be
+// opened (or locked).
+OpenedTarget open_profile_target(const SiteProfile& profile, ExecutionLog& log, bool writes);
 
 }  // namespace dede::site_migration

@@ -13,13 +13,16 @@ RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
     RunResult result;
     SiteProfile profile = given;
     if (!profile.urls) profile.urls.emplace();
-    std::string refusal;
-    std::unique_ptr<TargetWriter> target = open_target(profile, log, refusal);
-    if (!target) {
+    // The step rewrites the links inside the bodies: it writes, so it holds
+    // the target's run lock like the other runs.
+    OpenedTarget opened = open_profile_target(profile, log, true);
+    if (!opened.refusal.empty()) {
         result.outcome = RunOutcome::refused;
-        result.message = std::move(refusal);
+        result.message = std::move(opened.refusal);
+        if (opened.lock.busy) result.reason = RunReason::target_busy;
         return result;
     }
+    std::unique_ptr<TargetWriter>& target = opened.writer;
     SourceReader source(source_settings(profile.source));
     auto site = SiteCategories::read(source, profile);
     if (!site) {
@@ -42,8 +45,12 @@ UrlsCheckResult check_site_urls(const SiteProfile& profile, std::string_view bas
                                 const std::atomic<bool>& stop, ExecutionLog& log,
                                 const std::function<void(std::int64_t done, std::int64_t total)>& progress) {
     UrlsCheckResult result;
-    std::unique_ptr<TargetWriter> target = open_target(profile, log, result.error);
-    if (!target) return result;
+    OpenedTarget opened = open_profile_target(profile, log, false);
+    if (!opened.refusal.empty()) {
+        result.error = std::move(opened.refusal);
+        return result;
+    }
+    std::unique_ptr<TargetWriter>& target = opened.writer;
     SourceReader source(source_settings(profile.source));
     const UrlsReport report = plan_site_urls(profile, source, *target, stop);
     target->close();

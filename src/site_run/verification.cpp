@@ -3,6 +3,7 @@
 
 #include "common/execution_log.h"
 #include "common/text.h"
+#include "site_run/migration_map.h"
 #include "site_run/run_steps.h"
 #include "site_run/site_categories.h"
 #include "site_run/site_run.h"
@@ -36,6 +37,8 @@ std::string_view reason_text(MissingReason reason) {
             return "字段值被MYSQL截断或改动";
         case MissingReason::id_conflict:
             return kIdConflict;
+        case MissingReason::changed_in_nuvok:
+            return "NUVOKCMS中已修改";
     }
     return {};
 }
@@ -56,10 +59,12 @@ std::optional<TargetItems> read_target(TargetWriter& target) {
 }
 
 // Of one batch's ids, those the migration map links to a row of zq_content
-// (migrated) and those whose id a row outside the map holds (conflicts);
-// nothing when the target did not answer.
+// (migrated), of those the rows changed since the run wrote them, and those
+// whose id a row outside the map holds (conflicts); nothing when the target
+// did not answer.
 struct BatchPlaces {
     std::set<std::int64_t> migrated;
+    std::set<std::int64_t> changed;
     std::set<std::int64_t> held;
 };
 std::optional<BatchPlaces> batch_places(TargetWriter& target, const std::string& kind,
@@ -67,12 +72,17 @@ std::optional<BatchPlaces> batch_places(TargetWriter& target, const std::string&
     BatchPlaces places;
     if (ids.empty()) return places;
     const std::string listed = joined_ids(ids);
-    const auto mapped =
-        target.select("SELECT m.dede_id FROM " + std::string(kMapTable) +
-                      " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind = " + target.value_text(kind) +
-                      " AND m.dede_id in (" + listed + ")");
+    const auto mapped = target.select(
+        "SELECT m.dede_id, m." + std::string(kNuvokFingerprint) + ", " +
+        row_fingerprint_sql(target, map_table_of(kind), "t") + " FROM " + std::string(kMapTable) +
+        " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind = " + target.value_text(kind) +
+        " AND m.dede_id in (" + listed + ")");
     if (!mapped) return std::nullopt;
-    for (const auto& row : *mapped) places.migrated.insert(text_to_int(row.at(0)));
+    for (const auto& row : *mapped) {
+        places.migrated.insert(text_to_int(row.at(0)));
+        // An entry the run has not fingerprinted yet (a kill before) is taken as unchanged.
+        if (!row.at(1).empty() && row.at(1) != row.at(2)) places.changed.insert(text_to_int(row.at(0)));
+    }
     if (!keep_ids) return places;
     const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
     if (!rows) return std::nullopt;
@@ -180,9 +190,14 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
                         // Only the map says that an item was migrated.
                         if (places->migrated.contains(id)) {
                             ++check.in_target;
-                            if (!problem || !problem->written || problem->columns.empty()) continue;
-                            item.reason = MissingReason::value_cut;
-                            item.detail = joined_columns(problem->columns);
+                            if (places->changed.contains(id)) {
+                                item.reason = MissingReason::changed_in_nuvok;
+                            } else if (problem && problem->written && !problem->columns.empty()) {
+                                item.reason = MissingReason::value_cut;
+                                item.detail = joined_columns(problem->columns);
+                            } else {
+                                continue;
+                            }
                         } else if (places->held.contains(id)) {
                             item.reason = MissingReason::id_conflict;
                         } else if (!target->codes.contains(check.code)) {

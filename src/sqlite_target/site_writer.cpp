@@ -63,6 +63,16 @@ std::string SiteWriter::value_text(std::string_view value) const {
     return "'" + double_single_quotes(value) + "'";
 }
 
+std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) const {
+    std::string sql(kFingerprintFunction);
+    sql += '(';
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k > 0) sql += ", ";
+        sql += columns[k];
+    }
+    return sql + ')';
+}
+
 bool SiteWriter::execute(std::string_view statement) {
     commit();
     if (file_.exec_target(statement)) return true;

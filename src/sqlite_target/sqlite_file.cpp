@@ -3,8 +3,28 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
+
+#include "target_rows/map_entry.h"
 
 namespace dede::sqlite_target {
+
+namespace {
+
+void fingerprint_function(sqlite3_context* context, int count, sqlite3_value** values) {
+    std::vector<std::string_view> texts;
+    texts.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[k]));
+        texts.emplace_back(
+            text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(values[k])))
+                 : std::string_view());
+    }
+    const std::string fingerprint = fingerprint_of(texts);
+    sqlite3_result_text(context, fingerprint.data(), static_cast<int>(fingerprint.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -62,6 +82,9 @@ bool TargetFile::open_target(std::string_view path) {
     // Statement and savepoint journals in memory: a row written again in a
     // savepoint must not mean a temporary file written per row.
     sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, std::string(kFingerprintFunction).c_str(), -1,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fingerprint_function, nullptr,
+                               nullptr, nullptr);
     db_ = db;
     return true;
 }

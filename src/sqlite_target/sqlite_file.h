@@ -59,6 +59,10 @@ private:
     bool started_ = false;
 };
 
+// An SQL function every target connection has: the fingerprint of its
+// arguments' texts, as fingerprint_of() gives it (NULL counts as empty).
+inline constexpr std::string_view kFingerprintFunction = "dede2nuvok_fingerprint";
+
 class TargetFile {
 public:
     TargetFile() = default;

@@ -10,13 +10,54 @@ namespace dede {
 namespace {
 constexpr std::array<std::string_view, 6> kMapColumns{"kind",        "dede_id",    "nuvok_id",
                                                       "fingerprint", "run_number", "run_time"};
+
+constexpr std::array<std::string_view, 25> kContentChecked{
+    "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
+    "source",      "outlink",     "date",        "ico",        "pics",       "content",     "enclosure",
+    "keywords",    "description", "sorting",     "status",     "istop",      "isrecommend", "isheadline",
+    "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 20> kCategoryChecked{
+    "acode",       "mcode",   "pcode",       "scode",       "name",        "listtpl",    "contenttpl",
+    "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
+    "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 10> kLinkChecked{
+    "acode",   "gid",         "name",        "link",        "logo",
+    "sorting", "create_user", "update_user", "create_time", "update_time"};
+
+// Categories and links by their kind; every other kind (content, pages) is a row of zq_content.
+const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked},
+                                         MapTable{"zq_link", kLinkChecked},
+                                         MapTable{"zq_content", kContentChecked}};
 }  // namespace
 
 std::string_view map_table_statement() {
     return "CREATE TABLE IF NOT EXISTS dede2nuvok_map ("
            "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
            "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
-           "PRIMARY KEY (kind, dede_id))";
+           "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', "
+           "PRIMARY KEY (kind, dede_id)) "
+           // MySQL runs what this comment holds and SQLite skips it: the map is
+           // MyISAM like NuvokCMS's own tables. Its entries follow their rows
+           // anyway, and a transactional table would flush its log for every entry.
+           "/*! ENGINE=MyISAM */";
+}
+
+std::string_view map_upgrade_statement() {
+    return "ALTER TABLE dede2nuvok_map ADD COLUMN nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT ''";
+}
+
+std::span<const MapTable> map_tables() { return kMapTables; }
+
+const MapTable& map_table_of(std::string_view kind) {
+    if (kind == kMapCategory) return kMapTables[0];
+    if (kind == kMapLink) return kMapTables[1];
+    return kMapTables[2];
+}
+
+std::string map_kinds_in(const MapTable& table, const std::function<std::string(std::string_view)>& quoted) {
+    if (table.table == kMapTables[0].table) return "kind = " + quoted(kMapCategory);
+    if (table.table == kMapTables[1].table) return "kind = " + quoted(kMapLink);
+    return "kind NOT IN (" + quoted(kMapCategory) + ", " + quoted(kMapLink) + ")";
 }
 
 InsertRow map_entry_row(const MapEntry& entry, std::int64_t nuvok_id) {
@@ -27,21 +68,29 @@ InsertRow map_entry_row(const MapEntry& entry, std::int64_t nuvok_id) {
                      true};
 }
 
-std::string fingerprint(const StagingList& list, std::size_t row) {
-    // FNV-1a over the cells, each closed by a byte no text holds, so that
-    // moving text from one cell to the next changes it too.
+std::string fingerprint_of(std::span<const std::string_view> values) {
+    // FNV-1a over the values, each closed by a byte no text holds, so that
+    // moving text from one value to the next changes it too.
     std::uint64_t hash = 14695981039346656037ULL;
     const auto add = [&hash](unsigned char byte) {
         hash ^= byte;
         hash *= 1099511628211ULL;
     };
-    for (std::size_t column = 0; column < list.column_count(); ++column) {
-        for (const char c : list.cell(row, column)) add(static_cast<unsigned char>(c));
+    for (std::string_view value : values) {
+        for (const char c : value) add(static_cast<unsigned char>(c));
         add(0);
     }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+
+std::string fingerprint(const StagingList& list, std::size_t row) {
+    std::vector<std::string_view> cells;
+    cells.reserve(list.column_count());
+    for (std::size_t column = 0; column < list.column_count(); ++column)
+        cells.push_back(list.cell(row, column));
+    return fingerprint_of(cells);
 }
 
 }  // namespace dede

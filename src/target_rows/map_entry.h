@@ -1,13 +1,18 @@
 #pragma once
 // The migration map, dede2nuvok_map: one entry per row the whole-site run
 // wrote, naming the DedeCMS row it came from, the NuvokCMS row it became and
-// a fingerprint of the DedeCMS values it was built from. Resume, verification
-// and later runs read it to tell a migrated row from any other row at the
-// same place. Both targets create and fill it with the same statements.
+// a fingerprint of the DedeCMS values it was built from, and one of the
+// NuvokCMS row as it stood once the run had written it. Resume, verification,
+// rollback and later runs read it to tell a migrated row from any other row at
+// the same place, and a row changed in NuvokCMS from one as written. Both
+// targets create and fill it with the same statements.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/staging_list.h"
 
@@ -32,6 +37,24 @@ struct MapEntry {
 
 // Creates the map when it is missing; valid for SQLite and MySQL alike.
 std::string_view map_table_statement();
+// The column that holds the fingerprint of the NuvokCMS row as written; a map
+// made by an earlier version lacks it and gets it with map_upgrade_statement().
+inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
+std::string_view map_upgrade_statement();
+
+// The NuvokCMS table of a map kind, and the columns whose values say that a
+// row was changed in NuvokCMS: not the id, not the columns later steps of the
+// run write (tags, the detail URL's file name), not the counters the site
+// itself moves (visits, likes).
+struct MapTable {
+    std::string_view table;
+    std::span<const std::string_view> checked;
+};
+const MapTable& map_table_of(std::string_view kind);
+std::span<const MapTable> map_tables();
+// The kinds of the map whose rows live in `table`, as an SQL condition on
+// the map's `kind` column; `quoted` renders a text as a literal.
+std::string map_kinds_in(const MapTable& table, const std::function<std::string(std::string_view)>& quoted);
 
 struct InsertRow;
 // The entry as a row of the map; it replaces an older entry of the same item.
@@ -40,5 +63,7 @@ InsertRow map_entry_row(const MapEntry& entry, std::int64_t nuvok_id);
 // A short, stable text for the values of one staging row: it changes when
 // any cell does.
 std::string fingerprint(const StagingList& list, std::size_t row);
+// The same for a list of values (a NuvokCMS row's checked columns).
+std::string fingerprint_of(std::span<const std::string_view> values);
 
 }  // namespace dede

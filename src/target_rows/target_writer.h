@@ -6,6 +6,7 @@
 // by the run and by a button is the same row with the same log lines.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     // nothing when it was refused.
     virtual std::optional<TextRows> select(std::string_view statement) = 0;
     virtual std::string value_text(std::string_view value) const = 0;
+    // An SQL expression that gives a fingerprint of the values of `columns`
+    // (column names, qualified as the statement needs), the same text for the
+    // same values, whenever it is evaluated.
+    virtual std::string fingerprint_sql(std::span<const std::string> columns) const = 0;
     // Runs one statement that gives no rows (the map's own statements), after
     // the rows written so far; false when it failed, error() says why.
     virtual bool execute(std::string_view statement) = 0;

@@ -120,6 +120,15 @@ void WidgetForm::message(std::string_view text) {
     QMessageBox::information(&root_, QStringLiteral("信息："), qt_text(text), QMessageBox::Ok);
 }
 
+bool WidgetForm::ask(std::string_view question) {
+    if (script_out_) {
+        *script_out_ << "question: " << escape_script_text(question) << '\n' << std::flush;
+        return next_answer().has_value();
+    }
+    return QMessageBox::question(&root_, QStringLiteral("信息："), qt_text(question),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void WidgetForm::process_events() {
     // Operations yield after every row; a repaint per row of a shown window
     // costs far more than the row itself, so pending events are handled at

@@ -28,6 +28,10 @@ public:
     bool scripted() const { return script_out_ != nullptr; }
     void queue_dialog_answer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
 
+    // A yes/no question; in scripted mode it prints "question: ..." and the
+    // script's next answer says yes when it is given at all.
+    bool ask(std::string_view question);
+
     // A file name to write to: the save dialog, or the script's next answer.
     std::optional<std::string> choose_save_file(std::string_view title, std::string_view filter);
 

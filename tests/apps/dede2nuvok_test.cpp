@@ -184,6 +184,46 @@ TEST(Dede2nuvokTest, ARowOutsideTheMapAtAnArticlesIdIsNamedAsAConflictInEveryRep
     EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 2"), "本站自己的文章");
 }
 
+TEST(Dede2nuvokTest, ARowChangedInNuvokIsReportedThenRollbackKeepsItUnlessForced) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::string profile =
+        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+    ASSERT_EQ(dede2nuvok(folder, "migrate " + profile, password_variable()).status, 0);
+    target->run("UPDATE zq_content SET title = '在NUVOKCMS中改过' WHERE id = 1");
+
+    const std::string report = (folder.path() / "report").string();
+    const Outcome verify =
+        dede2nuvok(folder, "verify " + profile + " --report " + report, password_variable());
+    EXPECT_EQ(verify.status, 0) << verify.out;
+    EXPECT_NE(verify.out.find("NUVOKCMS中已修改：1 条"), std::string::npos) << verify.out;
+    for (const char* file : {"dede2nuvok-report.csv", "dede2nuvok-report.html"})
+        EXPECT_NE(read_text((folder.path() / "report" / file).string()).find("NUVOKCMS中已修改"),
+                  std::string::npos)
+            << file;
+
+    const std::string rows = target->value("SELECT count(*) FROM zq_content");
+    const Outcome dry = dede2nuvok(folder, "rollback " + profile + " --dry-run");
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_NE(dry.out.find("试运行，未删除任何数据。将删除：\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("  文章：2 条\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), rows);
+
+    const Outcome kept = dede2nuvok(folder, "rollback " + profile, "LANG=C.UTF-8");
+    EXPECT_EQ(kept.status, 1) << kept.err;
+    EXPECT_NE(kept.out.find("  文章：织梦ID 1，NUVOKCMS ID 1\n"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("迁移记录中还有 1 条。\n"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("add --force to remove them too."), std::string::npos) << kept.out;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "1");
+
+    const Outcome forced = dede2nuvok(folder, "rollback " + profile + " --force", "LANG=zh_CN.UTF-8");
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(forced.out.find("撤销迁移，已删除：\n  文章：1 条\n"), std::string::npos) << forced.out;
+    EXPECT_NE(forced.out.find("迁移记录已清空。"), std::string::npos) << forced.out;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
+}
+
 TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
     namespace fs = std::filesystem;
     RunFolder folder;

@@ -190,6 +190,36 @@ TEST_P(SitePageTest, FailingSourceLoginGivesAMessageAndUsableButtons) {
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
 }
 
+TEST_P(SitePageTest, UndoAsksWithTheCountsAndRemovesOnlyTheMigratedRows) {
+    DedeSite site;
+    const auto target = make_target(GetParam(), folder, "undo");
+    PageWindow page(GetParam());
+    const SiteProfile profile = sample_profile(site, *target);
+    ASSERT_NE(page.run(boxes_script(profile) + "click 开始迁移\n").find("message: 整站迁移完成"),
+              std::string::npos);
+    target->run(
+        "INSERT INTO zq_link (acode, gid, name, link, logo, sorting, create_user, update_user, "
+        "create_time, update_time) VALUES ('cn', 1, '本站自己的链接', 'https://example.com/', '', 255, "
+        "'admin', 'admin', '2020-01-01 00:00:00', '2020-01-01 00:00:00')");
+
+    // "No" keeps everything; the question names the counts per kind.
+    const std::string asked = page.run("answer\nclick 撤销迁移\n");
+    EXPECT_NE(asked.find("question: 将从NUVOKCMS中删除迁移写入的友情链接 3 条、"), std::string::npos)
+        << asked;
+    EXPECT_NE(asked.find("文章 3 条"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("message:"), std::string::npos) << asked;
+    EXPECT_NE(target->value("SELECT count(*) FROM dede2nuvok_map"), "0");
+
+    const std::string undone = page.run("answer yes\nclick 撤销迁移\n");
+    EXPECT_NE(undone.find("message: 撤销迁移，已删除："), std::string::npos) << undone;
+    EXPECT_NE(undone.find("迁移记录已清空。"), std::string::npos) << undone;
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map"), "0");
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
+    EXPECT_EQ(target->rows("SELECT name FROM zq_link"), (Rows{{"本站自己的链接"}}));
+    page.expect_buttons_usable();
+    EXPECT_TRUE(page.enabled("撤销迁移"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, SitePageTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
                          [](const auto& info) {
                              return info.param == TargetKind::sqlite ? "sqlite" : "mysql";

@@ -153,6 +153,41 @@ TEST_P(MigrationMapTest, ARowOfTheSitesOwnAtAnArticlesIdStaysAndAnUnmappedCopyIs
     EXPECT_TRUE(named);
 }
 
+TEST_P(MigrationMapTest, AnOlderMapGetsTheNuvokFingerprintAndARowChangedInNuvokIsNamedNotMissing) {
+    const auto target = make_target(GetParam(), folder, "changed");
+    const SiteProfile profile = sample_profile(site, *target);
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    // The map as the version before the NuvokCMS fingerprint left it.
+    target->run("ALTER TABLE dede2nuvok_map DROP COLUMN nuvok_fingerprint");
+    const RunResult again = run(profile);
+    ASSERT_EQ(again.outcome, RunOutcome::completed) << again.message;
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE nuvok_fingerprint = ''"), "0");
+    // The items the verification names as changed in NuvokCMS.
+    const auto changed = [&profile] {
+        const site_migration::Verification verification = site_migration::verify_site(profile);
+        std::set<std::int64_t> ids;
+        for (const auto& item : verification.missing)
+            if (item.reason == MissingReason::changed_in_nuvok) ids.insert(item.id);
+        return ids;
+    };
+    EXPECT_TRUE(changed().empty());
+    const std::int64_t missing_before = site_migration::verify_site(profile).missing_listed();
+
+    // A person edits article 1 in NuvokCMS; article 3 is only visited, and its
+    // tags and file name are the run's own columns.
+    target->run("UPDATE zq_content SET content = '改过的正文' WHERE id = 1");
+    target->run("UPDATE zq_content SET visits = visits + 5, tags = 'x', filename = 'y' WHERE id = 3");
+    const site_migration::Verification verification = site_migration::verify_site(profile);
+    EXPECT_EQ(verification.missing_listed(), missing_before);
+    EXPECT_EQ(changed(), std::set<std::int64_t>{1});
+    EXPECT_NE(site_migration::verification_summary(verification).find("NUVOKCMS中已修改：1 条"),
+              std::string::npos);
+    // A later run leaves the changed row and its entry as they are.
+    EXPECT_EQ(run(profile).outcome, RunOutcome::completed);
+    EXPECT_EQ(target->value("SELECT content FROM zq_content WHERE id = 1"), "改过的正文");
+    EXPECT_EQ(changed(), std::set<std::int64_t>{1});
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, MigrationMapTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
                          [](const auto& info) {
                              return info.param == TargetKind::sqlite ? "sqlite" : "mysql";

@@ -209,6 +209,9 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
               (std::vector<FileReference>{{"content", 1}}));
     ASSERT_EQ(first.steps.size(), 2u);
     EXPECT_GT(first.steps[0].written, 0);
+    // Rows the command rewrote are still as the migration left them, not changed in NuvokCMS.
+    for (const auto& item : site_migration::verify_site(profile).missing)
+        EXPECT_NE(item.reason, site_migration::MissingReason::changed_in_nuvok) << item.id;
 
     // Again: nothing left to rewrite or to copy.
     const RunResult second = files_only(profile);

@@ -1,0 +1,56 @@
+#include "site_run/migration_map.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace dede::site_migration {
+
+std::string row_fingerprint_sql(const TargetWriter& target, const MapTable& table, std::string_view alias) {
+    std::vector<std::string> columns;
+    columns.reserve(table.checked.size());
+    for (std::string_view column : table.checked)
+        columns.push_back(std::string(alias) + "." + std::string(column));
+    return target.fingerprint_sql(columns);
+}
+
+bool record_nuvok_fingerprints(TargetWriter& target) {
+    const auto quoted = [&target](std::string_view text) { return target.value_text(text); };
+    const std::string map(kMapTable);
+    for (const MapTable& table : map_tables()) {
+        // An entry whose row is gone keeps an empty fingerprint.
+        const std::string statement = "UPDATE " + map + " SET " + std::string(kNuvokFingerprint) +
+                                      " = COALESCE((SELECT " + row_fingerprint_sql(target, table, "t") +
+                                      " FROM " + std::string(table.table) + " t WHERE t.id = " + map +
+                                      ".nuvok_id), '') WHERE " + std::string(kNuvokFingerprint) +
+                                      " = '' AND " + map_kinds_in(table, quoted);
+        if (!target.execute(statement)) return false;
+    }
+    return true;
+}
+
+bool refresh_nuvok_fingerprints(TargetWriter& target, std::string_view table,
+                                const std::vector<std::int64_t>& ids) {
+    const auto quoted = [&target](std::string_view text) { return target.value_text(text); };
+    for (const MapTable& mapped : map_tables()) {
+        if (mapped.table != table) continue;
+        for (std::size_t from = 0; from < ids.size(); from += 1000) {
+            std::string listed;
+            for (std::size_t k = from; k < std::min(ids.size(), from + 1000); ++k)
+                (listed.empty() ? listed : listed += ',') += std::to_string(ids[k]);
+            if (!target.execute("UPDATE " + std::string(kMapTable) + " SET " +
+                                std::string(kNuvokFingerprint) + " = '' WHERE " +
+                                map_kinds_in(mapped, quoted) + " AND nuvok_id IN (" + listed + ")"))
+                return false;
+        }
+    }
+    return record_nuvok_fingerprints(target);
+}
+
+bool upgrade_map(TargetWriter& target) {
+    if (target.select("SELECT " + std::string(kNuvokFingerprint) + " FROM " + std::string(kMapTable) +
+                      " WHERE 1 = 0"))
+        return true;
+    return !target.lost() && target.execute(map_upgrade_statement());
+}
+
+}  // namespace dede::site_migration

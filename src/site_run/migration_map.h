@@ -1,0 +1,35 @@
+#pragma once
+// The migration map's second fingerprint: that of each NuvokCMS row as the
+// run left it. The run records it once a step has written its rows; the
+// verification and the rollback compare it with the row as it is now to tell
+// a row changed in NuvokCMS since.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "target_rows/map_entry.h"
+#include "target_rows/target_writer.h"
+
+namespace dede::site_migration {
+
+// The fingerprint of a row of `table` (named `alias` in the statement) as an
+// SQL expression over its checked columns.
+std::string row_fingerprint_sql(const TargetWriter& target, const MapTable& table, std::string_view alias);
+
+// Gives every entry without a NuvokCMS fingerprint the fingerprint of its row
+// as it is now; false when the target failed (error() says why).
+bool record_nuvok_fingerprints(TargetWriter& target);
+
+// Takes the fingerprints of the rows of `table` at `ids` again, where the map
+// names them: the run itself changed those rows after it wrote them (the
+// files command's addresses). False when the target failed.
+bool refresh_nuvok_fingerprints(TargetWriter& target, std::string_view table,
+                                const std::vector<std::int64_t>& ids);
+
+// Adds the NuvokCMS fingerprint's column to a map made before it existed;
+// false when the target failed.
+bool upgrade_map(TargetWriter& target);
+
+}  // namespace dede::site_migration

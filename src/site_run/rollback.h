@@ -1,0 +1,70 @@
+#pragma once
+// Undoing a migration: the rows the migration map lists are removed with
+// their entries, the newest run first, and nothing else, so NuvokCMS's own
+// content, categories and links stay. A row changed in NuvokCMS since the run
+// wrote it is kept and listed unless forced. Tags and the detail URL's file
+// name are columns of an item's row and go with it. It reads only the target:
+// the DedeCMS site need not be reachable.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "site_profile/site_profile.h"
+
+namespace dede {
+class ExecutionLog;
+}
+
+namespace dede::site_migration {
+
+struct RollbackSettings {
+    SiteProfile profile;
+    bool dry_run = false;  // count what would go, remove nothing
+    bool force = false;    // remove rows changed in NuvokCMS too
+};
+
+// One kind of the map (in removal order): "articles", "category", "page", "link" ...
+struct RollbackKind {
+    std::string kind;
+    std::string label;         // "文章" ...
+    std::int64_t removed = 0;  // rows removed with their entries (a dry run: would be)
+    std::int64_t gone = 0;     // entries whose row was no longer there: only the entry goes
+    std::int64_t kept = 0;     // rows changed in NuvokCMS, kept with their entries
+};
+
+// A row kept because NuvokCMS changed it.
+struct KeptRow {
+    std::string kind;
+    std::int64_t dede_id = 0;
+    std::int64_t nuvok_id = 0;
+};
+
+struct RollbackResult {
+    bool refused = false;  // nothing was removed: the target could not be opened, or another run holds it
+    std::string message;   // why refused, or why it stopped partway
+    std::vector<RollbackKind> kinds;
+    std::vector<KeptRow> kept;
+    std::int64_t left = 0;  // entries in the map afterwards (after a dry run: as they are)
+
+    // The map is empty afterwards.
+    bool emptied() const { return !refused && message.empty() && left == 0; }
+};
+
+RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog& log);
+
+// The map's entries per kind, for the question before a rollback; nothing
+// when the target could not be read (`error` says why). A target without a
+// map gives none.
+struct MapCount {
+    std::string kind;
+    std::string label;
+    std::int64_t entries = 0;
+};
+std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std::string& error);
+
+// A few lines for the end of a rollback: what was removed per kind, what was kept and why.
+std::string rollback_summary(const RollbackResult& result, bool dry_run);
+
+}  // namespace dede::site_migration
