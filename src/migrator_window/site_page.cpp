@@ -99,6 +99,7 @@ void SiteMigrationPage::start() {
     site_migration::RunSettings settings;
     settings.profile = std::move(std::get<SiteProfile>(read));
     settings.fresh = form_.is_checked(kFresh);
+    settings.update = form_.is_checked(kUpdate);
 
     stop_ = false;
     closing_ = false;

@@ -17,6 +17,7 @@ namespace {
 struct StatementText {
     std::string operator()(const InsertRow& row) const { return insert_statement(row, value_literal); }
     std::string operator()(const UpdateRow& row) const { return update_statement(row, value_literal); }
+    std::string operator()(const RewriteRow& row) const { return update_statement(row, value_literal); }
     std::string operator()(const SkippedRow&) const { return {}; }
 };
 
@@ -48,6 +49,11 @@ private:
         std::string operator()(const UpdateRow& row) const {
             return std::string(row.table) + '=' + std::string(row.column);
         }
+        std::string operator()(const RewriteRow& row) const {
+            std::string shape = std::string(row.table) + '=';
+            for (std::string_view column : row.columns) (shape += ',') += column;
+            return shape;
+        }
         std::string operator()(const SkippedRow&) const { return {}; }
     };
     std::map<std::string, unsigned, std::less<>> fixed_;
@@ -64,12 +70,15 @@ bool RunConnection::connect() {
 namespace {
 
 // Sends the statement; a connection lost meanwhile is made again once and
-// the statement sent again. A server that went silent gets its line.
-RowResult send(ExecutionLog& log, RunConnection& connection, const std::string& statement) {
+// the statement sent again, unless `landed` finds that the server applied it
+// before the answer was lost. A server that went silent gets its line.
+RowResult send(ExecutionLog& log, RunConnection& connection, const std::string& statement,
+               const std::function<bool()>& landed) {
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
     report_timeout(log, connection.get());
     if (!connection.connect()) return RowResult::connection_lost;
+    if (landed()) return RowResult::written;
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
     report_timeout(log, connection.get());
@@ -98,7 +107,11 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         report.error = "max_allowed_packet";
         return report;
     }
-    report.result = send(log, connection, statement);
+    std::optional<std::int64_t> landed_id;
+    report.result = send(log, connection, statement, [&] {
+        landed_id = landed_.landed(connection.get(), planned.row);
+        return landed_id.has_value();
+    });
     if (report.result == RowResult::connection_lost) return report;
     if (report.result == RowResult::failed) {
         report.error = connection.get().error();
@@ -112,13 +125,17 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         return report;
     }
     log.prepend(row_log_line(texts.success, planned.row.log_id));
+    const auto id = landed_id.value_or(static_cast<std::int64_t>(connection.get().insert_id()));
+    landed_.written(planned.row, id);
     report.columns = warnings_->adjusted_columns(connection.get(), planned.row);
     if (!report.columns.empty()) log.prepend(adjusted_values_line(planned.item, report.columns));
     // MyISAM has no transactions: the entry follows its row, and a row left
-    // without one is recognised by the next run.
+    // without one is recognised by the next run. The entry replaces any
+    // older one, so sending it again after a lost answer is safe.
     if (planned.row.map_entry) {
-        const auto id = static_cast<std::int64_t>(connection.get().insert_id());
-        connection.get().execute(insert_statement(map_entry_row(*planned.row.map_entry, id), value_literal));
+        const std::string entry = insert_statement(map_entry_row(*planned.row.map_entry, id), value_literal);
+        if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
+            connection.get().execute(entry);
     }
     return report;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The whole-site run's writer into a NuvokCMS MySQL database: the buttons'
 // per-row core on one connection, behind the one writer interface. A lost
-// connection is made again once, and the row sent again on it, as the
-// buttons do.
+// connection is made again once, and the row sent again on it when it did
+// not land, as the buttons do.
 
 #include <optional>
 #include <string>

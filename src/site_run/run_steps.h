@@ -32,6 +32,7 @@ struct RunContext {
     // This run in the migration map: its number (one more than the last) and start time.
     std::int64_t run_number = 0;
     std::string run_time{};
+    bool update = false;  // rows whose DedeCMS values changed are rewritten in place
 };
 
 // Why the profile cannot run (a table prefix or custom model that would

@@ -71,6 +71,7 @@ private:
     // its own puts that line in `outcome`.
     bool run(const InsertRow& row, Outcome& outcome);
     bool run(const UpdateRow& row, Outcome& outcome);
+    bool run(const RewriteRow& row, Outcome& outcome);
     bool run(const SkippedRow&, Outcome&) { return false; }
     bool run_in_savepoint(const std::function<bool()>& statement);
     // The savepoint statements, prepared once.

@@ -19,7 +19,8 @@ std::string_view map_table_statement() {
            "PRIMARY KEY (kind, dede_id))";
 }
 
-InsertRow map_entry_row(const MapEntry& entry, std::int64_t nuvok_id) {
+InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id) {
+    const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
     return InsertRow{kMapTable,
                      kMapColumns,
                      {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
@@ -27,7 +28,7 @@ InsertRow map_entry_row(const MapEntry& entry, std::int64_t nuvok_id) {
                      true};
 }
 
-std::string fingerprint(const StagingList& list, std::size_t row) {
+std::string fingerprint(const StagingList& list, std::size_t row, std::optional<std::size_t> ignored) {
     // FNV-1a over the cells, each closed by a byte no text holds, so that
     // moving text from one cell to the next changes it too.
     std::uint64_t hash = 14695981039346656037ULL;
@@ -36,7 +37,8 @@ std::string fingerprint(const StagingList& list, std::size_t row) {
         hash *= 1099511628211ULL;
     };
     for (std::size_t column = 0; column < list.column_count(); ++column) {
-        for (const char c : list.cell(row, column)) add(static_cast<unsigned char>(c));
+        if (column != ignored)
+            for (const char c : list.cell(row, column)) add(static_cast<unsigned char>(c));
         add(0);
     }
     char text[17];
