@@ -348,7 +348,9 @@ TEST_P(KilledRunTest, KilledAtSeveralPointsThenResumedEqualsAnUninterruptedRun) 
         const Outcome outcome =
             run_until("migrate " + profile, wait_for, [](pid_t child) { kill(child, SIGKILL); });
         // The first is certainly killed among its 3000 articles; a later one may end first.
-        if (first) EXPECT_EQ(outcome.status, -1) << outcome.out;
+        if (first) {
+            EXPECT_EQ(outcome.status, -1) << outcome.out;
+        }
         first = false;
     }
     const Outcome rest = dede2nuvok(folder, "migrate " + profile);
