@@ -40,16 +40,16 @@ struct StepProgress {
     std::string name;        // "categories", "articles", "custom:dede_addonxxx" ...
     std::string label;       // the step's caption for people, e.g. "文章"
     std::int64_t total = 0;  // what the step will handle, counted before writing
-    std::int64_t done =
-        0;  // handled so far: written + updated + already there + failed + rows awaiting their commit
+    // Handled so far: written + updated + already there + failed + rows awaiting their commit.
+    std::int64_t done = 0;
     std::int64_t written = 0;  // committed
-    std::int64_t updated = 0;  // rewritten in place from changed DedeCMS values, committed
     std::int64_t already_there = 0;
-    std::int64_t changed = 0;  // of those already there, whose DedeCMS values changed since (no update asked)
-    std::int64_t failed = 0;   // the database refused the row, or it was left unwritten
+    std::int64_t failed = 0;  // the database refused the row, or it was left unwritten
     double rows_per_second = 0;
     double seconds_left = -1;  // -1 while unknown
     bool finished = false;
+    std::int64_t updated = 0;  // rewritten in place from changed DedeCMS values, committed
+    std::int64_t changed = 0;  // of those already there, whose DedeCMS values changed since (no update asked)
 };
 
 struct Progress {
