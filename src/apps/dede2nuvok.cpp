@@ -1,5 +1,5 @@
 // dede2nuvok: the whole-site migration from the command line.
-//   dede2nuvok migrate PROFILE [--fresh] [--dry-run] [--report DIR] [--reload]
+//   dede2nuvok migrate PROFILE [--fresh] [--update] [--dry-run] [--report DIR] [--reload]
 //   dede2nuvok verify PROFILE [--report DIR] [--reload]
 //   dede2nuvok files PROFILE [--report DIR] [--reload]
 //   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE]
@@ -155,12 +155,20 @@ int run_alone(const SiteProfile& profile, const std::string& folder,
                                                                                           : kIncomplete;
 }
 
-int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder, bool reload,
+struct MigrateFlags {
+    bool fresh = false;
+    bool update = false;
+    bool dry_run = false;
+    bool reload = false;
+};
+
+int migrate(const std::string& file, const MigrateFlags& flags, const std::string& folder,
             const dede::Dede2nuvokTexts& texts) {
+    const bool dry_run = flags.dry_run;
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
     int status = kComplete;
-    const Served served = serve(*profile, reload, status);
+    const Served served = serve(*profile, flags.reload, status);
     if (status != kComplete) return status;
     std::signal(SIGINT, on_interrupt);
     const std::filesystem::path report_folder = report_folder_of(*profile, folder);
@@ -172,7 +180,9 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
         if (!log_file->ok()) return kIncomplete;
     }
     ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
-    const RunResult result = run_site_migration({*profile, fresh, dry_run}, g_stop, std::ref(printer), log);
+    RunSettings settings{*profile, flags.fresh, dry_run};
+    settings.update = flags.update;
+    const RunResult result = run_site_migration(settings, g_stop, std::ref(printer), log);
     const bool logged = !log_file || log_file->close();
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
@@ -185,6 +195,9 @@ int migrate(const std::string& file, bool fresh, bool dry_run, const std::string
         return kComplete;
     }
     std::cout << "写入 " << result.written() << " 条。\n";
+    if (flags.update) std::cout << "已更新 " << result.updated() << " 条。\n";
+    if (result.changed() > 0)
+        std::cout << "织梦中已修改的 " << result.changed() << " 条未更新（加 --update 可更新）。\n";
     if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
     const Verification verification = verify_site(*profile, &result);
     const bool reported = report(*profile, verification, report_folder.string());
@@ -340,9 +353,9 @@ int main(int argc, char** argv) {
 
     std::string profile_file;
     std::string report_folder;
-    bool fresh = false;
-    bool dry_run = false;
-    bool reload = false;
+    MigrateFlags flags;
+    bool& reload = flags.reload;
+    bool& dry_run = flags.dry_run;
     bool force = false;
     const std::string file_type(texts.file_type), folder_type(texts.folder_type);
     // A subcommand makes its help flag before it takes the app's option group:
@@ -360,8 +373,9 @@ int main(int argc, char** argv) {
     migrate_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
         ->required()
         ->type_name(file_type);
-    migrate_command->add_flag("--fresh", fresh, std::string(texts.fresh));
-    migrate_command->add_flag("--dry-run", dry_run, std::string(texts.dry_run));
+    migrate_command->add_flag("--fresh", flags.fresh, std::string(texts.fresh));
+    migrate_command->add_flag("--update", flags.update, std::string(texts.update));
+    migrate_command->add_flag("--dry-run", flags.dry_run, std::string(texts.dry_run));
     add_report(migrate_command);
 
     CLI::App* verify_command = add_subcommand("verify", texts.verify);
@@ -399,7 +413,7 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? kComplete : kUsage;
     }
-    if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder, reload, texts);
+    if (*migrate_command) return migrate(profile_file, flags, report_folder, texts);
     if (*verify_command) return verify(profile_file, report_folder, reload, texts);
     if (*files_command) return files(profile_file, report_folder, reload, texts);
     if (*urls_command) return urls(profile_file, report_folder, reload, check_base, texts);

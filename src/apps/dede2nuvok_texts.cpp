@@ -24,6 +24,8 @@ constexpr Dede2nuvokTexts kEnglish{
     "the site profile (TOML)",
     "the site profile (TOML, with a [files] table)",
     "first empty NuvokCMS's category and content tables, and migrate anew",
+    "also rewrite the rows whose DedeCMS values changed since they were migrated (they keep "
+    "their NuvokCMS ids)",
     "connect and count only; write nothing",
     "the folder of the verification report (by default beside the target)",
     "load the profile's backup again even when it is in the cache",
@@ -67,6 +69,7 @@ constexpr Dede2nuvokTexts kChinese{
     "站点配置（TOML）",
     "站点配置（TOML，需有 [files] 表）",
     "先清空NUVOKCMS的分类表和内容表，重新迁移",
+    "同时更新迁移后在织梦中修改过的数据（保留其NUVOKCMS ID）",
     "只连接并统计，不写入",
     "核对报告的目录（默认在目标旁边）",
     "配置的 backup 即使已在缓存中也重新载入",

@@ -17,7 +17,7 @@ struct Dede2nuvokTexts {
     std::string_view migrate, verify, files, urls, profile;  // the subcommands
     std::string_view profile_file,
         profile_with_files;  // the PROFILE argument of migrate and verify, of files
-    std::string_view fresh, dry_run, report;
+    std::string_view fresh, update, dry_run, report;
     std::string_view reload;  // --reload of a profile that reads a backup
     std::string_view check;   // --check BASE of urls
     // rollback: the subcommand, its --dry-run and --force, and the line after

@@ -20,8 +20,9 @@ std::string step_head(const Progress& progress) {
 }
 
 std::string step_counts(const StepProgress& step) {
-    std::string counts = " 写入" + std::to_string(step.written) + " 已存在" +
-                         std::to_string(step.already_there) + " 失败" + std::to_string(step.failed);
+    std::string counts = " 写入" + std::to_string(step.written);
+    if (step.updated > 0) counts += " 已更新" + std::to_string(step.updated);
+    counts += " 已存在" + std::to_string(step.already_there) + " 失败" + std::to_string(step.failed);
     if (step.rows_per_second > 0) counts += " " + std::to_string(std::lround(step.rows_per_second)) + "条/秒";
     return counts;
 }

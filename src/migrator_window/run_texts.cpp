@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/time_text.h"
+#include "migrator_window/site_page_controls.h"
 
 namespace dede::site_page {
 namespace {
@@ -70,8 +71,13 @@ std::string run_counts(const site_migration::RunResult& result) {
         already_there += step.already_there;
         failed += step.failed;
     }
-    return "写入" + std::to_string(result.written()) + "条，已存在" + std::to_string(already_there) +
-           "条，失败" + std::to_string(failed) + "条";
+    std::string counts = "写入" + std::to_string(result.written()) + "条，";
+    if (result.updated() > 0) counts += "已更新" + std::to_string(result.updated()) + "条，";
+    counts += "已存在" + std::to_string(already_there) + "条，失败" + std::to_string(failed) + "条";
+    if (result.changed() > 0)
+        counts += "；织梦中已修改的" + std::to_string(result.changed()) + "条未更新（勾选“" +
+                  std::string(site_page::kUpdate) + "”可更新）";
+    return counts;
 }
 
 std::string end_message(const site_migration::RunResult& result,

@@ -102,6 +102,7 @@ void SiteMigrationPage::start() {
     site_migration::RunSettings settings;
     settings.profile = std::move(std::get<SiteProfile>(read));
     settings.fresh = form_.is_checked(kFresh);
+    settings.update = form_.is_checked(kUpdate);
     start_worker([this, settings = std::move(settings)](std::uint64_t run) mutable {
         run_on_worker(std::move(settings), run);
     });

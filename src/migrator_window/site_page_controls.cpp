@@ -34,6 +34,7 @@ constexpr std::array kFixedControls = {
     ControlSpec{Kind::Button, kSaveProfile, kSaveProfile, {516, 36, 100, 30}},
     ControlSpec{Kind::CheckBox, kSavePasswords, kSavePasswords, {626, 38, 100, kRow}},
     ControlSpec{Kind::Button, kUndo, kUndo, {736, 36, 100, 30}},
+    ControlSpec{Kind::CheckBox, kUpdate, kUpdate, {846, 38, 200, kRow}},
     ControlSpec{Kind::Button, kStart, kStart, {10, 72, 120, 32}},
     ControlSpec{Kind::Button, kStop, kStop, {136, 72, 80, 32}},
     ControlSpec{Kind::ProgressBar, kProgressBar, "", {226, 76, 600, 24}},

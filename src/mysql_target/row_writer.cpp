@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <map>
 #include <variant>
 
@@ -19,6 +20,7 @@ namespace {
 struct StatementText {
     std::string operator()(const InsertRow& row) const { return insert_statement(row, value_literal); }
     std::string operator()(const UpdateRow& row) const { return update_statement(row, value_literal); }
+    std::string operator()(const RewriteRow& row) const { return update_statement(row, value_literal); }
     std::string operator()(const SkippedRow&) const { return {}; }
 };
 
@@ -66,6 +68,11 @@ private:
         std::string operator()(const UpdateRow& row) const {
             return std::string(row.table) + '=' + std::string(row.column);
         }
+        std::string operator()(const RewriteRow& row) const {
+            std::string shape = std::string(row.table) + '=';
+            for (std::string_view column : row.columns) (shape += ',') += column;
+            return shape;
+        }
         std::string operator()(const SkippedRow&) const { return {}; }
     };
     std::map<std::string, unsigned, std::less<>> fixed_;
@@ -82,9 +89,11 @@ bool RunConnection::connect() {
 namespace {
 
 // Sends the statement again on the connection made anew after the one it
-// went on was lost: it may have landed before the loss. A server that went
-// silent gets its line.
-RowResult resend(ExecutionLog& log, RunConnection& connection, const std::string& statement) {
+// went on was lost, unless `landed` finds that the server applied it before
+// the answer was lost. A server that went silent gets its line.
+RowResult resend(ExecutionLog& log, RunConnection& connection, const std::string& statement,
+                 const std::function<bool()>& landed) {
+    if (landed()) return RowResult::written;
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
     report_timeout(log, connection.get());
@@ -92,16 +101,17 @@ RowResult resend(ExecutionLog& log, RunConnection& connection, const std::string
 }
 
 // Sends the statement; a connection lost meanwhile is made again once and
-// the statement sent again. A server that went silent gets its line.
+// the statement sent again when it did not land. A server that went silent
+// gets its line.
 RowResult send(ExecutionLog& log, RunConnection& connection, const std::string& statement,
-               RowCore::Sending sending) {
+               RowCore::Sending sending, const std::function<bool()>& landed) {
     if (sending == RowCore::Sending::first) {
         if (connection.get().execute(statement)) return RowResult::written;
         if (!connection.get().lost()) return RowResult::failed;
         report_timeout(log, connection.get());
         if (!connection.connect()) return RowResult::connection_lost;
     }
-    return resend(log, connection, statement);
+    return resend(log, connection, statement, landed);
 }
 
 // The end of the rows from `first` whose values follow `head` in one
@@ -158,7 +168,11 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         report.error = "max_allowed_packet";
         return report;
     }
-    report.result = send(log, connection, statement, sending);
+    std::optional<std::int64_t> landed_id;
+    report.result = send(log, connection, statement, sending, [&] {
+        landed_id = landed_.landed(connection.get(), planned.row);
+        return landed_id.has_value();
+    });
     if (report.result == RowResult::connection_lost) return report;
     if (report.result == RowResult::failed) {
         report.error = connection.get().error();
@@ -172,13 +186,17 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         return report;
     }
     log.prepend(row_log_line(texts.success, planned.row.log_id));
+    const auto id = landed_id.value_or(static_cast<std::int64_t>(connection.get().insert_id()));
+    landed_.written(planned.row, id);
     report.columns = std::move(warnings_->adjusted_columns(connection.get(), planned.row, 1, true).front());
     if (!report.columns.empty()) log.prepend(adjusted_values_line(planned.item, report.columns));
     // MyISAM has no transactions: the entry follows its row, and a row left
-    // without one is recognised by the next run.
+    // without one is recognised by the next run. The entry replaces any
+    // older one, so sending it again after a lost answer is safe.
     if (planned.row.map_entry) {
-        const auto id = static_cast<std::int64_t>(connection.get().insert_id());
-        connection.get().execute(insert_statement(map_entry_row(*planned.row.map_entry, id), value_literal));
+        const std::string entry = insert_statement(map_entry_row(*planned.row.map_entry, id), value_literal);
+        if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
+            connection.get().execute(entry);
     }
     return report;
 }

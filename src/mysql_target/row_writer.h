@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mysql_target/landed_row.h"
 #include "source/source_connection.h"
 #include "source/source_settings.h"
 #include "target_rows/target_row.h"
@@ -86,7 +87,8 @@ struct RowReport {
 };
 
 // The work of one row on the run's connection: its statement (not sent when
-// larger than the server takes), a lost connection made again once, its log
+// larger than the server takes), a lost connection made again once (the row
+// sent again only when it did not land: LandedRows), its log
 // line, and the line about values the server cut or adjusted. write_rows
 // and the whole-site run share it; a lost connection is left to the caller
 // to tell.
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<WarningReader> warnings_;
     // Per table, whether a failed statement leaves its first rows written.
     std::map<std::string, bool, std::less<>> partial_;
+    LandedRows landed_;
 };
 
 // Whether a row may join an INSERT of many rows: an INSERT that names its
@@ -138,7 +141,8 @@ bool same_shape(const PlannedRow& a, const PlannedRow& b);
 // the columns. A row too large for the server's max_allowed_packet is not
 // sent (the server would drop the connection): it fails with a line above
 // its failure line that tells why. A connection lost on a row is made again
-// once and the row sent again; when that fails too, the run stops with a
+// once and the row sent again unless the server applied it before the
+// answer was lost; when that fails too, the run stops with a
 // line and a message that count what was written and what was not.
 void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMysqlRow(std::size_t)>& plan,
                 const WriterTexts& texts, const std::optional<BusyButton>& busy);

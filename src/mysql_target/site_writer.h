@@ -4,7 +4,8 @@
 // name their ids are held back and sent as INSERTs of many rows (up to
 // kRowsPerStatement, under max_allowed_packet) before any other statement; a
 // row's outcome is final once its statement is sent. A lost connection is
-// made again once, and the rows sent again on it, as the buttons do.
+// made again once, and the rows sent again on it when they did not land, as
+// the buttons do.
 
 #include <optional>
 #include <string>

@@ -33,6 +33,7 @@ struct RunContext {
     std::int64_t run_number = 0;
     std::string run_time{};
     bool write_map = true;  // off only in the benchmark of the map's cost
+    bool update = false;    // rows whose DedeCMS values changed are rewritten in place
 };
 
 // Why the profile cannot run (a table prefix or custom model that would

@@ -22,6 +22,18 @@ std::int64_t RunResult::written() const {
     return total;
 }
 
+std::int64_t RunResult::updated() const {
+    std::int64_t total = 0;
+    for (const StepProgress& step : steps) total += step.updated;
+    return total;
+}
+
+std::int64_t RunResult::changed() const {
+    std::int64_t total = 0;
+    for (const StepProgress& step : steps) total += step.changed;
+    return total;
+}
+
 namespace {
 
 constexpr std::string_view kFilledTargetRefused =
@@ -102,7 +114,8 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
                        settings.tag_batch_items,
                        run_number,
                        current_time_text(),
-                       settings.write_map};
+                       settings.write_map,
+                       settings.update};
     run_steps(context);
     target->commit();
     target->close();

@@ -34,6 +34,8 @@ struct RunSettings {
     // Off only to measure what the migration map costs (the benchmark): rows
     // are written without their entries, and resume cannot recognise them.
     bool write_map = true;
+    // Also rewrite the rows whose DedeCMS values changed since they were written.
+    bool update = false;
 };
 
 // One step of the run (categories, articles, one custom model ...).
@@ -41,13 +43,16 @@ struct StepProgress {
     std::string name;        // "categories", "articles", "custom:dede_addonxxx" ...
     std::string label;       // the step's caption for people, e.g. "文章"
     std::int64_t total = 0;  // what the step will handle, counted before writing
-    std::int64_t done = 0;   // handled so far: written + already there + failed + rows awaiting their commit
+    // Handled so far: written + updated + already there + failed + rows awaiting their commit.
+    std::int64_t done = 0;
     std::int64_t written = 0;  // committed
     std::int64_t already_there = 0;
     std::int64_t failed = 0;  // the database refused the row, or it was left unwritten
     double rows_per_second = 0;
     double seconds_left = -1;  // -1 while unknown
     bool finished = false;
+    std::int64_t updated = 0;  // rewritten in place from changed DedeCMS values, committed
+    std::int64_t changed = 0;  // of those already there, whose DedeCMS values changed since (no update asked)
 };
 
 struct Progress {
@@ -100,6 +105,8 @@ struct RunResult {
     std::optional<UrlsReport> urls;    // with the profile's [urls] table, when the step "网址" ran
 
     std::int64_t written() const;
+    std::int64_t updated() const;
+    std::int64_t changed() const;
 };
 
 // Runs the migration the profile describes. `stop` is read between rows: set
@@ -117,6 +124,9 @@ enum class MissingReason {
     value_cut,
     id_conflict,       // a NuvokCMS row outside the migration map holds the item's id
     changed_in_nuvok,  // migrated, and changed in NuvokCMS since: not missing, only named
+    // The map names a row that the run wrote from a DedeCMS row that is gone
+    // since; its NuvokCMS row stays. Listed, but not counted as missing.
+    deleted_in_dede,
 };
 
 struct MissingItem {

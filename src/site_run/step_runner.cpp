@@ -59,13 +59,13 @@ bool StepRunner::target_unanswered() {
 }
 
 bool StepRunner::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
-                       std::int64_t id) {
+                       std::int64_t id, bool update) {
     if (c_.write_map || !row.map_entry) {
         c_.target.write(row, kind, item);
     } else {
         c_.target.write(PlannedRow{row.statement, row.log_id}, kind, item);
     }
-    sent_.push_back({tracker, id});
+    sent_.push_back({tracker, id, update});
     tracker.add_sent();
     settle();
     return !c_.target.lost() || target_lost();
@@ -76,7 +76,7 @@ void StepRunner::settle() {
         if (sent_.empty()) break;
         const SentRow row = sent_.front();
         sent_.pop_front();
-        row.tracker.settle(outcome.written);
+        row.tracker.settle(outcome.written, row.update);
         const std::string& step = row.tracker.step().name;
         if (!outcome.written) {
             c_.result.problems.push_back({step, row.id, false, std::move(outcome.error), {}});
@@ -98,6 +98,24 @@ std::optional<std::map<std::int64_t, StepRunner::Mapped>> StepRunner::mapped(std
     std::map<std::int64_t, Mapped> entries;
     for (const auto& row : *rows) entries[text_to_int(row.at(0))] = {text_to_int(row.at(1)), row.at(2)};
     return entries;
+}
+
+bool StepRunner::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
+                             const std::function<std::optional<InsertRow>()>& row, RowKind kind,
+                             std::string log_id, const std::string& item, std::int64_t id) {
+    if (mapped.fingerprint == entry.fingerprint) {
+        tracker.add_already_there();
+        return true;
+    }
+    std::optional<InsertRow> values = c_.update ? row() : std::nullopt;
+    if (!values) {
+        tracker.add_changed();
+        return true;
+    }
+    entry.nuvok_id = mapped.nuvok_id;
+    return write(tracker,
+                 {rewrite_row(std::move(*values), mapped.nuvok_id), std::move(log_id), std::move(entry)},
+                 kind, item, id, true);
 }
 
 MapEntry StepRunner::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {

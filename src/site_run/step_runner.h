@@ -57,7 +57,7 @@ public:
 
     // Writes one row; false when the target was lost.
     bool write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
-               std::int64_t id);
+               std::int64_t id, bool update = false);
 
     // The migration map. An item is migrated when the map names it and its
     // NuvokCMS row still exists.
@@ -70,6 +70,14 @@ public:
     // nothing when the target did not answer.
     std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind, std::string_view table,
                                                          const std::string& dede_ids = {});
+    // An item the map names. It is already there when its DedeCMS values
+    // are those its row was written from. Otherwise, on an updating run, its
+    // row is rewritten in place from `row` (built only then; nothing when it
+    // cannot be built) with a new entry; on any other run it is left as it
+    // is and counted as changed. False when the target was lost.
+    bool mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
+                     const std::function<std::optional<InsertRow>()>& row, RowKind kind, std::string log_id,
+                     const std::string& item, std::int64_t id);
     // The entry a row written now gets.
     MapEntry map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const;
     // A row already in the target that is what the run would write, taken
@@ -104,6 +112,7 @@ private:
     struct SentRow {
         StepTracker& tracker;
         std::int64_t id;
+        bool update;  // a row rewritten in place
     };
     std::deque<SentRow> sent_;
 };

@@ -23,11 +23,15 @@ public:
 
     void add_written() { ++step_.written, ++step_.done, report(); }
     void add_already_there() { ++step_.already_there, ++step_.done, report(); }
+    // Mapped, but its DedeCMS values changed since it was written, and left as it is.
+    void add_changed() { ++step_.already_there, ++step_.changed, ++step_.done, report(); }
     void add_failed() { ++step_.failed, ++step_.done, report(); }
     // A row handed to a target whose outcome comes later: it is done now, and
     // counts as written or failed once settled.
     void add_sent() { ++step_.done, report(); }
-    void settle(bool written) { ++(written ? step_.written : step_.failed); }
+    void settle(bool written, bool update = false) {
+        ++(written ? (update ? step_.updated : step_.written) : step_.failed);
+    }
     // For a step that can count only when it starts.
     void set_total(std::int64_t total) { step_.total = total; }
     const StepProgress& finish();

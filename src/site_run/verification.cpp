@@ -1,3 +1,4 @@
+#include <array>
 #include <map>
 #include <set>
 
@@ -39,6 +40,8 @@ std::string_view reason_text(MissingReason reason) {
             return kIdConflict;
         case MissingReason::changed_in_nuvok:
             return "NUVOKCMS中已修改";
+        case MissingReason::deleted_in_dede:
+            return "织梦中已删除";
     }
     return {};
 }
@@ -105,6 +108,63 @@ public:
 private:
     std::map<std::pair<std::string, std::int64_t>, const WriteProblem*> by_item_;
 };
+
+// Where the map's rows of each kind came from in DedeCMS, and where they went.
+struct MappedPlace {
+    std::string_view kinds;  // a condition on the map's kind
+    std::string_view source_table;
+    std::string_view target_table;
+    std::string_view title;
+};
+constexpr std::array<MappedPlace, 4> kMappedPlaces{{
+    {"kind NOT IN ('category', 'page', 'link')", "archives", "zq_content", "title"},
+    {"kind = 'page'", "arctype", "zq_content", "title"},
+    {"kind = 'category'", "arctype", "zq_content_sort", "name"},
+    {"kind = 'link'", "flink", "zq_link", "name"},
+}};
+
+// The map's entries whose DedeCMS row is gone, in batches of the map; false
+// when a database did not answer (`error` says which).
+bool add_deleted_items(SourceReader& source, TargetWriter& target, const std::string& prefix,
+                       std::vector<MissingItem>& missing, std::string& error) {
+    for (const MappedPlace& place : kMappedPlaces) {
+        std::int64_t after = -1;
+        while (true) {
+            const auto entries = target.select(
+                "SELECT m.kind, m.dede_id, t." + std::string(place.title) + " FROM " +
+                std::string(kMapTable) + " m LEFT JOIN " + std::string(place.target_table) +
+                " t ON t.id = m.nuvok_id WHERE m." + std::string(place.kinds) + " AND m.dede_id > " +
+                std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(kRunBatchSize));
+            if (!entries) {
+                error = "无法读取NUVOKCMS数据库：" + target.error();
+                return false;
+            }
+            if (entries->empty()) break;
+            std::vector<std::int64_t> ids;
+            for (const auto& entry : *entries) ids.push_back(text_to_int(entry.at(1)));
+            after = ids.back();
+            std::optional<ResultSet> present =
+                source.select("SELECT id FROM " + prefix + std::string(place.source_table) +
+                              " WHERE id in (" + joined_ids(ids) + ")");
+            if (!present) {
+                error = "织梦数据库连接中断：" + source.error();
+                return false;
+            }
+            std::set<std::int64_t> there;
+            for (bool more = present->first_row(); more; more = present->next_row())
+                there.insert(text_to_int(present->field_text("id")));
+            for (const auto& entry : *entries)
+                if (!there.contains(text_to_int(entry.at(1))))
+                    missing.push_back({entry.at(0),
+                                       text_to_int(entry.at(1)),
+                                       0,
+                                       entry.at(2),
+                                       MissingReason::deleted_in_dede,
+                                       {}});
+        }
+    }
+    return true;
+}
 
 std::string joined_columns(const std::vector<std::string>& columns) {
     std::string text;
@@ -218,6 +278,12 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
             verification.categories.push_back(check);
         }
         verification.totals.push_back(total);
+    }
+    if (!add_deleted_items(source, *writer, profile.source.prefix, verification.missing,
+                           verification.error)) {
+        verification.categories.clear();
+        verification.totals.clear();
+        verification.missing.clear();
     }
     return verification;
 }

@@ -124,6 +124,16 @@ bool RowWriter::run(const UpdateRow& row, Outcome& outcome, bool& broke) {
     return false;
 }
 
+bool RowWriter::run(const RewriteRow& row, Outcome&, bool& broke) {
+    // The shape's key marks an update, so that it never meets an insert of the same columns.
+    const std::string table = std::string(row.table) + '=';
+    const auto sql = [&] { return update_statement(row, parameter_marker); };
+    const std::int64_t id = row.id;
+    if (shaped(table, row.columns, sql).run(row.values, std::span(&id, 1))) return true;
+    broke = true;
+    return false;
+}
+
 Statement& RowWriter::shaped(std::string_view table, std::span<const std::string_view> names,
                              const std::function<std::string()>& sql) {
     auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](const Shape& shape) {

@@ -87,6 +87,7 @@ private:
     // Each gives whether the row is written.
     bool run(const InsertRow& row, Outcome& outcome, bool& broke);
     bool run(const UpdateRow& row, Outcome& outcome, bool& broke);
+    bool run(const RewriteRow& row, Outcome& outcome, bool& broke);
     bool run(const SkippedRow&, Outcome&, bool&) { return false; }
     // Rolls the batch back and writes its rows again, each in a savepoint,
     // then commits them.

@@ -60,7 +60,8 @@ std::string map_kinds_in(const MapTable& table, const std::function<std::string(
     return "kind NOT IN (" + quoted(kMapCategory) + ", " + quoted(kMapLink) + ")";
 }
 
-InsertRow map_entry_row(const MapEntry& entry, std::int64_t nuvok_id) {
+InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id) {
+    const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
     return InsertRow{kMapTable,
                      kMapColumns,
                      {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
@@ -85,11 +86,11 @@ std::string fingerprint_of(std::span<const std::string_view> values) {
     return text;
 }
 
-std::string fingerprint(const StagingList& list, std::size_t row) {
+std::string fingerprint(const StagingList& list, std::size_t row, std::optional<std::size_t> ignored) {
     std::vector<std::string_view> cells;
     cells.reserve(list.column_count());
     for (std::size_t column = 0; column < list.column_count(); ++column)
-        cells.push_back(list.cell(row, column));
+        if (column != ignored) cells.push_back(list.cell(row, column));
     return fingerprint_of(cells);
 }
 

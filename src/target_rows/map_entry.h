@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct MapEntry {
     std::string fingerprint;
     std::int64_t run_number = 0;
     std::string run_time;
+    // Set when the row keeps an id it already has (a row rewritten in place);
+    // otherwise the id the row gets when it is inserted.
+    std::optional<std::int64_t> nuvok_id{};
 };
 
 // Creates the map when it is missing; valid for SQLite and MySQL alike.
@@ -58,11 +62,14 @@ std::string map_kinds_in(const MapTable& table, const std::function<std::string(
 
 struct InsertRow;
 // The entry as a row of the map; it replaces an older entry of the same item.
-InsertRow map_entry_row(const MapEntry& entry, std::int64_t nuvok_id);
+// `inserted_id` is the id the row was inserted at, unless the entry names one.
+InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id);
 
 // A short, stable text for the values of one staging row: it changes when
-// any cell does.
-std::string fingerprint(const StagingList& list, std::size_t row);
+// any cell does, but for the `ignored` one (a cell the query fills with the
+// time it is read, which says nothing about the row).
+std::string fingerprint(const StagingList& list, std::size_t row,
+                        std::optional<std::size_t> ignored = std::nullopt);
 // The same for a list of values (a NuvokCMS row's checked columns).
 std::string fingerprint_of(std::span<const std::string_view> values);
 

@@ -1,5 +1,8 @@
 #include "target_rows/target_row.h"
 
+#include <algorithm>
+#include <array>
+
 namespace dede {
 
 std::string undo_quote_doubling(std::string_view doubled) {
@@ -54,6 +57,29 @@ std::string insert_statement(const InsertRow& row, const ValueText& value) {
 std::string update_statement(const UpdateRow& row, const ValueText& value) {
     return "update " + std::string(row.table) + " set " + std::string(row.column) + "=" + value(row.value) +
            " where id=" + std::to_string(row.id);
+}
+
+RewriteRow rewrite_row(InsertRow row, std::int64_t id) {
+    constexpr std::array<std::string_view, 4> kKept{"id", "tags", "create_user", "create_time"};
+    RewriteRow rewrite{row.table, {}, {}, id};
+    for (std::size_t i = 0; i < row.columns.size() && i < row.values.size(); ++i) {
+        if (std::find(kKept.begin(), kKept.end(), row.columns[i]) != kKept.end()) continue;
+        rewrite.columns.push_back(row.columns[i]);
+        rewrite.values.push_back(std::move(row.values[i]));
+    }
+    return rewrite;
+}
+
+std::string update_statement(const RewriteRow& row, const ValueText& value) {
+    std::string statement = "update " + std::string(row.table) + " set ";
+    for (std::size_t i = 0; i < row.columns.size(); ++i) {
+        if (i > 0) statement += ',';
+        (statement += row.columns[i]) += '=';
+        statement += value(i < row.values.size() ? std::string_view(row.values[i]) : std::string_view());
+    }
+    // The id is a value too, so that a target that binds values prepares the
+    // statement once for every row of its shape.
+    return statement + " where id=" + value(std::to_string(row.id));
 }
 
 std::string row_log_line(std::string_view prefix, std::string_view log_id) {

@@ -35,6 +35,19 @@ struct UpdateRow {
     std::string no_match_log_line{};
 };
 
+// UPDATE table SET column = value, ... WHERE id = id: a row written before,
+// rewritten in place from newer values; it keeps its id.
+struct RewriteRow {
+    std::string_view table;
+    std::vector<std::string_view> columns;
+    std::vector<std::string> values;  // one per column, in the same order
+    std::int64_t id = 0;
+};
+
+// The columns a rewrite leaves as they are: the row's id, its creation, and
+// its tags (the tags step writes those onto every migrated item).
+RewriteRow rewrite_row(InsertRow row, std::int64_t id);
+
 // A row that is not written at all, with the log line that says why.
 struct SkippedRow {
     std::string log_line;
@@ -42,7 +55,7 @@ struct SkippedRow {
 
 // One staging row's work: its statement and the id its log line names.
 struct PlannedRow {
-    std::variant<InsertRow, UpdateRow, SkippedRow> statement;
+    std::variant<InsertRow, UpdateRow, RewriteRow, SkippedRow> statement;
     std::string log_id;
     // The map entry that goes with an inserted row, written with it (the
     // whole-site run's rows; the buttons write none).
@@ -66,6 +79,7 @@ std::string insert_statement(const InsertRow& row, const ValueText& value);
 std::string insert_head(const InsertRow& row);
 std::string insert_values(const InsertRow& row, const ValueText& value);
 std::string update_statement(const UpdateRow& row, const ValueText& value);
+std::string update_statement(const RewriteRow& row, const ValueText& value);
 
 // The failure line texts of a writer: prefix + log id + "执行时间：".
 struct RowLogTexts {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <regex>
 
+#include "common/time_text.h"
 #include "program_run.h"
 #include "site_run/site_fixture.h"
 
@@ -81,6 +82,8 @@ TEST(Dede2nuvokTest, HelpUsageAndProfileErrorsFollowTheLocale) {
         EXPECT_EQ(help.status, 0);
         says(help, "用法：dede2nuvok migrate", "Usage: dede2nuvok migrate");
         says(help, "站点配置（TOML）", "the site profile (TOML)");
+        says(help, "同时更新迁移后在织梦中修改过的数据",
+             "also rewrite the rows whose DedeCMS values changed");
 
         const Outcome usage = dede2nuvok(folder, "migrate", environment);
         EXPECT_EQ(usage.status, 2);
@@ -160,13 +163,21 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     EXPECT_NE(incomplete.out.find("有 1 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << incomplete.out;
 }
 
-TEST(Dede2nuvokTest, ARowOutsideTheMapAtAnArticlesIdIsNamedAsAConflictInEveryReportAndExitsWithOne) {
+// The sample site migrated once into a SQLite file.
+class MigratedSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(dede2nuvok(folder, "migrate " + profile, password_variable()).status, 0);
+    }
     RunFolder folder;
     DedeSite site;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const std::unique_ptr<NuvokTarget> target =
+        make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
     const std::string profile =
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
-    ASSERT_EQ(dede2nuvok(folder, "migrate " + profile, password_variable()).status, 0);
+};
+
+TEST_F(MigratedSiteTest, ARowOutsideTheMapAtAnArticlesIdIsNamedAsAConflictInEveryReportAndExitsWithOne) {
     // Article 2's row becomes the site's own.
     target->run("DELETE FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id = 2");
     target->run("UPDATE zq_content SET title = '本站自己的文章' WHERE id = 2");
@@ -222,6 +233,24 @@ TEST(Dede2nuvokTest, ARowChangedInNuvokIsReportedThenRollbackKeepsItUnlessForced
     EXPECT_NE(forced.out.find("撤销迁移，已删除：\n  文章：1 条\n"), std::string::npos) << forced.out;
     EXPECT_NE(forced.out.find("迁移记录已清空。"), std::string::npos) << forced.out;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
+}
+
+TEST_F(MigratedSiteTest, ChangedItemsAreCountedAndRewrittenOnlyWithUpdate) {
+    site.run("UPDATE dede_archives SET title = '新标题' WHERE id = 3");
+
+    const Outcome left = dede2nuvok(folder, "migrate " + profile, password_variable());
+    EXPECT_EQ(left.status, 0) << left.err;
+    EXPECT_NE(left.out.find("织梦中已修改的 1 条未更新（加 --update 可更新）。"), std::string::npos)
+        << left.out;
+    EXPECT_NE(target->value("SELECT title FROM zq_content WHERE id = 3"), "新标题");
+
+    const Outcome updated = dede2nuvok(folder, "migrate " + profile + " --update", password_variable());
+    EXPECT_EQ(updated.status, 0) << updated.err;
+    EXPECT_NE(updated.out.find("[2/10] 文章: 3/3 写入0 已更新1 已存在2 失败0"), std::string::npos)
+        << updated.out;
+    EXPECT_NE(updated.out.find("已更新 1 条。"), std::string::npos) << updated.out;
+    EXPECT_EQ(updated.out.find("未更新"), std::string::npos) << updated.out;
+    EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 3"), "新标题");
 }
 
 TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
@@ -330,6 +359,68 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
     EXPECT_EQ(rest.status, 0) << rest.out << rest.err;
     unsetenv("DEDE2NUVOK_SOURCE_PASSWORD");
 }
+
+// The profile of the sample site for a target of either kind.
+std::string profile_text(const DedeSite& site, const NuvokTarget& target) {
+    const site_migration::TargetProfile place = target.profile();
+    std::string text = sample_profile_text(site, place.file.string());
+    if (place.kind == site_migration::TargetKind::mysql) {
+        const std::string sqlite = "kind = \"sqlite\"\nfile = \"" + place.file.string() + "\"\n";
+        text.replace(text.find(sqlite), sqlite.size(),
+                     "kind = \"mysql\"\nhost = \"" + place.login.host +
+                         "\"\nport = " + std::to_string(place.login.port) + "\nuser = \"" + place.login.user +
+                         "\"\ndatabase = \"" + place.login.database + "\"\n");
+    }
+    return text;
+}
+
+class KilledRunTest : public ::testing::TestWithParam<site_migration::TargetKind> {};
+
+// Killed at once (no stop between rows, no report): in the middle of the
+// articles, again after the categories of the resumed run, and after the
+// articles. Each next run carries on, and the last leaves the tables of a
+// run that was never killed.
+TEST_P(KilledRunTest, KilledAtSeveralPointsThenResumedEqualsAnUninterruptedRun) {
+    const std::string run_start = standard_time_text(current_local_time());
+    RunFolder folder;
+    DedeSite site;
+    add_articles(site, 3000);
+    setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
+    setenv("DEDE2NUVOK_TARGET_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
+    const auto whole = make_target(GetParam(), folder, "whole");
+    const auto killed = make_target(GetParam(), folder, "killed");
+    const std::string whole_profile = write_profile(folder, "whole.toml", profile_text(site, *whole));
+    const std::string profile = write_profile(folder, "killed.toml", profile_text(site, *killed)) +
+                                " --report " + folder.path().string();
+    ASSERT_EQ(dede2nuvok(folder, "migrate " + whole_profile + " --report " + folder.path().string()).status,
+              0);
+
+    bool first = true;
+    for (const char* wait_for : {"[1/10] 分类", "[1/10] 分类", "[2/10] 文章"}) {
+        SCOPED_TRACE(wait_for);
+        const Outcome outcome =
+            run_until("migrate " + profile, wait_for, [](pid_t child) { kill(child, SIGKILL); });
+        // The first is certainly killed among its 3000 articles; a later one may end first.
+        if (first) {
+            EXPECT_EQ(outcome.status, -1) << outcome.out;
+        }
+        first = false;
+    }
+    const Outcome rest = dede2nuvok(folder, "migrate " + profile);
+    EXPECT_EQ(rest.status, 0) << rest.out << rest.err;
+    expect_same_tables(*whole, *killed, run_start);
+    EXPECT_EQ(killed->value("SELECT count(*) FROM dede2nuvok_map"),
+              whole->value("SELECT count(*) FROM dede2nuvok_map"));
+    unsetenv("DEDE2NUVOK_SOURCE_PASSWORD");
+    unsetenv("DEDE2NUVOK_TARGET_PASSWORD");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, KilledRunTest,
+                         ::testing::Values(site_migration::TargetKind::sqlite,
+                                           site_migration::TargetKind::mysql),
+                         [](const auto& info) {
+                             return info.param == site_migration::TargetKind::sqlite ? "sqlite" : "mysql";
+                         });
 
 TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRunCompletes) {
     RunFolder folder;

@@ -241,6 +241,7 @@ private slots:
             {"友情链接", true},
             {"详情页URL", true},
             {"重新开始（清空分类和文章）", false},
+            {"更新织梦中已修改的数据", false},
             {"保存密码", false},
             {"下载缺失文件", false},
         };

@@ -220,6 +220,28 @@ TEST_P(SitePageTest, UndoAsksWithTheCountsAndRemovesOnlyTheMigratedRows) {
     EXPECT_TRUE(page.enabled("撤销迁移"));
 }
 
+// Changed in DedeCMS after the first run: the page says how many, and its
+// tick rewrites them.
+TEST(SitePageUpdateTest, TheTickRewritesWhatChangedInDedeCms) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(TargetKind::sqlite, folder, "target");
+    PageWindow page(TargetKind::sqlite);
+    const std::string start =
+        boxes_script(sample_profile(site, *target)) + "page 选择夹1 10\nclick 开始迁移\n";
+    ASSERT_NE(page.run(start).find("message: 整站迁移完成："), std::string::npos);
+    site.run("UPDATE dede_archives SET title = '改过的标题' WHERE id = 1");
+
+    const std::string left = page.run(start);
+    EXPECT_NE(left.find("织梦中已修改的1条未更新（勾选“更新织梦中已修改的数据”可更新）"), std::string::npos)
+        << left;
+    EXPECT_NE(target->value("SELECT title FROM zq_content WHERE id = 1"), "改过的标题");
+
+    const std::string updated = page.run("check 更新织梦中已修改的数据 on\n" + start);
+    EXPECT_NE(updated.find("已更新1条"), std::string::npos) << updated;
+    EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 1"), "改过的标题");
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, SitePageTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
                          [](const auto& info) {
                              return info.param == TargetKind::sqlite ? "sqlite" : "mysql";

@@ -1,8 +1,11 @@
 // The writers against a server that drops, loses or refuses their connection.
 
+#include <functional>
 #include <memory>
 
 #include "mysql_target/target_db_test.h"
+#include "support/dropping_proxy.h"
+#include "support/private_server.h"
 #include "support/short_timeout.h"
 
 namespace dede::testing {
@@ -93,6 +96,50 @@ TEST_F(TargetDbTest, AConnectionKilledMidRunIsMadeAgainAndTheRowSentAgain) {
     EXPECT_EQ(log_lines(form),
               (Lines{std::string(kAdded) + "103", std::string(kAdded) + "102", std::string(kAdded) + "101"}));
     EXPECT_EQ(form.messages, Lines{kDone});
+}
+
+// The server applies a row and the answer is lost with the connection: the
+// row is sent again only when it is not there, found by its id when it names
+// one and otherwise by its values.
+TEST_F(TargetDbTest, ARowWhoseAnswerIsLostIsSentAgainOnlyWhenItDidNotLand) {
+    db.load("zq_link_mysql.sql");
+    struct Case {
+        const char* table;
+        std::function<void(MemoryForm&)> fill;
+        void (*write)(Form&);
+        const char* added;
+    };
+    const Case cases[] = {
+        {"zq_link",
+         [](MemoryForm& form) {
+             for (const char* name : {"一", "二", "三"}) {
+                 StagingList& list = form.staging_list(kLinkList);
+                 const std::size_t row = list.add_row();
+                 list.set_cell(row, 0, name);
+                 list.set_cell(row, 1, std::string("http://") + name + ".example/");
+             }
+         },
+         import_links, kAdded},
+        {"zq_content",
+         [this](MemoryForm& form) {
+             form.texts["编辑框15"] = "12";
+             form.checks["选择框3"] = true;  // the rows name their ids
+             for (const char* id : {"101", "102", "103"}) add_content("5", "t", "b", id);
+         },
+         import_content, kAdded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const DroppingProxy proxy(std::stoi(db.port()), {c.table});
+        form = make_target_form(db);
+        form.texts["编辑框24"] = std::to_string(proxy.port());
+        c.fill(form);
+        c.write(form);
+        EXPECT_EQ(proxy.drops(), 1);
+        EXPECT_EQ(db.value(std::string("SELECT count(*) FROM ") + c.table), "3");
+        for (const std::string& line : log_lines(form)) EXPECT_TRUE(line.starts_with(c.added)) << line;
+        EXPECT_EQ(form.messages, Lines{kDone});
+    }
 }
 
 TEST_F(PrivateTargetTest, AServerGoneForGoodStopsTheRunWithWhatWasLeft) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <set>
 
 #include "common/execution_log.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
+#include "support/dropping_proxy.h"
 
 namespace dede::testing {
 namespace {
@@ -21,10 +23,12 @@ using site_migration::RunResult;
 using site_migration::SiteProfile;
 using site_migration::TargetKind;
 
-RunResult run(const SiteProfile& profile, bool fresh = false) {
+RunResult run(const SiteProfile& profile, bool fresh = false, bool update = false) {
     static const std::atomic<bool> kNoStop{false};
     ExecutionLog log;
-    return site_migration::run_site_migration({profile, fresh, false}, kNoStop, {}, log);
+    site_migration::RunSettings settings{profile, fresh, false};
+    settings.update = update;
+    return site_migration::run_site_migration(settings, kNoStop, {}, log);
 }
 
 // The articles of the sample site that the queries list (published, with their addon row).
@@ -188,10 +192,115 @@ TEST_P(MigrationMapTest, AnOlderMapGetsTheNuvokFingerprintAndARowChangedInNuvokI
     EXPECT_EQ(changed(), std::set<std::int64_t>{1});
 }
 
+TEST_P(MigrationMapTest, UpdateRewritesWhatChangedInDedeCmsAndNothingElse) {
+    const auto target = make_target(GetParam(), folder, "update");
+    const SiteProfile profile = sample_profile(site, *target);
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    const auto all_rows = [&] {
+        return std::array{target->rows("SELECT * FROM zq_content ORDER BY id"),
+                          target->rows("SELECT * FROM zq_content_sort ORDER BY id"),
+                          target->rows("SELECT * FROM zq_link ORDER BY id")};
+    };
+    const auto before = all_rows();
+    const Rows tags_and_urls =
+        target->rows("SELECT tags, filename FROM zq_content WHERE id IN (1, 2) ORDER BY id");
+    // A title, a body, a category's name and a friend link change in DedeCMS;
+    // a software item is deleted there.
+    site.run(
+        "UPDATE dede_archives SET title = '示例公司的新址' WHERE id = 1;"
+        "UPDATE dede_addonarticle SET body = '<p>It''s been eleven years.</p>' WHERE aid = 2;"
+        "UPDATE dede_arctype SET typename = '行业观察' WHERE id = 3;"
+        "UPDATE dede_flink SET webname = '新的伙伴', url = 'http://partner.example.org/' WHERE id = 3;"
+        "DELETE FROM dede_archives WHERE id = 9; DELETE FROM dede_addonsoft WHERE aid = 9;");
+
+    // Without --update the changed rows stay as they are, and are counted.
+    const RunResult unchanged = run(profile);
+    ASSERT_EQ(unchanged.outcome, RunOutcome::completed) << unchanged.message;
+    EXPECT_EQ(unchanged.changed(), 4);
+    EXPECT_EQ(unchanged.updated(), 0);
+    EXPECT_EQ(all_rows(), before);
+
+    const RunResult updated = run(profile, false, true);
+    ASSERT_EQ(updated.outcome, RunOutcome::completed) << updated.message;
+    EXPECT_EQ(updated.updated(), 4);
+    EXPECT_EQ(updated.changed(), 0);
+    EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 1"), "示例公司的新址");
+    EXPECT_EQ(target->value("SELECT content FROM zq_content WHERE id = 2"), "<p>It's been eleven years.</p>");
+    EXPECT_EQ(target->value("SELECT name FROM zq_content_sort WHERE scode = '3'"), "行业观察");
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_link WHERE name = '新的伙伴' AND "
+                            "link = 'http://partner.example.org/'"),
+              "1");
+    // Every other row is untouched, update_time included; the rewritten rows
+    // keep their ids, tags and detail URLs, and each kind keeps its count.
+    const auto after = all_rows();
+    const std::array<std::set<std::string>, 3> rewritten_ids{
+        std::set<std::string>{"1", "2"},
+        std::set<std::string>{target->value("SELECT id FROM zq_content_sort WHERE scode = '3'")},
+        std::set<std::string>{target->value("SELECT id FROM zq_link WHERE name = '新的伙伴'")}};
+    for (std::size_t table = 0; table < after.size(); ++table) {
+        ASSERT_EQ(after[table].size(), before[table].size());
+        for (std::size_t row = 0; row < after[table].size(); ++row) {
+            SCOPED_TRACE(after[table][row].at(0));
+            EXPECT_EQ(after[table][row].at(0), before[table][row].at(0));
+            if (!rewritten_ids[table].contains(after[table][row].at(0))) {
+                EXPECT_EQ(after[table][row], before[table][row]);
+            }
+        }
+    }
+    EXPECT_EQ(target->rows("SELECT tags, filename FROM zq_content WHERE id IN (1, 2) ORDER BY id"),
+              tags_and_urls);
+    // The map holds the new fingerprints: a third run finds nothing changed.
+    const RunResult again = run(profile, false, true);
+    EXPECT_EQ(again.updated() + again.changed(), 0);
+    EXPECT_EQ(all_rows(), after);
+
+    // The deleted item is listed as such, and stays in NuvokCMS.
+    const site_migration::Verification verification = site_migration::verify_site(profile, &again);
+    EXPECT_TRUE(verification.complete());
+    std::set<std::int64_t> deleted;
+    for (const auto& item : verification.missing)
+        if (item.reason == MissingReason::deleted_in_dede) deleted.insert(item.id);
+    EXPECT_EQ(deleted, std::set<std::int64_t>{9});
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id = 9"), "1");
+    std::string error;
+    ASSERT_FALSE(
+        site_migration::write_verification_report(profile, verification, folder.path(), error).empty())
+        << error;
+    for (const char* report : {"dede2nuvok-report.csv", "dede2nuvok-report.html"})
+        EXPECT_NE(read_text((folder.path() / report).string()).find("织梦中已删除"), std::string::npos)
+            << report;
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, MigrationMapTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
                          [](const auto& info) {
                              return info.param == TargetKind::sqlite ? "sqlite" : "mysql";
                          });
+
+// The server applies a row and the answer is lost with the connection: the
+// run sends the row again only when it did not land, so nothing is doubled.
+TEST(MigrationMapMysqlTest, RowsWhoseAnswersAreLostAreWrittenOnce) {
+    RunFolder folder;
+    DedeSite site;
+    const auto whole = make_target(TargetKind::mysql, folder, "whole");
+    ASSERT_EQ(run(sample_profile(site, *whole), true).outcome, RunOutcome::completed);
+
+    const auto target = make_target(TargetKind::mysql, folder, "lost_answers");
+    SiteProfile profile = sample_profile(site, *target);
+    const DroppingProxy proxy(profile.target.login.port, {"zq_content_sort", "zq_content", "zq_link"});
+    profile.target.login.port = proxy.port();
+    const RunResult result = run(profile, true);
+    ASSERT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    EXPECT_EQ(proxy.drops(), 3);
+    for (const auto& step : result.steps) EXPECT_EQ(step.failed, 0) << step.name;
+    for (const char* table : {"zq_content_sort", "zq_content", "zq_link"})
+        EXPECT_EQ(target->value(std::string("SELECT count(*) FROM ") + table),
+                  whole->value(std::string("SELECT count(*) FROM ") + table))
+            << table;
+    // Every row has its entry, the ones whose answers were lost too.
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map"),
+              whole->value("SELECT count(*) FROM dede2nuvok_map"));
+    EXPECT_TRUE(site_migration::verify_site(profile, &result).complete());
+}
 
 }  // namespace
 }  // namespace dede::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "source/batched_query.h"
 #include "source/staging_layouts.h"
@@ -277,6 +279,22 @@ TEST(Statements, RenderAsLiteralsForATextTarget) {
               "update_time) values ('cn','1','it''s','','','255','admin','admin','T','T')");
     EXPECT_EQ(update_statement(UpdateRow{"zq_content", "tags", "a'b", 7}, literal),
               "update zq_content set tags='a''b' where id=7");
+    // A row rewritten in place keeps its creation.
+    EXPECT_EQ(update_statement(rewrite_row(link_row(links, 0, "T"), 9), literal),
+              "update zq_link set acode='cn',gid='1',name='it''s',link='',logo='',sorting='255',"
+              "update_user='admin',update_time='T' where id='9'");
+}
+
+TEST(Statements, ARewriteLeavesIdTagsAndCreationAsTheyAre) {
+    StagingList list(content_list_columns());
+    list.add_row();
+    const ContentRowSettings settings{"cn", "12", true, true, "", ""};
+    const RewriteRow rewrite = rewrite_row(content_row(list, 0, settings), 5);
+    EXPECT_EQ(rewrite.id, 5);
+    EXPECT_EQ(rewrite.columns.size(), rewrite.values.size());
+    for (std::string_view kept : {"id", "tags", "create_user", "create_time"})
+        EXPECT_EQ(std::count(rewrite.columns.begin(), rewrite.columns.end(), kept), 0) << kept;
+    EXPECT_EQ(rewrite.columns.size(), 27u);  // of the 31 columns
 }
 
 TEST(DetailUrl, ExpandsTokensOnce) {

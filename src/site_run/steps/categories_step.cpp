@@ -39,8 +39,14 @@ bool stream_categories(StepRunner& runner, StepTracker& tracker) {
         if (const int parent = text_to_int(list.cell(row, 1)); parent != 0)
             list.set_cell(row, 1, std::to_string(runner.site().code(parent)));
         if (c.files) c.files->category_row(list, row, text_to_int(dede_id));
-        if (mapped->contains(entry.dede_id)) {
-            tracker.add_already_there();
+        const std::string item = "原分类ID为：" + dede_id;
+        if (const auto it = mapped->find(entry.dede_id); it != mapped->end()) {
+            const auto rewritten = [&]() -> std::optional<InsertRow> {
+                return category_row(list, row, options.area_code, run_time);
+            };
+            if (!runner.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::category,
+                                    category_log_id(list, row), item, text_to_int(dede_id)))
+                return false;
             continue;
         }
         if (const auto held = by_code->find(list.cell(row, 0)); held != by_code->end()) {
@@ -50,7 +56,7 @@ bool stream_categories(StepRunner& runner, StepTracker& tracker) {
         if (!runner.write(tracker,
                           {category_row(list, row, options.area_code, run_time), category_log_id(list, row),
                            std::move(entry)},
-                          RowKind::category, "原分类ID为：" + dede_id, text_to_int(dede_id)))
+                          RowKind::category, item, text_to_int(dede_id)))
             return false;
     }
     return true;

@@ -77,8 +77,22 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
             const std::int64_t id = text_to_int(log_id);
             MapEntry entry = runner.map_entry(kind.name, id, fingerprint(list, row));
             if (c.files) c.files->content_row(list, row, kind.name, id);
-            if (mapped->contains(id)) {
-                tracker.add_already_there();
+            // The row as the import button builds it; nothing when its category has no code.
+            const auto planned_row = [&]() -> std::optional<InsertRow> {
+                if (!pairing.code()) return std::nullopt;
+                ContentRowSettings settings{
+                    options.area_code, *pairing.code(), options.keep_ids, options.keep_times, "", ""};
+                if (!options.keep_times) {  // the times of the import, taken per row
+                    settings.now_created = current_time_text();
+                    settings.now_published = current_time_text();
+                }
+                return content_row(list, row, settings);
+            };
+            const std::string item = "原内容ID为：" + log_id;
+            if (const auto it = mapped->find(id); it != mapped->end()) {
+                if (!runner.mapped_item(tracker, it->second, std::move(entry), planned_row, RowKind::content,
+                                        log_id, item, id))
+                    return false;
                 continue;
             }
             if (const auto it = held.find(std::to_string(id)); it != held.end()) {
@@ -93,18 +107,11 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
                 }
                 continue;
             }
-            ContentRowSettings settings{options.area_code, "", options.keep_ids, options.keep_times, "", ""};
-            if (!options.keep_times) {  // the times of the import, taken per row
-                settings.now_created = current_time_text();
-                settings.now_published = current_time_text();
-            }
-            const std::string item = "原内容ID为：" + log_id;
             PlannedRow planned{SkippedRow{}, log_id, std::move(entry)};
-            if (!pairing.code()) {
-                planned.statement = SkippedRow{unpaired_category_log_line(pairing.unpaired_id(), log_id)};
+            if (std::optional<InsertRow> values = planned_row()) {
+                planned.statement = std::move(*values);
             } else {
-                settings.category_code = *pairing.code();
-                planned.statement = content_row(list, row, settings);
+                planned.statement = SkippedRow{unpaired_category_log_line(pairing.unpaired_id(), log_id)};
             }
             if (!runner.write(tracker, planned, RowKind::content, item, id)) return false;
         }

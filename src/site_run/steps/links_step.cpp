@@ -32,8 +32,14 @@ bool stream_links(StepRunner& runner, StepTracker& tracker) {
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (runner.stopping()) return false;
         MapEntry entry = runner.map_entry(kMapLink, ids[row], fingerprint(list, row));
-        if (mapped->contains(entry.dede_id)) {
-            tracker.add_already_there();
+        const std::string item = "友情链接：" + list.cell(row, 0);
+        if (const auto it = mapped->find(entry.dede_id); it != mapped->end()) {
+            const auto rewritten = [&]() -> std::optional<InsertRow> {
+                return link_row(list, row, current_time_text());
+            };
+            if (!runner.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::link, "", item,
+                                    0))
+                return false;
             continue;
         }
         if (const auto held =
@@ -44,7 +50,7 @@ bool stream_links(StepRunner& runner, StepTracker& tracker) {
             continue;
         }
         if (!runner.write(tracker, {link_row(list, row, current_time_text()), "", std::move(entry)},
-                          RowKind::link, "友情链接：" + list.cell(row, 0), 0))
+                          RowKind::link, item, 0))
             return false;
     }
     return true;

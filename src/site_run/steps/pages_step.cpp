@@ -51,12 +51,23 @@ bool stream_pages(StepRunner& runner, StepTracker& tracker) {
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (runner.stopping()) return false;
         const std::string dede_id = list.cell(row, content_col::kCategoryId);
-        MapEntry entry = runner.map_entry(kMapPage, text_to_int(dede_id), fingerprint(list, row));
+        // The page's time is the time it is read: left out, or every page would change each run.
+        MapEntry entry =
+            runner.map_entry(kMapPage, text_to_int(dede_id), fingerprint(list, row, content_col::kTime));
         list.set_cell(row, content_col::kCategoryId,
                       std::to_string(runner.site().code(text_to_int(dede_id))));
         if (c.files) c.files->content_row(list, row, "pages", text_to_int(dede_id));
-        if (mapped->contains(entry.dede_id)) {
-            tracker.add_already_there();
+        const auto time = [&] {
+            return options.keep_times ? list.cell(row, content_col::kTime) : current_time_text();
+        };
+        const std::string item = "原内容ID为：" + dede_id;
+        if (const auto it = mapped->find(entry.dede_id); it != mapped->end()) {
+            const auto rewritten = [&]() -> std::optional<InsertRow> {
+                return single_page_row(list, row, options.area_code, time());
+            };
+            if (!runner.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::content,
+                                    content_log_id(list, row), item, text_to_int(dede_id)))
+                return false;
             continue;
         }
         if (const auto held =
@@ -67,13 +78,11 @@ bool stream_pages(StepRunner& runner, StepTracker& tracker) {
             taken.insert(held->second);
             continue;
         }
-        const std::string time =
-            options.keep_times ? list.cell(row, content_col::kTime) : current_time_text();
         if (!runner.write(tracker,
-                          {single_page_row(list, row, options.area_code, time,
+                          {single_page_row(list, row, options.area_code, time(),
                                            next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
                            content_log_id(list, row), std::move(entry)},
-                          RowKind::content, "原内容ID为：" + dede_id, text_to_int(dede_id)))
+                          RowKind::content, item, text_to_int(dede_id)))
             return false;
     }
     return true;
