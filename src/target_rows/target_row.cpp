@@ -45,6 +45,10 @@ std::string update_statement(const UpdateRow& row, const ValueText& value) {
            " where id=" + std::to_string(row.id);
 }
 
+std::string row_error_line(std::string_view error) {
+    return "  数据库错误：" + std::string(error) + "，执行时间：";
+}
+
 std::string row_log_line(std::string_view prefix, std::string_view log_id) {
     std::string line(prefix);
     line += log_id;
