@@ -133,21 +133,23 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
               std::string::npos)
         << first.out;
     EXPECT_NE(first.out.find("\n设置标签 6 条。\n设置详情页URL 14 条。\n"), std::string::npos) << first.out;
-    // The run's own log: a header without the password, the database's words, the summary; the report links it.
+    // The run's own log: a header without the password, the database's words, the summary; the report links
+    // it.
     std::vector<std::filesystem::path> logs;
     for (const auto& entry : std::filesystem::directory_iterator(report))
         if (entry.path().filename().string().starts_with("dede2nuvok-log-")) logs.push_back(entry.path());
     ASSERT_EQ(logs.size(), 1u);
     const std::string log = read_text(logs[0].string());
     for (const std::string& told :
-         {std::string("dede2nuvok "), std::string("\r\n开始时间："), "\r\n命令：dede2nuvok migrate " + profile,
-          std::string("database = \"") + site.name(), std::string("织梦数据库服务器："),
-          std::string("NUVOKCMS数据库：SQLite "), std::string("\r\n运行结果：\r\n写入 "),
-          std::string("全部应迁移的内容都已迁移。\r\n")})
+         {std::string("dede2nuvok "), std::string("\r\n开始时间："),
+          "\r\n命令：dede2nuvok migrate " + profile, std::string("database = \"") + site.name(),
+          std::string("织梦数据库服务器："), std::string("NUVOKCMS数据库：SQLite "),
+          std::string("\r\n运行结果：\r\n写入 "), std::string("全部应迁移的内容都已迁移。\r\n")})
         EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
     EXPECT_TRUE(log.ends_with("全部应迁移的内容都已迁移。\r\n")) << log;
     EXPECT_EQ(log.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
-    EXPECT_NE(read_text(report + "/dede2nuvok-report.html").find("<a href=\"" + logs[0].filename().string() + "\">"),
+    EXPECT_NE(read_text(report + "/dede2nuvok-report.html")
+                  .find("<a href=\"" + logs[0].filename().string() + "\">"),
               std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "report" / "dede2nuvok-report.csv"));
     EXPECT_EQ(first.out.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
@@ -282,7 +284,8 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
 
     const Outcome stopped = interrupted("migrate " + profile, "[1/10] 分类", false);
     EXPECT_EQ(stopped.status, 1) << stopped.out;
-    EXPECT_NE(stopped.out.find("已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续"), std::string::npos)
+    EXPECT_NE(stopped.out.find("已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续"),
+              std::string::npos)
         << stopped.out;
     EXPECT_NE(stopped.out.find("核对报告："), std::string::npos) << stopped.out;
     // What the stop left is unprocessed, not failed.
