@@ -21,6 +21,7 @@
 #include <iostream>
 
 #include "apps/dede2nuvok_texts.h"
+#include "apps/run_log_file.h"
 #include "common/execution_log.h"
 #include "common/language.h"
 #include "common/safe_file.h"
@@ -80,132 +81,188 @@ Served serve(SiteProfile& profile, bool reload, int& status) {
 }
 
 // Prints the summary and writes the report; false, with the reason on
-// standard error, when the report could not be written.
-bool report(const SiteProfile& profile, const Verification& verification, const std::string& folder) {
-    std::cout << verification_summary(verification);
+// standard error, when the report could not be written. `summary` gets what
+// was printed, for the log.
+bool report(const SiteProfile& profile, const Verification& verification, const std::string& folder,
+            bool files_last = false, std::string* summary = nullptr) {
+    std::string text = verification_summary(verification, files_last);
     std::string error;
     const auto page = write_verification_report(
         profile, verification,
         folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder), error);
+    // The verdict stays the last line.
+    if (!page.empty()) {
+        const std::size_t last = text.rfind('\n', text.size() - 2);
+        text.insert(last == std::string::npos ? 0 : last + 1, "核对报告：" + page.string() + "\n");
+    }
+    std::cout << text;
+    if (summary) *summary += text;
     if (page.empty()) {
         std::cerr << "dede2nuvok: " << error << "\n";
         return false;
     }
-    std::cout << "核对报告：" << page.string() << "\n";
     return true;
 }
-
-// The log's name in `folder`, which is made when missing.
-std::filesystem::path log_path(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return folder / "dede2nuvok-log.txt";
-}
-
-// The run's log lines go to a file beside the report as they come.
-class LogFile {
-public:
-    LogFile(dede::ExecutionLog& log, const std::filesystem::path& folder)
-        : file_(log_path(folder)), log_(log) {
-        log_.send_lines_to([this](std::string_view line) { file_.write(line); });
-    }
-    ~LogFile() { log_.send_lines_to({}); }
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
-
-    // Closes the file; false, with the reason on standard error, when the
-    // log could not be written whole.
-    bool close() {
-        file_.close();
-        if (file_.ok()) return true;
-        std::cerr << "dede2nuvok: 无法写入执行日志：" << file_.error() << "\n";
-        return false;
-    }
-    bool ok() { return file_.ok() || close(); }
-
-private:
-    dede::AppendFile file_;
-    dede::ExecutionLog& log_;
-};
 
 std::filesystem::path report_folder_of(const SiteProfile& profile, const std::string& folder) {
     return folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder);
 }
 
+// An argument as a shell reads it back: quoted when it holds more than
+// letters, digits and the marks of a path.
+std::string shell_word(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789/._-+=:,@%") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string command_text(int argc, char** argv) {
+    std::string text = "dede2nuvok";
+    for (int k = 1; k < argc; ++k) text += " " + shell_word(argv[k]);
+    return text;
+}
+
+// The run's log file, beside the report. Its lines end with the summary.
+class RunLog {
+public:
+    RunLog(dede::ExecutionLog& log, const std::filesystem::path& folder, const std::string& command,
+           const SiteProfile& profile)
+        : file_(log, folder, dede::current_local_time(), command, profile) {}
+
+    const std::filesystem::path& path() const { return file_.path(); }
+    // False, with the reason on standard error, when the log cannot be written.
+    bool ok() { return file_.ok() || close(); }
+    bool close(std::string_view summary = {}) {
+        if (!summary.empty()) file_.end_with(summary);
+        if (file_.close()) return true;
+        std::cerr << "dede2nuvok: 无法写入执行日志：" << file_.error() << "\n";
+        return false;
+    }
+
+private:
+    dede::RunLogFile file_;
+};
+
+// What a dry run found: what each step would handle, and what it would leave out.
+void print_dry_run(const RunResult& result) {
+    std::cout << "试运行，未写入任何数据。将处理：\n";
+    for (const StepProgress& step : result.steps)
+        std::cout << "  " << step.label << "：" << (step.name == "urls" ? "约 " : "") << step.total
+                  << " 条\n";
+    if (result.left_out.empty()) return;
+    std::cout << "将不迁移：\n";
+    for (const LeftOut& left : result.left_out)
+        std::cout << "  " << left.label << "：" << reason_text(MissingReason::not_published) << " "
+                  << left.not_published << " 条，" << reason_text(MissingReason::no_addon_row) << " "
+                  << left.no_addon_row << " 条，" << reason_text(MissingReason::category_without_code) << " "
+                  << left.category_without_code << " 条\n";
+}
+
+struct MigrateOptions {
+    std::string file;
+    bool fresh = false;
+    bool update = false;
+    bool dry_run = false;
+    std::string folder;
+    bool reload = false;
+    std::string command;
+};
+
 // One step alone on a target migrated before (`files`, `urls`): its log
 // beside the report, its progress, then the verification and the report.
 // Complete when the run completed and `whole` finds the step's part whole.
-int run_alone(const SiteProfile& profile, const std::string& folder,
+int run_alone(const SiteProfile& profile, const std::string& folder, const std::string& command,
+              bool files_last,
               const std::function<RunResult(const ProgressCallback&, dede::ExecutionLog&)>& run,
               const std::function<bool(const RunResult&)>& whole) {
     const std::filesystem::path report_folder = report_folder_of(profile, folder);
     dede::ExecutionLog log;
-    LogFile log_file(log, report_folder);
+    RunLog log_file(log, report_folder, command, profile);
     if (!log_file.ok()) return kIncomplete;
     ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
     const RunResult result = run(std::ref(printer), log);
-    const bool logged = log_file.close();
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
+        log_file.close("未开始：" + result.message + "\n");
         return kIncomplete;
     }
-    if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
-    const bool reported = report(profile, verify_site(profile, &result), report_folder.string());
+    std::string summary;
+    if (result.outcome == RunOutcome::stopped) {
+        std::cout << result.message << "\n";
+        summary = result.message + "\n";
+    }
+    Verification verification = verify_site(profile, &result);
+    verification.log = log_file.path();
+    const bool reported = report(profile, verification, report_folder.string(), files_last, &summary);
+    const bool logged = log_file.close(summary);
     return result.outcome == RunOutcome::completed && whole(result) && logged && reported ? kComplete
                                                                                           : kIncomplete;
 }
 
-struct MigrateFlags {
-    bool fresh = false;
-    bool update = false;
-    bool dry_run = false;
-    bool reload = false;
-};
+// The command that continues a stopped fresh run: the same without --fresh.
+std::string resume_command(const MigrateOptions& options) {
+    std::string command = "dede2nuvok migrate " + shell_word(options.file);
+    if (!options.folder.empty()) command += " --report " + shell_word(options.folder);
+    return command;
+}
 
-int migrate(const std::string& file, const MigrateFlags& flags, const std::string& folder,
-            const dede::Dede2nuvokTexts& texts) {
-    const bool dry_run = flags.dry_run;
-    auto profile = read_profile(file, texts);
+int migrate(const MigrateOptions& options, const dede::Dede2nuvokTexts& texts) {
+    auto profile = read_profile(options.file, texts);
     if (!profile) return kUsage;
     int status = kComplete;
-    const Served served = serve(*profile, flags.reload, status);
+    const Served served = serve(*profile, options.reload, status);
     if (status != kComplete) return status;
     std::signal(SIGINT, on_interrupt);
-    const std::filesystem::path report_folder = report_folder_of(*profile, folder);
+    const std::filesystem::path report_folder = report_folder_of(*profile, options.folder);
     dede::ExecutionLog log;
-    std::optional<LogFile> log_file;
-    if (!dry_run) {
-        log_file.emplace(log, report_folder);
+    std::optional<RunLog> log_file;
+    if (!options.dry_run) {
+        log_file.emplace(log, report_folder, options.command, *profile);
         // Nothing is written to a target whose run could not be recorded.
         if (!log_file->ok()) return kIncomplete;
     }
     ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
-    RunSettings settings{*profile, flags.fresh, dry_run};
-    settings.update = flags.update;
+    RunSettings settings{*profile, options.fresh, options.dry_run};
+    settings.update = options.update;
+    if (options.fresh) settings.resume_command = resume_command(options);
     const RunResult result = run_site_migration(settings, g_stop, std::ref(printer), log);
-    const bool logged = !log_file || log_file->close();
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
+        if (log_file) log_file->close("未开始：" + result.message + "\n");
         return kIncomplete;
     }
-    if (dry_run) {
-        std::cout << "试运行，未写入任何数据。将处理：\n";
-        for (const StepProgress& step : result.steps)
-            std::cout << "  " << step.label << "：" << step.total << " 条\n";
+    if (options.dry_run) {
+        if (result.outcome == RunOutcome::stopped) {
+            std::cerr << "dede2nuvok: " << result.message << "\n";
+            return kIncomplete;
+        }
+        print_dry_run(result);
         return kComplete;
     }
-    std::cout << "写入 " << result.written() << " 条。\n";
-    if (flags.update) std::cout << "已更新 " << result.updated() << " 条。\n";
+    Verification verification = verify_site(*profile, &result);
+    verification.log = log_file->path();
+    std::string summary = written_summary(result);
+    if (options.update) summary += "已更新 " + std::to_string(result.updated()) + " 条。\n";
     if (result.changed() > 0)
-        std::cout << "织梦中已修改的 " << result.changed() << " 条未更新（加 --update 可更新）。\n";
-    if (result.outcome == RunOutcome::stopped) std::cout << result.message << "\n";
-    const Verification verification = verify_site(*profile, &result);
-    const bool reported = report(*profile, verification, report_folder.string());
+        summary +=
+            "织梦中已修改的 " + std::to_string(result.changed()) + " 条未更新（加 --update 可更新）。\n";
+    std::cout << summary;
+    // The verdict tells a stop and how to go on; a failed verification cannot.
+    if (result.outcome == RunOutcome::stopped && !verification.error.empty()) {
+        std::cout << result.message << "\n";
+        summary += result.message + "\n";
+    }
+    const bool reported = report(*profile, verification, report_folder.string(), false, &summary);
+    const bool logged = log_file->close(summary);
     const bool complete = result.outcome == RunOutcome::completed && verification.complete();
     return complete && logged && reported ? kComplete : kIncomplete;
 }
 
-int files(const std::string& file, const std::string& folder, bool reload,
+int files(const std::string& file, const std::string& folder, bool reload, const std::string& command,
           const dede::Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
@@ -218,7 +275,7 @@ int files(const std::string& file, const std::string& folder, bool reload,
     if (status != kComplete) return status;
     std::signal(SIGINT, on_interrupt);
     return run_alone(
-        *profile, folder,
+        *profile, folder, command, true,
         [&](const ProgressCallback& progress, dede::ExecutionLog& log) {
             return run_files_only(*profile, g_stop, progress, log);
         },
@@ -242,7 +299,7 @@ int check_urls(const SiteProfile& profile, const std::string& base) {
 }
 
 int urls(const std::string& file, const std::string& folder, bool reload, const std::string& check_base,
-         const dede::Dede2nuvokTexts& texts) {
+         const std::string& command, const dede::Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
     int status = kComplete;
@@ -251,7 +308,7 @@ int urls(const std::string& file, const std::string& folder, bool reload, const 
     std::signal(SIGINT, on_interrupt);
     if (!check_base.empty()) return check_urls(*profile, check_base);
     return run_alone(
-        *profile, folder,
+        *profile, folder, command, false,
         [&](const ProgressCallback& progress, dede::ExecutionLog& log) {
             return run_urls_only(*profile, g_stop, progress, log);
         },
@@ -353,9 +410,9 @@ int main(int argc, char** argv) {
 
     std::string profile_file;
     std::string report_folder;
-    MigrateFlags flags;
-    bool& reload = flags.reload;
-    bool& dry_run = flags.dry_run;
+    MigrateOptions options;
+    bool& reload = options.reload;
+    bool& dry_run = options.dry_run;
     bool force = false;
     const std::string file_type(texts.file_type), folder_type(texts.folder_type);
     // A subcommand makes its help flag before it takes the app's option group:
@@ -373,9 +430,9 @@ int main(int argc, char** argv) {
     migrate_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
         ->required()
         ->type_name(file_type);
-    migrate_command->add_flag("--fresh", flags.fresh, std::string(texts.fresh));
-    migrate_command->add_flag("--update", flags.update, std::string(texts.update));
-    migrate_command->add_flag("--dry-run", flags.dry_run, std::string(texts.dry_run));
+    migrate_command->add_flag("--fresh", options.fresh, std::string(texts.fresh));
+    migrate_command->add_flag("--update", options.update, std::string(texts.update));
+    migrate_command->add_flag("--dry-run", options.dry_run, std::string(texts.dry_run));
     add_report(migrate_command);
 
     CLI::App* verify_command = add_subcommand("verify", texts.verify);
@@ -413,10 +470,14 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? kComplete : kUsage;
     }
-    if (*migrate_command) return migrate(profile_file, flags, report_folder, texts);
+    const std::string command = command_text(argc, argv);
+    options.file = profile_file;
+    options.folder = report_folder;
+    options.command = command;
+    if (*migrate_command) return migrate(options, texts);
     if (*verify_command) return verify(profile_file, report_folder, reload, texts);
-    if (*files_command) return files(profile_file, report_folder, reload, texts);
-    if (*urls_command) return urls(profile_file, report_folder, reload, check_base, texts);
+    if (*files_command) return files(profile_file, report_folder, reload, command, texts);
+    if (*urls_command) return urls(profile_file, report_folder, reload, check_base, command, texts);
     if (*rollback_command) return rollback(profile_file, dry_run, force, texts);
     if (*profile_command) {
         std::cout << example_site_profile();

@@ -1,5 +1,6 @@
 #include "mysql_target/site_writer.h"
 
+#include "common/execution_log.h"
 #include "mysql_target/table_statements.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
@@ -63,6 +64,8 @@ void SiteWriter::settle(RowReport report) {
         settled_.push_back({false, error_, {}});
         return;
     }
+    if (report.result == RowResult::failed && !report.error.empty())
+        log_.prepend(row_error_line(report.error));
     settled_.push_back(
         {report.result == RowResult::written, std::move(report.error), std::move(report.columns)});
 }

@@ -41,6 +41,7 @@ public:
     bool execute(std::string_view statement) override;
     bool reset_tables() override;
     bool url_names_by_filename() const override { return false; }
+    std::string_view version_statement() const override { return "SELECT VERSION()"; }
     bool lost() const override { return lost_; }
     const std::string& error() const override { return error_; }
 

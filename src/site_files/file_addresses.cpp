@@ -1,5 +1,6 @@
 #include "site_files/file_addresses.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/staging_list.h"
@@ -53,14 +54,27 @@ std::vector<std::string> old_site_addresses(const FilesProfile& files, SourceRea
     return addresses_from_basehost(basehost, cmspath);
 }
 
+namespace {
+
+void add_named(std::vector<FileReference>& referrers, const FileReference& item) {
+    if (referrers.empty() || referrers.back() != item) referrers.push_back(item);
+}
+
+}  // namespace
+
 void FileAddresses::note(const AddressScan& scan, const FileReference& item) {
     rewritten_ += static_cast<std::int64_t>(scan.rewritten);
-    other_sites_ += static_cast<std::int64_t>(scan.other_sites);
+    other_site_count_ += static_cast<std::int64_t>(scan.other_sites);
     relative_ += static_cast<std::int64_t>(scan.relative);
-    for (const std::string& address : scan.site_files) {
-        std::vector<FileReference>& referrers = files_[address];
-        if (referrers.empty() || referrers.back() != item) referrers.push_back(item);
+    for (std::size_t k = 0; k < scan.site_files.size(); ++k) {
+        Named& named = files_[scan.site_files[k]];
+        add_named(named.referrers, item);
+        const std::string& origin = k < scan.origins.size() ? scan.origins[k] : std::string();
+        if (!origin.empty() &&
+            std::find(named.origins.begin(), named.origins.end(), origin) == named.origins.end())
+            named.origins.push_back(origin);
     }
+    for (const std::string& address : scan.other_site_files) add_named(other_sites_[address].referrers, item);
 }
 
 std::string FileAddresses::body(std::string_view html, const FileReference& item) {
@@ -114,12 +128,21 @@ void FileAddresses::category_row(StagingList& list, std::size_t row, std::int64_
 FilesReport FileAddresses::take_report() {
     FilesReport report;
     report.rewritten = rewritten_;
-    report.other_sites = other_sites_;
+    report.other_sites = other_site_count_;
     report.relative = relative_;
     report.files.reserve(files_.size());
-    for (auto& [address, referrers] : files_)
-        report.files.push_back({address, FileOutcome::missing, {}, 0, false, std::move(referrers)});
+    for (auto& [address, named] : files_)
+        report.files.push_back({address,
+                                FileOutcome::missing,
+                                {},
+                                0,
+                                false,
+                                std::move(named.referrers),
+                                std::move(named.origins)});
     files_.clear();
+    for (auto& [address, named] : other_sites_)
+        report.other_site_files.push_back({address, std::move(named.referrers)});
+    other_sites_.clear();
     return report;
 }
 

@@ -45,8 +45,6 @@ public:
     std::string field_list(std::string_view value, char separator, const FileReference& item);
 
     const OldAddresses& old_addresses() const { return old_; }
-    // Root-relative address -> the items that name it.
-    const std::map<std::string, std::vector<FileReference>>& files() const { return files_; }
     // The counts and one entry per address, for the files step to fill in;
     // the addresses move into it.
     FilesReport take_report();
@@ -54,10 +52,16 @@ public:
 private:
     void note(const AddressScan& scan, const FileReference& item);
 
+    // The items that name an address, and the old addresses it was named under.
+    struct Named {
+        std::vector<FileReference> referrers;
+        std::vector<std::string> origins;
+    };
     OldAddresses old_;
-    std::map<std::string, std::vector<FileReference>> files_;
+    std::map<std::string, Named> files_;        // root-relative
+    std::map<std::string, Named> other_sites_;  // other sites' addresses, as written
     std::int64_t rewritten_ = 0;
-    std::int64_t other_sites_ = 0;
+    std::int64_t other_site_count_ = 0;
     std::int64_t relative_ = 0;
 };
 

@@ -10,6 +10,7 @@ namespace dede::site_migration {
 namespace {
 
 constexpr std::string_view kUnchecked = "未处理（运行中途停止）";
+constexpr std::string_view kOtherSite = "其他网站的地址（未改动）";
 
 // The outcomes in the order the report lists them.
 constexpr FileOutcome kOutcomes[] = {
@@ -20,11 +21,18 @@ std::string_view status_text(const FileCheck& check) {
     return check.checked ? file_outcome_text(check.outcome) : kUnchecked;
 }
 
-// "articles 12, images 30"
+// The kinds of items that name files, by the names the run gives them.
+constexpr std::pair<std::string_view, std::string_view> kKindLabels[] = {
+    {"categories", "分类"}, {"articles", "文章"}, {"images", "图集"}, {"software", "软件"},
+    {"products", "商品"},   {"pages", "单页"},    {"content", "内容"}};
+
+constexpr std::string_view kCustomPrefix = "custom:";
+
+// "文章 12, 图集 30"
 std::string referrer_text(const std::vector<FileReference>& referrers) {
     std::string text;
     for (const FileReference& item : referrers)
-        (text.empty() ? text : text += ", ") += item.kind + ' ' + std::to_string(item.id);
+        (text.empty() ? text : text += ", ") += kind_label(item.kind) + ' ' + std::to_string(item.id);
     return text;
 }
 
@@ -42,6 +50,18 @@ std::int64_t FilesReport::count(FileOutcome outcome) const {
 
 std::int64_t FilesReport::unchecked() const {
     return std::count_if(files.begin(), files.end(), [](const FileCheck& check) { return !check.checked; });
+}
+
+std::int64_t FilesReport::problems() const {
+    return std::count_if(files.begin(), files.end(),
+                         [](const FileCheck& check) { return check.checked && needs_listing(check); });
+}
+
+std::string kind_label(std::string_view kind) {
+    for (const auto& [name, label] : kKindLabels)
+        if (kind == name) return std::string(label);
+    if (kind.starts_with(kCustomPrefix)) return std::string(kind.substr(kCustomPrefix.size()));
+    return std::string(kind);
 }
 
 bool FilesReport::complete() const {
@@ -77,7 +97,7 @@ std::string files_html(const FilesReport& report) {
     if (const std::int64_t left = report.unchecked(); left > 0)
         html += table_row({kUnchecked, std::to_string(left)}, "td");
     html += table_row({"改为站内地址的旧网址", std::to_string(report.rewritten)}, "td");
-    html += table_row({"其他网站的地址（未改动）", std::to_string(report.other_sites)}, "td");
+    html += table_row({kOtherSite, std::to_string(report.other_sites)}, "td");
     html += table_row({"相对地址（未改动）", std::to_string(report.relative)}, "td");
     html += "</table>\n<h3>缺失或未能处理的文件</h3>\n<table>\n" +
             table_row({"地址", "情况", "详情", "HTTP状态", "引用它的内容"}, "th");
@@ -88,6 +108,11 @@ std::string files_html(const FilesReport& report) {
                            referrer_text(check.referrers)},
                           "td");
     }
+    html += "</table>\n";
+    if (report.other_site_files.empty()) return html;
+    html += "<h3>其他网站的地址（未改动）</h3>\n<table>\n" + table_row({"地址", "引用它的内容"}, "th");
+    for (const OtherSiteFile& file : report.other_site_files)
+        html += table_row({file.address, referrer_text(file.referrers)}, "td");
     return html + "</table>\n";
 }
 
@@ -97,6 +122,8 @@ std::string files_csv(const FilesReport& report) {
         text += csv_record({check.address, std::string(status_text(check)), check.detail,
                             check.http_status ? std::to_string(check.http_status) : std::string(),
                             referrer_text(check.referrers)});
+    for (const OtherSiteFile& file : report.other_site_files)
+        text += csv_record({file.address, std::string(kOtherSite), {}, {}, referrer_text(file.referrers)});
     return text;
 }
 
@@ -116,6 +143,18 @@ std::string files_summary(const FilesReport& report) {
     if (const std::int64_t left = report.unchecked(); left > 0)
         text += std::string(kUnchecked) + "：" + std::to_string(left) + " 个文件\n";
     return text;
+}
+
+std::string files_verdict(const FilesReport& report) {
+    if (!report.error.empty()) return "网站文件未处理：" + report.error;
+    std::string text = "网站文件：";
+    if (const std::int64_t left = report.unchecked(); left > 0 || !report.finished)
+        text += "运行中途停止，" + std::to_string(left) + " 个文件未处理；";
+    if (const std::int64_t problems = report.problems(); problems > 0)
+        return text + "有 " + std::to_string(problems) + " 个文件缺失或未能处理。";
+    if (!report.finished) return text + "已处理的文件都已在NUVOKCMS网站根目录中。";
+    if (report.files.empty()) return text + "内容没有引用本站文件。";
+    return text + "全部 " + std::to_string(report.files.size()) + " 个文件都已在NUVOKCMS网站根目录中。";
 }
 
 }  // namespace dede::site_migration

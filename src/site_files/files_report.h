@@ -27,6 +27,15 @@ struct FileCheck {
     int http_status = 0;
     bool checked = false;  // false: a stop came before the step reached it
     std::vector<FileReference> referrers;
+    // The old addresses the rows named it under ("http://img.example.com"),
+    // in the order met: a download tries them before the other old addresses.
+    std::vector<std::string> origins{};
+};
+
+// A file on another site's address, left as it is.
+struct OtherSiteFile {
+    std::string address;
+    std::vector<FileReference> referrers;
 };
 
 struct FilesReport {
@@ -35,11 +44,14 @@ struct FilesReport {
     std::int64_t rewritten = 0;    // old-site addresses made root-relative in the rows
     std::int64_t other_sites = 0;  // files on other sites' addresses, left alone
     std::int64_t relative = 0;     // page-relative file addresses, left alone
-    bool finished = false;         // false when a stop ended the step midway
+    std::vector<OtherSiteFile> other_site_files;  // in address order
+    bool finished = false;                        // false when a stop ended the step midway
 
     // Checked files with this outcome.
     std::int64_t count(FileOutcome outcome) const;
     std::int64_t unchecked() const;
+    // Checked files that are not in the NuvokCMS root: missing, refused or failed.
+    std::int64_t problems() const;
     // Every file is in the NuvokCMS root and the step ran to its end.
     bool complete() const;
 };
@@ -51,5 +63,10 @@ std::string_view file_outcome_text(FileOutcome outcome);
 std::string files_html(const FilesReport& report);
 std::string files_csv(const FilesReport& report);
 std::string files_summary(const FilesReport& report);
+// The files' verdict in one line (without its end): the last line of `dede2nuvok files`.
+std::string files_verdict(const FilesReport& report);
+
+// An item's kind as people read it: "articles" -> "文章", "custom:TABLE" -> TABLE.
+std::string kind_label(std::string_view kind);
 
 }  // namespace dede::site_migration

@@ -107,8 +107,12 @@ void transfer_files(const FilesProfile& files, const OldAddresses& old_addresses
         if (stop.load()) return;
         const std::size_t end = std::min(first + kDownloadGroup, to_download.size());
         std::vector<std::string> group;
-        for (std::size_t k = first; k < end; ++k) group.push_back(report.files[to_download[k]].address);
-        std::vector<FileResult> results = downloads->download(group, &stop);
+        std::vector<std::vector<std::string>> origins;
+        for (std::size_t k = first; k < end; ++k) {
+            group.push_back(report.files[to_download[k]].address);
+            origins.push_back(report.files[to_download[k]].origins);
+        }
+        std::vector<FileResult> results = downloads->download(group, &stop, origins);
         if (stop.load()) return;
         for (std::size_t k = first; k < end; ++k)
             record(report.files[to_download[k]], std::move(results[k - first]), done);

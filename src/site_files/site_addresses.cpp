@@ -136,7 +136,8 @@ OldAddresses::OldAddresses(const std::vector<std::string>& addresses) {
     }
 }
 
-std::optional<std::size_t> OldAddresses::match(std::string_view address) const {
+std::optional<std::pair<const OldAddresses::Site*, std::size_t>> OldAddresses::matched(
+    std::string_view address) const {
     const auto split = split_url(address);
     if (!split) return std::nullopt;
     const std::string_view path = address.substr(split->path_start);
@@ -145,9 +146,21 @@ std::optional<std::size_t> OldAddresses::match(std::string_view address) const {
         if (path.substr(0, site.path.size()) != site.path) continue;
         const std::string_view rest = path.substr(site.path.size());
         if (!rest.empty() && rest[0] != '/' && rest[0] != '?' && rest[0] != '#') continue;
-        return split->path_start + site.path.size();
+        return std::pair{&site, split->path_start + site.path.size()};
     }
     return std::nullopt;
+}
+
+std::optional<std::size_t> OldAddresses::match(std::string_view address) const {
+    if (const auto found = matched(address)) return found->second;
+    return std::nullopt;
+}
+
+std::string OldAddresses::origin(std::string_view address) const {
+    const auto found = matched(address);
+    if (!found) return {};
+    const Site& site = *found->first;
+    return site.scheme + "://" + site.host + site.path;
 }
 
 bool OldAddresses::is_old_host(std::string_view url) const {
@@ -158,10 +171,18 @@ bool OldAddresses::is_old_host(std::string_view url) const {
     });
 }
 
-std::optional<std::string> OldAddresses::download_url(std::string_view root_relative) const {
-    if (sites_.empty()) return std::nullopt;
-    const Site& site = sites_.front();
-    return site.scheme + "://" + site.host + site.path + std::string(root_relative);
+std::vector<std::string> OldAddresses::download_urls(std::string_view root_relative,
+                                                     const std::vector<std::string>& first) const {
+    std::vector<std::string> urls;
+    const auto add = [&](const std::string& origin) {
+        std::string url = origin + std::string(root_relative);
+        if (std::find(urls.begin(), urls.end(), url) == urls.end()) urls.push_back(std::move(url));
+    };
+    // Only an old address is ever fetched from, whatever `first` holds.
+    for (const std::string& origin : first)
+        if (!origin.empty() && this->origin(origin) == origin) add(origin);
+    for (const Site& site : sites_) add(site.scheme + "://" + site.host + site.path);
+    return urls;
 }
 
 OldAddresses OldAddresses::hosts_only() const {
@@ -211,6 +232,7 @@ ClassifiedAddress classify_address(std::string_view value, const OldAddresses& o
         result.address = address.substr(*prefix);
         result.kind = AddressKind::site_file;
         result.old_prefix = begin + *prefix;
+        result.origin = old_addresses.origin(address);
         return result;
     }
     result.address = std::string(address);
@@ -230,9 +252,11 @@ void AddressScan::add(const ClassifiedAddress& address) {
     switch (address.kind) {
         case AddressKind::site_file:
             site_files.push_back(address.address);
+            origins.push_back(address.origin);
             if (address.old_prefix > 0) ++rewritten;
             break;
         case AddressKind::other_site:
+            other_site_files.push_back(address.address);
             ++other_sites;
             break;
         case AddressKind::relative:
@@ -350,6 +374,9 @@ AddressScan scan_field_list(std::string_view value, char separator, const OldAdd
         AddressScan item = scan_field(value.substr(0, end), old_addresses);
         scan.text += item.text;
         scan.site_files.insert(scan.site_files.end(), item.site_files.begin(), item.site_files.end());
+        scan.origins.insert(scan.origins.end(), item.origins.begin(), item.origins.end());
+        scan.other_site_files.insert(scan.other_site_files.end(), item.other_site_files.begin(),
+                                     item.other_site_files.end());
         scan.rewritten += item.rewritten;
         scan.other_sites += item.other_sites;
         scan.relative += item.relative;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dede::site_migration {
@@ -26,9 +27,15 @@ public:
     // only hosts a file is downloaded from, and the only redirects followed.
     bool is_old_host(std::string_view url) const;
 
-    // Where a root-relative address ("/uploads/a.jpg") is downloaded from:
-    // the first old address followed by it. Nullopt when there is none.
-    std::optional<std::string> download_url(std::string_view root_relative) const;
+    // The old address that `address` starts with, as "scheme://host/path";
+    // empty when there is none.
+    std::string origin(std::string_view address) const;
+
+    // Where a root-relative address ("/uploads/a.jpg") is downloaded from,
+    // in order: each of `first` (origins the content named it under), then
+    // the other old addresses. Empty when there is none.
+    std::vector<std::string> download_urls(std::string_view root_relative,
+                                           const std::vector<std::string>& first = {}) const;
 
     // The same hosts without their paths: what follows a match is then the
     // whole root-relative address.
@@ -40,6 +47,9 @@ private:
         std::string host;    // lower case, with the port when given
         std::string path;    // without a trailing "/"
     };
+    // The site `address` starts with, and how many bytes of it that takes.
+    std::optional<std::pair<const Site*, std::size_t>> matched(std::string_view address) const;
+
     std::vector<Site> sites_;
 };
 
@@ -61,6 +71,7 @@ struct ClassifiedAddress {
     AddressKind kind = AddressKind::not_a_file;
     std::string address;         // after the rewrite for an old-site file ("/uploads/a.jpg")
     std::size_t old_prefix = 0;  // bytes of the decoded value that the rewrite removed; 0: not rewritten
+    std::string origin{};        // the old address it was named under, when rewritten
 };
 
 // `value` is an address as a browser reads it (character references decoded).
@@ -70,6 +81,8 @@ ClassifiedAddress classify_address(std::string_view value, const OldAddresses& o
 struct AddressScan {
     std::string text;
     std::vector<std::string> site_files;  // root-relative, character references decoded, in order
+    std::vector<std::string> origins;     // of each site file: the old address it was named under, or ""
+    std::vector<std::string> other_site_files;  // as written, in order
     std::size_t rewritten = 0;
     std::size_t other_sites = 0;
     std::size_t relative = 0;

@@ -55,6 +55,8 @@ struct Transfer {
     std::size_t index = 0;  // of the address and its result
     fs::path target_path;
     std::string url;
+    std::deque<std::string> next_urls;  // asked in turn when this one does not have the file
+    std::string tried;                  // what the addresses asked before answered
     int redirects = 0;
     std::unique_ptr<TempFile> file;
     CurlEasy easy;
@@ -80,6 +82,8 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
     return bytes;
 }
 
+const std::vector<std::string> kNoOrigins;
+
 std::string cap_text(std::int64_t max_bytes) {
     return "larger than the limit of " + std::to_string(max_bytes) + " bytes";
 }
@@ -95,7 +99,8 @@ SiteDownloads::SiteDownloads(OldAddresses old_addresses, const fs::path& nuvok_r
 }
 
 std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& addresses,
-                                                const std::atomic<bool>* stop) {
+                                                const std::atomic<bool>* stop,
+                                                const std::vector<std::vector<std::string>>& origins) {
     ensure_curl_ready();
     std::vector<FileResult> results(addresses.size());
     std::deque<std::unique_ptr<Transfer>> waiting;
@@ -119,8 +124,9 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
             continue;
         }
         const std::string address = addresses[i].substr(0, addresses[i].find('#'));
-        const auto url = old_addresses_.download_url(url_safe(address));
-        if (!url) {
+        std::vector<std::string> urls =
+            old_addresses_.download_urls(url_safe(address), i < origins.size() ? origins[i] : kNoOrigins);
+        if (urls.empty()) {
             result.outcome = FileOutcome::missing;
             result.detail = "not under the DedeCMS root, and no old address to download it from";
             continue;
@@ -128,7 +134,8 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
         auto transfer = std::make_unique<Transfer>();
         transfer->index = i;
         transfer->target_path = std::get<fs::path>(place);
-        transfer->url = *url;
+        transfer->url = urls.front();
+        transfer->next_urls.assign(urls.begin() + 1, urls.end());
         transfer->max_bytes = limits_.max_bytes;
         waiting.push_back(std::move(transfer));
     }
@@ -164,6 +171,26 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
         curl_multi_add_handle(multi.get(), easy);
         running.push_back(std::move(transfer));
     };
+    // An address that did not give the file: the next old address is asked,
+    // or, after the last, the file failed with what each address answered.
+    const auto fail_or_next = [&](Transfer& transfer, std::string detail,
+                                  int status) -> std::unique_ptr<Transfer> {
+        if (transfer.next_urls.empty()) {
+            fail(transfer,
+                 transfer.tried.empty() ? std::move(detail) : transfer.tried + transfer.url + ": " + detail,
+                 status);
+            return nullptr;
+        }
+        auto next = std::make_unique<Transfer>();
+        next->index = transfer.index;
+        next->target_path = transfer.target_path;
+        next->url = std::move(transfer.next_urls.front());
+        transfer.next_urls.pop_front();
+        next->next_urls = std::move(transfer.next_urls);
+        next->tried = transfer.tried + transfer.url + ": " + detail + "; ";
+        next->max_bytes = transfer.max_bytes;
+        return next;
+    };
     // What a finished transfer leaves: a file, a failure, or the next hop of a redirect.
     const auto finish = [&](Transfer& transfer, CURLcode code) -> std::unique_ptr<Transfer> {
         long status = 0;
@@ -174,9 +201,10 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
         } else if (transfer.write_failed) {
             fail(transfer, transfer.file->error(), http);
         } else if (code != CURLE_OK) {
-            fail(transfer,
-                 std::string(curl_easy_strerror(code)) + (transfer.error[0] ? ": " : "") + transfer.error,
-                 http);
+            return fail_or_next(
+                transfer,
+                std::string(curl_easy_strerror(code)) + (transfer.error[0] ? ": " : "") + transfer.error,
+                http);
         } else if (http >= 300 && http < 400) {
             char* location = nullptr;
             curl_easy_getinfo(transfer.easy.get(), CURLINFO_REDIRECT_URL, &location);
@@ -195,10 +223,12 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
                 next->url = location;
                 next->redirects = transfer.redirects + 1;
                 next->max_bytes = transfer.max_bytes;
+                next->next_urls = std::move(transfer.next_urls);
+                next->tried = std::move(transfer.tried);
                 return next;
             }
         } else if (http < 200 || http >= 300) {
-            fail(transfer, "HTTP " + std::to_string(http), http);
+            return fail_or_next(transfer, "HTTP " + std::to_string(http), http);
         } else if (!transfer.file->commit()) {
             fail(transfer, transfer.file->error(), http);
         } else {

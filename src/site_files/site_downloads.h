@@ -30,11 +30,14 @@ public:
                   std::string& error);
 
     // One result per root-relative address, in the same order. A file
-    // already under the NuvokCMS root is not fetched again. A stop request
-    // ends the transfers under way (their files are not written) and starts
-    // no more.
+    // already under the NuvokCMS root is not fetched again. Each is asked of
+    // its `origins` (the old addresses the content named it under, when
+    // given) first, then of the other old addresses, until one has it. A stop
+    // request ends the transfers under way (their files are not written) and
+    // starts no more.
     std::vector<FileResult> download(const std::vector<std::string>& addresses,
-                                     const std::atomic<bool>* stop = nullptr);
+                                     const std::atomic<bool>* stop = nullptr,
+                                     const std::vector<std::vector<std::string>>& origins = {});
 
 private:
     OldAddresses old_addresses_;

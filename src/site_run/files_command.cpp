@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/text.h"
+#include "common/time_text.h"
 #include "site_files/file_addresses.h"
 #include "site_run/files_run.h"
 #include "site_run/migration_map.h"
@@ -105,7 +106,7 @@ private:
         for (const AddressColumn& column : table.columns) columns += ", " + std::string(column.name);
         std::int64_t after = 0;
         while (true) {
-            if (c_.stop.load()) return end_run(std::string(kFilesStoppedMessage));
+            if (c_.stop.load()) return end_run(files_stopped_message(c_));
             const auto rows = c_.target.select("SELECT " + columns + " FROM " + std::string(table.table) +
                                                " WHERE id > " + std::to_string(after) +
                                                " ORDER BY id LIMIT " + std::to_string(c_.batch_size));
@@ -176,24 +177,21 @@ private:
     FileAddresses& addresses_;
 };
 
-}  // namespace
-
-RunResult run_files_only(const SiteProfile& profile, const std::atomic<bool>& stop,
-                         const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
-    RunResult result;
+void run_files(const SiteProfile& profile, const std::atomic<bool>& stop, const ProgressCallback& progress,
+               ExecutionLog& log, std::int64_t batch_size, RunResult& result) {
     std::string refusal = profile_refusal(profile);
     if (refusal.empty() && !profile.files) refusal = kNoFilesTable;
     if (!refusal.empty()) {
         result.outcome = RunOutcome::refused;
         result.message = std::move(refusal);
-        return result;
+        return;
     }
     OpenedTarget opened = open_target(profile.target, log, true);
     if (!opened.refusal.empty()) {
         result.outcome = RunOutcome::refused;
         result.message = std::move(opened.refusal);
         if (opened.lock.busy) result.reason = RunReason::target_busy;
-        return result;
+        return;
     }
     std::unique_ptr<TargetWriter>& target = opened.writer;
     SourceReader source(source_settings(profile.source));
@@ -204,20 +202,26 @@ RunResult run_files_only(const SiteProfile& profile, const std::atomic<bool>& st
     if (!rows) {
         result.outcome = RunOutcome::refused;
         result.message = "读取NUVOKCMS数据库失败（" + target->error() + "）";
-        return result;
+        return;
     }
     {
         StepTracker tracker(progress, 0, 2, {"file-addresses", "文件地址", *rows});
         const bool go_on = files.read_rows(tracker);
         result.steps.push_back(tracker.finish());
-        if (!go_on) return result;
+        if (!go_on) return;
     }
     target->commit();
     StepTracker tracker(progress, 1, 2, {"files", "网站文件"});
     run_files_step(context, tracker);
     result.steps.push_back(tracker.finish());
     target->close();
-    return result;
+}
+
+}  // namespace
+
+RunResult run_files_only(const SiteProfile& profile, const std::atomic<bool>& stop,
+                         const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
+    return timed_run([&](RunResult& result) { run_files(profile, stop, progress, log, batch_size, result); });
 }
 
 }  // namespace dede::site_migration

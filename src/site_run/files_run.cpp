@@ -7,6 +7,10 @@
 
 namespace dede::site_migration {
 
+std::string files_stopped_message(const RunContext& context) {
+    return "已停止：已写入的数据和已复制的文件都已保存，" + resume_advice(context) + "。";
+}
+
 bool run_files_step(RunContext& context, StepTracker& tracker) {
     // The rows are committed before the files are looked at.
     context.target.commit();
@@ -29,7 +33,7 @@ bool run_files_step(RunContext& context, StepTracker& tracker) {
     if (report.finished || !report.error.empty()) return true;
     context.result.outcome = RunOutcome::stopped;
     if (context.result.message.empty()) {
-        context.result.message = std::string(kFilesStoppedMessage);
+        context.result.message = files_stopped_message(context);
         context.result.reason = RunReason::stop_requested;
     }
     return false;

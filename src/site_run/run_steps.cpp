@@ -1,5 +1,10 @@
 #include "site_run/run_steps.h"
 
+#include <chrono>
+
+#include "common/execution_log.h"
+#include "common/time_text.h"
+#include "site_run/dry_run.h"
 #include "site_run/files_run.h"
 #include "site_run/migration_map.h"
 #include "site_run/step_tracker.h"
@@ -33,6 +38,22 @@ std::vector<Step> planned_steps(StepRunner& runner) {
 
 }  // namespace
 
+RunResult timed_run(const std::function<void(RunResult&)>& run) {
+    RunResult result;
+    const auto start = std::chrono::steady_clock::now();
+    result.started = current_time_text();
+    run(result);
+    result.ended = current_time_text();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+std::string resume_advice(const RunContext& context) {
+    if (context.resume_command.empty()) return "再次运行同一命令会从中断处继续";
+    return "运行 " + context.resume_command +
+           " 会从中断处继续（不要再加 --fresh，否则已写入的数据会被再次清空）";
+}
+
 std::string profile_refusal(const SiteProfile& profile) {
     if (!is_sql_name(profile.source.prefix)) return std::string(kPrefixRefused);
     for (const CustomModel& model : profile.custom_models) {
@@ -51,6 +72,11 @@ void run_steps(RunContext& context) {
         result.message = "无法读取织梦分类表：" + context.source.error();
         return;
     }
+    if (auto version = context.source.select("SELECT VERSION() AS v"); version && version->first_row())
+        result.source_version = std::string(version->field_text("v"));
+    if (context.log)
+        context.log->prepend("织梦数据库服务器：" + result.source_version + "；NUVOKCMS数据库：" +
+                             result.target_version + "，执行时间：");
     StepRunner runner(context, std::move(*site));
     const std::vector<Step> steps = planned_steps(runner);
     // Count every step before writing anything.
@@ -65,6 +91,10 @@ void run_steps(RunContext& context) {
         counted.push_back({step.name, step.label, *total});
     }
     if (context.dry_run) {
+        if (!complete_dry_run(runner, counted)) {
+            result.outcome = RunOutcome::stopped;
+            result.message = "织梦数据库连接中断（" + context.source.error() + "），未写入任何数据。";
+        }
         result.steps = std::move(counted);
         return;
     }

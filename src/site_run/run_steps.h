@@ -5,11 +5,13 @@
 // rows with the buttons' row building, write them, report progress.
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "site_run/site_run.h"
 
 namespace dede {
+class ExecutionLog;
 class SourceReader;
 class TargetWriter;
 }  // namespace dede
@@ -32,15 +34,25 @@ struct RunContext {
     // This run in the migration map: its number (one more than the last) and start time.
     std::int64_t run_number = 0;
     std::string run_time{};
-    bool write_map = true;  // off only in the benchmark of the map's cost
-    bool update = false;    // rows whose DedeCMS values changed are rewritten in place
+    bool write_map = true;         // off only in the benchmark of the map's cost
+    bool update = false;           // rows whose DedeCMS values changed are rewritten in place
+    std::string resume_command{};  // RunSettings::resume_command
+    ExecutionLog* log = nullptr;   // for the run's own lines (the servers' versions)
+    bool fresh = false;            // the target's tables are emptied first
 };
+
+// How a stopped run goes on: "再次运行同一命令会从中断处继续", or the command
+// that continues it after a fresh start.
+std::string resume_advice(const RunContext& context);
 
 // Why the profile cannot run (a table prefix or custom model that would
 // change what the SQL does); empty when it can. Checked before anything is opened.
 std::string profile_refusal(const SiteProfile& profile);
 
 void run_steps(RunContext& context);
+
+// A run's result with its start, end and duration.
+RunResult timed_run(const std::function<void(RunResult&)>& run);
 
 // Items per source batch and per resume question.
 inline constexpr std::int64_t kRunBatchSize = 1000;

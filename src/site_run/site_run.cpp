@@ -16,6 +16,17 @@
 
 namespace dede::site_migration {
 
+namespace {
+
+// The steps whose rows are items of their own; the others set values on
+// items (tags, detail URLs) or handle files and addresses.
+bool writes_items(std::string_view step) {
+    return step != "tags" && step != "urls" && step != "files" && step != "addresses" &&
+           step != "file-addresses";
+}
+
+}  // namespace
+
 std::int64_t RunResult::written() const {
     std::int64_t total = 0;
     for (const StepProgress& step : steps) total += step.written;
@@ -32,6 +43,36 @@ std::int64_t RunResult::changed() const {
     std::int64_t total = 0;
     for (const StepProgress& step : steps) total += step.changed;
     return total;
+}
+
+std::int64_t RunResult::items_written() const {
+    std::int64_t total = 0;
+    for (const StepProgress& step : steps)
+        if (writes_items(step.name)) total += step.written;
+    return total;
+}
+
+std::int64_t RunResult::written_by(std::string_view name) const {
+    for (const StepProgress& step : steps)
+        if (step.name == name) return step.written;
+    return 0;
+}
+
+std::string written_summary(const RunResult& result) {
+    std::string kinds;
+    bool tags = false, urls = false;
+    for (const StepProgress& step : result.steps) {
+        tags = tags || step.name == "tags";
+        urls = urls || step.name == "urls";
+        if (!writes_items(step.name)) continue;
+        (kinds.empty() ? kinds : kinds += "，") += step.label + " " + std::to_string(step.written);
+    }
+    std::string text = "写入 " + std::to_string(result.items_written()) + " 项";
+    if (!kinds.empty()) text += "（" + kinds + "）";
+    text += "。\n";
+    if (tags) text += "设置标签 " + std::to_string(result.written_by("tags")) + " 条。\n";
+    if (urls) text += "设置详情页URL " + std::to_string(result.written_by("urls")) + " 条。\n";
+    return text;
 }
 
 namespace {
@@ -53,13 +94,14 @@ std::optional<std::int64_t> filled_rows(TargetWriter& target) {
 
 }  // namespace
 
-RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
-                             const ProgressCallback& progress, ExecutionLog& log) {
-    RunResult result;
+namespace {
+
+void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
+                   const ProgressCallback& progress, ExecutionLog& log, RunResult& result) {
     if (std::string refusal = profile_refusal(settings.profile); !refusal.empty()) {
         result.outcome = RunOutcome::refused;
         result.message = std::move(refusal);
-        return result;
+        return;
     }
     // Locked to the run's end; a dry run writes nothing and takes no lock.
     OpenedTarget opened = open_target(settings.profile.target, log, !settings.dry_run);
@@ -67,16 +109,18 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
         result.outcome = RunOutcome::refused;
         result.message = std::move(opened.refusal);
         if (opened.lock.busy) result.reason = RunReason::target_busy;
-        return result;
+        return;
     }
     std::unique_ptr<TargetWriter>& target = opened.writer;
+    if (const auto version = target->select(target->version_statement()); version && !version->empty())
+        result.target_version = version->front().at(0);
     if (!settings.profile.options.keep_ids && !settings.fresh) {
         const auto rows = filled_rows(*target);
         if (!rows || *rows > 0) {
             result.outcome = RunOutcome::refused;
             result.message = rows ? std::string(kFilledTargetRefused) : target->error();
             if (rows) result.reason = RunReason::filled_target_without_ids;
-            return result;
+            return;
         }
     }
     std::int64_t run_number = 0;
@@ -85,7 +129,7 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
         if (!number) {
             result.outcome = RunOutcome::refused;
             result.message = "无法建立迁移记录表 " + std::string(kMapTable) + "：" + target->error();
-            return result;
+            return;
         }
         run_number = *number;
     }
@@ -96,7 +140,7 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
                                                      " WHERE kind <> " + target->value_text(kMapLink)))) {
         result.outcome = RunOutcome::refused;
         result.message = "重置分类表和内容表失败：" + target->error();
-        return result;
+        return;
     }
     SourceReader source(source_settings(settings.profile.source));
     std::optional<FileAddresses> files;
@@ -115,11 +159,20 @@ RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool
                        run_number,
                        current_time_text(),
                        settings.write_map,
-                       settings.update};
+                       settings.update,
+                       settings.resume_command,
+                       &log,
+                       settings.fresh};
     run_steps(context);
     target->commit();
     target->close();
-    return result;
+}
+
+}  // namespace
+
+RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
+                             const ProgressCallback& progress, ExecutionLog& log) {
+    return timed_run([&](RunResult& result) { run_migration(settings, stop, progress, log, result); });
 }
 
 }  // namespace dede::site_migration

@@ -36,6 +36,9 @@ struct RunSettings {
     bool write_map = true;
     // Also rewrite the rows whose DedeCMS values changed since they were written.
     bool update = false;
+    // How a stopped run is continued when it is not by the same command
+    // (after a fresh start, the command without it); empty: the same command.
+    std::string resume_command{};
 };
 
 // One step of the run (categories, articles, one custom model ...).
@@ -94,6 +97,14 @@ struct WriteProblem {
     std::vector<std::string> columns;  // the columns MySQL cut, when written
 };
 
+// What a dry run finds the run would leave out of one content kind.
+struct LeftOut {
+    std::string label;  // "文章" ...
+    std::int64_t not_published = 0;
+    std::int64_t no_addon_row = 0;
+    std::int64_t category_without_code = 0;
+};
+
 struct RunResult {
     RunOutcome outcome = RunOutcome::completed;
     std::string message;  // why it stopped or was refused; empty when completed
@@ -103,11 +114,22 @@ struct RunResult {
     std::vector<WriteProblem> problems;
     std::optional<FilesReport> files;  // with the profile's [files] table, when the files step ran
     std::optional<UrlsReport> urls;    // with the profile's [urls] table, when the step "网址" ran
+    std::vector<LeftOut> left_out;     // a dry run's
+    std::string started, ended;        // standard_time_text
+    double seconds = 0;
+    std::string source_version, target_version;  // the servers', as they name themselves
 
+    // Rows written: items (categories, content, pages, links) beside the
+    // tags and detail URLs set on them, which are no items of their own.
     std::int64_t written() const;
     std::int64_t updated() const;
     std::int64_t changed() const;
+    std::int64_t items_written() const;
+    std::int64_t written_by(std::string_view step) const;
 };
+
+// "写入 N 项（分类 a，文章 b …）" and the tags and detail URLs set, one line each.
+std::string written_summary(const RunResult& result);
 
 // Runs the migration the profile describes. `stop` is read between rows: set
 // it from any thread to end the run within a second, with what was written
@@ -121,6 +143,7 @@ enum class MissingReason {
     no_addon_row,
     category_without_code,
     write_failed,
+    not_reached,  // a run stopped before it came to the item
     value_cut,
     id_conflict,       // a NuvokCMS row outside the migration map holds the item's id
     changed_in_nuvok,  // migrated, and changed in NuvokCMS since: not missing, only named
@@ -154,8 +177,22 @@ struct KindTotal {
     std::int64_t in_target = 0;
 };
 
+// A count beside the content kinds (categories, single pages, tags, links), from the run.
+struct OtherTotal {
+    std::string label;
+    std::int64_t listed = 0;
+    std::int64_t in_target = 0;  // written or already there
+};
+
 struct Verification {
     std::string error;  // set when a database could not be read; the rest is then empty
+    // The report's header: the program's version, when the run (or the
+    // verification alone) started and ended, and the run's log file.
+    std::string version, started, ended;
+    double seconds = 0;
+    std::filesystem::path log;
+    std::string stopped;  // the stopped run's message, which says how to continue
+    std::vector<OtherTotal> others;
     std::vector<CategoryCheck> categories;
     std::vector<KindTotal> totals;
     std::vector<MissingItem> missing;
@@ -166,6 +203,11 @@ struct Verification {
     bool complete() const;
     // Items that are listed but not in the target, or were cut.
     std::int64_t missing_listed() const;
+    std::int64_t count(MissingReason reason) const;
+    // Every file is in the NuvokCMS root (true when the files step did not run).
+    bool files_complete() const;
+    // The label of a kind's name ("articles" -> "文章"), the name when unknown.
+    std::string kind_label(const std::string& kind) const;
 };
 
 // Compares the DedeCMS site with the target. `run`, when given, adds the
@@ -184,8 +226,14 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
 // file, or the current folder for a MySQL target.
 std::filesystem::path default_report_folder(const SiteProfile& profile);
 
-// A few lines for the end of a run: totals per kind, what is missing and why.
-std::string verification_summary(const Verification& verification);
+// A few lines for the end of a run: totals per kind, what is missing and
+// why, and last the verdict: of the content and the files, or of the files
+// alone when `files_last` (`dede2nuvok files`).
+std::string verification_summary(const Verification& verification, bool files_last = false);
+
+// The verdict, one line without its end: the summary's last line, the
+// report's headline.
+std::string verification_verdict(const Verification& verification, bool files_last = false);
 
 std::string_view reason_text(MissingReason reason);
 

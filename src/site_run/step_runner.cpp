@@ -7,12 +7,6 @@
 
 namespace dede::site_migration {
 
-namespace {
-
-constexpr std::string_view kStoppedMessage = "已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续。";
-
-}  // namespace
-
 std::string key_of(std::string_view a, std::string_view b) {
     return std::string(a) + '\x1f' + std::string(b);
 }
@@ -24,7 +18,7 @@ void StepRunner::settle_step() {
 
 bool StepRunner::stopping() {
     if (!c_.stop.load()) return false;
-    end_run(std::string(kStoppedMessage), RunReason::stop_requested);
+    end_run("已停止：已写入的数据都已保存，" + resume_advice(c_) + "。", RunReason::stop_requested);
     return true;
 }
 
@@ -40,21 +34,21 @@ bool StepRunner::end_run(std::string message, RunReason reason, std::string erro
 }
 
 bool StepRunner::source_lost() {
-    return end_run("织梦数据库连接中断（" + c_.source.error() +
-                       "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。",
+    return end_run("织梦数据库连接中断（" + c_.source.error() + "），迁移已停止；已写入的数据都已保存，" +
+                       resume_advice(c_) + "。",
                    RunReason::source_lost, c_.source.error());
 }
 
 bool StepRunner::target_lost() {
-    return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() +
-                       "），迁移已停止；已写入的数据都已保存，再次运行同一命令会从中断处继续。",
+    return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() + "），迁移已停止；已写入的数据都已保存，" +
+                       resume_advice(c_) + "。",
                    RunReason::target_lost, c_.target.error());
 }
 
 bool StepRunner::target_unanswered() {
     if (c_.target.lost()) return target_lost();
     return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() +
-                       "），迁移已停止；已写入的数据都已保存，排除问题后再次运行同一命令会从中断处继续。",
+                       "），迁移已停止；已写入的数据都已保存，排除问题后" + resume_advice(c_) + "。",
                    RunReason::target_unreadable, c_.target.error());
 }
 

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <set>
 
 #include "common/execution_log.h"
 #include "common/text.h"
+#include "common/time_text.h"
+#include "common/version.h"
 #include "site_run/migration_map.h"
 #include "site_run/run_steps.h"
 #include "site_run/site_categories.h"
@@ -24,6 +28,19 @@ std::int64_t Verification::missing_listed() const {
     return count;
 }
 
+std::int64_t Verification::count(MissingReason reason) const {
+    return std::count_if(missing.begin(), missing.end(),
+                         [reason](const MissingItem& item) { return item.reason == reason; });
+}
+
+bool Verification::files_complete() const { return !files || files->complete(); }
+
+std::string Verification::kind_label(const std::string& kind) const {
+    for (const KindTotal& total : totals)
+        if (total.kind == kind) return total.label;
+    return kind;
+}
+
 std::string_view reason_text(MissingReason reason) {
     switch (reason) {
         case MissingReason::not_published:
@@ -34,6 +51,8 @@ std::string_view reason_text(MissingReason reason) {
             return "所在分类在NUVOKCMS中没有对应分类";
         case MissingReason::write_failed:
             return "写入失败";
+        case MissingReason::not_reached:
+            return "未处理（运行中途停止）";
         case MissingReason::value_cut:
             return "字段值被MYSQL截断或改动";
         case MissingReason::id_conflict:
@@ -174,7 +193,50 @@ std::string joined_columns(const std::vector<std::string>& columns) {
 
 }  // namespace
 
+namespace {
+
+// What a run knows that the verification tells beside the content kinds.
+constexpr std::pair<std::string_view, std::string_view> kOtherSteps[] = {
+    {"categories", "分类"}, {"pages", "单页"}, {"tags", "标签"}, {"links", "友情链接"}};
+
+// The header of the report, and what only the run knew.
+void take_from_run(Verification& verification, const RunResult& run) {
+    verification.started = run.started;
+    verification.ended = run.ended;
+    verification.seconds = run.seconds;
+    verification.files = run.files;
+    verification.urls = run.urls;
+    if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
+    for (const auto& [name, label] : kOtherSteps)
+        for (const StepProgress& step : run.steps)
+            if (step.name == name)
+                verification.others.push_back(
+                    {std::string(label), step.total, step.written + step.already_there});
+}
+
+Verification checked_site(const SiteProfile& profile, const RunResult* run);
+
+}  // namespace
+
 Verification verify_site(const SiteProfile& profile, const RunResult* run) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string started = current_time_text();
+    Verification verification = checked_site(profile, run);
+    verification.version = std::string(kVersion);
+    if (run) {
+        take_from_run(verification, *run);
+    } else {
+        verification.started = started;
+        verification.ended = current_time_text();
+        verification.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return verification;
+}
+
+namespace {
+
+Verification checked_site(const SiteProfile& profile, const RunResult* run) {
     Verification verification;
     if (std::string refusal = profile_refusal(profile); !refusal.empty()) {
         verification.error = std::move(refusal);
@@ -195,8 +257,6 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
-    if (run) verification.files = run->files;
-    if (run) verification.urls = run->urls;
     const RunProblems problems(run);
     std::map<std::int64_t, const SiteCategory*> by_id;
     for (const SiteCategory& category : site->all()) by_id[category.id] = &category;
@@ -260,12 +320,13 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
                             }
                         } else if (places->held.contains(id)) {
                             item.reason = MissingReason::id_conflict;
-                        } else if (!target->codes.contains(check.code)) {
-                            item.reason = MissingReason::category_without_code;
                         } else if (problem) {
                             item.detail = problem->error;
                         } else if (run && run->outcome != RunOutcome::completed) {
-                            item.detail = "运行中途停止，尚未写入；再次运行会继续";
+                            // Its category may be missing only because the run had not come to it.
+                            item.reason = MissingReason::not_reached;
+                        } else if (!target->codes.contains(check.code)) {
+                            item.reason = MissingReason::category_without_code;
                         }
                     }
                     verification.missing.push_back(std::move(item));
@@ -287,5 +348,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
     }
     return verification;
 }
+
+}  // namespace
 
 }  // namespace dede::site_migration

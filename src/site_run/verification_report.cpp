@@ -7,6 +7,7 @@
 #include "common/html_escape.h"
 #include "common/report_table.h"
 #include "common/safe_file.h"
+#include "common/time_text.h"
 #include "site_run/site_run.h"
 #include "site_urls/redirect_files.h"
 
@@ -15,39 +16,73 @@ namespace dede::site_migration {
 namespace {
 
 std::string target_name(const SiteProfile& profile) {
-    if (profile.target.kind == TargetKind::sqlite) return profile.target.file.string();
-    return profile.target.login.host + ":" + std::to_string(profile.target.login.port) + "/" +
+    if (profile.target.kind == TargetKind::sqlite) return "SQLite " + profile.target.file.string();
+    return "MySQL " + profile.target.login.host + ":" + std::to_string(profile.target.login.port) + "/" +
            profile.target.login.database;
 }
 
-std::string html_page(const SiteProfile& profile, const Verification& v) {
+std::string source_name(const SiteProfile& profile) {
+    const std::string tables = "（表前缀 " + profile.source.prefix + "）";
+    if (!profile.source.backup.empty()) return "备份 " + profile.source.backup.string() + tables;
+    return profile.source.login.host + ":" + std::to_string(profile.source.login.port) + "/" +
+           profile.source.login.database + tables;
+}
+
+// The log beside the report is named by its file name alone, so that the
+// folder can be moved or sent on whole.
+std::string log_link(const Verification& v, const std::filesystem::path& folder) {
+    if (v.log.empty()) return {};
+    std::error_code error;
+    const bool beside =
+        std::filesystem::equivalent(v.log.parent_path().empty() ? "." : v.log.parent_path(), folder, error);
+    const std::string href = beside ? v.log.filename().string() : std::filesystem::absolute(v.log).string();
+    return "<a href=\"" + html_escape(href) + "\">" + html_escape(v.log.filename().string()) + "</a>";
+}
+
+std::string header_table(const SiteProfile& profile, const Verification& v,
+                         const std::filesystem::path& folder) {
+    std::string html = "<table>\n";
+    const auto row = [&html](std::string_view name, const std::string& cell) {
+        html += "<tr><th>" + html_escape(name) + "</th><td>" + cell + "</td></tr>\n";
+    };
+    row("程序版本", "dede2nuvok " + html_escape(v.version));
+    row("开始时间", html_escape(v.started));
+    row("结束时间", html_escape(v.ended));
+    row("用时", html_escape(duration_text(v.seconds)));
+    row("织梦数据库", html_escape(source_name(profile)));
+    row("NUVOKCMS", html_escape(target_name(profile)));
+    if (!v.log.empty()) row("执行日志", log_link(v, folder));
+    return html + "</table>\n";
+}
+
+std::string html_page(const SiteProfile& profile, const Verification& v,
+                      const std::filesystem::path& folder) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>dede2nuvok 迁移核对</title>\n<style>\n"
         "body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin-bottom:2em}"
         "th,td{border:1px solid #999;padding:.3em .6em;text-align:left}th{background:#eee}"
-        ".ok{color:#070}.bad{color:#b00}\n</style>\n</head>\n<body>\n<h1>dede2nuvok 迁移核对</h1>\n";
-    page += "<p>织梦数据库：" + html_escape(profile.source.login.database) + "（表前缀 " +
-            html_escape(profile.source.prefix) + "）<br>NUVOKCMS：" + html_escape(target_name(profile)) +
-            "</p>\n";
-    if (!v.error.empty()) page += "<p class=\"bad\">" + html_escape(v.error) + "</p>\n";
-    page += v.complete() ? "<p class=\"ok\">所有应迁移的内容都已在NUVOKCMS中。</p>\n"
-                         : "<p class=\"bad\">" + std::to_string(v.missing_listed()) +
-                               " 条应迁移的内容不在NUVOKCMS中。</p>\n";
+        ".ok{color:#070}.bad{color:#b00}.stopped{color:#a60}\n</style>\n</head>\n<body>\n"
+        "<h1>dede2nuvok 迁移核对</h1>\n";
+    page += header_table(profile, v, folder);
+    const char* headline = v.complete() && v.files_complete() ? "ok" : v.stopped.empty() ? "bad" : "stopped";
+    page += "<p class=\"" + std::string(headline) + "\">" + html_escape(verification_verdict(v)) + "</p>\n";
     page += "<h2>按类型合计</h2>\n<table>\n" + table_row({"类型", "应迁移", "已在NUVOKCMS"}, "th");
     for (const KindTotal& total : v.totals)
         page += table_row({total.label, std::to_string(total.listed), std::to_string(total.in_target)}, "td");
+    for (const OtherTotal& other : v.others)
+        page += table_row({other.label, std::to_string(other.listed), std::to_string(other.in_target)}, "td");
     page += "</table>\n<h2>按分类</h2>\n<table>\n" +
             table_row({"织梦分类ID", "分类名", "类型", "NUVOKCMS分类编码", "应迁移", "已在NUVOKCMS"}, "th");
     for (const CategoryCheck& check : v.categories)
-        page += table_row({std::to_string(check.dede_id), check.name, check.kind, check.code,
+        page += table_row({std::to_string(check.dede_id), check.name, v.kind_label(check.kind), check.code,
                            std::to_string(check.listed), std::to_string(check.in_target)},
                           "td");
     page += "</table>\n<h2>未迁移或有问题的内容</h2>\n<table>\n" +
             table_row({"类型", "织梦ID", "织梦分类ID", "标题", "原因", "详情"}, "th");
     for (const MissingItem& item : v.missing)
-        page += table_row({item.kind, std::to_string(item.id), std::to_string(item.category), item.title,
-                           reason_text(item.reason), item.detail},
+        page += table_row({v.kind_label(item.kind), std::to_string(item.id), std::to_string(item.category),
+                           item.title, reason_text(item.reason), item.detail},
                           "td");
     page += "</table>\n";
     if (v.files) page += files_html(*v.files);
@@ -58,8 +93,8 @@ std::string html_page(const SiteProfile& profile, const Verification& v) {
 std::string csv_text(const Verification& v) {
     std::string text = csv_record({"kind", "id", "category", "title", "reason", "detail"});
     for (const MissingItem& item : v.missing)
-        text += csv_record({item.kind, std::to_string(item.id), std::to_string(item.category), item.title,
-                            std::string(reason_text(item.reason)), item.detail});
+        text += csv_record({v.kind_label(item.kind), std::to_string(item.id), std::to_string(item.category),
+                            item.title, std::string(reason_text(item.reason)), item.detail});
     return text;
 }
 
@@ -81,7 +116,7 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
     const std::filesystem::path html = folder / "dede2nuvok-report.html";
     std::string why;
     const bool written =
-        write_file_safely(html, html_page(profile, verification), why) &&
+        write_file_safely(html, html_page(profile, verification, folder), why) &&
         write_file_safely(folder / "dede2nuvok-report.csv", csv_text(verification), why) &&
         (!verification.files ||
          write_file_safely(folder / "dede2nuvok-files.csv", files_csv(*verification.files), why)) &&
@@ -94,7 +129,29 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
     return html;
 }
 
-std::string verification_summary(const Verification& v) {
+std::string verification_verdict(const Verification& v, bool files_last) {
+    if (!v.error.empty()) return "核对失败：" + v.error;
+    if (files_last && v.files) return files_verdict(*v.files);
+    const std::int64_t file_problems = v.files ? v.files->problems() : 0;
+    const std::string files_text = "有 " + std::to_string(file_problems) + " 个文件缺失或未能处理";
+    if (!v.stopped.empty()) {
+        std::string text =
+            "迁移运行中途停止：" + std::to_string(v.count(MissingReason::not_reached)) + " 条内容";
+        if (v.files && v.files->unchecked() > 0)
+            text += "、" + std::to_string(v.files->unchecked()) + " 个文件";
+        return text + "未处理。" + v.stopped;
+    }
+    if (v.complete()) {
+        if (!v.files) return "全部应迁移的内容都已迁移。";
+        if (v.files_complete()) return "全部应迁移的内容和文件都已迁移。";
+        return "全部应迁移的内容都已迁移，但" + files_text + "。";
+    }
+    std::string text = "有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中";
+    if (!v.files_complete()) text += "，" + files_text;
+    return text + "。";
+}
+
+std::string verification_summary(const Verification& v, bool files_last) {
     if (!v.error.empty()) return "核对失败：" + v.error + "\n";
     std::string text;
     for (const KindTotal& total : v.totals)
@@ -106,9 +163,7 @@ std::string verification_summary(const Verification& v) {
         text += std::string(reason_text(reason)) + "：" + std::to_string(count) + " 条\n";
     if (v.files) text += files_summary(*v.files);
     if (v.urls) text += urls_summary(*v.urls);
-    text += v.complete() ? "全部应迁移的内容都已迁移。\n"
-                         : "有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中。\n";
-    return text;
+    return text + verification_verdict(v, files_last) + "\n";
 }
 
 }  // namespace dede::site_migration

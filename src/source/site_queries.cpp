@@ -25,6 +25,13 @@ std::string archive_count_statement(std::string_view table_prefix, const Archive
            " and arc.arcrank=0 and aid is not null";
 }
 
+std::string archive_left_out_statement(std::string_view table_prefix, const ArchiveSelection& selection) {
+    return "SELECT arc.typeid AS typeid, sum(arc.arcrank<>0) AS unpublished, "
+           "sum(arc.arcrank=0 and addt.aid is null) AS no_addon, "
+           "sum(arc.arcrank=0 and addt.aid is not null) AS listed" +
+           archive_from(table_prefix, selection) + " group by arc.typeid";
+}
+
 std::string archive_census_statement(std::string_view table_prefix, const ArchiveSelection& selection,
                                      std::int64_t after_id, std::int64_t limit) {
     return "SELECT arc.id AS id, arc.typeid AS typeid, arc.title AS title, arc.arcrank AS arcrank, addt.aid "

@@ -26,6 +26,11 @@ std::string archive_page_statement(std::string_view table_prefix, const ArchiveS
                                    std::int64_t after_id, std::int64_t limit);
 std::string archive_count_statement(std::string_view table_prefix, const ArchiveSelection& selection);
 
+// What a run leaves out of the channel's categories, by category: typeid,
+// unpublished (arcrank not 0), no_addon (published, without the addon row)
+// and listed (what the run moves).
+std::string archive_left_out_statement(std::string_view table_prefix, const ArchiveSelection& selection);
+
 // Every archive of the channel in those categories, published or not, with
 // or without its addon row: id, typeid, title, arcrank and the addon's aid.
 std::string archive_census_statement(std::string_view table_prefix, const ArchiveSelection& selection,

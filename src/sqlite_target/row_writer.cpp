@@ -180,10 +180,11 @@ void RowWriter::lose_batch(const std::string& error) {
 void RowWriter::flush_log() {
     for (const Outcome& outcome : pending_) {
         counts_.add(outcome.ok);
-        if (settled_) settled_(outcome.ok, outcome.error);
         log_.prepend(!outcome.log_line.empty()
                          ? outcome.log_line
                          : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));
+        // After the row's line, so that what it logs follows that line.
+        if (settled_) settled_(outcome.ok, outcome.error);
     }
     pending_.clear();
     batch_.clear();

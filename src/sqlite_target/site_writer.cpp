@@ -1,5 +1,6 @@
 #include "sqlite_target/site_writer.h"
 
+#include "common/execution_log.h"
 #include "common/text.h"
 #include "sqlite_target/schema_scripts.h"
 
@@ -32,6 +33,7 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view) {
         kind_ = kind;
         writer_.emplace(file_, log_, texts_of(kind), kRunCommits);
         writer_->on_settled([this](bool written, const std::string& error) {
+            if (!written && !error.empty()) log_.prepend(row_error_line(error));
             settled_.push_back({written, error, {}});
         });
     }

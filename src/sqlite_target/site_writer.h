@@ -35,6 +35,7 @@ public:
     bool execute(std::string_view statement) override;
     bool reset_tables() override;
     bool url_names_by_filename() const override { return true; }
+    std::string_view version_statement() const override { return "SELECT 'SQLite ' || sqlite_version()"; }
     bool lost() const override { return !file_.is_open(); }
     const std::string& error() const override { return error_; }
 

@@ -82,6 +82,10 @@ std::string update_statement(const RewriteRow& row, const ValueText& value) {
     return statement + " where id=" + value(std::to_string(row.id));
 }
 
+std::string row_error_line(std::string_view error) {
+    return "  数据库错误：" + std::string(error) + "，执行时间：";
+}
+
 std::string row_log_line(std::string_view prefix, std::string_view log_id) {
     std::string line(prefix);
     line += log_id;

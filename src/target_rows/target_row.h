@@ -87,5 +87,7 @@ struct RowLogTexts {
     std::string_view failure;
 };
 std::string row_log_line(std::string_view prefix, std::string_view log_id);
+// The line that follows a failed row's in the whole-site run's log: the database's words.
+std::string row_error_line(std::string_view error);
 
 }  // namespace dede

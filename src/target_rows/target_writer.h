@@ -66,6 +66,9 @@ public:
     // or by its id (MySQL), as the two buttons do.
     virtual bool url_names_by_filename() const = 0;
 
+    // The SELECT that names the server and its version, for the run's log.
+    virtual std::string_view version_statement() const = 0;
+
     // The target can no longer be reached (a lost connection not mended).
     virtual bool lost() const = 0;
     virtual const std::string& error() const = 0;

@@ -118,6 +118,10 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     const Outcome dry = dede2nuvok(folder, "migrate " + profile + " --dry-run", password_variable());
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_NE(dry.out.find("文章：3 条"), std::string::npos) << dry.out;
+    // The detail URLs of what the run will write, and what it will leave out.
+    EXPECT_NE(dry.out.find("详情页URL：约 14 条"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("  文章：未发布（arcrank不为0） 1 条，没有附加表记录 1 条，"), std::string::npos)
+        << dry.out;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
 
     const std::string report = (folder.path() / "report").string();
@@ -128,9 +132,28 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     // Not a terminal: plain lines, one per step.
     EXPECT_NE(first.out.find("[2/10] 文章: 3/3 写入3 已存在0 失败0"), std::string::npos) << first.out;
     EXPECT_EQ(first.out.find('\r'), std::string::npos);
-    EXPECT_NE(first.out.find("全部应迁移的内容都已迁移。\n核对报告：" + report + "/dede2nuvok-report.html"),
+    EXPECT_NE(first.out.find("核对报告：" + report + "/dede2nuvok-report.html\n全部应迁移的内容都已迁移。\n"),
               std::string::npos)
         << first.out;
+    EXPECT_NE(first.out.find("\n设置标签 6 条。\n设置详情页URL 14 条。\n"), std::string::npos) << first.out;
+    // The run's own log: a header without the password, the database's words, the summary; the report links
+    // it.
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(report))
+        if (entry.path().filename().string().starts_with("dede2nuvok-log-")) logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = read_text(logs[0].string());
+    for (const std::string& told :
+         {std::string("dede2nuvok "), std::string("\r\n开始时间："),
+          "\r\n命令：dede2nuvok migrate " + profile, std::string("database = \"") + site.name(),
+          std::string("织梦数据库服务器："), std::string("NUVOKCMS数据库：SQLite "),
+          std::string("\r\n运行结果：\r\n写入 "), std::string("全部应迁移的内容都已迁移。\r\n")})
+        EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
+    EXPECT_TRUE(log.ends_with("全部应迁移的内容都已迁移。\r\n")) << log;
+    EXPECT_EQ(log.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
+    EXPECT_NE(read_text(report + "/dede2nuvok-report.html")
+                  .find("<a href=\"" + logs[0].filename().string() + "\">"),
+              std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "report" / "dede2nuvok-report.csv"));
     EXPECT_EQ(first.out.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
 
@@ -264,7 +287,6 @@ TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
     fs::create_directories(report);
     std::ofstream(folder.path() / "precious.txt") << "keep me";
     fs::create_symlink(folder.path() / "precious.txt", report / "dede2nuvok-report.html");
-    fs::create_symlink(folder.path() / "precious.txt", report / "dede2nuvok-log.txt");
     std::ofstream(report / ".dede2nuvok-report.html.part-Xy12Zw") << "<html><body>half";
 
     const Outcome planted =
@@ -272,7 +294,6 @@ TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
     EXPECT_EQ(planted.status, 0) << planted.err;
     EXPECT_EQ(read_text((folder.path() / "precious.txt").string()), "keep me");
     EXPECT_FALSE(fs::is_symlink(report / "dede2nuvok-report.html"));
-    EXPECT_FALSE(fs::is_symlink(report / "dede2nuvok-log.txt"));
     EXPECT_NE(read_text((report / "dede2nuvok-report.html").string()).find("</html>"), std::string::npos);
     EXPECT_FALSE(fs::exists(report / ".dede2nuvok-report.html.part-Xy12Zw"));
 
@@ -345,8 +366,21 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
 
     const Outcome stopped = interrupted("migrate " + profile, "[1/10] 分类", false);
     EXPECT_EQ(stopped.status, 1) << stopped.out;
-    EXPECT_NE(stopped.out.find("已停止：已写入的数据都已保存"), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续"),
+              std::string::npos)
+        << stopped.out;
     EXPECT_NE(stopped.out.find("核对报告："), std::string::npos) << stopped.out;
+    // What the stop left is unprocessed, not failed.
+    EXPECT_NE(stopped.out.find("\n迁移运行中途停止："), std::string::npos) << stopped.out;
+    EXPECT_EQ(stopped.out.find("写入失败"), std::string::npos) << stopped.out;
+
+    // After a fresh start the advice is the command without it.
+    const Outcome fresh = interrupted("migrate " + profile + " --fresh", "[1/10] 分类", false);
+    EXPECT_EQ(fresh.status, 1) << fresh.out;
+    EXPECT_NE(fresh.out.find("运行 dede2nuvok migrate " + profile + " 会从中断处继续（不要再加 --fresh"),
+              std::string::npos)
+        << fresh.out;
+    EXPECT_EQ(fresh.out.find("同一命令"), std::string::npos) << fresh.out;
     const long articles = std::stol(target->value("SELECT count(*) FROM zq_content"));
     EXPECT_LT(articles, 30003);
 
@@ -440,7 +474,9 @@ TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRun
         const long articles = std::stol(target->value("SELECT count(*) FROM zq_content"));
         EXPECT_LT(articles, 30003);
         EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id > 1000 AND content = ''"), "0");
-        EXPECT_NE(cut.out.find("写入 " + std::to_string(articles + 10) + " 条。"), std::string::npos)
+        EXPECT_NE(cut.out.find("写入 " + std::to_string(articles + 10) + " 项（分类 10，文章 " +
+                               std::to_string(articles)),
+                  std::string::npos)
             << cut.out;
         ASSERT_TRUE(server.start());  // empty: the site is loaded again below
     }

@@ -107,8 +107,28 @@ TEST(SiteAddresses, OnlyTheOldHostsAreOldHosts) {
                               "http://www.dedecms.com@evil.com/a.jpg", "http://evil.com/?www.dedecms.com",
                               "ftp://www.dedecms.com/a.jpg", "/uploads/a.jpg", "http://example.com/a.jpg"})
         EXPECT_FALSE(kOld.is_old_host(other)) << other;
-    EXPECT_EQ(kOld.download_url("/uploads/a.jpg"), "http://www.dedecms.com/demoimg/uploads/a.jpg");
-    EXPECT_FALSE(OldAddresses({}).download_url("/a.jpg"));
+}
+
+TEST(SiteAddresses, AFileIsAskedOfTheOldAddressTheContentNamedFirstAndOnlyOfOldAddresses) {
+    const ClassifiedAddress named = classify_address("//EXAMPLE.com/pic/a.jpg", kOld);
+    EXPECT_EQ(named.origin, "https://example.com");
+    EXPECT_EQ(classify_address("/pic/a.jpg", kOld).origin, "");
+    struct Case {
+        const char* name;
+        std::vector<std::string> first;
+        std::vector<std::string> urls;
+    };
+    const Case cases[] = {
+        {"no origin", {}, {"http://www.dedecms.com/demoimg/a.jpg", "https://example.com/a.jpg"}},
+        {"the second old address named",
+         {"https://example.com"},
+         {"https://example.com/a.jpg", "http://www.dedecms.com/demoimg/a.jpg"}},
+        {"a host that is no old address is never asked",
+         {"http://evil.com"},
+         {"http://www.dedecms.com/demoimg/a.jpg", "https://example.com/a.jpg"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kOld.download_urls("/a.jpg", c.first), c.urls) << c.name;
+    EXPECT_TRUE(OldAddresses({}).download_urls("/a.jpg").empty());
 }
 
 TEST(SiteAddresses, CharacterReferencesDecodeAsInABrowser) {

@@ -128,6 +128,39 @@ TEST(SiteDownloads, AStopEndsTheTransfersWithoutWritingThem) {
     EXPECT_EQ(site.server.requests("/cms/uploads/big.jpg"), 0);
 }
 
+// A site whose pictures lie on a host of their own: each file is asked of the
+// host its content named first, then of the other old addresses.
+TEST(SiteDownloads, AFileIsFetchedFromTheHostTheContentNamedThenFromTheOtherOldAddresses) {
+    DownloadSite site;  // the old site, under /cms
+    HttpTestServer pictures;
+    pictures.answer("/pic/x.jpg", HttpAnswer(200, "from the picture host"));
+    site.server.answer("/cms/pic/y.jpg", HttpAnswer(200, "from the site"));
+    std::string error;
+    SiteDownloads downloads(OldAddresses({site.server.base() + "/cms", pictures.base()}), site.nuvok,
+                            kTestLimits, error);
+    ASSERT_EQ(error, "");
+    const std::vector<std::string> named = {pictures.base()};
+    const std::vector<FileResult> results =
+        downloads.download({"/pic/x.jpg", "/pic/y.jpg", "/pic/z.jpg"}, nullptr, {named, named, named});
+    EXPECT_EQ(results[0].outcome, FileOutcome::downloaded) << results[0].detail;
+    EXPECT_EQ(ScratchFolder::read((site.nuvok / "pic/x.jpg").string()), "from the picture host");
+    EXPECT_EQ(site.server.requests("/cms/pic/x.jpg"), 0);
+    EXPECT_EQ(results[1].outcome, FileOutcome::downloaded) << results[1].detail;
+    EXPECT_EQ(ScratchFolder::read((site.nuvok / "pic/y.jpg").string()), "from the site");
+    EXPECT_EQ(pictures.requests("/pic/y.jpg"), 1);
+    // Neither has it: both answers are told.
+    EXPECT_EQ(results[2].outcome, FileOutcome::failed);
+    EXPECT_NE(results[2].detail.find(pictures.base() + "/pic/z.jpg: HTTP 404; " + site.server.base() +
+                                     "/cms/pic/z.jpg: HTTP 404"),
+              std::string::npos)
+        << results[2].detail;
+
+    // Named nowhere, a file is still found on the second old address.
+    fs::remove(site.nuvok / "pic/x.jpg");
+    EXPECT_EQ(downloads.download({"/pic/x.jpg"})[0].outcome, FileOutcome::downloaded);
+    EXPECT_EQ(site.server.requests("/cms/pic/x.jpg"), 1);
+}
+
 TEST(SiteDownloads, WithoutAnOldAddressNothingIsFetched) {
     ScratchFolder folder;
     std::string error;

@@ -165,11 +165,20 @@ TEST_P(SiteFilesRunTest, RowsGetSiteAddressesFilesAreCopiedOnceAndTheReportLists
     ASSERT_FALSE(page.empty()) << error;
     const std::string html = read_text(page.string());
     EXPECT_NE(html.find("<td>/uploads/missing.jpg</td><td>缺失</td>"), std::string::npos) << html;
-    EXPECT_NE(html.find("<td>articles 1</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>文章 1</td>"), std::string::npos);
+    // Other sites' addresses are listed with the items that name them.
+    EXPECT_NE(html.find("<td>http://other.example.org/x.png</td><td>文章 1</td>"), std::string::npos) << html;
     const std::string csv = read_text((folder.path() / "report" / "dede2nuvok-files.csv").string());
     EXPECT_TRUE(csv.starts_with("address,outcome,detail,http_status,referrers\r\n")) << csv;
     EXPECT_NE(csv.find("/uploads/missing.jpg,缺失,"), std::string::npos) << csv;
-    EXPECT_NE(site_migration::verification_summary(verification).find("缺失 1"), std::string::npos);
+    EXPECT_NE(csv.find("http://other.example.org/x.png,其他网站的地址（未改动）,,,文章 1\r\n"),
+              std::string::npos)
+        << csv;
+    const std::string summary = site_migration::verification_summary(verification);
+    EXPECT_NE(summary.find("缺失 1"), std::string::npos);
+    // Not "everything arrived" while files are missing.
+    EXPECT_TRUE(summary.ends_with("全部应迁移的内容都已迁移，但有 2 个文件缺失或未能处理。\n")) << summary;
+    EXPECT_NE(html.find("全部应迁移的内容都已迁移，但有 2 个文件缺失或未能处理。"), std::string::npos);
 
     // A rerun copies nothing.
     const RunResult second = migrate(profile);
@@ -228,6 +237,9 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
                                        .c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(read_text(report + "/dede2nuvok-report.html").find("/uploads/missing.jpg"), std::string::npos);
+    // Its last line is the files' verdict.
+    const std::string out = read_text((folder.path() / "out.txt").string());
+    EXPECT_TRUE(out.ends_with("\n网站文件：有 2 个文件缺失或未能处理。\n")) << out;
 
     // Without [files] the command has nothing to do: a profile error.
     profile.files.reset();
@@ -284,20 +296,26 @@ TEST(OldSiteAddressesTest, DedeBaseHostAndCmsPathMakeTheDefault) {
 
 TEST(SiteFilesDownloadTest, FilesNotUnderTheDedeRootAreDownloadedFromTheOldSite) {
     HttpTestServer server;
+    // The site's pictures on a host of their own, the second old address.
+    HttpTestServer pictures;
+    pictures.answer("/uploads/pic.jpg", HttpAnswer(200, "from the picture host"));
     server.answer("/uploads/here.jpg", HttpAnswer(200, "downloaded bytes"));
     server.answer("/uploads/gone.jpg", HttpAnswer(404, "not found"));
     server.answer("/uploads/away.jpg", HttpAnswer(302, "").header("Location: http://elsewhere.test/a.jpg"));
     RunFolder folder;
     DedeSite site;
-    site.run(
-        "UPDATE dede_addonarticle SET body = '<img src=\"" + server.base() +
-        "/uploads/here.jpg\"><img src=\"/uploads/gone.jpg\"><img src=\"/uploads/away.jpg\">' WHERE aid = 1;"
-        "UPDATE dede_archives SET litpic = '' WHERE id = 1;");
+    site.run("UPDATE dede_addonarticle SET body = '<img src=\"" + server.base() +
+             "/uploads/here.jpg\"><img src=\"/uploads/gone.jpg\"><img src=\"/uploads/away.jpg\">"
+             "<img src=\"" +
+             pictures.base() +
+             "/uploads/pic.jpg\">' WHERE aid = 1;"
+             "UPDATE dede_archives SET litpic = '' WHERE id = 1;");
     const auto target = make_target(TargetKind::sqlite, folder, "download");
     SiteProfile profile = sample_profile(site, *target);
     profile.options.parts = {site_migration::Part::categories, site_migration::Part::articles};
     const fs::path nuvok_root = folder.path() / "nuvok";
-    profile.files = FilesProfile{std::nullopt, nuvok_root, std::vector<std::string>{server.base()}, true};
+    profile.files = FilesProfile{std::nullopt, nuvok_root,
+                                 std::vector<std::string>{server.base(), pictures.base()}, true};
 
     const RunResult first = migrate(profile);
     ASSERT_EQ(first.outcome, RunOutcome::completed) << first.message;
@@ -310,6 +328,9 @@ TEST(SiteFilesDownloadTest, FilesNotUnderTheDedeRootAreDownloadedFromTheOldSite)
     EXPECT_EQ(gone->http_status, 404);
     EXPECT_EQ(find_file(files, "/uploads/away.jpg")->outcome, FileOutcome::failed);
     EXPECT_FALSE(fs::exists(nuvok_root / "uploads/gone.jpg"));
+    // Asked of the host the body named, not first of the old site.
+    EXPECT_EQ(read_text((nuvok_root / "uploads/pic.jpg").string()), "from the picture host");
+    EXPECT_EQ(server.requests("/uploads/pic.jpg"), 0);
     EXPECT_EQ(target->value("SELECT content FROM zq_content WHERE id = 1").find(server.base()),
               std::string::npos);
 

@@ -43,8 +43,20 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
         "= 3 "
         "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'planted refusal'; END IF; END//\nDELIMITER ;\n");
     const auto profile = sample_profile(site, *target);
-    const RunResult result = run(profile);
+    const std::atomic<bool> no_stop{false};
+    ExecutionLog log;
+    const RunResult result = site_migration::run_site_migration({profile}, no_stop, {}, log);
     ASSERT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    // The refused row's line is followed by the database's words (the log is newest first).
+    const std::string& lines = log.text();
+    const std::size_t refused = lines.find("数据库错误：planted refusal");
+    ASSERT_NE(refused, std::string::npos) << lines;
+    EXPECT_NE(lines.find("3执行时间：", refused), std::string::npos) << lines.substr(refused, 300);
+    // Items, tags and detail URLs are counted apart.
+    EXPECT_EQ(site_migration::written_summary(result),
+              "写入 26 项（分类 10，文章 2，图集 2，软件 2，商品 2，自定义模型 dede_addoncase 2，单页 "
+              "3，友情链接 3）。\n"
+              "设置标签 6 条。\n设置详情页URL 13 条。\n");
     // Category 4 (the image sets) loses its code, and its items with it.
     target->run("DELETE FROM zq_content_sort WHERE scode = '4'; DELETE FROM zq_content WHERE scode = '4'");
 
@@ -75,6 +87,15 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     ASSERT_FALSE(page.empty()) << error;
     const std::string html = read_text(page.string());
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
+    // The header says what ran when and where; categories and the other parts are counted beside the kinds.
+    for (const std::string& told :
+         {std::string("<tr><th>程序版本</th><td>dede2nuvok "), "<tr><th>开始时间</th><td>" + result.started,
+          "<tr><th>结束时间</th><td>" + result.ended, std::string("<tr><th>用时</th><td>"),
+          "<tr><th>织梦数据库</th><td>" + profile.source.login.host + ":" +
+              std::to_string(profile.source.login.port) + "/" + profile.source.login.database,
+          std::string("<tr><th>NUVOKCMS</th><td>MySQL "), std::string("<td>分类</td><td>10</td><td>10</td>"),
+          std::string("<td>单页</td>"), std::string("<td>友情链接</td>"), std::string("<td>标签</td>")})
+        EXPECT_NE(html.find(told), std::string::npos) << told;
     EXPECT_EQ(html.find("<link"), std::string::npos);  // nothing from outside
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_NE(html.find("<td>&lt;b&gt;A &amp; B&lt;/b&gt;</td>"), std::string::npos);
@@ -86,19 +107,78 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
             << site_migration::reason_text(reason);
     const std::string csv = read_text((folder.path() / "report" / "dede2nuvok-report.csv").string());
     EXPECT_TRUE(csv.starts_with("kind,id,category,title,reason,detail\r\n"));
-    EXPECT_NE(csv.find("articles,3,3,行业报告：路径 C:\\data\\2024,写入失败,planted refusal\r\n"),
+    EXPECT_NE(csv.find("文章,3,3,行业报告：路径 C:\\data\\2024,写入失败,planted refusal\r\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("software,8,5,示例工具 2.3,字段值被MYSQL截断或改动,enclosure\r\n"), std::string::npos)
+    EXPECT_NE(csv.find("软件,8,5,示例工具 2.3,字段值被MYSQL截断或改动,enclosure\r\n"), std::string::npos)
         << csv;
     // Two cut columns are one field, between quotes.
-    const std::size_t article_two = csv.find("\r\narticles,2,2,");
+    const std::size_t article_two = csv.find("\r\n文章,2,2,");
     ASSERT_NE(article_two, std::string::npos) << csv;
     const std::string line = csv.substr(article_two + 2, csv.find("\r\n", article_two + 2) - article_two - 2);
     EXPECT_TRUE(line.ends_with(",字段值被MYSQL截断或改动,\"title, content\"")) << line;
-    EXPECT_NE(csv.find("\r\narticles,5,3,<b>A & B</b>,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n文章,5,3,<b>A & B</b>,"), std::string::npos) << csv;
     // Passwords never reach the report.
     EXPECT_EQ(html.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
+}
+
+// Items a stopped run had not reached are not failures: every rendering says
+// so, and the headline tells how to go on, which after a fresh start is the
+// command without it.
+TEST(VerificationTest, AStoppedRunsItemsNotReachedAreUnprocessedAndTheHeadlineTellsHowToGoOn) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "target");
+    const auto profile = sample_profile(site, *target);
+    struct Case {
+        const char* name;
+        std::string resume_command;
+        std::string advice;
+    };
+    const Case cases[] = {
+        {"a run", "", "再次运行同一命令会从中断处继续"},
+        {"a fresh run", "dede2nuvok migrate site.toml",
+         "运行 dede2nuvok migrate site.toml 会从中断处继续（不要再加 --fresh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{false};
+        ExecutionLog log;
+        site_migration::RunSettings settings{profile, true};
+        settings.resume_command = c.resume_command;
+        const RunResult stopped = site_migration::run_site_migration(
+            settings, stop,
+            [&stop](const site_migration::Progress& progress) {
+                if (progress.step.name == "articles" && progress.step.done == 1) stop = true;
+            },
+            log);
+        ASSERT_EQ(stopped.outcome, RunOutcome::stopped);
+        EXPECT_NE(stopped.message.find(c.advice), std::string::npos) << stopped.message;
+        if (!c.resume_command.empty()) {
+            EXPECT_EQ(stopped.message.find("同一命令"), std::string::npos);
+        }
+
+        const auto verification = site_migration::verify_site(profile, &stopped);
+        ASSERT_EQ(verification.error, "");
+        EXPECT_EQ(verification.count(MissingReason::write_failed), 0);
+        // The articles but the first, and every image set, software, product and custom item.
+        EXPECT_EQ(verification.count(MissingReason::not_reached), 10);
+        const std::string verdict = "迁移运行中途停止：10 条内容未处理。" + stopped.message;
+        EXPECT_EQ(site_migration::verification_verdict(verification), verdict);
+        const std::string summary = site_migration::verification_summary(verification);
+        EXPECT_TRUE(summary.ends_with("未处理（运行中途停止）：10 条\n" + verdict + "\n")) << summary;
+
+        std::string error;
+        const auto page =
+            site_migration::write_verification_report(profile, verification, folder.path() / "report", error);
+        ASSERT_FALSE(page.empty()) << error;
+        const std::string html = read_text(page.string());
+        EXPECT_NE(html.find("<p class=\"stopped\">" + verdict + "</p>"), std::string::npos) << html;
+        EXPECT_EQ(html.find("写入失败"), std::string::npos);
+        const std::string csv = read_text((folder.path() / "report" / "dede2nuvok-report.csv").string());
+        EXPECT_NE(csv.find(",未处理（运行中途停止）,\r\n"), std::string::npos) << csv;
+        EXPECT_EQ(csv.find("写入失败"), std::string::npos) << csv;
+    }
 }
 
 TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCompletes) {
