@@ -1,5 +1,5 @@
 // dede2nuvok: the whole-site migration from the command line.
-//   dede2nuvok migrate PROFILE [--fresh] [--dry-run] [--report DIR] [--reload]
+//   dede2nuvok migrate PROFILE [--fresh [--yes]] [--dry-run] [--report DIR] [--reload]
 //   dede2nuvok verify PROFILE [--report DIR] [--reload]
 //   dede2nuvok files PROFILE [--report DIR] [--reload]
 //   dede2nuvok profile
@@ -26,6 +26,7 @@
 #include "site_run/files_command.h"
 #include "site_run/site_run.h"
 #include "terminal_progress.h"
+#include "terminal_questions.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ std::optional<SiteProfile> read_profile(const std::string& file, const dede::Ded
         std::cerr << "dede2nuvok: " << error->text(texts.language) << "\n";
         return std::nullopt;
     }
+    if (dede::on_terminal()) dede::ask_missing_passwords(std::get<SiteProfile>(loaded), texts);
     return std::get<SiteProfile>(std::move(loaded));
 }
 
@@ -125,10 +127,13 @@ std::filesystem::path report_folder_of(const SiteProfile& profile, const std::st
     return folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder);
 }
 
-int migrate(const std::string& file, bool fresh, bool dry_run, const std::string& folder, bool reload,
+int migrate(const std::string& file, bool fresh, bool yes, bool dry_run, const std::string& folder, bool reload,
             const dede::Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
+    // A script (no terminal) empties the target as it always did.
+    if (fresh && !dry_run && !yes && dede::on_terminal() && !dede::confirm_fresh_start(*profile, texts))
+        return kIncomplete;
     int status = kComplete;
     const Served served = serve(*profile, reload, status);
     if (status != kComplete) return status;
@@ -270,6 +275,7 @@ int main(int argc, char** argv) {
     std::string profile_file;
     std::string report_folder;
     bool fresh = false;
+    bool yes = false;
     bool dry_run = false;
     bool reload = false;
     const std::string file_type(texts.file_type), folder_type(texts.folder_type);
@@ -289,6 +295,7 @@ int main(int argc, char** argv) {
         ->required()
         ->type_name(file_type);
     migrate_command->add_flag("--fresh", fresh, std::string(texts.fresh));
+    migrate_command->add_flag("--yes", yes, std::string(texts.yes));
     migrate_command->add_flag("--dry-run", dry_run, std::string(texts.dry_run));
     add_report(migrate_command);
 
@@ -312,7 +319,7 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? kComplete : kUsage;
     }
-    if (*migrate_command) return migrate(profile_file, fresh, dry_run, report_folder, reload, texts);
+    if (*migrate_command) return migrate(profile_file, fresh, yes, dry_run, report_folder, reload, texts);
     if (*verify_command) return verify(profile_file, report_folder, reload, texts);
     if (*files_command) return files(profile_file, report_folder, reload, texts);
     if (*profile_command) {

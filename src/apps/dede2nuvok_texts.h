@@ -19,6 +19,13 @@ struct Dede2nuvokTexts {
         profile_with_files;  // the PROFILE argument of migrate and verify, of files
     std::string_view fresh, dry_run, report;
     std::string_view reload;  // --reload of a profile that reads a backup
+    std::string_view yes;     // --yes: no question before --fresh empties the target
+    // The questions at a terminal: "<before><database><place><after>".
+    std::string_view password_before, password_after;
+    std::string_view source_database, target_database;
+    // "<empties><place><categories><count><items><count><go on>"
+    std::string_view fresh_empties, fresh_categories, fresh_items, fresh_go_on;
+    std::string_view fresh_declined;  // the answer was no
     std::string_view help_flag, version_flag;
     std::string_view file_type, folder_type;  // the argument names in the help
     std::string_view no_files_table;          // after "FILE: "

@@ -33,6 +33,7 @@ public:
     std::string value_text(std::string_view value) const override;
     bool execute(std::string_view statement) override;
     bool reset_tables() override;
+    std::string table_exists_statement(std::string_view table) const override;
     bool url_names_by_filename() const override { return true; }
     bool lost() const override { return !file_.is_open(); }
     const std::string& error() const override { return error_; }

@@ -30,6 +30,11 @@ public:
 
     // A file name to write to: the save dialog, or the script's next answer.
     std::optional<std::string> choose_save_file(std::string_view title, std::string_view filter);
+    // A file to read, the dialog showing the files `filter` names ("TOML (*.toml)").
+    std::optional<std::string> choose_file(std::string_view title, std::string_view filter);
+    // A question answered Yes or No (the default). A script, which has no one
+    // to ask, prints "question: TEXT" and goes on as Yes.
+    bool ask(std::string_view question);
 
     // Work that goes on after a click returned (a run on a worker thread).
     // The scripted mode's `click` waits until none is left.
