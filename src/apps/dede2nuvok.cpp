@@ -127,8 +127,8 @@ std::filesystem::path report_folder_of(const SiteProfile& profile, const std::st
     return folder.empty() ? default_report_folder(profile) : std::filesystem::path(folder);
 }
 
-int migrate(const std::string& file, bool fresh, bool yes, bool dry_run, const std::string& folder, bool reload,
-            const dede::Dede2nuvokTexts& texts) {
+int migrate(const std::string& file, bool fresh, bool yes, bool dry_run, const std::string& folder,
+            bool reload, const dede::Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
     // A script (no terminal) empties the target as it always did.

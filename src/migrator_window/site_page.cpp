@@ -39,8 +39,8 @@ constexpr std::string_view kProfileFilter = "TOML (*.toml)";
 
 // "来源：127.0.0.1:3306/ceshidede，目标：/srv/nuvok/data.db"
 std::string places_text(const SiteProfile& profile) {
-    return "来源：" + site_migration::source_place(profile.source) +
-           "，目标：" + site_migration::target_place(profile.target);
+    return "来源：" + site_migration::source_place(profile.source) + "，目标：" +
+           site_migration::target_place(profile.target);
 }
 
 // The page's log and summary boxes take what the page grows by, side by
@@ -55,7 +55,8 @@ void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note) {
     grid->setHorizontalSpacing(sum.left() - log.right() - 1);
     grid->setVerticalSpacing(0);
     // Sizes come from the grid alone, not from the widgets' own wishes.
-    for (QWidget* box : {&run_log, &summary, &note}) box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    for (QWidget* box : {&run_log, &summary, &note})
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     note.setFixedWidth(side.width());
     grid->setRowMinimumHeight(0, log.top() - side.top());
     grid->addWidget(&run_log, 1, 0);

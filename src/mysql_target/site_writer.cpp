@@ -90,7 +90,8 @@ bool SiteWriter::reset_tables() {
 }
 
 std::string SiteWriter::table_exists_statement(std::string_view table) const {
-    return "SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = " +
+    return "SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
+           "= " +
            value_text(table);
 }
 

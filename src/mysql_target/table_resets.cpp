@@ -21,7 +21,8 @@ struct TableReset {
 constexpr TableReset kCategoryReset{"zq_content_sort", create_category_table,
                                     "删除分类表失败，请用mysql5.5以下版本。。",
                                     "创建分类表失败，请用mysql5.5以下版本。"};
-constexpr TableReset kContentReset{"zq_content", create_content_table, "删除内容表失败，请用mysql5.5以下版本。",
+constexpr TableReset kContentReset{"zq_content", create_content_table,
+                                   "删除内容表失败，请用mysql5.5以下版本。",
                                    "创建内容表失败，请用mysql5.5以下版本。"};
 constexpr std::array kBothResets = {kCategoryReset, kContentReset};
 
@@ -53,11 +54,13 @@ std::string create_new(const TableReset& reset) {
 // Which of the tables exist, one flag each; nothing when the server did not say.
 std::optional<std::vector<bool>> existing(SourceConnection& connection, std::span<const TableReset> resets) {
     std::string names;
-    for (const TableReset& reset : resets) names += (names.empty() ? "'" : ",'") + std::string(reset.table) + "'";
-    std::optional<ResultSet> result = query_target(
-        connection, "SELECT TABLE_NAME AS t FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
-                    "AND TABLE_NAME IN (" +
-                        names + ")");
+    for (const TableReset& reset : resets)
+        names += (names.empty() ? "'" : ",'") + std::string(reset.table) + "'";
+    std::optional<ResultSet> result =
+        query_target(connection,
+                     "SELECT TABLE_NAME AS t FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                     "AND TABLE_NAME IN (" +
+                         names + ")");
     if (!result) return std::nullopt;
     std::vector<bool> found(resets.size(), false);
     while (result->next_row())
@@ -91,12 +94,14 @@ std::optional<std::vector<ResetStatement>> reset_statements(SourceConnection& co
     if (!found) return std::nullopt;
     std::vector<ResetStatement> statements;
     for (const TableReset& reset : resets)
-        statements.push_back(
-            {"DROP TABLE IF EXISTS " + new_name(reset.table) + ", " + old_name(reset.table), reset.drop_failed});
+        statements.push_back({"DROP TABLE IF EXISTS " + new_name(reset.table) + ", " + old_name(reset.table),
+                              reset.drop_failed});
     for (const TableReset& reset : resets) statements.push_back({create_new(reset), reset.create_failed});
     std::string rename;
     for (std::size_t i = 0; i < resets.size(); ++i)
-        if ((*found)[i]) rename += (rename.empty() ? "" : ", ") + quoted(resets[i].table) + " TO " + old_name(resets[i].table);
+        if ((*found)[i])
+            rename +=
+                (rename.empty() ? "" : ", ") + quoted(resets[i].table) + " TO " + old_name(resets[i].table);
     for (const TableReset& reset : resets)
         rename += (rename.empty() ? "" : ", ") + new_name(reset.table) + " TO " + quoted(reset.table);
     statements.push_back({"RENAME TABLE " + rename, resets.front().drop_failed});

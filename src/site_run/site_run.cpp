@@ -39,7 +39,8 @@ std::optional<std::int64_t> number(TargetWriter& target, const std::string& sele
 // empty; nothing when the target did not answer.
 std::optional<FreshStartRows> table_rows(TargetWriter& target) {
     FreshStartRows rows;
-    for (auto [table, count] : {std::pair{"zq_content_sort", &rows.categories}, {"zq_content", &rows.items}}) {
+    for (auto [table, count] :
+         {std::pair{"zq_content_sort", &rows.categories}, {"zq_content", &rows.items}}) {
         const auto exists = number(target, target.table_exists_statement(table));
         if (!exists) return std::nullopt;
         const auto found = *exists == 0 ? 0 : number(target, "SELECT count(*) FROM " + std::string(table));

@@ -42,7 +42,8 @@ std::string reason_line(const ConnectFailure& failure) {
 
 std::string cannot_connect_text(std::string_view database, const SourceSettings& settings,
                                 const ConnectFailure& failure) {
-    std::string text = "无法连接" + std::string(database) + " " + settings.host + ":" + std::to_string(settings.port);
+    std::string text =
+        "无法连接" + std::string(database) + " " + settings.host + ":" + std::to_string(settings.port);
     if (const std::string reason = reason_line(failure); !reason.empty()) text += "，" + reason;
     return text;
 }

@@ -240,7 +240,8 @@ TEST(Dede2nuvokTest, AnUnreachableSourceIsToldWithItsReasonAndExitsWithOne) {
         {"password", sample_profile_text(site, file), "DEDE2NUVOK_SOURCE_PASSWORD=wrong",
          "无法连接织梦数据库 " + host + ":" + site.port() + "，原因：用户名或密码错误（MySQL错误 1045："},
         {"port", sample_profile_text(site, file, "127.0.0.1", "1"), password_variable(),
-         "无法连接织梦数据库 127.0.0.1:1，原因：无法连接到服务器（地址或端口错误，或服务器没有运行）（MySQL错误 2002："},
+         "无法连接织梦数据库 "
+         "127.0.0.1:1，原因：无法连接到服务器（地址或端口错误，或服务器没有运行）（MySQL错误 2002："},
         {"database", unknown_database, password_variable(),
          "原因：数据库不存在（MySQL错误 1049：Unknown database 'no_such_database'）"},
     };

@@ -26,8 +26,8 @@ Outcome at_terminal(const std::string& arguments, const std::string& environment
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
-        const std::string command = "exec env -u DEDE2NUVOK_SOURCE_PASSWORD LC_ALL=C.UTF-8 " + environment + " " +
-                                    DEDE2NUVOK + " " + arguments;
+        const std::string command = "exec env -u DEDE2NUVOK_SOURCE_PASSWORD LC_ALL=C.UTF-8 " + environment +
+                                    " " + DEDE2NUVOK + " " + arguments;
         execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
         _exit(127);
     }
@@ -73,7 +73,8 @@ TEST(TerminalQuestionsTest, AMissingPasswordIsAskedWithoutEchoAndFreshAsksBefore
                                  ", items to remove: 14. Go on? [y/N] ";
 
     // No: nothing emptied, nothing written, exit 1.
-    const Outcome declined = at_terminal("migrate " + profile + " --fresh", "", {{prompt, password}, {question, "n"}});
+    const Outcome declined =
+        at_terminal("migrate " + profile + " --fresh", "", {{prompt, password}, {question, "n"}});
     EXPECT_EQ(declined.status, 1) << declined.out;
     EXPECT_NE(declined.out.find("Nothing was emptied or migrated."), std::string::npos) << declined.out;
     EXPECT_EQ(declined.out.find(password), std::string::npos) << declined.out;

@@ -188,8 +188,9 @@ TEST_P(SitePageTest, FailingSourceLoginGivesAMessageAndUsableButtons) {
     profile.target = target->profile();
     const std::string printed = page.run(boxes_script(profile) + "click 开始迁移\nprint 进度\n");
     EXPECT_NE(printed.find("message: 整站迁移未开始："), std::string::npos) << printed;
-    EXPECT_NE(printed.find("无法连接织梦数据库 127.0.0.1:1，原因：无法连接到服务器（地址或端口错误，或服务器没有运行）"
-                           "（MySQL错误 2002："),
+    EXPECT_NE(printed.find(
+                  "无法连接织梦数据库 127.0.0.1:1，原因：无法连接到服务器（地址或端口错误，或服务器没有运行）"
+                  "（MySQL错误 2002："),
               std::string::npos)
         << printed;
     page.expect_buttons_usable();
@@ -364,8 +365,7 @@ TEST(SitePageFresh, RestartAsksFirstNamingTheTargetAndTheRows) {
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "14");
 
     PageWindow scripted(TargetKind::sqlite);
-    const std::string printed =
-        scripted.run(boxes + "check 重新开始（清空分类和文章） on\nclick 开始迁移\n");
+    const std::string printed = scripted.run(boxes + "check 重新开始（清空分类和文章） on\nclick 开始迁移\n");
     EXPECT_EQ(printed.rfind("question: " + escape_script_text(question) + "\nmessage: 整站迁移完成：", 0), 0u)
         << printed;
 }

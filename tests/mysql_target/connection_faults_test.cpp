@@ -184,7 +184,9 @@ TEST(TargetLoginTest, EachRefusedLoginGivesItsOwnReason) {
         form.texts[c.box] = c.text;
         mysql_target::reset_category_table(form);
         ASSERT_EQ(form.messages.size(), 1u);
-        EXPECT_EQ(form.messages[0].rfind("mysql链接失败。请检查mysql连接信息填写是否正确。\n原因：" + c.reason, 0), 0u)
+        EXPECT_EQ(
+            form.messages[0].rfind("mysql链接失败。请检查mysql连接信息填写是否正确。\n原因：" + c.reason, 0),
+            0u)
             << form.messages[0];
         ASSERT_EQ(log_lines(form).size(), 2u);
         EXPECT_EQ(log_lines(form)[0].rfind("mysql链接失败的原因：" + c.reason, 0), 0u) << log_lines(form)[0];

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "mysql_target/mysql_operations.h"
+#include "mysql_target/nuvok_database.h"
 #include "mysql_target/table_statements.h"
 #include "mysql_target/target_connection.h"
-#include "mysql_target/nuvok_database.h"
 
 namespace dede::testing {
 namespace {
@@ -188,7 +188,8 @@ TEST(ResetTest, AResetCutShortLeavesEitherTheOldTablesOrTheNewOnes) {
     NuvokDatabase db;
     db.run("SET SESSION sql_mode = ''");
     MemoryForm form = make_target_form(db);
-    std::optional<SourceConnection> connection = mysql_target::connect_target(mysql_target::read_target_settings(form));
+    std::optional<SourceConnection> connection =
+        mysql_target::connect_target(mysql_target::read_target_settings(form));
     ASSERT_TRUE(connection);
     ASSERT_EQ(mysql_target::reset_both_tables(*connection), "");
     const auto statements = mysql_target::reset_statements(*connection, mysql_target::ResetTables::both);
@@ -205,9 +206,11 @@ TEST(ResetTest, AResetCutShortLeavesEitherTheOldTablesOrTheNewOnes) {
         EXPECT_EQ(categories, done < statements->size() - 2 ? "1" : "0");
         // The next reset clears what this one left.
         ASSERT_EQ(mysql_target::reset_both_tables(*connection), "");
-        EXPECT_EQ(db.value("SELECT count(*) FROM zq_content") + db.value("SELECT count(*) FROM zq_content_sort"),
-                  "00");
-        EXPECT_EQ(db.value("SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), "2");
+        EXPECT_EQ(
+            db.value("SELECT count(*) FROM zq_content") + db.value("SELECT count(*) FROM zq_content_sort"),
+            "00");
+        EXPECT_EQ(db.value("SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"),
+                  "2");
     }
 }
 

@@ -175,10 +175,12 @@ TEST_F(SourceDbTest, ABatchFailingAfterAnEarlierOneSaysTheListingStoppedPartway)
             "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
         // A connection that could not be made again adds its reason.
         const bool refused = cause == std::string("mysql链接失败，");
-        EXPECT_EQ(form.messages, std::vector<std::string>{refused ? stopped + "\n" + kClosedPortReason : stopped});
-        EXPECT_EQ(form.log().text(),
-                  (refused ? "mysql链接失败的" + kClosedPortReason + "。执行时间：" + kLogTime : std::string()) +
-                      stopped + "执行时间：" + kLogTime);
+        EXPECT_EQ(form.messages,
+                  std::vector<std::string>{refused ? stopped + "\n" + kClosedPortReason : stopped});
+        EXPECT_EQ(
+            form.log().text(),
+            (refused ? "mysql链接失败的" + kClosedPortReason + "。执行时间：" + kLogTime : std::string()) +
+                stopped + "执行时间：" + kLogTime);
         EXPECT_TRUE(log_box_refreshed());
         EXPECT_EQ(form.button_history, (std::vector<std::string>{"查询中…… (disabled)", "查询文章"}));
     }

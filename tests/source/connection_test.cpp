@@ -62,8 +62,10 @@ TEST_F(SourceDbTest, EachRefusedLoginGivesItsOwnReason) {
         unsigned code;
     } cases[] = {
         {"编辑框10", "wrong password", "用户名或密码错误（MySQL错误 1045：Access denied for user ", 1045},
-        {"编辑框13", closed_port(), "无法连接到服务器（地址或端口错误，或服务器没有运行）（MySQL错误 2002：", 2002},
-        {"编辑框12", "no_such_database", "数据库不存在（MySQL错误 1049：Unknown database 'no_such_database'", 1049},
+        {"编辑框13", closed_port(), "无法连接到服务器（地址或端口错误，或服务器没有运行）（MySQL错误 2002：",
+         2002},
+        {"编辑框12", "no_such_database", "数据库不存在（MySQL错误 1049：Unknown database 'no_such_database'",
+         1049},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
