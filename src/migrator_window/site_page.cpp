@@ -55,8 +55,8 @@ void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note) {
     grid->setHorizontalSpacing(sum.left() - log.right() - 1);
     grid->setVerticalSpacing(0);
     // Sizes come from the grid alone, not from the widgets' own wishes.
-    for (QWidget* box : {&run_log, &summary, &note})
-        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    for (QWidget* box : {&run_log, &summary}) box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    note.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     note.setFixedWidth(side.width());
     grid->setRowMinimumHeight(0, log.top() - side.top());
     grid->addWidget(&run_log, 1, 0);

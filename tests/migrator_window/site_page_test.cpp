@@ -374,6 +374,7 @@ TEST(SitePageFresh, RestartAsksFirstNamingTheTargetAndTheRows) {
 // first size the tab control keeps its place.
 TEST(SitePageLayout, TheLogAndSummaryBoxesGrowWithTheWindow) {
     PageWindow page(TargetKind::sqlite);
+    page.run("page 选择夹1 10\n");
     page.window().show();
     QCoreApplication::processEvents();
     QWidget* tabs = page.form().find_control("选择夹1");
@@ -392,7 +393,9 @@ TEST(SitePageLayout, TheLogAndSummaryBoxesGrowWithTheWindow) {
     EXPECT_GT(summary->width(), summary_before.width() + 150);
     EXPECT_LE(log->geometry().right(), summary->geometry().left());
     EXPECT_LE(summary->geometry().right(), note->geometry().left());
-    EXPECT_LE(note->geometry().right(), log->parentWidget()->width());
+    EXPECT_LE(note->geometry().right(), log->parentWidget()->width())
+        << log->geometry().x() << "," << log->width() << " " << summary->geometry().x() << ","
+        << summary->width() << " " << note->geometry().x() << "," << note->width();
 }
 
 // The profile's file dialog shows TOML files.
