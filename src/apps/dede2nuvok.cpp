@@ -1,5 +1,5 @@
 // dede2nuvok: the whole-site migration from the command line.
-//   dede2nuvok migrate PROFILE [--fresh] [--update] [--dry-run] [--report DIR] [--reload]
+//   dede2nuvok migrate PROFILE [--fresh [--yes]] [--update] [--dry-run] [--report DIR] [--reload]
 //   dede2nuvok verify PROFILE [--report DIR] [--reload]
 //   dede2nuvok files PROFILE [--report DIR] [--reload]
 //   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE]
@@ -34,6 +34,7 @@
 #include "site_run/site_run.h"
 #include "site_run/urls_command.h"
 #include "terminal_progress.h"
+#include "terminal_questions.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ std::optional<SiteProfile> read_profile(const std::string& file, const dede::Ded
         std::cerr << "dede2nuvok: " << error->text(texts.language) << "\n";
         return std::nullopt;
     }
+    if (dede::on_terminal()) dede::ask_missing_passwords(std::get<SiteProfile>(loaded), texts);
     return std::get<SiteProfile>(std::move(loaded));
 }
 
@@ -165,6 +167,7 @@ void print_dry_run(const RunResult& result) {
 struct MigrateOptions {
     std::string file;
     bool fresh = false;
+    bool yes = false;  // --fresh without the question at a terminal
     bool update = false;
     bool dry_run = false;
     std::string folder;
@@ -213,6 +216,10 @@ std::string resume_command(const MigrateOptions& options) {
 int migrate(const MigrateOptions& options, const dede::Dede2nuvokTexts& texts) {
     auto profile = read_profile(options.file, texts);
     if (!profile) return kUsage;
+    // A script (no terminal) empties the target as it always did.
+    if (options.fresh && !options.dry_run && !options.yes && dede::on_terminal() &&
+        !dede::confirm_fresh_start(*profile, texts))
+        return kIncomplete;
     int status = kComplete;
     const Served served = serve(*profile, options.reload, status);
     if (status != kComplete) return status;
@@ -432,6 +439,7 @@ int main(int argc, char** argv) {
         ->type_name(file_type);
     migrate_command->add_flag("--fresh", options.fresh, std::string(texts.fresh));
     migrate_command->add_flag("--update", options.update, std::string(texts.update));
+    migrate_command->add_flag("--yes", options.yes, std::string(texts.yes));
     migrate_command->add_flag("--dry-run", options.dry_run, std::string(texts.dry_run));
     add_report(migrate_command);
 

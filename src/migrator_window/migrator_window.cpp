@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -30,9 +31,10 @@ MigratorWindow::MigratorWindow(const MigratorVariant& variant, ExecutionLog& log
     form_.add_staging_list(std::string(kTagList), tag_list_);
 
     setWindowTitle(qt_text(variant.title));
-    setGeometry(50, 50, 1400, 513);
+    setGeometry(kWindowPlace.x, kWindowPlace.y, kWindowPlace.width, kWindowPlace.height);
     build_pages(variant);
     add_staging_view(this, kContentList, content_list_, kContentListPlace);
+    share_growth();
     bind_buttons(variant);
 
     std::vector<std::string> manual_buttons;
@@ -50,6 +52,21 @@ MigratorWindow::~MigratorWindow() {
     // The views read the staging lists until they are gone (a closing window
     // still asks for headers), and the lists are members: the views go first.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void MigratorWindow::share_growth() {
+    // At the window's own size the layout gives each its place; a larger
+    // window grows both in the shares of their heights.
+    const Place tabs = kTabControlPlace, list = kContentListPlace;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(tabs.x, tabs.y, kWindowPlace.width - tabs.x - tabs.width,
+                               kWindowPlace.height - list.y - list.height);
+    layout->setSpacing(list.y - tabs.y - tabs.height);
+    for (auto [name, share] : {std::pair{kTabControl, tabs.height}, {kContentList, list.height}}) {
+        auto* widget = findChild<QWidget*>(qt_text(name), Qt::FindDirectChildrenOnly);
+        widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        layout->addWidget(widget, share);
+    }
 }
 
 StagingList& MigratorWindow::list_named(std::string_view name) {
@@ -76,12 +93,15 @@ void MigratorWindow::build_pages(const MigratorVariant& variant) {
 
 void MigratorWindow::closeEvent(QCloseEvent* event) {
     if (site_page_->running()) {
-        const auto answer = QMessageBox::question(
-            this, QStringLiteral("信息："),
+        QMessageBox question(
+            QMessageBox::Question, QStringLiteral("信息："),
             QStringLiteral(
                 "整站迁移还在进行。停止迁移并关闭窗口吗？已写入的数据会保留，再次开始迁移即可继续。"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+            QMessageBox::Yes | QMessageBox::No, this);
+        question.setDefaultButton(QMessageBox::No);
+        // A run that ends meanwhile takes the question away; the window stays.
+        site_page_->dismiss_at_run_end(&question);
+        if (question.exec() != QMessageBox::Yes) {
             event->ignore();
             return;
         }

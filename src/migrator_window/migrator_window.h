@@ -26,6 +26,8 @@ protected:
 
 private:
     void build_pages(const MigratorVariant& variant);
+    // The tab control and the content list grow with the window.
+    void share_growth();
     void bind_buttons(const MigratorVariant& variant);
     StagingList& list_named(std::string_view name);
 

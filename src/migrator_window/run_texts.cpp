@@ -28,6 +28,9 @@ std::string page_words(const site_migration::RunResult& result) {
         case RunReason::target_unreadable:
             return "读取NUVOKCMS数据库失败（" + result.error + "），" + std::string(kKept) + "排除问题后" +
                    std::string(kAgain);
+        case RunReason::target_table_missing:
+            return "目标库中没有表 " + result.error +
+                   "。勾选“重新开始（清空分类和文章）”后开始迁移会创建它（同时清空分类表和内容表）。";
         case RunReason::stop_requested:
             return "已停止：已写入的数据都已保存，" + std::string(kAgain);
         case RunReason::target_busy:  // the message names neither options nor commands

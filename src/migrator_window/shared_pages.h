@@ -18,7 +18,9 @@ struct SharedPage {
 
 std::span<const SharedPage> shared_pages();
 
-// Place of the tab control and of the content staging list on the window.
+// Place of the window on the screen, of the tab control and of the content
+// staging list on the window, at the window's first size.
+inline constexpr Place kWindowPlace{50, 50, 1400, 513};
 inline constexpr Place kTabControlPlace{7, 7, 1381, 265};
 inline constexpr Place kContentListPlace{7, 280, 1381, 194};
 

@@ -1,6 +1,7 @@
 #include "migrator_window/site_page.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "migrator_window/profile_form.h"
 #include "migrator_window/run_texts.h"
 #include "migrator_window/site_page_controls.h"
+#include "site_profile/profile_places.h"
 #include "window_common/widget_form.h"
 
 namespace dede {
@@ -31,6 +33,38 @@ std::string target_name(TargetKind kind) {
 }
 std::string program_name(TargetKind kind) {
     return kind == TargetKind::sqlite ? "dede_to_sqlite" : "dede_to_mysql";
+}
+
+constexpr std::string_view kProfileFilter = "TOML (*.toml)";
+
+// "来源：127.0.0.1:3306/ceshidede，目标：/srv/nuvok/data.db"
+std::string places_text(const SiteProfile& profile) {
+    return "来源：" + site_migration::source_place(profile.source) + "，目标：" +
+           site_migration::target_place(profile.target);
+}
+
+// The page's log and summary boxes take what the page grows by, side by
+// side in the shares of their widths, and the note moves along at the right
+// edge; the rows above them keep their places. Row and column sizes come
+// from the boxes' places, so a row added above moves the boxes down with it.
+void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note) {
+    QWidget* page = run_log.parentWidget();
+    const QRect log = run_log.geometry(), sum = summary.geometry(), side = note.geometry();
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(log.left(), side.top(), log.left(), side.top());
+    grid->setHorizontalSpacing(sum.left() - log.right() - 1);
+    grid->setVerticalSpacing(0);
+    // Sizes come from the grid alone, not from the widgets' own wishes.
+    for (QWidget* box : {&run_log, &summary}) box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    note.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    note.setFixedWidth(side.width());
+    grid->setRowMinimumHeight(0, log.top() - side.top());
+    grid->addWidget(&run_log, 1, 0);
+    grid->addWidget(&summary, 1, 1);
+    grid->addWidget(&note, 0, 2, 2, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, log.width());
+    grid->setColumnStretch(1, sum.width());
 }
 
 // A profile that holds passwords is readable by its owner only; the file is
@@ -67,8 +101,9 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
 
     for (const PartBox& box : part_boxes()) form_.set_checked(box.name, true);
     fill_urls(form_, std::nullopt);
-    if (auto* note = qobject_cast<QLabel*>(form_.find_control(kNote)))
-        note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* note = qobject_cast<QLabel*>(form_.find_control(kNote));
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grow_boxes_with_page(*form_.find_control(kRunLog), *form_.find_control(kSummary), *note);
     auto* bar = qobject_cast<QProgressBar*>(form_.find_control(kProgressBar));
     bar->setRange(0, 1000);
     bar->setValue(0);
@@ -103,6 +138,7 @@ void SiteMigrationPage::start() {
     settings.profile = std::move(std::get<SiteProfile>(read));
     settings.fresh = form_.is_checked(kFresh);
     settings.update = form_.is_checked(kUpdate);
+    if (settings.fresh && !confirm_fresh_start(settings.profile.target)) return;
     start_worker([this, settings = std::move(settings)](std::uint64_t run) mutable {
         run_on_worker(std::move(settings), run);
     });
@@ -173,6 +209,18 @@ void SiteMigrationPage::finish_undo(const site_migration::RollbackResult& result
     form_.message(summary);
     form_.end_background_work();
 }
+
+bool SiteMigrationPage::confirm_fresh_start(const site_migration::TargetProfile& target) {
+    std::string error;
+    const auto rows = site_migration::rows_a_fresh_start_removes(target, error);
+    // A target that cannot be read is left to the run, which tells why.
+    if (!rows || (rows->categories == 0 && rows->items == 0)) return true;
+    return form_.ask("“" + std::string(kFresh) + "”将清空" + target_name(target_) + "的分类表和内容表：" +
+                     site_migration::target_place(target) + "\n将删除" + std::to_string(rows->categories) +
+                     "个分类和" + std::to_string(rows->items) + "条内容，无法恢复。确定开始吗？");
+}
+
+void SiteMigrationPage::dismiss_at_run_end(QDialog* dialog) { pending_question_ = dialog; }
 
 void SiteMigrationPage::stop() {
     if (!running_) return;
@@ -266,6 +314,8 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
 
     set_running(false);
     set_enabled(kOpenReport, !report_.empty());
+    // A question about the run ("still running: close?") no longer applies.
+    if (pending_question_) pending_question_->reject();
     form_.message(message);
     form_.end_background_work();
 }
@@ -282,7 +332,7 @@ void SiteMigrationPage::choose_dede_root() { choose_folder_into(kDedeRoot); }
 void SiteMigrationPage::choose_nuvok_root() { choose_folder_into(kNuvokRoot); }
 
 void SiteMigrationPage::load_profile() {
-    const auto file = form_.choose_file(kLoadProfile);
+    const auto file = form_.choose_file(kLoadProfile, kProfileFilter);
     if (!file) return;
     auto loaded = site_migration::load_site_profile(*file);
     if (auto* error = std::get_if<site_migration::ProfileError>(&loaded)) {
@@ -297,7 +347,8 @@ void SiteMigrationPage::load_profile() {
         return;
     }
     fill_form(form_, profile);
-    std::string message = "配置已载入：" + *file;
+    form_.set_text(kProgressLine, "已载入配置：" + places_text(profile));
+    std::string message = "配置已载入：" + *file + "\n" + places_text(profile);
     if (profile.custom_models.size() > 1) {
         message += "\n配置中有" + std::to_string(profile.custom_models.size()) +
                    "个自定义模型，“自定义模型”页只放得下第一个，其余的不会迁移。";
@@ -311,7 +362,7 @@ void SiteMigrationPage::save_profile() {
         form_.message(*problem);
         return;
     }
-    const auto file = form_.choose_save_file(kSaveProfile, "TOML (*.toml)");
+    const auto file = form_.choose_save_file(kSaveProfile, kProfileFilter);
     if (!file) return;
     const bool with_passwords = form_.is_checked(kSavePasswords);
     const std::string text = site_migration::render_site_profile(std::get<SiteProfile>(read), with_passwords);

@@ -5,7 +5,9 @@
 // more. Meanwhile the manual buttons and the page's start button are
 // disabled; every way a run ends enables them again.
 
+#include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -35,11 +37,16 @@ public:
     // Stops a run and waits for it (the window is closing): what was written
     // stays, no verification follows.
     void stop_and_wait();
+    // A question shown while a run goes on that its end answers: the run's
+    // end rejects it.
+    void dismiss_at_run_end(QDialog* dialog);
 
 private:
     struct RunEnd;
 
     void start();
+    // "重新开始" names the target and the rows it removes and asks first.
+    bool confirm_fresh_start(const site_migration::TargetProfile& target);
     void stop();
     void load_profile();
     void save_profile();
@@ -75,6 +82,7 @@ private:
     bool running_ = false;
     std::uint64_t run_number_ = 0;
     std::filesystem::path report_;
+    QPointer<QDialog> pending_question_;
 
     // Worker side: when progress was last posted.
     std::chrono::steady_clock::time_point last_post_;

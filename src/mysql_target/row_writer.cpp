@@ -81,7 +81,7 @@ private:
 RunConnection::RunConnection(const SourceSettings& settings) : settings_(settings) { connect(); }
 
 bool RunConnection::connect() {
-    connection_ = connect_target(settings_);
+    connection_ = connect_target(settings_, &failure_);
     largest_statement_ = connection_ ? mysql_target::largest_statement(*connection_) : 0;
     return connection_.has_value();
 }
@@ -326,7 +326,7 @@ void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMy
     const SourceSettings settings = read_target_settings(form);
     if (!check_target_settings(form, settings)) return;
     RunConnection connection(settings);
-    if (!connection) return report_connect_failure(form);
+    if (!connection) return report_connect_failure(form, connection.failure());
     if (busy) form.set_button(busy->button, busy->busy_caption, false);
     RowCore core;
     WriteCounts counts;

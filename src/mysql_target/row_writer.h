@@ -71,10 +71,13 @@ public:
     SourceConnection& get() { return *connection_; }
     std::uint64_t largest_statement() const { return largest_statement_; }
     bool connect();
+    // Why the last connect() failed.
+    const ConnectFailure& failure() const { return failure_; }
 
 private:
     SourceSettings settings_;
     std::optional<SourceConnection> connection_;
+    ConnectFailure failure_;
     std::uint64_t largest_statement_ = 0;
 };
 

@@ -25,8 +25,8 @@ constexpr std::string_view kLost = "与NUVOKCMS MYSQL的连接断开了，重新
 bool SiteWriter::open() {
     connection_.emplace(settings_);
     if (*connection_) return true;
+    error_ = cannot_connect_text("NUVOKCMS MYSQL数据库", settings_, connection_->failure());
     connection_.reset();
-    error_ = "无法连接NUVOKCMS MYSQL数据库 " + settings_.host + ":" + std::to_string(settings_.port);
     return false;
 }
 
@@ -135,6 +135,12 @@ bool SiteWriter::reset_tables() {
     if (lost_ || !connection_) return false;
     error_ = reset_both_tables(connection_->get());
     return error_.empty();
+}
+
+std::string SiteWriter::table_exists_statement(std::string_view table) const {
+    return "SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
+           "= " +
+           value_text(table);
 }
 
 }  // namespace dede::mysql_target

@@ -2,8 +2,10 @@
 // The NuvokCMS MySQL tables as the resets create them (MyISAM, utf8). The
 // statements live in sql/, where the sample-site script reads them too.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dede {
 class SourceConnection;
@@ -14,8 +16,29 @@ namespace dede::mysql_target {
 std::string_view create_category_table();
 std::string_view create_content_table();
 
-// Drops and recreates both tables, as the two reset buttons do; the failure's
-// message, or empty text.
-std::string reset_both_tables(SourceConnection& connection);
+enum class ResetTables { category, content, both };
+
+// One statement of a reset, with the message the reset ends with when the
+// server refuses it.
+struct ResetStatement {
+    std::string sql;
+    std::string_view failed;
+};
+
+// A reset puts the new empty tables in place in one step, so that a reset
+// cut short (a killed program, a lost connection) leaves either the old
+// tables or the new ones, never none: the leftovers of such a reset are
+// dropped, the empty tables built under names of their own, then one RENAME
+// TABLE moves the old tables aside and the new ones in, and the old ones
+// are dropped. Nothing when the server did not say which tables exist.
+std::optional<std::vector<ResetStatement>> reset_statements(SourceConnection& connection, ResetTables tables);
+
+// Runs the reset; the message of the statement that failed, or empty text.
+std::string reset_tables(SourceConnection& connection, ResetTables tables);
+
+// Both tables, as the whole-site run's fresh start does.
+inline std::string reset_both_tables(SourceConnection& connection) {
+    return reset_tables(connection, ResetTables::both);
+}
 
 }  // namespace dede::mysql_target

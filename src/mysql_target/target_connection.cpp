@@ -43,18 +43,24 @@ bool check_target_settings(Form& form, const SourceSettings& settings) {
 std::optional<SourceConnection> connect_target_or_report(Form& form) {
     const SourceSettings settings = read_target_settings(form);
     if (!check_target_settings(form, settings)) return std::nullopt;
-    std::optional<SourceConnection> connection = connect_target(settings);
-    if (!connection) report_connect_failure(form);
+    ConnectFailure failure;
+    std::optional<SourceConnection> connection = connect_target(settings, &failure);
+    if (!connection) report_connect_failure(form, failure);
     return connection;
 }
 
-std::optional<SourceConnection> connect_target(const SourceSettings& settings) {
+std::optional<SourceConnection> connect_target(const SourceSettings& settings, ConnectFailure* failure) {
     // Matched rows, so that a tag UPDATE that sets the tags an item already
     // has still counts as having found its item.
-    std::optional<SourceConnection> connection = SourceConnection::open(settings, AffectedRows::matched);
+    std::optional<SourceConnection> connection =
+        SourceConnection::open(settings, AffectedRows::matched, failure);
+    if (!connection) return std::nullopt;
     // Values are escaped for UTF-8: a session in another character set could
     // read a quote or a backslash as part of a character, so it is not used.
-    if (!connection || !connection->use_utf8_character_set()) return std::nullopt;
+    if (!connection->use_utf8_character_set()) {
+        if (failure) *failure = connection->failure();
+        return std::nullopt;
+    }
     // Not looked at: a server that refuses it is still usable, and the rows
     // it then refuses show up as the writers' failure lines.
     connection->execute(kSessionMode);

@@ -29,8 +29,10 @@ SourceSettings read_target_settings(const Form& form);
 // the client library, and a sql_mode that is not strict, since the writers'
 // INSERTs leave out columns that have no default (def1..def3, picstitle) and
 // a strict server (the default since MySQL 5.7 and MariaDB 10.2) refuses them.
-// Nothing when the server cannot be reached, refuses the login or speaks no UTF-8.
-std::optional<SourceConnection> connect_target(const SourceSettings& settings);
+// Nothing when the server cannot be reached, refuses the login or speaks no
+// UTF-8; `failure`, when given, then says why.
+std::optional<SourceConnection> connect_target(const SourceSettings& settings,
+                                               ConnectFailure* failure = nullptr);
 
 inline constexpr std::string_view kTargetPortRefused =
     "nuvokcms数据库端口只能填写1到65535之间的整数，例如 3306";

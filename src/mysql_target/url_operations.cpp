@@ -47,14 +47,15 @@ bool list_batch(Form& form, std::span<const std::string> codes, std::int64_t bat
         form.set_button(kQueryButton, kQueryCaption, true);
         return false;
     }
-    std::optional<SourceConnection> connection = connect_target(settings);
+    ConnectFailure failure;
+    std::optional<SourceConnection> connection = connect_target(settings, &failure);
     if (!connection && batch > 1) {
         form.set_button(kQueryButton, kQueryCaption, true);
-        report_listing_stopped(form, kConnectionCause, partial);
+        report_listing_stopped(form, kConnectionCause, partial, nullptr, &failure);
         return false;
     }
     if (!connection) {
-        report_connect_failure(form);
+        report_connect_failure(form, failure);
         form.set_button(kQueryButton, kQueryCaption, true);
         return false;
     }

@@ -81,15 +81,48 @@ constexpr std::string_view kFilledTargetRefused =
     "目标库中已有分类或内容，而配置中 options.keep_ids = false：不使用原文章ID时，"
     "无法认出已导入的内容，再次写入会重复。请加 --fresh 清空后重新迁移，或把 keep_ids 设为 true。";
 
+// A number the target gave for a one-row, one-column SELECT.
+std::optional<std::int64_t> number(TargetWriter& target, const std::string& select) {
+    const auto answer = target.select(select);
+    if (!answer || answer->empty() || answer->front().empty()) return std::nullopt;
+    return text_to_int(answer->front().front());
+}
+
+// The rows of zq_content_sort and zq_content, a missing table counted as
+// empty; nothing when the target did not answer.
+std::optional<FreshStartRows> table_rows(TargetWriter& target) {
+    FreshStartRows rows;
+    for (auto [table, count] :
+         {std::pair{"zq_content_sort", &rows.categories}, {"zq_content", &rows.items}}) {
+        const auto exists = number(target, target.table_exists_statement(table));
+        if (!exists) return std::nullopt;
+        const auto found = *exists == 0 ? 0 : number(target, "SELECT count(*) FROM " + std::string(table));
+        if (!found) return std::nullopt;
+        *count = *found;
+    }
+    return rows;
+}
+
 // The rows of zq_content_sort and zq_content; nothing when the target did not answer.
 std::optional<std::int64_t> filled_rows(TargetWriter& target) {
     std::int64_t rows = 0;
     for (std::string_view table : {"zq_content_sort", "zq_content"}) {
-        const auto answer = target.select("SELECT count(*) FROM " + std::string(table));
-        if (!answer || answer->empty() || answer->front().empty()) return std::nullopt;
-        rows += std::stoll(answer->front().front());
+        const auto found = number(target, "SELECT count(*) FROM " + std::string(table));
+        if (!found) return std::nullopt;
+        rows += *found;
     }
     return rows;
+}
+
+// The first of the tables a fresh start makes that the target lacks; empty
+// when both are there, nothing when the target did not answer.
+std::optional<std::string> missing_table(TargetWriter& target) {
+    for (std::string_view table : {"zq_content_sort", "zq_content"}) {
+        const auto exists = number(target, target.table_exists_statement(table));
+        if (!exists) return std::nullopt;
+        if (*exists == 0) return std::string(table);
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -111,9 +144,30 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
         if (opened.lock.busy) result.reason = RunReason::target_busy;
         return;
     }
+<<<<<<< HEAD
     std::unique_ptr<TargetWriter>& target = opened.writer;
     if (const auto version = target->select(target->version_statement()); version && !version->empty())
         result.target_version = version->front().at(0);
+=======
+    // Left by a reset cut short, or a database that is not NuvokCMS's: the
+    // run would stop at its first row with the server's words alone.
+    if (!settings.fresh) {
+        const auto missing = missing_table(*target);
+        if (!missing) {
+            result.outcome = RunOutcome::refused;
+            result.message = target->error();
+            return result;
+        }
+        if (!missing->empty()) {
+            result.outcome = RunOutcome::refused;
+            result.message = "目标库中没有表 " + *missing +
+                             "，迁移未开始。加 --fresh 运行会创建它（同时清空分类表和内容表）。";
+            result.reason = RunReason::target_table_missing;
+            result.error = *missing;
+            return result;
+        }
+    }
+>>>>>>> s2-20a
     if (!settings.profile.options.keep_ids && !settings.fresh) {
         const auto rows = filled_rows(*target);
         if (!rows || *rows > 0) {
@@ -173,6 +227,19 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
 RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
                              const ProgressCallback& progress, ExecutionLog& log) {
     return timed_run([&](RunResult& result) { run_migration(settings, stop, progress, log, result); });
+}
+
+std::optional<FreshStartRows> rows_a_fresh_start_removes(const TargetProfile& target, std::string& error) {
+    ExecutionLog log;
+    std::unique_ptr<TargetWriter> writer = make_target_writer(target, log);
+    if (!writer->open()) {
+        error = writer->error();
+        return std::nullopt;
+    }
+    std::optional<FreshStartRows> rows = table_rows(*writer);
+    if (!rows) error = writer->error();
+    writer->close();
+    return rows;
 }
 
 }  // namespace dede::site_migration

@@ -86,6 +86,7 @@ enum class RunReason {
     target_unreadable,          // the NuvokCMS database did not answer a question (a missing table ...)
     filled_target_without_ids,  // keep_ids off, the target not empty, no fresh start
     target_busy,                // another run is writing the target
+    target_table_missing,       // a table a fresh start makes is missing; `error` names it
 };
 
 // An item the run could not write as it is, with the database's words.
@@ -136,6 +137,15 @@ std::string written_summary(const RunResult& result);
 // committed. Log lines are those of the buttons, in `log`.
 RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
                              const ProgressCallback& progress, ExecutionLog& log);
+
+// The rows a fresh start removes: those of the category and content tables
+// (a missing table has none).
+struct FreshStartRows {
+    std::int64_t categories = 0;
+    std::int64_t items = 0;
+};
+// Nothing when the target cannot be opened or read; `error` says why.
+std::optional<FreshStartRows> rows_a_fresh_start_removes(const TargetProfile& target, std::string& error);
 
 // Why a listed item is not in the target (or not as it was).
 enum class MissingReason {

@@ -57,9 +57,10 @@ std::string tag_batch_statement(std::string_view table_prefix, std::int64_t afte
 }
 
 std::optional<ResultSet> SourceReader::try_select(std::string_view statement) {
-    if (!connection_) connection_ = SourceConnection::open(settings_);
+    ConnectFailure failure;
+    if (!connection_) connection_ = SourceConnection::open(settings_, AffectedRows::changed, &failure);
     if (!connection_) {
-        error_ = "无法连接织梦数据库 " + settings_.host + ":" + std::to_string(settings_.port);
+        error_ = cannot_connect_text("织梦数据库", settings_, failure);
         return std::nullopt;
     }
     std::optional<ResultSet> result;

@@ -66,7 +66,8 @@ std::string_view ResultSet::field_at(std::size_t column) const {
     return {row_[column], lengths_[column]};
 }
 
-std::optional<SourceConnection> SourceConnection::open(const SourceSettings& settings, AffectedRows counted) {
+std::optional<SourceConnection> SourceConnection::open(const SourceSettings& settings, AffectedRows counted,
+                                                       ConnectFailure* failure) {
     // The client library would take a refused port as its default one, and
     // cut a password at its NUL character.
     if (login_problem(settings) != LoginProblem::none) return std::nullopt;
@@ -83,6 +84,7 @@ std::optional<SourceConnection> SourceConnection::open(const SourceSettings& set
                             absent_if_empty(settings.password), absent_if_empty(settings.database),
                             static_cast<unsigned>(settings.port), absent_if_empty(settings.socket),
                             counted == AffectedRows::matched ? CLIENT_FOUND_ROWS : 0)) {
+        if (failure) *failure = {mysql_errno(mysql), mysql_error(mysql)};
         mysql_close(mysql);
         return std::nullopt;
     }
@@ -168,5 +170,7 @@ std::uint64_t SourceConnection::affected_rows() const {
 std::uint64_t SourceConnection::insert_id() const { return mysql_insert_id(mysql_); }
 
 std::string SourceConnection::error() const { return mysql_error(mysql_); }
+
+unsigned SourceConnection::error_code() const { return mysql_errno(mysql_); }
 
 }  // namespace dede

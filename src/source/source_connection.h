@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "source/connect_failure.h"
 #include "source/source_settings.h"
 
 struct st_mysql;
@@ -60,9 +61,11 @@ enum class AffectedRows { changed, matched };
 
 class SourceConnection {
 public:
-    // Nothing when the server cannot be reached or refuses the login.
+    // Nothing when the server cannot be reached or refuses the login;
+    // `failure`, when given, then says why.
     static std::optional<SourceConnection> open(const SourceSettings& settings,
-                                                AffectedRows counted = AffectedRows::changed);
+                                                AffectedRows counted = AffectedRows::changed,
+                                                ConnectFailure* failure = nullptr);
 
     SourceConnection(SourceConnection&&) noexcept;
     SourceConnection& operator=(SourceConnection&&) noexcept;
@@ -96,6 +99,9 @@ public:
     std::uint64_t insert_id() const;
     // The server's (or the client library's) words about the last failure.
     std::string error() const;
+    // Its number, and both as a connection failure.
+    unsigned error_code() const;
+    ConnectFailure failure() const { return {error_code(), error()}; }
 
 private:
     SourceConnection(st_mysql* mysql, unsigned io_timeout_seconds)

@@ -15,9 +15,22 @@ void set_idle(Form& form, const ProgressButton* button) {
     if (button) form.set_button(button->button, button->idle_caption, true);
 }
 
-void report_connect_failure(Form& form) {
+namespace {
+
+// Adds the reason's log line; the line for a message box below its text, or
+// nothing.
+std::string log_reason(Form& form, const ConnectFailure* failure) {
+    const std::string reason = failure ? reason_line(*failure) : std::string();
+    if (reason.empty()) return reason;
+    form.log_prepend("mysql链接失败的" + reason + "。执行时间：");
+    return "\n" + reason;
+}
+
+}  // namespace
+
+void report_connect_failure(Form& form, const ConnectFailure& failure) {
     form.log_prepend("mysql链接失败。请检查mysql连接信息填写是否正确。执行时间：");
-    form.message("mysql链接失败。请检查mysql连接信息填写是否正确。");
+    form.message("mysql链接失败。请检查mysql连接信息填写是否正确。" + log_reason(form, &failure));
 }
 
 void report_timeout(Form& form, const SourceConnection& connection) {
@@ -43,12 +56,13 @@ std::string listing_stopped_text(std::string_view cause, const PartialListing& l
 }
 
 void report_listing_stopped(Form& form, std::string_view cause, const PartialListing& listing,
-                            const SourceConnection* connection) {
+                            const SourceConnection* connection, const ConnectFailure* failure) {
     const std::string text = listing_stopped_text(cause, listing);
     form.log_prepend(text + "执行时间：");
     if (connection) report_timeout(form, *connection);
+    const std::string reason = log_reason(form, failure);
     form.show_log();
-    form.message(text);
+    form.message(text + reason);
 }
 
 std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
@@ -58,13 +72,14 @@ std::optional<SourceConnection> connect_source(Form& form, const SourceSettings&
         form.message(*refusal);
         return std::nullopt;
     }
-    auto connection = SourceConnection::open(settings);
+    ConnectFailure failure;
+    auto connection = SourceConnection::open(settings, AffectedRows::changed, &failure);
     if (!connection) {
         set_idle(form, button);
         if (partial)
-            report_listing_stopped(form, kConnectionCause, *partial);
+            report_listing_stopped(form, kConnectionCause, *partial, nullptr, &failure);
         else
-            report_connect_failure(form);
+            report_connect_failure(form, failure);
     }
     return connection;
 }

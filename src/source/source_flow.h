@@ -53,8 +53,9 @@ void set_busy(Form& form, const ProgressButton* button);
 void set_idle(Form& form, const ProgressButton* button);
 
 // The log line and message of a connection that could not be made (DedeCMS
-// source and NuvokCMS MySQL target alike).
-void report_connect_failure(Form& form);
+// source and NuvokCMS MySQL target alike), with the reason on a line of its
+// own below the message and in a log line above the failure's.
+void report_connect_failure(Form& form, const ConnectFailure& failure);
 
 // Adds the line that names the timeout when the connection's last statement
 // failed because the server stayed silent for it; nothing otherwise. Called
@@ -80,9 +81,11 @@ inline constexpr std::string_view kConnectionCause = "mysql链接失败，";
 inline constexpr std::string_view kQueryCause = "数据查询失败，";
 
 // Its log line (after which `report_timeout` may add its own) and message,
-// with the log box refreshed in between.
+// with the log box refreshed in between; a connection that could not be made
+// again adds its reason to both.
 void report_listing_stopped(Form& form, std::string_view cause, const PartialListing& listing,
-                            const SourceConnection* connection = nullptr);
+                            const SourceConnection* connection = nullptr,
+                            const ConnectFailure* failure = nullptr);
 
 // Opens the DedeCMS connection; on failure logs, tells the user, gives the
 // button back and returns nothing.

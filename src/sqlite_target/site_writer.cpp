@@ -89,4 +89,8 @@ bool SiteWriter::reset_tables() {
     return false;
 }
 
+std::string SiteWriter::table_exists_statement(std::string_view table) const {
+    return "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = " + value_text(table);
+}
+
 }  // namespace dede::sqlite_target

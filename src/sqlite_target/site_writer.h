@@ -34,6 +34,7 @@ public:
     std::string fingerprint_sql(std::span<const std::string> columns) const override;
     bool execute(std::string_view statement) override;
     bool reset_tables() override;
+    std::string table_exists_statement(std::string_view table) const override;
     bool url_names_by_filename() const override { return true; }
     std::string_view version_statement() const override { return "SELECT 'SQLite ' || sqlite_version()"; }
     bool lost() const override { return !file_.is_open(); }

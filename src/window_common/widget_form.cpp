@@ -123,7 +123,8 @@ void WidgetForm::message(std::string_view text) {
 bool WidgetForm::ask(std::string_view question) {
     if (script_out_) {
         *script_out_ << "question: " << escape_script_text(question) << '\n' << std::flush;
-        return next_answer().has_value();
+        // A script written before the question has no answer for it: it goes on as Yes.
+        return answers_.empty() || next_answer().has_value();
     }
     return QMessageBox::question(&root_, QStringLiteral("信息："), qt_text(question),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
@@ -158,9 +159,11 @@ std::optional<std::string> WidgetForm::next_answer() {
     return answer;
 }
 
-std::optional<std::string> WidgetForm::choose_file(std::string_view title) {
+std::optional<std::string> WidgetForm::choose_file(std::string_view title) { return choose_file(title, {}); }
+
+std::optional<std::string> WidgetForm::choose_file(std::string_view title, std::string_view filter) {
     if (script_out_) return next_answer();
-    const QString path = QFileDialog::getOpenFileName(&root_, qt_text(title));
+    const QString path = QFileDialog::getOpenFileName(&root_, qt_text(title), QString(), qt_text(filter));
     if (path.isEmpty()) return std::nullopt;
     return std_text(path);
 }

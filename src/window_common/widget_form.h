@@ -28,12 +28,14 @@ public:
     bool scripted() const { return script_out_ != nullptr; }
     void queue_dialog_answer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
 
-    // A yes/no question; in scripted mode it prints "question: ..." and the
-    // script's next answer says yes when it is given at all.
-    bool ask(std::string_view question);
-
     // A file name to write to: the save dialog, or the script's next answer.
     std::optional<std::string> choose_save_file(std::string_view title, std::string_view filter);
+    // A file to read, the dialog showing the files `filter` names ("TOML (*.toml)").
+    std::optional<std::string> choose_file(std::string_view title, std::string_view filter);
+    // A question answered Yes or No (the default). A script prints
+    // "question: TEXT"; its queued `answer` says Yes when it has a text and No
+    // when bare, and without one queued the script goes on as Yes.
+    bool ask(std::string_view question);
 
     // Work that goes on after a click returned (a run on a worker thread).
     // The scripted mode's `click` waits until none is left.

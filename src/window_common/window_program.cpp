@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +21,16 @@ bool has_display() {
 
 }  // namespace
 
+bool install_qt_translations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 int run_window_program(int argc, char** argv, const char* usage, const WindowFactory& make_window) {
     const bool scripted = argc == 3 && std::strcmp(argv[1], "--script") == 0;
     if (argc != 1 && !scripted) {
@@ -32,6 +45,7 @@ int run_window_program(int argc, char** argv, const char* usage, const WindowFac
     // file: window managers and Wayland compositors match the window with them.
     QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
     QApplication::setWindowIcon(QIcon::fromTheme(QCoreApplication::applicationName()));
+    install_qt_translations();
     std::unique_ptr<FormWindow> window = make_window();
     if (!scripted) {
         window->show();

@@ -20,6 +20,11 @@ public:
 
 using WindowFactory = std::function<std::unique_ptr<FormWindow>()>;
 
+// Qt's own texts (the standard buttons Yes, No, Cancel, the file and message
+// dialogs) in Chinese, as the windows speak whatever the locale; left in
+// English when Qt's translations are not installed. False then.
+bool install_qt_translations();
+
 // No arguments: the window; `--script FILE`: the scripted mode. Anything else
 // prints `usage` on standard error and returns 2.
 int run_window_program(int argc, char** argv, const char* usage, const WindowFactory& make_window);

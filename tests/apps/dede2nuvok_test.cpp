@@ -327,18 +327,35 @@ TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), rows);
 }
 
-TEST(Dede2nuvokTest, AnUnreachableSourceIsToldAndExitsWithOne) {
+// A wrong password, a closed port and a database that does not exist are
+// each told with their own reason.
+TEST(Dede2nuvokTest, AnUnreachableSourceIsToldWithItsReasonAndExitsWithOne) {
     RunFolder folder;
     DedeSite site;
     const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
-    const std::string closed_port = "1";
-    const std::string profile =
-        write_profile(folder, "site.toml",
-                      sample_profile_text(site, target->profile().file.string(), "127.0.0.1", closed_port));
-    const Outcome outcome = dede2nuvok(folder, "migrate " + profile, password_variable());
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("无法连接织梦数据库 127.0.0.1:1"), std::string::npos) << outcome.err;
-    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+    const std::string file = target->profile().file.string();
+    const std::string host = test_env("DEDE_TEST_MYSQL_HOST");
+    std::string unknown_database = sample_profile_text(site, file);
+    unknown_database.replace(unknown_database.find(site.name()), site.name().size(), "no_such_database");
+    const struct {
+        std::string name, profile, environment, said;
+    } cases[] = {
+        {"password", sample_profile_text(site, file), "DEDE2NUVOK_SOURCE_PASSWORD=wrong",
+         "无法连接织梦数据库 " + host + ":" + site.port() + "，原因：用户名或密码错误（MySQL错误 1045："},
+        {"port", sample_profile_text(site, file, "127.0.0.1", "1"), password_variable(),
+         "无法连接织梦数据库 "
+         "127.0.0.1:1，原因：无法连接到服务器（地址或端口错误，或服务器没有运行）（MySQL错误 2002："},
+        {"database", unknown_database, password_variable(),
+         "原因：数据库不存在（MySQL错误 1049：Unknown database 'no_such_database'）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string profile = write_profile(folder, c.name + ".toml", c.profile);
+        const Outcome outcome = dede2nuvok(folder, "migrate " + profile, c.environment);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+        EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+    }
 }
 
 // The first Ctrl+C once a line that `wait_for` names has come; the second

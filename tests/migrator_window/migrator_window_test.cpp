@@ -413,7 +413,9 @@ private slots:
             {&sqlite_migrator(), "click 按钮9\n", "message: 请选择NUVOKCMS数据库\n"},
             // Port 1 on the loopback address refuses every connection.
             {&mysql_migrator(), "set 编辑框24 1\nclick 按钮18\n",
-             "message: mysql链接失败。请检查mysql连接信息填写是否正确。\n"},
+             "message: "
+             "mysql链接失败。请检查mysql连接信息填写是否正确。\\n原因：无法连接到服务器（地址或端口错误，"
+             "或服务器没有运行）（MySQL错误 2002：Can't connect to server on '127.0.0.1' (115)）\n"},
         };
         for (const auto& c : cases) {
             ExecutionLog log;

@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "site_run/site_run.h"
 #include "target_rows/map_entry.h"
 #include "window_common/script_runner.h"
+#include "window_common/script_text.h"
 
 namespace dede::testing {
 namespace {
@@ -185,7 +188,11 @@ TEST_P(SitePageTest, FailingSourceLoginGivesAMessageAndUsableButtons) {
     profile.target = target->profile();
     const std::string printed = page.run(boxes_script(profile) + "click 开始迁移\nprint 进度\n");
     EXPECT_NE(printed.find("message: 整站迁移未开始："), std::string::npos) << printed;
-    EXPECT_NE(printed.find("无法连接织梦数据库 127.0.0.1:1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(
+                  "无法连接织梦数据库 127.0.0.1:1，原因：无法连接到服务器（地址或端口错误，或服务器没有运行）"
+                  "（MySQL错误 2002："),
+              std::string::npos)
+        << printed;
     page.expect_buttons_usable();
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
 }
@@ -352,6 +359,112 @@ TEST_F(SitePageStopMysql, ScriptStartsARunStopsItAndClosingAsksFirst) {
     EXPECT_NE(next.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << next;
 }
 
+// A question about closing while a run goes on is taken away when the run
+// ends: the window stays, and the run's end is told.
+TEST(SitePageClose, AQuestionPendingWhenTheRunEndsGoesAway) {
+    RunFolder folder;
+    const auto target = make_target(TargetKind::sqlite, folder, "target");
+    PageWindow page(TargetKind::sqlite);
+    SiteProfile profile;
+    profile.source.login.port = 1;  // refused at once: the run ends while the question waits
+    profile.source.login.database = "ceshidede";
+    profile.target = target->profile();
+    page.run(boxes_script(profile));
+    page.window().show();
+    page.click("开始迁移");
+    ASSERT_TRUE(page.form().background_work());
+    // Only should the run's end not take the question away: then it is
+    // answered Yes and the test fails on the closed window.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    fallback.start(std::chrono::minutes(1));
+    EXPECT_FALSE(page.window().close());
+    EXPECT_FALSE(page.form().background_work());
+    EXPECT_NE(page.printed().find("message: 整站迁移未开始："), std::string::npos);
+    page.expect_buttons_usable();
+}
+
+// "重新开始" names the target and the rows it removes, and asks first; No
+// leaves everything as it was. A script goes on as Yes.
+TEST(SitePageFresh, RestartAsksFirstNamingTheTargetAndTheRows) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(TargetKind::sqlite, folder, "target");
+    PageWindow page(TargetKind::sqlite);
+    const std::string boxes = boxes_script(sample_profile(site, *target));
+    EXPECT_NE(page.run(boxes + "click 开始迁移\n").find("message: 整站迁移完成："), std::string::npos);
+    const std::string categories = target->value("SELECT count(*) FROM zq_content_sort");
+    const std::string question = "“重新开始（清空分类和文章）”将清空NUVOKCMS SQLITE的分类表和内容表：" +
+                                 target->profile().file.string() + "\n将删除" + categories +
+                                 "个分类和14条内容，无法恢复。确定开始吗？";
+
+    page.run("check 重新开始（清空分类和文章） on\n");
+    page.form().set_script_output(nullptr);
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        asked = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    page.click("开始迁移");
+    EXPECT_EQ(asked.toStdString(), question);
+    EXPECT_FALSE(page.form().background_work());
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "14");
+
+    PageWindow scripted(TargetKind::sqlite);
+    const std::string printed = scripted.run(boxes + "check 重新开始（清空分类和文章） on\nclick 开始迁移\n");
+    EXPECT_EQ(printed.rfind("question: " + escape_script_text(question) + "\nmessage: 整站迁移完成：", 0), 0u)
+        << printed;
+}
+
+// The log and summary boxes take what the window grows by; at the window's
+// first size the tab control keeps its place.
+TEST(SitePageLayout, TheLogAndSummaryBoxesGrowWithTheWindow) {
+    PageWindow page(TargetKind::sqlite);
+    page.run("page 选择夹1 10\n");
+    page.window().show();
+    QCoreApplication::processEvents();
+    QWidget* tabs = page.form().find_control("选择夹1");
+    EXPECT_EQ(tabs->geometry(), QRect(7, 7, 1381, 265));
+    QWidget* log = page.form().find_control("迁移记录");
+    QWidget* summary = page.form().find_control("核对结果");
+    QWidget* note = page.form().find_control("整站迁移说明");
+    const QSize log_before = log->size(), summary_before = summary->size();
+    EXPECT_GE(log_before.height(), 50);
+
+    page.window().resize(1900, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_GT(log->height(), log_before.height() + 200);
+    EXPECT_GT(summary->height(), summary_before.height() + 200);
+    EXPECT_GT(log->width(), log_before.width() + 200);
+    EXPECT_GT(summary->width(), summary_before.width() + 150);
+    EXPECT_LE(log->geometry().right(), summary->geometry().left());
+    EXPECT_LE(summary->geometry().right(), note->geometry().left());
+    EXPECT_LE(note->geometry().right(), log->parentWidget()->width())
+        << log->geometry().x() << "," << log->width() << " " << summary->geometry().x() << ","
+        << summary->width() << " " << note->geometry().x() << "," << note->width();
+}
+
+// The profile's file dialog shows TOML files.
+TEST(SitePageProfile, TheProfileDialogFiltersTomlFiles) {
+    PageWindow page(TargetKind::mysql);
+    page.form().set_script_output(nullptr);
+    QStringList filters;
+    QTimer::singleShot(0, [&filters] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    page.click("载入配置");
+    EXPECT_EQ(filters, QStringList{QStringLiteral("TOML (*.toml)")});
+}
+
 // The run's outcomes that the command line tells with its options and
 // commands are told on the page with the page's own controls.
 TEST(SitePageWords, AFilledTargetWithoutTheDedeIdsNamesThePagesBoxes) {
@@ -488,8 +601,13 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
         // leaves the password boxes as they are.
         for (const std::string& file : {with_passwords, plain}) {
             PageWindow filled(kind);
+            // The page says which source and target it loaded.
+            const std::string places =
+                "来源：db.example:3307/olddb，目标：" +
+                (kind == TargetKind::sqlite ? (folder.path() / "site.db").string() : "nk.example:3308/nkdb");
             EXPECT_EQ(filled.run("answer " + file + "\nclick 载入配置\n"),
-                      "message: 配置已载入：" + file + "\n");
+                      "message: 配置已载入：" + file + "\\n" + places + "\n");
+            EXPECT_EQ(filled.form().text("进度"), "已载入配置：" + places);
             for (const std::string& box : profile_boxes(kind))
                 EXPECT_EQ(filled.form().text(box), saved.form().text(box)) << box;
             for (const char* box : kProfileChecks)

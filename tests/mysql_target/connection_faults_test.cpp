@@ -198,3 +198,37 @@ TEST_F(TargetDbTest, AListingOnASilentServerFailsAsUsualAndNamesTheTimeout) {
 
 }  // namespace
 }  // namespace dede::testing
+
+namespace dede::testing {
+namespace {
+
+// The target boxes' logins: a wrong password, a closed port and a database
+// that does not exist each give their own reason, below the message.
+TEST(TargetLoginTest, EachRefusedLoginGivesItsOwnReason) {
+    NuvokDatabase db;
+    const struct {
+        const char* box;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"编辑框21", "wrong password", "用户名或密码错误（MySQL错误 1045："},
+        {"编辑框24", unused_port(), "无法连接到服务器（地址或端口错误，或服务器没有运行）（MySQL错误 2002："},
+        {"编辑框22", "no_such_database", "数据库不存在（MySQL错误 1049："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        MemoryForm form = make_target_form(db);
+        form.texts[c.box] = c.text;
+        mysql_target::reset_category_table(form);
+        ASSERT_EQ(form.messages.size(), 1u);
+        EXPECT_EQ(
+            form.messages[0].rfind("mysql链接失败。请检查mysql连接信息填写是否正确。\n原因：" + c.reason, 0),
+            0u)
+            << form.messages[0];
+        ASSERT_EQ(log_lines(form).size(), 2u);
+        EXPECT_EQ(log_lines(form)[0].rfind("mysql链接失败的原因：" + c.reason, 0), 0u) << log_lines(form)[0];
+    }
+}
+
+}  // namespace
+}  // namespace dede::testing

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/closed_port_failure.h"
 #include "support/memory_form.h"
 
 namespace dede::testing {
@@ -49,9 +50,6 @@ MemoryForm make_target_form(const NuvokDatabase& db);
 // A port on 127.0.0.1 where nothing listens.
 std::string unused_port();
 
-inline constexpr const char* kConnectFailedLine =
-    "mysql链接失败。请检查mysql连接信息填写是否正确。执行时间：";
-inline constexpr const char* kConnectFailed = "mysql链接失败。请检查mysql连接信息填写是否正确。";
 // The memory form's log clock.
 inline constexpr const char* kLogTime = "2022年10月25日9时5分3秒\r\n";
 

@@ -4,6 +4,8 @@
 
 #include "mysql_target/mysql_operations.h"
 #include "mysql_target/nuvok_database.h"
+#include "mysql_target/table_statements.h"
+#include "mysql_target/target_connection.h"
 
 namespace dede::testing {
 namespace {
@@ -173,10 +175,43 @@ TEST(ResetTest, ARefusedDropOrCreateIsReportedAndStops) {
             EXPECT_EQ(form.log().text(), std::string(message) + "执行时间：" + kLogTime);
             EXPECT_EQ(form.texts.count("执行记录"), 0u);
         }
-        EXPECT_EQ(db.value(std::string("SHOW TABLES LIKE '") + reset.table + "'"), "");
+        // A refused reset leaves the old table in place.
+        EXPECT_EQ(db.value(std::string("SHOW TABLES LIKE '") + reset.table + "'"), reset.table);
         db.run("REVOKE DROP ON " + db.name() + ".* FROM '" + user + "'@'127.0.0.1'");
     }
     db.run("DROP USER '" + user + "'@'127.0.0.1'");
+}
+
+// A reset cut short after any of its statements (a killed program) leaves
+// both tables usable, both old or both new, and the next reset ends well.
+TEST(ResetTest, AResetCutShortLeavesEitherTheOldTablesOrTheNewOnes) {
+    NuvokDatabase db;
+    db.run("SET SESSION sql_mode = ''");
+    MemoryForm form = make_target_form(db);
+    std::optional<SourceConnection> connection =
+        mysql_target::connect_target(mysql_target::read_target_settings(form));
+    ASSERT_TRUE(connection);
+    ASSERT_EQ(mysql_target::reset_both_tables(*connection), "");
+    const auto statements = mysql_target::reset_statements(*connection, mysql_target::ResetTables::both);
+    ASSERT_TRUE(statements);
+    for (std::size_t done = 0; done <= statements->size(); ++done) {
+        SCOPED_TRACE(done);
+        db.run("INSERT INTO zq_content_sort (id) VALUES (7)");
+        db.run("INSERT INTO zq_content (id) VALUES (7)");
+        const auto plan = mysql_target::reset_statements(*connection, mysql_target::ResetTables::both);
+        ASSERT_TRUE(plan);
+        for (std::size_t k = 0; k < done; ++k) db.run((*plan)[k].sql);
+        const std::string categories = db.value("SELECT count(*) FROM zq_content_sort");
+        EXPECT_EQ(db.value("SELECT count(*) FROM zq_content"), categories);
+        EXPECT_EQ(categories, done < statements->size() - 2 ? "1" : "0");
+        // The next reset clears what this one left.
+        ASSERT_EQ(mysql_target::reset_both_tables(*connection), "");
+        EXPECT_EQ(
+            db.value("SELECT count(*) FROM zq_content") + db.value("SELECT count(*) FROM zq_content_sort"),
+            "00");
+        EXPECT_EQ(db.value("SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"),
+                  "2");
+    }
 }
 
 TEST(ResetTest, AServerOutOfReachGivesOnlyTheConnectionFailure) {
@@ -185,8 +220,8 @@ TEST(ResetTest, AServerOutOfReachGivesOnlyTheConnectionFailure) {
         MemoryForm form = make_target_form(db);
         form.texts["编辑框24"] = unused_port();
         reset.run(form);
-        EXPECT_EQ(form.messages, std::vector<std::string>{kConnectFailed});
-        EXPECT_EQ(form.log().text(), std::string(kConnectFailedLine) + kLogTime);
+        EXPECT_EQ(form.messages, std::vector<std::string>{kClosedPortMessage});
+        EXPECT_EQ(form.log().text(), kClosedPortLog);
         EXPECT_EQ(form.texts.count("执行记录"), 0u);
     }
 }

@@ -142,8 +142,9 @@ TEST(UrlServerTest, AServerStoppedBetweenBatchesEndsTheListingUsable) {
     const std::string stopped =
         "mysql链接失败，查询在第2批（ID 1001至2000）中途停止，本次已列出到ID 5，下面列表中现有1条数据。"
         "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
-    EXPECT_EQ(form.messages, std::vector<std::string>{stopped});
-    EXPECT_EQ(form.log().text(), stopped + "执行时间：" + kLogTime);
+    EXPECT_EQ(form.messages, std::vector<std::string>{stopped + "\n" + kClosedPortReason});
+    EXPECT_EQ(form.log().text(), "mysql链接失败的" + kClosedPortReason + "。执行时间：" + kLogTime + stopped +
+                                     "执行时间：" + kLogTime);
     EXPECT_EQ(form.buttons["按钮4"].caption, kQueryCaption);
     EXPECT_TRUE(form.buttons["按钮4"].enabled);
 }

@@ -112,8 +112,8 @@ TEST_F(TargetDbTest, AServerOutOfReachGivesOnlyTheConnectionFailure) {
              {kCategoryList.data(), kContentList.data(), kTagList.data(), kLinkList.data()})
             f.staging_list(list).add_row();
         run(f);
-        EXPECT_EQ(f.messages, std::vector<std::string>{kConnectFailed});
-        EXPECT_EQ(f.log().text(), std::string(kConnectFailedLine) + kLogTime);
+        EXPECT_EQ(f.messages, std::vector<std::string>{kClosedPortMessage});
+        EXPECT_EQ(f.log().text(), kClosedPortLog);
         EXPECT_TRUE(f.button_history.empty());  // the button keeps its caption
         EXPECT_FALSE(f.texts.count("执行记录"));
     }

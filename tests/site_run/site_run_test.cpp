@@ -251,6 +251,34 @@ TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
     EXPECT_TRUE(site_migration::verify_site(profile).complete());
 }
 
+// A table that a cut-short reset or a wrong database lacks is named, with
+// what creates it, before anything is written; the rows a fresh start removes
+// count it as empty, and a fresh start makes it.
+TEST_P(SiteRunTest, AMissingTableIsNamedAndAFreshStartMakesIt) {
+    const auto target = make_target(GetParam(), folder, "target");
+    const SiteProfile profile = sample_profile(site, *target);
+    ASSERT_EQ(run(profile).outcome, RunOutcome::completed);
+    std::string error;
+    const auto filled = site_migration::rows_a_fresh_start_removes(profile.target, error);
+    ASSERT_TRUE(filled) << error;
+    EXPECT_EQ(std::to_string(filled->categories), target->value("SELECT count(*) FROM zq_content_sort"));
+    EXPECT_EQ(filled->items, 14);
+
+    target->run("DROP TABLE zq_content");
+    const RunResult refused = run(profile);
+    EXPECT_EQ(refused.outcome, RunOutcome::refused);
+    EXPECT_EQ(refused.reason, site_migration::RunReason::target_table_missing);
+    EXPECT_EQ(refused.message,
+              "目标库中没有表 zq_content，迁移未开始。加 --fresh 运行会创建它（同时清空分类表和内容表）。");
+    const auto without = site_migration::rows_a_fresh_start_removes(profile.target, error);
+    ASSERT_TRUE(without) << error;
+    EXPECT_EQ(without->categories, filled->categories);
+    EXPECT_EQ(without->items, 0);
+
+    EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+}
+
 TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentTheNewCode) {
     const auto target = make_target(GetParam(), folder, "target");
     SiteProfile profile = sample_profile(site, *target);

@@ -61,14 +61,14 @@ TEST_F(CategoryListingTest, FailuresLeaveTheListEmpty) {
     for (const Case& c :
          {Case{"cms_", port.c_str(), "执行查询失败，请检查MYSQL数据库后缀是否正确。执行时间：",
                "执行查询失败，请检查MYSQL数据库后缀是否正确。"},
-          Case{"dede_", nullptr, kConnectFailureLine, kConnectFailureMessage}}) {
+          Case{"dede_", nullptr, "", kClosedPortMessage}}) {
         MemoryForm f = make_source_form(db.name());
         f.texts["编辑框11"] = c.prefix;
         f.texts["编辑框13"] = c.port ? c.port : closed_port();
         f.staging_list(kCategoryList).add_row();
         list_categories(f);
         EXPECT_EQ(f.staging_list(kCategoryList).row_count(), 0u);
-        EXPECT_EQ(f.log().text(), c.line + kLogTime);
+        EXPECT_EQ(f.log().text(), c.line.empty() ? kClosedPortLog : c.line + kLogTime);
         EXPECT_EQ(f.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(f.texts.count("执行记录"), 0u);  // the log box keeps its older state
     }

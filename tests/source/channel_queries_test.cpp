@@ -139,8 +139,8 @@ TEST_F(ChannelQueryTest, ClosedPortIsAConnectFailure) {
     form.texts["编辑框13"] = closed_port();
     form.texts["编辑框14"] = "1";
     query_articles(form);
-    EXPECT_EQ(form.log().text(), std::string(kConnectFailureLine) + kLogTime);
-    EXPECT_EQ(form.messages, std::vector<std::string>{kConnectFailureMessage});
+    EXPECT_EQ(form.log().text(), kClosedPortLog);
+    EXPECT_EQ(form.messages, std::vector<std::string>{kClosedPortMessage});
     EXPECT_EQ(form.texts.count("执行记录"), 0u);
     EXPECT_TRUE(form.button_history.empty());
 }
@@ -173,8 +173,14 @@ TEST_F(SourceDbTest, ABatchFailingAfterAnEarlierOneSaysTheListingStoppedPartway)
             std::string(cause) +
             "查询在第2批（ID 1001至2000）中途停止，本次已列出到ID 10，下面列表中现有3条数据。"
             "再次查询前请先点“清除下面列表↓”（或取消勾选“追加”），以免数据重复。";
-        EXPECT_EQ(form.messages, std::vector<std::string>{stopped});
-        EXPECT_EQ(form.log().text(), stopped + "执行时间：" + kLogTime);
+        // A connection that could not be made again adds its reason.
+        const bool refused = cause == std::string("mysql链接失败，");
+        EXPECT_EQ(form.messages,
+                  std::vector<std::string>{refused ? stopped + "\n" + kClosedPortReason : stopped});
+        EXPECT_EQ(
+            form.log().text(),
+            (refused ? "mysql链接失败的" + kClosedPortReason + "。执行时间：" + kLogTime : std::string()) +
+                stopped + "执行时间：" + kLogTime);
         EXPECT_TRUE(log_box_refreshed());
         EXPECT_EQ(form.button_history, (std::vector<std::string>{"查询中…… (disabled)", "查询文章"}));
     }

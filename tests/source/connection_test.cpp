@@ -51,12 +51,46 @@ TEST_F(SourceDbTest, FieldsByExactNameFirstColumnWins) {
     EXPECT_FALSE(result->first_row());
 }
 
-TEST_F(SourceDbTest, RefusedLogins) {
-    for (const char* box : {"编辑框10", "编辑框12"}) {  // no password; a database that does not exist
+// A wrong password, a closed port and a database that does not exist each
+// give their own reason: below the message, and in a log line above the
+// failure's, with the server's number and words.
+TEST_F(SourceDbTest, EachRefusedLoginGivesItsOwnReason) {
+    const struct {
+        const char* box;
+        std::string text;
+        std::string reason;
+        unsigned code;
+    } cases[] = {
+        {"编辑框10", "wrong password", "用户名或密码错误（MySQL错误 1045：Access denied for user ", 1045},
+        {"编辑框13", closed_port(), "无法连接到服务器（地址或端口错误，或服务器没有运行）（MySQL错误 2002：",
+         2002},
+        {"编辑框12", "no_such_database", "数据库不存在（MySQL错误 1049：Unknown database 'no_such_database'",
+         1049},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
         MemoryForm f = make_source_form(db.name());
-        f.texts[box] = box == std::string("编辑框10") ? "" : "no_such_database";
-        EXPECT_FALSE(SourceConnection::open(read_source_settings(f))) << box;
+        f.texts[c.box] = c.text;
+        ConnectFailure failure;
+        EXPECT_FALSE(SourceConnection::open(read_source_settings(f), AffectedRows::changed, &failure));
+        EXPECT_EQ(failure.code, c.code) << failure.words;
+
+        list_categories(f);
+        ASSERT_EQ(f.messages.size(), 1u);
+        EXPECT_EQ(f.messages[0].rfind(std::string(kConnectFailureMessage) + "\n原因：" + c.reason, 0), 0u)
+            << f.messages[0];
+        // Newest first: the reason stands above the failure's line.
+        const std::string& log = f.log().text();
+        const std::size_t second = log.find("\r\n") + 2;
+        EXPECT_EQ(log.rfind("mysql链接失败的原因：" + c.reason, 0), 0u) << log;
+        EXPECT_EQ(log.substr(second), std::string(kConnectFailureLine) + kLogTime);
     }
+}
+
+TEST(ConnectFailureTest, OtherFailuresGiveTheNumberAndWordsAlone) {
+    EXPECT_EQ(connect_failure_reason({2026, "SSL connection error"}), "MySQL错误 2026：SSL connection error");
+    EXPECT_EQ(reason_line({2026, "SSL connection error"}), "原因：MySQL错误 2026：SSL connection error");
+    EXPECT_EQ(reason_line({}), "");
 }
 
 TEST(SourceSettingsTest, APortIsAWholeNumberFrom1To65535OrEmpty) {

@@ -67,7 +67,7 @@ TEST_F(SingleQueryTest, CategoryIdFailureKeepsTheBox) {
     form.texts["编辑框13"] = closed_port();
     gather_all_category_ids(form);
     EXPECT_EQ(form.texts["编辑框18"], "old");
-    EXPECT_EQ(form.messages.back(), kConnectFailureMessage);
+    EXPECT_EQ(form.messages.back(), kClosedPortMessage);
 }
 
 TEST_F(SingleQueryTest, TagsAppendAndQuote) {
@@ -125,7 +125,7 @@ TEST_F(SingleQueryTest, FailuresLeaveTheListsAsTheyWere) {
     form.texts["编辑框13"] = closed_port();
     form.button_history.clear();
     query_tags(form);
-    EXPECT_EQ(form.messages.back(), kConnectFailureMessage);
+    EXPECT_EQ(form.messages.back(), kClosedPortMessage);
     EXPECT_TRUE(form.button_history.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "common/staging_list.h"
 #include "source/dede_database.h"
 #include "source/staging_layouts.h"
+#include "support/closed_port_failure.h"
 
 namespace dede::testing {
 

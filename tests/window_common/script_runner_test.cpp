@@ -12,6 +12,7 @@
 #include "common/staging_list.h"
 #include "window_common/controls.h"
 #include "window_common/script_text.h"
+#include "window_common/window_program.h"
 
 namespace dede {
 
@@ -192,6 +193,23 @@ private slots:
         QCOMPARE(QString::fromStdString(unescape_script_text(escape_script_text(text))),
                  QString::fromStdString(text));
         QCOMPARE(QString::fromStdString(unescape_script_text("\\q")), QString("\\q"));
+    }
+
+    // A script has no one to ask: the question is printed and taken as Yes.
+    void askPrintsTheQuestionInAScriptAndGoesOn() {
+        SampleWindow window;
+        std::ostringstream out;
+        window.form().set_script_output(&out);
+        QVERIFY(window.form().ask("清空吗？\n两行"));
+        QCOMPARE(QString::fromStdString(out.str()), QString::fromUtf8("question: 清空吗？\\n两行\n"));
+    }
+
+    // Qt's own buttons speak the windows' language once its translations are in.
+    void qtTranslationsGiveTheStandardButtonsInChinese() {
+        const QString before = QCoreApplication::translate("QPlatformTheme", "&Yes");
+        QVERIFY(install_qt_translations());
+        const QString after = QCoreApplication::translate("QPlatformTheme", "&Yes");
+        QVERIFY2(after != before && after.contains(QString::fromUtf8("是")), qPrintable(after));
     }
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+// What dede2nuvok asks the person at a terminal: a password the profile and
+// the environment leave out, and whether --fresh may empty the target. Only
+// when standard input and standard error are a terminal, so that scripts and
+// services run as before.
+
+#include "apps/dede2nuvok_texts.h"
+#include "site_profile/site_profile.h"
+
+namespace dede {
+
+bool on_terminal();
+
+// Asks, without echo, for the password of each database of the profile
+// that has none (a backup is served without one).
+void ask_missing_passwords(site_migration::SiteProfile& profile, const Dede2nuvokTexts& texts);
+
+// Names the target and the rows --fresh removes, and asks whether to go on;
+// true at once when there is nothing to remove. A target that cannot be
+// read is left to the run, which tells why.
+bool confirm_fresh_start(const site_migration::SiteProfile& profile, const Dede2nuvokTexts& texts);
+
+}  // namespace dede
