@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -188,6 +189,17 @@ std::string head_of(const fs::path& file) {
 }
 
 }  // namespace
+
+std::string load_line(const LoadProgress& progress) {
+    const auto megabytes = [](std::uintmax_t bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+        return std::string(text);
+    };
+    const auto percent = progress.total ? progress.read * 100 / progress.total : 100;
+    return "载入备份：" + megabytes(progress.read) + "/" + megabytes(progress.total) + " MB（" +
+           std::to_string(percent) + "%）";
+}
 
 std::string dump_charset(std::string_view head) {
     const std::string text = upper(head);

@@ -39,9 +39,10 @@ private:
 };
 
 enum class BackupProblem {
-    unusable,  // not a backup: a missing path, a folder of other files, not SQL
-    broken,    // truncated, refused by the server, or unreadable
-    server,    // the private server could not start (mariadbd missing ...)
+    unusable,   // not a backup: a missing path, a folder of other files, not SQL
+    broken,     // truncated, refused by the server, or unreadable
+    server,     // the private server could not start (mariadbd missing ...)
+    disk_full,  // the cache's disk ran full
     stopped,
 };
 
@@ -51,7 +52,8 @@ struct BackupFailure {
 };
 
 // Starts the server over the cached copy of the backup, loading it first when
-// the cache lacks it (or `reload`). A failed load leaves nothing in the cache.
+// the cache lacks it (or `reload`). A failed load leaves nothing in the cache;
+// a load that fills the cache's disk is ended and the disk named.
 std::variant<BackupSource, BackupFailure> open_backup_source(const std::filesystem::path& backup,
                                                              const std::string& database,
                                                              const BackupOptions& options,
