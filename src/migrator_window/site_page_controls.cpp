@@ -33,6 +33,11 @@ constexpr std::array kFixedControls = {
     ControlSpec{Kind::Button, kLoadProfile, kLoadProfile, {410, 36, 100, 30}},
     ControlSpec{Kind::Button, kSaveProfile, kSaveProfile, {516, 36, 100, 30}},
     ControlSpec{Kind::CheckBox, kSavePasswords, kSavePasswords, {626, 38, 100, kRow}},
+    // The source, right of the profile's buttons.
+    ControlSpec{Kind::RadioButton, kFromDatabase, kFromDatabase, {732, 38, 62, kRow}},
+    ControlSpec{Kind::RadioButton, kFromBackup, kFromBackup, {796, 38, 80, kRow}},
+    ControlSpec{Kind::Edit, kBackupPath, "", {878, 38, 104, kRow}},
+    ControlSpec{Kind::Button, kChooseBackup, kChooseCaption, {984, 37, 44, 28}},
     ControlSpec{Kind::Button, kStart, kStart, {10, 72, 120, 32}},
     ControlSpec{Kind::Button, kStop, kStop, {136, 72, 80, 32}},
     ControlSpec{Kind::ProgressBar, kProgressBar, "", {226, 76, 600, 24}},
@@ -54,7 +59,8 @@ constexpr std::array kFixedControls = {
                 "设置。分类对应写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID），未写的分类用原ID。"
                 "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。"
                 "填了NUVOKCMS网站根目录时，网站文件随数据复制（或从旧网址下载），旧网址改为站内地址；"
-                "旧网址用逗号分隔，空则用织梦的站点根网址。",
+                "旧网址用逗号分隔，空则用织梦的站点根网址。"
+                "选“备份文件”时从织梦的数据备份目录或.sql（.sql.gz）文件读取，无需MySQL。",
                 {1034, 6, 336, 226}},
 };
 

@@ -33,6 +33,12 @@ inline constexpr std::string_view kChooseNuvokRoot = "选择NUVOKCMS网站根目
 inline constexpr std::string_view kDownload = "下载缺失文件";
 inline constexpr std::string_view kOldAddresses = "旧网址";
 inline constexpr std::string_view kChooseCaption = "选择…";
+// Where the site is read from: the DedeCMS database of page "DE数据库", or
+// its backup files ([source] backup of the profile).
+inline constexpr std::string_view kFromDatabase = "数据库";
+inline constexpr std::string_view kFromBackup = "备份文件";
+inline constexpr std::string_view kBackupPath = "备份文件路径";
+inline constexpr std::string_view kChooseBackup = "选择备份文件";
 
 // The check box of each part of the run; its caption is its name.
 struct PartBox {

@@ -150,8 +150,12 @@ std::optional<std::string> WidgetForm::next_answer() {
 }
 
 std::optional<std::string> WidgetForm::choose_file(std::string_view title) {
+    return choose_open_file(title, {});
+}
+
+std::optional<std::string> WidgetForm::choose_open_file(std::string_view title, std::string_view filter) {
     if (script_out_) return next_answer();
-    const QString path = QFileDialog::getOpenFileName(&root_, qt_text(title));
+    const QString path = QFileDialog::getOpenFileName(&root_, qt_text(title), QString(), qt_text(filter));
     if (path.isEmpty()) return std::nullopt;
     return std_text(path);
 }

@@ -30,6 +30,8 @@ public:
 
     // A file name to write to: the save dialog, or the script's next answer.
     std::optional<std::string> choose_save_file(std::string_view title, std::string_view filter);
+    // A file to read, of the types `filter` names: the open dialog, or the script's next answer.
+    std::optional<std::string> choose_open_file(std::string_view title, std::string_view filter);
 
     // Work that goes on after a click returned (a run on a worker thread).
     // The scripted mode's `click` waits until none is left.
