@@ -3,7 +3,7 @@
 // server the way dede2nuvok loads it, and beside it the time `mariadb <
 // dump.sql` takes into the same kind of server, in the same run; the
 // counter "ratio" is the first over the second (the servers' start is in
-// neither).
+// neither), "ratio_best" the same of the fastest load of each.
 //
 // Server: see bench_database.h (the dump is made from it, once, and kept in
 // the temporary folder). DEDE_BENCH_ARTICLES sets another size.
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,31 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Seconds `mariadb < dump` takes into a new private server.
+double client_load(const fs::path& scratch, const fs::path& dump) {
+    PrivateServer server = fresh_server(scratch, "client");
+    run_command("mariadb --no-defaults -S" + server.socket() + " -uroot -e 'CREATE DATABASE dedecms'");
+    const auto start = std::chrono::steady_clock::now();
+    run_command("mariadb --no-defaults -S" + server.socket() + " -uroot dedecms <" + dump.string());
+    return seconds_since(start);
+}
+
+// Seconds dede2nuvok's load takes into a new private server.
+double our_load(const fs::path& scratch, const dede::backup_source::BackupFiles& files,
+                benchmark::State& state) {
+    PrivateServer server = fresh_server(scratch, "ours");
+    const std::atomic<bool> stop{false};
+    const auto start = std::chrono::steady_clock::now();
+    const auto loaded = dede::backup_source::load_backup(files, server.socket(), "dedecms", {}, stop);
+    const double seconds = seconds_since(start);
+    if (loaded.problem != dede::backup_source::LoadProblem::none) state.SkipWithError(loaded.message.c_str());
+    return seconds;
+}
+
+// Rounds of both loads, each round in the other order: on a shared machine
+// the load around one of them can change from one minute to the next.
+constexpr int kRounds = 3;
+
 void BM_LoadBackupAgainstTheClient(benchmark::State& state) {
     const fs::path dump = dump_file(article_count());
     const fs::path scratch =
@@ -65,32 +91,31 @@ void BM_LoadBackupAgainstTheClient(benchmark::State& state) {
     std::string error;
     const auto files = dede::backup_source::find_backup_files(dump, error);
     if (!files) throw std::runtime_error(error);
-    double ours = 0, client = 0;
+    double ours = 0, client = 0, best_ours = 1e9, best_client = 1e9;
     for (auto _ : state) {
-        fs::remove_all(scratch);
-        {
-            PrivateServer server = fresh_server(scratch, "client");
-            run_command("mariadb --no-defaults -S" + server.socket() +
-                        " -uroot -e 'CREATE DATABASE dedecms'");
-            const auto start = std::chrono::steady_clock::now();
-            run_command("mariadb --no-defaults -S" + server.socket() + " -uroot dedecms <" + dump.string());
-            client += seconds_since(start);
+        for (int round = 0; round < kRounds; ++round) {
+            double ours_now = 0, client_now = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                fs::remove_all(scratch);
+                if ((turn + round) % 2 == 0) {
+                    client_now = client_load(scratch, dump);
+                } else {
+                    ours_now = our_load(scratch, *files, state);
+                }
+            }
+            fs::remove_all(scratch);
+            ours += ours_now;
+            client += client_now;
+            best_ours = std::min(best_ours, ours_now);
+            best_client = std::min(best_client, client_now);
         }
-        PrivateServer server = fresh_server(scratch, "ours");
-        const std::atomic<bool> stop{false};
-        const auto start = std::chrono::steady_clock::now();
-        const auto loaded = dede::backup_source::load_backup(*files, server.socket(), "dedecms", {}, stop);
-        ours += seconds_since(start);
-        if (loaded.problem != dede::backup_source::LoadProblem::none)
-            state.SkipWithError(loaded.message.c_str());
-        server.stop();
-        fs::remove_all(scratch);
     }
-    const double runs = static_cast<double>(state.iterations());
+    const double loads = static_cast<double>(state.iterations()) * kRounds;
     state.counters["dump_MB"] = static_cast<double>(files->total_bytes) / 1e6;
-    state.counters["ours_s"] = ours / runs;
-    state.counters["client_s"] = client / runs;
+    state.counters["ours_s"] = ours / loads;
+    state.counters["client_s"] = client / loads;
     state.counters["ratio"] = ours / client;
+    state.counters["ratio_best"] = best_ours / best_client;
 }
 BENCHMARK(BM_LoadBackupAgainstTheClient)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

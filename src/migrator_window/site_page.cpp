@@ -45,6 +45,16 @@ bool write_profile(const std::filesystem::path& file, const std::string& text, b
     return write_file_safely(file, text, error, with_passwords ? 0600 : 0644);
 }
 
+// A backup that could not serve the run, in the page's words: its boxes
+// where the command line's message names the profile's keys.
+std::string backup_failure_words(const backup_source::BackupFailure& failure,
+                                 const site_migration::SourceProfile& source) {
+    if (failure.problem == backup_source::BackupProblem::stopped) return "载入备份时停止，备份未载入。";
+    if (failure.other_prefix.empty()) return failure.message;
+    return site_migration::no_prefix_message(source) + "；表前缀 " + failure.other_prefix +
+           " 下有（在“DE数据库”页的表前缀框中填 " + failure.other_prefix + "）";
+}
+
 }  // namespace
 
 struct SiteMigrationPage::RunEnd {
@@ -163,9 +173,7 @@ void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std:
             stop_);
         if (auto* failure = std::get_if<backup_source::BackupFailure>(&served)) {
             end->result.outcome = RunOutcome::refused;
-            end->result.message = failure->problem == backup_source::BackupProblem::stopped
-                                      ? "载入备份时停止，备份未载入。"
-                                      : failure->message;
+            end->result.message = backup_failure_words(*failure, settings.profile.source);
         } else {
             if (const auto& source = std::get<std::optional<backup_source::BackupSource>>(served)) {
                 form_.log().prepend(

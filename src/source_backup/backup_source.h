@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "source_backup/backup_loader.h"
@@ -47,8 +48,14 @@ enum class BackupProblem {
 };
 
 struct BackupFailure {
-    BackupProblem problem = BackupProblem::broken;
+    BackupFailure(BackupProblem problem, std::string message, std::string other_prefix = {})
+        : problem(problem), message(std::move(message)), other_prefix(std::move(other_prefix)) {}
+
+    BackupProblem problem;
     std::string message;
+    // A backup whose DedeCMS tables are under another prefix than the
+    // profile's: that prefix, for callers that word the advice themselves.
+    std::string other_prefix;
 };
 
 // Starts the server over the cached copy of the backup, loading it first when

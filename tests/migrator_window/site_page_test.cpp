@@ -379,6 +379,17 @@ TEST(SitePageBackup, ARunFromTheBackupFolderMigratesTheSite) {
         page.form().text("迁移记录").find("使用已载入的备份（缓存）：" + (folder.path() / "cache").string()),
         std::string::npos);
     EXPECT_FALSE(server_under(folder.path() / "cache"));
+
+    // A backup under another table prefix than the page's: the page's box is named.
+    const std::string other = page.run("set 编辑框11 my_\nclick 开始迁移\n");
+    EXPECT_NE(other.find("message: 整站迁移未开始：" + backups +
+                         "/backup_data：备份中没有表前缀为 my_ 的织梦数据表；表前缀 dede_ "
+                         "下有（在“DE数据库”页的表前缀框中填 "
+                         "dede_）"),
+              std::string::npos)
+        << other;
+    EXPECT_EQ(other.find("[source]"), std::string::npos) << other;
+    page.expect_buttons_usable();
     unsetenv("XDG_CACHE_HOME");
 }
 
