@@ -80,9 +80,17 @@ double our_load(const fs::path& scratch, const dede::backup_source::BackupFiles&
     return seconds;
 }
 
-// Rounds of both loads, each round in the other order: on a shared machine
-// the load around one of them can change from one minute to the next.
-constexpr int kRounds = 3;
+// Rounds of both loads, each round in the other order, as many of one as of
+// the other: on a shared machine the load around one of them can change
+// from one minute to the next.
+constexpr int kRounds = 4;
+
+// Removes a load's data folder and writes out what the system still holds
+// of it, so that the next load does not wait for that.
+void clear(const fs::path& scratch) {
+    fs::remove_all(scratch);
+    sync();
+}
 
 void BM_LoadBackupAgainstTheClient(benchmark::State& state) {
     const fs::path dump = dump_file(article_count());
@@ -96,14 +104,14 @@ void BM_LoadBackupAgainstTheClient(benchmark::State& state) {
         for (int round = 0; round < kRounds; ++round) {
             double ours_now = 0, client_now = 0;
             for (int turn = 0; turn < 2; ++turn) {
-                fs::remove_all(scratch);
+                clear(scratch);
                 if ((turn + round) % 2 == 0) {
                     client_now = client_load(scratch, dump);
                 } else {
                     ours_now = our_load(scratch, *files, state);
                 }
             }
-            fs::remove_all(scratch);
+            clear(scratch);
             ours += ours_now;
             client += client_now;
             best_ours = std::min(best_ours, ours_now);
