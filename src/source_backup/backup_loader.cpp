@@ -20,9 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-// Statements go to the server in batches of about this size: one round trip
-// each, so the load is bound by the server and not by the waiting.
-constexpr std::size_t kBatchBytes = std::size_t{16} << 20;
+// Statements go to the server in batches of about this size, one round trip
+// each. Small ones: the server's work for each statement of a batch grows
+// with the batch's rest (a dump's 1 MB INSERTs in 16 MB batches loaded at
+// half the speed of one at a time), so a dump's large INSERTs go singly and
+// DedeCMS's one-row INSERTs some hundred to a round trip.
+constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 
 std::string upper(std::string_view text) {
     std::string out(text);
