@@ -144,26 +144,14 @@ void print_line(std::FILE* out, bool terminal, bool finished, std::string line) 
     std::fflush(out);
 }
 
-std::string megabytes(std::uintmax_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return text;
-}
-
 }  // namespace
-
-std::string load_line(const backup_source::LoadProgress& progress) {
-    const auto percent = progress.total ? progress.read * 100 / progress.total : 100;
-    return "载入备份：" + megabytes(progress.read) + "/" + megabytes(progress.total) + " MB（" +
-           std::to_string(percent) + "%）";
-}
 
 void LoadPrinter::operator()(const backup_source::LoadProgress& progress) {
     const bool finished = progress.read >= progress.total;
     if (ended_) return;
     ended_ = finished;
     if (time_to_print(terminal_, std::chrono::milliseconds(100), finished, last_))
-        print_line(out_, terminal_, finished, load_line(progress));
+        print_line(out_, terminal_, finished, backup_source::load_line(progress));
 }
 
 void ProgressPrinter::operator()(const Progress& progress) {

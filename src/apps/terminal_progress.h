@@ -27,9 +27,6 @@ int text_columns(std::string_view text);
 // The text cut to at most `columns` columns, ending in "…" when cut.
 std::string fit_to_columns(std::string_view text, int columns);
 
-// "载入备份：12.5/250.0 MB（5%）"
-std::string load_line(const backup_source::LoadProgress& progress);
-
 // The load of a backup in the same manner: one line that updates itself, or
 // plain lines every five seconds and at the end.
 class LoadPrinter {

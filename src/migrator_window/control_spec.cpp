@@ -37,6 +37,9 @@ void build_control(QWidget* parent, const ControlSpec& spec, const StagingListLo
         case Kind::CheckBox:
             add_check_box(parent, spec.name, spec.text, spec.place);
             break;
+        case Kind::RadioButton:
+            add_radio_button(parent, spec.name, spec.text, spec.place);
+            break;
         case Kind::Label:
             add_label(parent, spec.name, spec.text, spec.place);
             break;

@@ -24,6 +24,8 @@ struct ControlSpec {
         Secret,
         TextBox,
         CheckBox,
+        // One of a choice; the choice is grouped by whoever owns it.
+        RadioButton,
         Label,
         StagingView,
         ProgressBar,

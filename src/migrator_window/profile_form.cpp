@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 
 #include "common/form.h"
 #include "common/text.h"
@@ -176,6 +177,33 @@ std::string urls_refusal(const SiteProfile& profile) {
     return error->key + ": " + error->message(Language::chinese);
 }
 
+// [source]: the login of page "DE数据库", or the backup the page names, read
+// through a private server whose database and login are the profile's own.
+std::variant<site_migration::SourceProfile, std::string> read_source(const Form& form) {
+    site_migration::SourceProfile source;
+    source.prefix = form.text(kPrefixBox);
+    if (!form.is_checked(kFromBackup)) {
+        source.login = read_login(form, kSourceBoxes);
+        return source;
+    }
+    const std::string backup = form.text(kBackupPath);
+    if (backup.empty()) return std::string("请选择备份文件：织梦的数据备份目录，或.sql、.sql.gz文件");
+    // A saved profile reads a relative path from its own folder: keep none.
+    std::error_code ec;
+    source.backup = std::filesystem::absolute(backup, ec);
+    source.login.database = site_migration::kBackupDatabase;
+    return source;
+}
+
+void fill_source(WidgetForm& form, const site_migration::SourceProfile& source) {
+    const bool backup = !source.backup.empty();
+    // The boxes of page "DE数据库" keep their login while a backup is read.
+    if (!backup) fill_login(form, kSourceBoxes, source.login);
+    form.set_text(kPrefixBox, source.prefix);
+    form.set_checked(backup ? kFromBackup : kFromDatabase, true);
+    form.set_text(kBackupPath, source.backup.string());
+}
+
 std::optional<long long> read_id(std::string_view text) {
     const std::string folded = fold_full_width(text);
     std::size_t begin = folded.find_first_not_of(' ');
@@ -223,8 +251,9 @@ std::optional<std::map<long long, long long>> parse_category_map(std::string_vie
 
 std::variant<SiteProfile, std::string> read_profile(const Form& form, TargetKind kind) {
     SiteProfile profile;
-    profile.source.login = read_login(form, kSourceBoxes);
-    profile.source.prefix = form.text(kPrefixBox);
+    auto source = read_source(form);
+    if (auto* problem = std::get_if<std::string>(&source)) return std::move(*problem);
+    profile.source = std::get<site_migration::SourceProfile>(std::move(source));
     profile.target.kind = kind;
     if (kind == TargetKind::sqlite) {
         profile.target.file = form.text(kSqliteFileBox);
@@ -268,8 +297,7 @@ void fill_urls(WidgetForm& form, const std::optional<UrlsProfile>& urls) {
 }
 
 void fill_form(WidgetForm& form, const SiteProfile& profile) {
-    fill_login(form, kSourceBoxes, profile.source.login);
-    form.set_text(kPrefixBox, profile.source.prefix);
+    fill_source(form, profile.source);
     if (profile.target.kind == TargetKind::sqlite) {
         form.set_text(kSqliteFileBox, profile.target.file.string());
     } else {

@@ -1,6 +1,7 @@
 #include "migrator_window/site_page.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,6 +14,7 @@
 #include "migrator_window/run_texts.h"
 #include "migrator_window/site_page_controls.h"
 #include "site_profile/profile_places.h"
+#include "site_run/backup_serving.h"
 #include "window_common/widget_form.h"
 
 namespace dede {
@@ -27,6 +29,9 @@ using site_migration::TargetKind;
 constexpr std::size_t kShownLogLines = 200;
 // Progress reaches the window at most this often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+// The open dialog of "备份文件": a dump, or DedeCMS's backup folder, chosen
+// by one of its tables_struct_*.txt (a file dialog picks no folder).
+constexpr std::string_view kBackupFilter = "织梦备份 (*.sql *.sql.gz tables_struct_*.txt)";
 
 std::string target_name(TargetKind kind) {
     return kind == TargetKind::sqlite ? "NUVOKCMS SQLITE" : "NUVOKCMS MYSQL";
@@ -61,7 +66,8 @@ void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note) {
     grid->setRowMinimumHeight(0, log.top() - side.top());
     grid->addWidget(&run_log, 1, 0);
     grid->addWidget(&summary, 1, 1);
-    grid->addWidget(&note, 0, 2, 2, 1);
+    // The note keeps the top of its column: the [urls] templates sit under it.
+    grid->addWidget(&note, 0, 2);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, log.width());
     grid->setColumnStretch(1, sum.width());
@@ -72,6 +78,16 @@ void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note) {
 bool write_profile(const std::filesystem::path& file, const std::string& text, bool with_passwords) {
     std::string error;
     return write_file_safely(file, text, error, with_passwords ? 0600 : 0644);
+}
+
+// A backup that could not serve the run, in the page's words: its boxes
+// where the command line's message names the profile's keys.
+std::string backup_failure_words(const backup_source::BackupFailure& failure,
+                                 const site_migration::SourceProfile& source) {
+    if (failure.problem == backup_source::BackupProblem::stopped) return "载入备份时停止，备份未载入。";
+    if (failure.other_prefix.empty()) return failure.message;
+    return site_migration::no_prefix_message(source) + "；表前缀 " + failure.other_prefix +
+           " 下有（在“DE数据库”页的表前缀框中填 " + failure.other_prefix + "）";
 }
 
 }  // namespace
@@ -98,6 +114,13 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
     bind(kUndo, &SiteMigrationPage::undo);
     bind(kChooseDedeRoot, &SiteMigrationPage::choose_dede_root);
     bind(kChooseNuvokRoot, &SiteMigrationPage::choose_nuvok_root);
+    bind(kChooseBackup, &SiteMigrationPage::choose_backup);
+
+    // The two sources are one choice, whatever else the page holds.
+    auto* sources = new QButtonGroup(this);
+    for (std::string_view source : {kFromDatabase, kFromBackup})
+        sources->addButton(qobject_cast<QAbstractButton*>(form_.find_control(source)));
+    form_.set_checked(kFromDatabase, true);
 
     for (const PartBox& box : part_boxes()) form_.set_checked(box.name, true);
     fill_urls(form_, std::nullopt);
@@ -241,20 +264,52 @@ void SiteMigrationPage::stop_and_wait() {
 
 void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std::uint64_t run) {
     auto end = std::make_shared<RunEnd>();
-    end->result = site_migration::run_site_migration(
-        settings, stop_,
-        [this, run](const site_migration::Progress& progress) { post_progress(progress, run); }, form_.log());
-    // Closing the window skips the verification: the next run checks.
-    if (end->result.outcome != RunOutcome::refused && !closing_) {
-        end->verification = site_migration::verify_site(settings.profile, &end->result);
-        if (end->verification->error.empty()) {
-            end->report = site_migration::write_verification_report(
-                settings.profile, *end->verification, site_migration::default_report_folder(settings.profile),
-                end->report_error);
+    {
+        // The backup's server serves the run and its verification, and is
+        // stopped before the run is told to have ended.
+        auto served = site_migration::serve_backup(
+            settings.profile, {},
+            [this, run](const backup_source::LoadProgress& progress) { post_load_progress(progress, run); },
+            stop_);
+        if (auto* failure = std::get_if<backup_source::BackupFailure>(&served)) {
+            end->result.outcome = RunOutcome::refused;
+            end->result.message = backup_failure_words(*failure, settings.profile.source);
+        } else {
+            if (const auto& source = std::get<std::optional<backup_source::BackupSource>>(served)) {
+                form_.log().prepend(
+                    source->loaded_now()
+                        ? "备份已载入：" + settings.profile.source.backup.string() + "，执行时间："
+                        : "使用已载入的备份（缓存）：" + source->folder().string() + "，执行时间：");
+            }
+            migrate_and_verify(settings, run, *end);
         }
     }
     QMetaObject::invokeMethod(
         this, [this, end, run] { finish(*end, run); }, Qt::QueuedConnection);
+}
+
+void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run,
+                                           RunEnd& end) {
+    end.result = site_migration::run_site_migration(
+        settings, stop_,
+        [this, run](const site_migration::Progress& progress) { post_progress(progress, run); }, form_.log());
+    // Closing the window skips the verification: the next run checks.
+    if (end.result.outcome != RunOutcome::refused && !closing_) {
+        end.verification = site_migration::verify_site(settings.profile, &end.result);
+        if (end.verification->error.empty()) {
+            end.report = site_migration::write_verification_report(
+                settings.profile, *end.verification, site_migration::default_report_folder(settings.profile),
+                end.report_error);
+        }
+    }
+}
+
+void SiteMigrationPage::post_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run) {
+    const auto now = std::chrono::steady_clock::now();
+    if (progress.read < progress.total && now - last_post_ < kProgressInterval) return;
+    last_post_ = now;
+    QMetaObject::invokeMethod(
+        this, [this, progress, run] { show_load_progress(progress, run); }, Qt::QueuedConnection);
 }
 
 void SiteMigrationPage::post_progress(const site_migration::Progress& progress, std::uint64_t run) {
@@ -292,6 +347,13 @@ void SiteMigrationPage::show_progress(const site_migration::Progress& progress, 
     show_new_log_lines();
 }
 
+void SiteMigrationPage::show_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run) {
+    if (!running_ || run != run_number_) return;
+    if (!stop_) form_.set_text(kProgressLine, backup_source::load_line(progress));
+    const auto permille = progress.total ? progress.read * 1000 / progress.total : 1000;
+    qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(static_cast<int>(permille));
+}
+
 void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     // A run the closing window already ended and cleaned up after.
     if (!running_ || run != run_number_) return;
@@ -326,6 +388,16 @@ void SiteMigrationPage::open_report() {
 
 void SiteMigrationPage::choose_folder_into(std::string_view box) {
     if (const auto folder = form_.choose_folder(box)) form_.set_text(box, *folder);
+}
+
+void SiteMigrationPage::choose_backup() {
+    const auto file = form_.choose_file(kChooseBackup, kBackupFilter);
+    if (!file) return;
+    std::filesystem::path backup = *file;
+    const std::string name = backup.filename().string();
+    if (name.starts_with("tables_struct_") && name.ends_with(".txt")) backup = backup.parent_path();
+    form_.set_text(kBackupPath, backup.string());
+    form_.set_checked(kFromBackup, true);
 }
 
 void SiteMigrationPage::choose_dede_root() { choose_folder_into(kDedeRoot); }

@@ -3,7 +3,10 @@
 // goes on a worker thread; its progress and log lines reach the window as
 // queued calls, at most about twenty times a second, and its end as one
 // more. Meanwhile the manual buttons and the page's start button are
-// disabled; every way a run ends enables them again.
+// disabled; every way a run ends enables them again. A run from a backup
+// first loads it into a private server, started on the worker thread (the
+// kernel ends the server when the thread that started it ends) and stopped
+// when the run has ended.
 
 #include <QDialog>
 #include <QObject>
@@ -21,6 +24,7 @@
 
 #include "site_run/rollback.h"
 #include "site_run/site_run.h"
+#include "source_backup/backup_loader.h"
 
 namespace dede {
 
@@ -57,15 +61,19 @@ private:
     // "撤销迁移": asks with the map's counts, then removes on the worker.
     void undo();
     void finish_undo(const site_migration::RollbackResult& result, std::uint64_t run);
+    void choose_backup();
 
     // On the worker thread.
     // `run` numbers the run, so that what a run posts never reaches a later one.
     void run_on_worker(site_migration::RunSettings settings, std::uint64_t run);
+    void migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run, RunEnd& end);
     void post_progress(const site_migration::Progress& progress, std::uint64_t run);
+    void post_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run);
     void take_log_line(std::string_view line);
 
     // On the window's thread.
     void show_progress(const site_migration::Progress& progress, std::uint64_t run);
+    void show_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run);
     void show_new_log_lines();
     void finish(const RunEnd& end, std::uint64_t run);
     // Starts `work` on the worker as a run of the page (buttons disabled, log shown).

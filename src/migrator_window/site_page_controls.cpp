@@ -33,13 +33,19 @@ constexpr std::array kFixedControls = {
     ControlSpec{Kind::Button, kLoadProfile, kLoadProfile, {410, 36, 100, 30}},
     ControlSpec{Kind::Button, kSaveProfile, kSaveProfile, {516, 36, 100, 30}},
     ControlSpec{Kind::CheckBox, kSavePasswords, kSavePasswords, {626, 38, 100, kRow}},
-    ControlSpec{Kind::Button, kUndo, kUndo, {736, 36, 100, 30}},
-    ControlSpec{Kind::CheckBox, kUpdate, kUpdate, {846, 38, 200, kRow}},
+    // The source, right of the profile's buttons.
+    ControlSpec{Kind::RadioButton, kFromDatabase, kFromDatabase, {732, 38, 62, kRow}},
+    ControlSpec{Kind::RadioButton, kFromBackup, kFromBackup, {796, 38, 80, kRow}},
+    ControlSpec{Kind::Edit, kBackupPath, "", {878, 38, 104, kRow}},
+    ControlSpec{Kind::Button, kChooseBackup, kChooseCaption, {984, 37, 44, 28}},
     ControlSpec{Kind::Button, kStart, kStart, {10, 72, 120, 32}},
     ControlSpec{Kind::Button, kStop, kStop, {136, 72, 80, 32}},
-    ControlSpec{Kind::ProgressBar, kProgressBar, "", {226, 76, 600, 24}},
+    ControlSpec{Kind::ProgressBar, kProgressBar, "", {226, 76, 300, 24}},
+    // What a run does besides migrating: undo it, or rewrite what changed in DedeCMS.
+    ControlSpec{Kind::Button, kUndo, kUndo, {536, 72, 90, 32}},
+    ControlSpec{Kind::CheckBox, kUpdate, kUpdate, {636, 75, 196, kRow}},
     ControlSpec{Kind::Button, kOpenReport, kOpenReport, {836, 72, 140, 32}},
-    ControlSpec{Kind::Label, kProgressLine, "", {10, 108, 1010, 24}},
+    ControlSpec{Kind::Label, kProgressLine, "", {10, 108, 560, 24}},
     ControlSpec{Kind::Edit, kDedeRoot, "", {106, 138, 160, kRow}, "织梦网站根目录：", 96},
     ControlSpec{Kind::Button, kChooseDedeRoot, kChooseCaption, {270, 137, 50, 28}},
     ControlSpec{Kind::Edit, kNuvokRoot, "", {480, 138, 156, kRow}, "NUVOKCMS网站根目录：", 154},
@@ -61,11 +67,11 @@ constexpr std::array kFixedControls = {
 };
 
 // The old addresses, a group of its own: the tick and the new site right of
-// the profile's buttons, the [urls] templates under the note; an empty box
-// takes the default.
+// the progress line, the [urls] templates under the note; an empty box takes
+// the default.
 constexpr std::array kUrlControls = {
-    ControlSpec{Kind::CheckBox, kMakeRedirects, kMakeRedirects, {736, 38, 108, kRow}},
-    ControlSpec{Kind::Edit, kNewSite, "", {900, 38, 126, kRow}, "新网站：", 54},
+    ControlSpec{Kind::CheckBox, kMakeRedirects, kMakeRedirects, {580, 107, 108, kRow}},
+    ControlSpec{Kind::Edit, kNewSite, "", {746, 107, 274, kRow}, "新网站：", 54},
     ControlSpec{Kind::Edit, kContentUrl, "", {1070, 174, 130, kRow}, "内容：", 36},
     ControlSpec{Kind::Edit, kCategoryUrl, "", {1240, 174, 130, kRow}, "分类：", 36},
     ControlSpec{Kind::Edit, kListPageUrl, "", {1082, 206, 288, kRow}, "列表页：", 48},

@@ -41,6 +41,12 @@ inline constexpr std::string_view kContentUrl = "内容网址模板";
 inline constexpr std::string_view kCategoryUrl = "分类网址模板";
 inline constexpr std::string_view kListPageUrl = "列表页网址模板";
 inline constexpr std::string_view kNewSite = "新网站网址";
+// Where the site is read from: the DedeCMS database of page "DE数据库", or
+// its backup files ([source] backup of the profile).
+inline constexpr std::string_view kFromDatabase = "数据库";
+inline constexpr std::string_view kFromBackup = "备份文件";
+inline constexpr std::string_view kBackupPath = "备份文件路径";
+inline constexpr std::string_view kChooseBackup = "选择备份文件";
 
 // The check box of each part of the run; its caption is its name.
 struct PartBox {

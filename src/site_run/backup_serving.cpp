@@ -37,14 +37,18 @@ std::optional<backup_source::BackupFailure> check_prefix(const SourceProfile& so
         return backup_source::BackupFailure{backup_source::BackupProblem::broken,
                                             "无法读取载入的备份（数据库 " + source.login.database + "）"};
     if (prefixes->contains(source.prefix)) return std::nullopt;
-    std::string message = source.backup.string() + "：备份中没有表前缀为 " + source.prefix + " 的织梦数据表";
-    if (!prefixes->empty())
-        message += "；表前缀 " + *prefixes->begin() + " 下有（在配置的 [source] 中写 prefix = \"" +
-                   *prefixes->begin() + "\"）";
-    return backup_source::BackupFailure{backup_source::BackupProblem::unusable, message};
+    std::string message = no_prefix_message(source);
+    const std::string other = prefixes->empty() ? "" : *prefixes->begin();
+    if (!other.empty())
+        message += "；表前缀 " + other + " 下有（在配置的 [source] 中写 prefix = \"" + other + "\"）";
+    return backup_source::BackupFailure{backup_source::BackupProblem::unusable, message, other};
 }
 
 }  // namespace
+
+std::string no_prefix_message(const SourceProfile& source) {
+    return source.backup.string() + "：备份中没有表前缀为 " + source.prefix + " 的织梦数据表";
+}
 
 std::variant<std::optional<backup_source::BackupSource>, backup_source::BackupFailure> serve_backup(
     SiteProfile& profile, const backup_source::BackupOptions& options,

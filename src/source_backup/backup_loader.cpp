@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,9 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-// Statements go to the server in batches of about this size: one round trip
-// each, so the load is bound by the server and not by the waiting.
-constexpr std::size_t kBatchBytes = std::size_t{16} << 20;
+// Statements go to the server in batches of about this size, one round trip
+// each. Small ones: the server's work for each statement of a batch grows
+// with the batch's rest (a dump's 1 MB INSERTs in 16 MB batches loaded at
+// half the speed of one at a time), so a dump's large INSERTs go singly and
+// DedeCMS's one-row INSERTs some hundred to a round trip.
+constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 
 std::string upper(std::string_view text) {
     std::string out(text);
@@ -188,6 +192,17 @@ std::string head_of(const fs::path& file) {
 }
 
 }  // namespace
+
+std::string load_line(const LoadProgress& progress) {
+    const auto megabytes = [](std::uintmax_t bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+        return std::string(text);
+    };
+    const auto percent = progress.total ? progress.read * 100 / progress.total : 100;
+    return "载入备份：" + megabytes(progress.read) + "/" + megabytes(progress.total) + " MB（" +
+           std::to_string(percent) + "%）";
+}
 
 std::string dump_charset(std::string_view head) {
     const std::string text = upper(head);

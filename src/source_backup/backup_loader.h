@@ -19,6 +19,9 @@ struct LoadProgress {
 };
 using LoadProgressCallback = std::function<void(const LoadProgress&)>;
 
+// "载入备份：12.5/250.0 MB（5%）"
+std::string load_line(const LoadProgress& progress);
+
 enum class LoadProblem {
     none,
     not_sql,    // the backup's first statement is not SQL, or it holds binary bytes

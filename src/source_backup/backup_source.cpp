@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "source_backup/content_hash.h"
+#include "source_backup/disk_space.h"
 
 namespace dede::backup_source {
 
@@ -21,6 +22,13 @@ BackupProblem problem_of(LoadProblem problem) {
         default:
             return BackupProblem::broken;
     }
+}
+
+BackupFailure full_disk(const fs::path& folder) {
+    return {BackupProblem::disk_full, "磁盘已满：缓存目录 " + folder.parent_path().string() + " 所在的磁盘 " +
+                                          disk_name(folder) +
+                                          "没有空间了，备份未能载入。请腾出空间（或把 XDG_CACHE_HOME "
+                                          "设到空间足够的磁盘上）后再试"};
 }
 }  // namespace
 
@@ -47,15 +55,25 @@ std::variant<BackupSource, BackupFailure> open_backup_source(const fs::path& bac
     if (!cached) fs::remove_all(folder, ec);  // a copy half loaded, or one to load again
     std::optional<PrivateServer> server = PrivateServer::start(folder / "data", error);
     if (!server) {
+        const bool full = disk_full(folder);
+        BackupFailure failure = full ? full_disk(folder) : BackupFailure{BackupProblem::server, error};
         if (!cached) fs::remove_all(folder, ec);
-        return BackupFailure{BackupProblem::server, error};
+        return failure;
     }
     if (cached) return BackupSource(std::move(*server), false, folder);
+    // The server would wait for space for ever: it is ended instead, which
+    // ends the load.
+    DiskWatch watch(folder, server->error_log_path(), [&server] { server->kill_now(); });
     const LoadResult loaded = load_backup(*files, server->socket(), database, progress, stop);
-    if (loaded.problem != LoadProblem::none) {
+    watch.stop();
+    if (loaded.problem != LoadProblem::none || watch.full()) {
+        // Also a server that refused a write on a full disk, rather than wait.
+        const bool full = watch.full() || disk_full(folder);
         server->stop();
+        BackupFailure failure =
+            full ? full_disk(folder) : BackupFailure{problem_of(loaded.problem), loaded.message};
         fs::remove_all(folder, ec);
-        return BackupFailure{problem_of(loaded.problem), loaded.message};
+        return failure;
     }
     std::ofstream(folder / kLoadedMark) << backup.string() << "\n";
     return BackupSource(std::move(*server), true, folder);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "source_backup/backup_loader.h"
@@ -39,19 +40,27 @@ private:
 };
 
 enum class BackupProblem {
-    unusable,  // not a backup: a missing path, a folder of other files, not SQL
-    broken,    // truncated, refused by the server, or unreadable
-    server,    // the private server could not start (mariadbd missing ...)
+    unusable,   // not a backup: a missing path, a folder of other files, not SQL
+    broken,     // truncated, refused by the server, or unreadable
+    server,     // the private server could not start (mariadbd missing ...)
+    disk_full,  // the cache's disk ran full
     stopped,
 };
 
 struct BackupFailure {
-    BackupProblem problem = BackupProblem::broken;
+    BackupFailure(BackupProblem problem, std::string message, std::string other_prefix = {})
+        : problem(problem), message(std::move(message)), other_prefix(std::move(other_prefix)) {}
+
+    BackupProblem problem;
     std::string message;
+    // A backup whose DedeCMS tables are under another prefix than the
+    // profile's: that prefix, for callers that word the advice themselves.
+    std::string other_prefix;
 };
 
 // Starts the server over the cached copy of the backup, loading it first when
-// the cache lacks it (or `reload`). A failed load leaves nothing in the cache.
+// the cache lacks it (or `reload`). A failed load leaves nothing in the cache;
+// a load that fills the cache's disk is ended and the disk named.
 std::variant<BackupSource, BackupFailure> open_backup_source(const std::filesystem::path& backup,
                                                              const std::string& database,
                                                              const BackupOptions& options,

@@ -193,7 +193,11 @@ PrivateServer::PrivateServer(PrivateServer&& other) noexcept
 
 PrivateServer::~PrivateServer() { stop(); }
 
-std::string PrivateServer::error_log() const { return tail(file_text(run_folder_ / "error.log")); }
+std::string PrivateServer::error_log() const { return tail(file_text(error_log_path())); }
+
+void PrivateServer::kill_now() const {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
 
 void PrivateServer::stop() {
     if (pid_ > 0) {

@@ -27,6 +27,10 @@ public:
     pid_t pid() const { return pid_; }
     // The server's own words, from its error log, about why it failed.
     std::string error_log() const;
+    std::filesystem::path error_log_path() const { return run_folder_ / "error.log"; }
+    // Ends the server at once, from any thread (a load that waits on a
+    // full disk); stop() still waits for it.
+    void kill_now() const;
     // Shuts the server down cleanly and waits for it; also done on destruction.
     void stop();
 

@@ -38,6 +38,11 @@ QCheckBox* add_check_box(QWidget* parent, std::string_view name, std::string_vie
     return placed(new QCheckBox(qt_text(caption), parent), name, place);
 }
 
+QRadioButton* add_radio_button(QWidget* parent, std::string_view name, std::string_view caption,
+                               Place place) {
+    return placed(new QRadioButton(qt_text(caption), parent), name, place);
+}
+
 QProgressBar* add_progress_bar(QWidget* parent, std::string_view name, Place place) {
     auto* bar = placed(new QProgressBar(parent), name, place);
     bar->setValue(0);

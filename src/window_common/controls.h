@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <string_view>
@@ -27,6 +28,7 @@ QLineEdit* add_line_edit(QWidget* parent, std::string_view name, std::string_vie
 QPlainTextEdit* add_text_box(QWidget* parent, std::string_view name, std::string_view text, Place place);
 QLabel* add_label(QWidget* parent, std::string_view name, std::string_view text, Place place);
 QCheckBox* add_check_box(QWidget* parent, std::string_view name, std::string_view caption, Place place);
+QRadioButton* add_radio_button(QWidget* parent, std::string_view name, std::string_view caption, Place place);
 QProgressBar* add_progress_bar(QWidget* parent, std::string_view name, Place place);
 QListWidget* add_list_box(QWidget* parent, std::string_view name, Place place);
 // A report-style view over a staging list, with the list's headers and widths.

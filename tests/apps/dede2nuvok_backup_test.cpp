@@ -194,6 +194,59 @@ TEST_F(BackupTest, BadBackupsAreToldAndLeaveNothingInTheCache) {
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
 }
 
+// A small disk of its own for the cache: a tmpfs, unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& at, const std::string& size) : at_(at) {
+        fs::create_directories(at_);
+        mounted_ = std::system(("mount -t tmpfs -o size=" + size + " tmpfs " + at_.string()).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) std::system(("umount " + at_.string()).c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+TEST_F(BackupTest, ADiskThatFillsDuringTheLoadIsNamedAndLeftAsItWas) {
+    // Room for the empty server (its InnoDB files take about 130 MB) and a
+    // little more: the dump's 60 MB of rows do not fit. MyISAM, as DedeCMS's
+    // tables: its writes wait for space rather than fail.
+    const fs::path disk = run_.path() / "small";
+    const SmallDisk small(disk, "150m");
+    ASSERT_TRUE(small.mounted());
+    const fs::path dump = run_.path() / "rows.sql";
+    {
+        std::ofstream out(dump, std::ios::binary);
+        out << "CREATE TABLE dede_rows (id int PRIMARY KEY AUTO_INCREMENT, body mediumtext) ENGINE=MyISAM;\n";
+        const std::string body(2000, 'x');
+        for (int statement = 0; statement < 60; ++statement) {
+            out << "INSERT INTO dede_rows (body) VALUES ";
+            for (int row = 0; row < 500; ++row) out << (row ? ",('" : "('") << body << "')";
+            out << ";\n";
+        }
+    }
+    auto target = make_target(site_migration::TargetKind::sqlite, run_, "full");
+    const std::string profile = write_profile(run_, "full.toml",
+                                              "[source]\nbackup = \"" + dump.string() + "\"\n" +
+                                                  sample_profile_rest(target->profile().file.string()));
+    const Outcome outcome =
+        dede2nuvok(run_, "migrate " + profile, "XDG_CACHE_HOME=" + (disk / "cache").string());
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("载入备份："), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("磁盘已满：缓存目录 " + (disk / "cache" / "dede2nuvok" / "backups").string() +
+                               " 所在的磁盘 " + disk.string() + "（tmpfs，tmpfs）没有空间了"),
+              std::string::npos)
+        << outcome.err;
+    // Nothing half loaded is kept, no server waits on, the disk is free again.
+    EXPECT_TRUE(fs::is_empty(disk / "cache" / "dede2nuvok" / "backups"));
+    EXPECT_TRUE(no_server_left(disk));
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+}
+
 TEST_F(BackupTest, NoServerOutlivesAKilledRunDuringTheLoadOrTheMigration) {
     // A backup that takes a while to load and to migrate.
     DedeSite site;

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -465,6 +466,98 @@ TEST(SitePageProfile, TheProfileDialogFiltersTomlFiles) {
     EXPECT_EQ(filters, QStringList{QStringLiteral("TOML (*.toml)")});
 }
 
+// Whether a MariaDB server runs over a data folder under `folder`.
+bool server_under(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string command = read_text((entry.path() / "cmdline").string());
+        if (command.find("mariadbd") != std::string::npos &&
+            command.find("--datadir=" + folder.string()) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Every text a control showed, as seen between the window's events.
+class LineWatch : public QObject {
+public:
+    LineWatch(WidgetForm& form, std::string control) : form_(form), control_(std::move(control)) {}
+    bool eventFilter(QObject*, QEvent*) override {
+        std::string text = form_.text(control_);
+        if (seen.empty() || seen.back() != text) seen.push_back(std::move(text));
+        return false;
+    }
+    std::vector<std::string> seen;
+
+private:
+    WidgetForm& form_;
+    std::string control_;
+};
+
+// The page run from the sample site's backup folder (scripts/sample-backup):
+// its load shows on the page, it leaves the tables a run from the live
+// server leaves, and a second start takes the loaded copy from the cache.
+TEST(SitePageBackup, ARunFromTheBackupFolderMigratesTheSite) {
+    const std::string run_start = now_text();
+    RunFolder folder;
+    DedeSite site;
+    const std::string backups = (folder.path() / "backups").string();
+    ASSERT_EQ(std::system((std::string(SCRIPTS_DIR) + "/sample-backup " + site.port() + " " +
+                           test_env("DEDE_TEST_MYSQL_PASSWORD") + " " + backups + " >/dev/null")
+                              .c_str()),
+              0);
+    const auto live = make_target(TargetKind::sqlite, folder, "live");
+    const auto from_backup = make_target(TargetKind::sqlite, folder, "backup");
+    PageWindow by_live(TargetKind::sqlite);
+    ASSERT_NE(
+        by_live.run(boxes_script(sample_profile(site, *live)) + "click 开始迁移\n").find("整站迁移完成"),
+        std::string::npos);
+
+    setenv("XDG_CACHE_HOME", (folder.path() / "cache").c_str(), 1);
+    PageWindow page(TargetKind::sqlite);
+    // A login that reaches nothing: the backup is all the run reads.
+    SiteProfile profile = sample_profile(site, *from_backup);
+    profile.source.login.port = 1;
+    page.run(boxes_script(profile) + "check 备份文件 on\nset 备份文件路径 " + backups + "/backup_data\n");
+    // The load's progress reaches the page's line: seen between any two
+    // events, before the run's own progress replaces it.
+    LineWatch watch(page.form(), "进度");
+    QCoreApplication::instance()->installEventFilter(&watch);
+    page.click("开始迁移");
+    ASSERT_TRUE(wait_until([&] { return !page.form().background_work(); }));
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    EXPECT_TRUE(std::ranges::any_of(watch.seen, [](const std::string& line) {
+        return line.starts_with("载入备份：") && line.ends_with("（100%）");
+    })) << page.form().text("迁移记录");
+    const std::string printed = page.printed();
+    EXPECT_NE(printed.find("message: 整站迁移完成：写入"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << printed;
+    EXPECT_NE(page.form().text("迁移记录").find("备份已载入：" + backups + "/backup_data，执行时间："),
+              std::string::npos);
+    expect_same_tables(*live, *from_backup, run_start);
+    page.expect_buttons_usable();
+
+    // Again: no load, the run resumes over the cached copy; its server has
+    // ended with the run.
+    const std::string again = page.run("click 开始迁移\n");
+    EXPECT_NE(again.find("核对：全部应迁移的内容都已迁移。"), std::string::npos) << again;
+    EXPECT_NE(
+        page.form().text("迁移记录").find("使用已载入的备份（缓存）：" + (folder.path() / "cache").string()),
+        std::string::npos);
+    EXPECT_FALSE(server_under(folder.path() / "cache"));
+
+    // A backup under another table prefix than the page's: the page's box is named.
+    const std::string other = page.run("set 编辑框11 my_\nclick 开始迁移\n");
+    EXPECT_NE(other.find("message: 整站迁移未开始：" + backups +
+                         "/backup_data：备份中没有表前缀为 my_ 的织梦数据表；表前缀 dede_ "
+                         "下有（在“DE数据库”页的表前缀框中填 "
+                         "dede_）"),
+              std::string::npos)
+        << other;
+    EXPECT_EQ(other.find("[source]"), std::string::npos) << other;
+    page.expect_buttons_usable();
+    unsetenv("XDG_CACHE_HOME");
+}
+
 // The run's outcomes that the command line tells with its options and
 // commands are told on the page with the page's own controls.
 TEST(SitePageWords, AFilledTargetWithoutTheDedeIdsNamesThePagesBoxes) {
@@ -649,6 +742,42 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
     }
 }
 
+// The source's choice goes to the profile and back; picking one of a DedeCMS
+// backup folder's tables_struct_*.txt chooses its folder.
+TEST(SitePageProfile, TheBackupChoiceIsSavedAndLoaded) {
+    RunFolder folder;
+    const std::string database = (folder.path() / "database.toml").string();
+    const std::string backup = (folder.path() / "backup.toml").string();
+    PageWindow saved(TargetKind::sqlite);
+    EXPECT_TRUE(saved.form().is_checked("数据库"));
+    saved.run("set 编辑框7 /tmp/x.db\nset 编辑框8 db.example\nanswer " + database + "\nclick 保存配置\n");
+    saved.run("answer /srv/site/backup_data/tables_struct_b1e2.txt\nclick 选择备份文件\n");
+    EXPECT_TRUE(saved.form().is_checked("备份文件"));
+    EXPECT_FALSE(saved.form().is_checked("数据库"));
+    EXPECT_EQ(saved.form().text("备份文件路径"), "/srv/site/backup_data");
+    saved.run("set 编辑框11 cms_\nanswer " + backup + "\nclick 保存配置\n");
+    const auto loaded = site_migration::load_site_profile(backup);
+    ASSERT_TRUE(std::holds_alternative<SiteProfile>(loaded));
+    EXPECT_EQ(std::get<SiteProfile>(loaded).source.backup, "/srv/site/backup_data");
+    EXPECT_EQ(std::get<SiteProfile>(loaded).source.prefix, "cms_");
+    EXPECT_EQ(read_text(backup).find("db.example"), std::string::npos);
+    saved.run("answer /srv/site/site.sql.gz\nclick 选择备份文件\n");
+    EXPECT_EQ(saved.form().text("备份文件路径"), "/srv/site/site.sql.gz");
+
+    // Loading sets the choice, the path and, for a database, its login.
+    PageWindow filled(TargetKind::sqlite);
+    filled.run("set 编辑框8 kept.example\nanswer " + backup + "\nclick 载入配置\n");
+    EXPECT_TRUE(filled.form().is_checked("备份文件"));
+    EXPECT_EQ(filled.form().text("备份文件路径"), "/srv/site/backup_data");
+    EXPECT_EQ(filled.form().text("编辑框8"), "kept.example");
+    EXPECT_EQ(filled.form().text("编辑框11"), "cms_");
+    filled.run("answer " + database + "\nclick 载入配置\n");
+    EXPECT_TRUE(filled.form().is_checked("数据库"));
+    EXPECT_FALSE(filled.form().is_checked("备份文件"));
+    EXPECT_EQ(filled.form().text("备份文件路径"), "");
+    EXPECT_EQ(filled.form().text("编辑框8"), "db.example");
+}
+
 // Bad boxes are named before anything is opened.
 TEST(SitePageProfile, BoxesThatCannotBeReadStopTheStartWithAMessage) {
     const struct {
@@ -672,6 +801,8 @@ TEST(SitePageProfile, BoxesThatCannotBeReadStopTheStartWithAMessage) {
          "message: urls.list_page: 必须包含 {page}\n"},
         {"set 编辑框7 /tmp/x.db\ncheck 生成跳转规则 on\nset 内容网址模板 /{sort}/$1.html\nclick 开始迁移\n",
          "message: urls.content: 只能包含字母、数字、- . _ ~ / 和占位符\n"},
+        {"set 编辑框7 /tmp/x.db\ncheck 备份文件 on\nclick 开始迁移\n",
+         "message: 请选择备份文件：织梦的数据备份目录，或.sql、.sql.gz文件\n"},
     };
     for (const auto& c : cases) {
         PageWindow page(TargetKind::sqlite);
