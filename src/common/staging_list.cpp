@@ -31,4 +31,23 @@ void StagingList::replace_rows(std::vector<Row> rows) {
     changed(Change::Reset);
 }
 
+void StagingList::reorder(const std::vector<std::size_t>& order) {
+    // Each cycle of the permutation is walked once, moving rows (not their
+    // cells), so no copy of the list is made.
+    std::vector<bool> placed(rows_.size());
+    for (std::size_t start = 0; start < rows_.size() && start < order.size(); ++start) {
+        if (placed[start]) continue;
+        Row first = std::move(rows_[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            rows_[at] = std::move(rows_[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        rows_[at] = std::move(first);
+        placed[at] = true;
+    }
+    changed(Change::Reset);
+}
+
 }  // namespace dede

@@ -21,7 +21,7 @@ using site_migration::RunOutcome;
 using site_migration::SiteProfile;
 using site_migration::TargetKind;
 
-// The page's log box keeps the newest lines only; "执行记录" has them all.
+// The page's log box keeps the newest lines only; "执行记录" has more, and the log file all.
 constexpr std::size_t kShownLogLines = 200;
 // Progress reaches the window at most this often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
@@ -217,6 +217,11 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     set_enabled(kOpenReport, !report_.empty());
     form_.message(message);
     form_.end_background_work();
+}
+
+void SiteMigrationPage::show_log_file(const std::filesystem::path& file, const std::string& error) {
+    form_.set_text(kLogFile, error.empty() ? "完整执行记录：" + file.string()
+                                           : "执行记录无法写入文件（" + error + "），全部留在窗口中");
 }
 
 void SiteMigrationPage::open_report() {

@@ -11,9 +11,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "common/staging_list.h"
 #include "window_common/qt_text.h"
@@ -129,6 +133,50 @@ void WidgetForm::process_events() {
     if (since_events_.isValid() && since_events_.elapsed() < kEventIntervalMs) return;
     QCoreApplication::processEvents();
     since_events_.start();
+}
+
+void WidgetForm::end_background_work() {
+    if (--background_work_ == 0 && idle_wait_) idle_wait_->quit();
+}
+
+void WidgetForm::wait_for_background_work() {
+    if (!background_work()) return;
+    QEventLoop loop;
+    idle_wait_ = &loop;
+    loop.exec();
+    idle_wait_ = nullptr;
+}
+
+void WidgetForm::run_aside(const std::function<void()>& work) {
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+void WidgetForm::show_log() {
+    auto* box = qobject_cast<QPlainTextEdit*>(find_control("执行记录"));
+    if (!box) return Form::show_log();
+    QTextDocument& document = *box->document();
+    // Lines since the last refresh go in front of what the box shows, unless
+    // the log dropped some of those or something else changed the box: then
+    // the box takes the kept log whole, a text of bounded size.
+    const bool untouched =
+        shown_revision_ == document.revision() && shown_characters_ == document.characterCount();
+    const ExecutionLog::CatchUp update =
+        log_.catch_up(untouched ? shown_through_ : 0, untouched ? shown_count_ : 0);
+    if (update.whole || !untouched) {
+        box->setPlainText(qt_text(update.text));
+    } else if (!update.text.empty()) {
+        QTextCursor(&document).insertText(qt_text(update.text));
+    }
+    shown_through_ = update.through;
+    shown_count_ = update.count;
+    shown_revision_ = document.revision();
+    shown_characters_ = document.characterCount();
 }
 
 StagingList* WidgetForm::find_staging_list(std::string_view name) const {
