@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/execution_log.h"
 #include "common/staging_list.h"
 #include "window_common/qt_text.h"
 #include "window_common/script_text.h"
