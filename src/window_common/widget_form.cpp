@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <stdexcept>
@@ -164,20 +165,53 @@ void WidgetForm::show_log() {
     QTextDocument& document = *box->document();
     // Lines since the last refresh go in front of what the box shows, unless
     // the log dropped some of those or something else changed the box: then
-    // the box takes the kept log whole, a text of bounded size.
+    // the box takes the kept log whole. A refresh during a fill starts over.
     const bool untouched =
-        shown_revision_ == document.revision() && shown_characters_ == document.characterCount();
+        !filling_ && shown_revision_ == document.revision() && shown_characters_ == document.characterCount();
     const ExecutionLog::CatchUp update =
         log_.catch_up(untouched ? shown_through_ : 0, untouched ? shown_count_ : 0);
-    if (update.whole || !untouched) {
-        box->setPlainText(qt_text(update.text));
-    } else if (!update.text.empty()) {
-        QTextCursor(&document).insertText(qt_text(update.text));
-    }
     shown_through_ = update.through;
     shown_count_ = update.count;
-    shown_revision_ = document.revision();
-    shown_characters_ = document.characterCount();
+    if (untouched && !update.whole && update.text.empty()) return;
+    if (update.whole || !untouched) box->clear();
+    fill_text_ = qt_text(update.text);
+    fill_done_ = 0;
+    fill_at_ = 0;
+    if (!filling_) {
+        filling_ = true;
+        begin_background_work();
+    }
+    fill_log_slice();
+}
+
+void WidgetForm::fill_log_slice() {
+    // Each slice is whole lines, small enough that the window never waits
+    // long on it; the newest lines go in first.
+    constexpr qsizetype kSliceCharacters = 16384;
+    auto* box = qobject_cast<QPlainTextEdit*>(find_control("执行记录"));
+    if (box && fill_done_ < fill_text_.size()) {
+        qsizetype end = fill_done_ + kSliceCharacters;
+        if (end < fill_text_.size()) {
+            const qsizetype line_end = fill_text_.indexOf(QLatin1Char('\n'), end);
+            end = line_end < 0 ? fill_text_.size() : line_end + 1;
+        } else {
+            end = fill_text_.size();
+        }
+        QTextCursor cursor(box->document());
+        cursor.setPosition(fill_at_);
+        cursor.insertText(fill_text_.mid(fill_done_, end - fill_done_));
+        fill_at_ = cursor.position();
+        fill_done_ = end;
+        shown_revision_ = box->document()->revision();
+        shown_characters_ = box->document()->characterCount();
+    }
+    if (box && fill_done_ < fill_text_.size()) {
+        QTimer::singleShot(0, &root_, [this] { fill_log_slice(); });
+        return;
+    }
+    fill_text_.clear();
+    filling_ = false;
+    end_background_work();
 }
 
 StagingList* WidgetForm::find_staging_list(std::string_view name) const {

@@ -75,12 +75,22 @@ private:
     int background_work_ = 0;
     // The loop of wait_for_background_work(), while it waits.
     QEventLoop* idle_wait_ = nullptr;
-    // What the log box shows: `shown_count_` lines of the log up to number
-    // `shown_through_`, as the box's document stood then.
+    // Puts the next slice of `fill_text_` into the log box, and asks for the
+    // one after it on a later turn of the window's events.
+    void fill_log_slice();
+
+    // What the log box shows (once its fill ends): `shown_count_` lines of
+    // the log up to number `shown_through_`, as the box's document stood then.
     std::uint64_t shown_through_ = 0;
     std::size_t shown_count_ = 0;
     int shown_revision_ = -1;
     int shown_characters_ = -1;
+    // The text going into the log box in slices, how much of it is in, and
+    // where the next slice goes.
+    QString fill_text_;
+    qsizetype fill_done_ = 0;
+    int fill_at_ = 0;
+    bool filling_ = false;
     // When pending events were last handled (long operations yield per row).
     QElapsedTimer since_events_;
 };
