@@ -158,6 +158,7 @@ int sort_and_import(long rows, std::size_t body_bytes) {
         std::cout << "sort_gap_ms=" << probe.longest_ms() << "\n";
     }
     if (list.cell(0, dede::content_col::kItemId) != "1") return 1;
+    if (std::getenv("DEDE_BENCH_SORT_ONLY")) return 0;
     {
         GapProbe probe;
         w.click("按钮8");

@@ -32,21 +32,12 @@ void StagingList::replace_rows(std::vector<Row> rows) {
 }
 
 void StagingList::reorder(const std::vector<std::size_t>& order) {
-    // Each cycle of the permutation is walked once, moving rows (not their
-    // cells), so no copy of the list is made.
-    std::vector<bool> placed(rows_.size());
-    for (std::size_t start = 0; start < rows_.size() && start < order.size(); ++start) {
-        if (placed[start]) continue;
-        Row first = std::move(rows_[start]);
-        std::size_t at = start;
-        while (order[at] != start) {
-            rows_[at] = std::move(rows_[order[at]]);
-            placed[at] = true;
-            at = order[at];
-        }
-        rows_[at] = std::move(first);
-        placed[at] = true;
-    }
+    // The rows move, their cells stay where they are: a row costs three
+    // pointers here, however long its body.
+    std::vector<Row> rows;
+    rows.reserve(rows_.size());
+    for (std::size_t from : order) rows.push_back(std::move(rows_[from]));
+    rows_ = std::move(rows);
     changed(Change::Reset);
 }
 

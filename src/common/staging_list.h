@@ -36,8 +36,8 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     // Replaces all rows at once; rows are padded to the column count.
     void replace_rows(std::vector<Row> rows);
-    // Puts the rows in a new order in place: row i becomes the row that was at
-    // `order[i]`. `order` holds each position once.
+    // Puts the rows in a new order without copying a cell: row i becomes the
+    // row that was at `order[i]`. `order` holds each position once.
     void reorder(const std::vector<std::size_t>& order);
 
     // Grows with every change, so that work spread over several turns of the
