@@ -2,7 +2,8 @@
 //   - BM_SortAndImport: "排序" then "导入数据到SQLITE" on a content list of
 //     DEDE_BENCH_ROWS rows (default 1,000,000) with short bodies; the longest
 //     stretch each click kept the window's event loop from running
-//     (sort_gap_ms, import_gap_ms), and the peak memory.
+//     (sort_gap_ms, import_gap_ms), and the peak memory. With
+//     DEDE_BENCH_SORT_ONLY set, the scenario stops after the sort.
 //   - BM_ManualPeak: the same two clicks on DEDE_BENCH_BODY_ROWS rows
 //     (default 100,000) with ~2 KB bodies: the peak memory against the
 //     memory of the filled list alone.
