@@ -5,6 +5,7 @@
 // The Qt windows implement Form over their widgets; tests implement it in
 // memory.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,10 +47,15 @@ public:
     virtual void set_clipboard(std::string_view text) = 0;
     virtual void open_folder(std::string_view path) = 0;
 
+    // Runs `work` away from the window's thread while the window goes on
+    // handling events, and returns when it is done. `work` must touch neither
+    // the form nor anything the window's events may change.
+    virtual void run_aside(const std::function<void()>& work) { work(); }
+
     // Convenience: log_prepend of the program's log.
     void log_prepend(std::string_view line);
-    // Copies the whole log into the log box "执行记录".
-    void show_log();
+    // Copies the kept log into the log box "执行记录".
+    virtual void show_log();
 };
 
 }  // namespace dede

@@ -31,4 +31,14 @@ void StagingList::replace_rows(std::vector<Row> rows) {
     changed(Change::Reset);
 }
 
+void StagingList::reorder(const std::vector<std::size_t>& order) {
+    // The rows move, their cells stay where they are: a row costs three
+    // pointers here, however long its body.
+    std::vector<Row> rows;
+    rows.reserve(rows_.size());
+    for (std::size_t from : order) rows.push_back(std::move(rows_[from]));
+    rows_ = std::move(rows);
+    changed(Change::Reset);
+}
+
 }  // namespace dede

@@ -3,6 +3,7 @@
 // Reading a cell that does not exist gives empty text.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,15 @@ public:
     void clear();
 
     const std::vector<Row>& rows() const { return rows_; }
-    // Replaces all rows at once (the sort); rows are padded to the column count.
+    // Replaces all rows at once; rows are padded to the column count.
     void replace_rows(std::vector<Row> rows);
+    // Puts the rows in a new order without copying a cell: row i becomes the
+    // row that was at `order[i]`. `order` holds each position once.
+    void reorder(const std::vector<std::size_t>& order);
+
+    // Grows with every change, so that work spread over several turns of the
+    // window's events can tell whether the list changed meanwhile.
+    std::uint64_t change_count() const { return changes_; }
 
     // Views (the window's table models) hear about every change.
     enum class Change { RowAdded, CellChanged, Reset };
@@ -42,13 +50,15 @@ public:
     void set_listener(Listener listener) { listener_ = std::move(listener); }
 
 private:
-    void changed(Change change, std::size_t row = 0, std::size_t column = 0) const {
+    void changed(Change change, std::size_t row = 0, std::size_t column = 0) {
+        ++changes_;
         if (listener_) listener_(change, row, column);
     }
 
     std::vector<StagingColumn> columns_;
     std::vector<Row> rows_;
     Listener listener_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace dede

@@ -20,7 +20,8 @@
 namespace dede {
 
 MigratorWindow::MigratorWindow(const MigratorVariant& variant, ExecutionLog& log)
-    : content_list_(content_list_columns()),
+    : log_file_(log, variant.program),
+      content_list_(content_list_columns()),
       category_list_(category_list_columns()),
       link_list_(link_list_columns()),
       tag_list_(tag_list_columns()),
@@ -41,6 +42,7 @@ MigratorWindow::MigratorWindow(const MigratorVariant& variant, ExecutionLog& log
     for (const auto& operations : variant.operations)
         for (const ButtonOperation& operation : operations) manual_buttons.emplace_back(operation.button);
     site_page_ = std::make_unique<SiteMigrationPage>(form_, variant.site_target, std::move(manual_buttons));
+    site_page_->show_log_file(log_file_.path(), log_file_.error());
 
     findChild<QCheckBox*>(QStringLiteral("选择框2"))->setChecked(true);
     findChild<QCheckBox*>(QStringLiteral("选择框4"))->setChecked(true);

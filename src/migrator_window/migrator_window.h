@@ -9,6 +9,7 @@
 #include "migrator_window/migrator_variant.h"
 #include "migrator_window/site_page.h"
 #include "window_common/widget_form.h"
+#include "window_common/window_log_file.h"
 #include "window_common/window_program.h"
 
 namespace dede {
@@ -31,6 +32,8 @@ private:
     void bind_buttons(const MigratorVariant& variant);
     StagingList& list_named(std::string_view name);
 
+    // First in, last out: it holds every line of the log the window keeps only the newest of.
+    WindowLogFile log_file_;
     StagingList content_list_;
     StagingList category_list_;
     StagingList link_list_;

@@ -25,7 +25,7 @@ using site_migration::RunOutcome;
 using site_migration::SiteProfile;
 using site_migration::TargetKind;
 
-// The page's log box keeps the newest lines only; "执行记录" has them all.
+// The page's log box keeps the newest lines only; "执行记录" has more, and the log file all.
 constexpr std::size_t kShownLogLines = 200;
 // Progress reaches the window at most this often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
@@ -52,7 +52,7 @@ std::string places_text(const SiteProfile& profile) {
 // side in the shares of their widths, and the note moves along at the right
 // edge; the rows above them keep their places. Row and column sizes come
 // from the boxes' places, so a row added above moves the boxes down with it.
-void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note) {
+void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note, QWidget& log_file) {
     QWidget* page = run_log.parentWidget();
     const QRect log = run_log.geometry(), sum = summary.geometry(), side = note.geometry();
     auto* grid = new QGridLayout(page);
@@ -66,6 +66,9 @@ void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note) {
     grid->setRowMinimumHeight(0, log.top() - side.top());
     grid->addWidget(&run_log, 1, 0);
     grid->addWidget(&summary, 1, 1);
+    // The line that names the log file stays under the boxes.
+    log_file.setFixedHeight(log_file.height());
+    grid->addWidget(&log_file, 2, 0, 1, 2);
     // The note keeps the top of its column: the [urls] templates sit under it.
     grid->addWidget(&note, 0, 2);
     grid->setRowStretch(1, 1);
@@ -126,7 +129,8 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
     fill_urls(form_, std::nullopt);
     auto* note = qobject_cast<QLabel*>(form_.find_control(kNote));
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    grow_boxes_with_page(*form_.find_control(kRunLog), *form_.find_control(kSummary), *note);
+    grow_boxes_with_page(*form_.find_control(kRunLog), *form_.find_control(kSummary), *note,
+                         *form_.find_control(kLogFile));
     auto* bar = qobject_cast<QProgressBar*>(form_.find_control(kProgressBar));
     bar->setRange(0, 1000);
     bar->setValue(0);
@@ -380,6 +384,11 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     if (pending_question_) pending_question_->reject();
     form_.message(message);
     form_.end_background_work();
+}
+
+void SiteMigrationPage::show_log_file(const std::filesystem::path& file, const std::string& error) {
+    form_.set_text(kLogFile, error.empty() ? "完整执行记录：" + file.string()
+                                           : "执行记录无法写入文件（" + error + "），全部留在窗口中");
 }
 
 void SiteMigrationPage::open_report() {

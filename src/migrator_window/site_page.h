@@ -38,6 +38,8 @@ public:
     ~SiteMigrationPage() override;
 
     bool running() const { return running_; }
+    // Says on the page where the window's whole log goes (or why it cannot).
+    void show_log_file(const std::filesystem::path& file, const std::string& error);
     // Stops a run and waits for it (the window is closing): what was written
     // stays, no verification follows.
     void stop_and_wait();

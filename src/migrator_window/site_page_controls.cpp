@@ -52,8 +52,9 @@ constexpr std::array kFixedControls = {
     ControlSpec{Kind::Button, kChooseNuvokRoot, kChooseCaption, {640, 137, 50, 28}},
     ControlSpec{Kind::CheckBox, kDownload, kDownload, {700, 138, 104, kRow}},
     ControlSpec{Kind::ListEdit, kOldAddresses, "", {858, 138, 166, kRow}, "旧网址：", 52},
-    ControlSpec{Kind::TextBox, kRunLog, "", {10, 170, 560, 62}},
-    ControlSpec{Kind::TextBox, kSummary, "", {580, 170, 440, 62}},
+    ControlSpec{Kind::TextBox, kRunLog, "", {10, 170, 560, 44}},
+    ControlSpec{Kind::TextBox, kSummary, "", {580, 170, 440, 44}},
+    ControlSpec{Kind::Label, kLogFile, "", {10, 216, 1010, 18}},
     ControlSpec{Kind::Label,
                 kNote,
                 "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、单页、tags、友情链接、"

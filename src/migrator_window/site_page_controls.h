@@ -27,6 +27,8 @@ inline constexpr std::string_view kSummary = "核对结果";
 inline constexpr std::string_view kOpenReport = "打开核对报告";
 inline constexpr std::string_view kUndo = "撤销迁移";
 inline constexpr std::string_view kNote = "整站迁移说明";
+// Where the window's execution log is written whole.
+inline constexpr std::string_view kLogFile = "执行记录文件";
 // The site's files ([files] of the profile): a filled NuvokCMS root makes the table.
 inline constexpr std::string_view kDedeRoot = "织梦网站根目录";
 inline constexpr std::string_view kChooseDedeRoot = "选择织梦网站根目录";

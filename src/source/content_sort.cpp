@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,30 +26,51 @@ double sort_key_value(std::string_view text) {
     return std::isnan(value) ? 0.0 : value;
 }
 
+namespace {
+
+// Rows read between two turns of the window's events.
+constexpr std::size_t kKeySlice = 1024;
+
+// The rows' keys, read in slices with the window's events between them;
+// nothing when the list changed meanwhile (a query or a clear run from those
+// events).
+std::optional<std::vector<double>> read_keys(Form& form, const StagingList& list) {
+    const std::uint64_t changes = list.change_count();
+    std::vector<double> keys;
+    keys.reserve(list.row_count());
+    for (std::size_t row = 0; row < list.row_count(); ++row) {
+        keys.push_back(sort_key_value(list.cell(row, content_col::kItemId)));
+        if ((row + 1) % kKeySlice != 0) continue;
+        form.process_events();
+        if (list.change_count() != changes) return std::nullopt;
+    }
+    return keys;
+}
+
+}  // namespace
+
 void sort_content_list(Form& form) {
     form.set_button("按钮15", "排序中…", false);
     form.process_events();
     StagingList& list = form.staging_list(kContentList);
-    if (list.row_count() > 0) {
-        // No events between the copy and the write-back: a query or a clear
-        // run from them would change the list under the copy, and writing the
-        // copy back would drop the rows it added or bring back those it
-        // removed. Sorting even 100,000 rows takes a fraction of a second.
-        std::vector<StagingList::Row> rows = list.rows();
-        std::vector<double> keys;
-        keys.reserve(rows.size());
-        for (const StagingList::Row& row : rows) keys.push_back(sort_key_value(row[content_col::kItemId]));
+    // The order is worked out while the window goes on; it is applied only to
+    // the list it was worked out for: a list changed meanwhile is read again.
+    for (bool sorted = list.row_count() == 0; !sorted;) {
+        const std::uint64_t changes = list.change_count();
+        std::optional<std::vector<double>> keys = read_keys(form, list);
+        if (!keys) continue;
+        std::vector<std::size_t> order(keys->size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
         // Ascending ids; of equal ids the later row comes first, the order
         // the rows have always come out in.
-        std::vector<std::size_t> order(rows.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return keys[a] != keys[b] ? keys[a] < keys[b] : a > b;
+        form.run_aside([&] {
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return (*keys)[a] != (*keys)[b] ? (*keys)[a] < (*keys)[b] : a > b;
+            });
         });
-        std::vector<StagingList::Row> sorted;
-        sorted.reserve(rows.size());
-        for (std::size_t position : order) sorted.push_back(std::move(rows[position]));
-        list.replace_rows(std::move(sorted));
+        if (list.change_count() != changes) continue;
+        list.reorder(order);
+        sorted = true;
         form.process_events();
     }
     form.set_button("按钮15", "排序", true);

@@ -96,9 +96,8 @@ public:
         throw ScriptError{"unknown command \"" + command + "\""};
     }
 
-    void wait_for_background_work() {
-        while (form_.background_work()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    // Sleeps in the window's event loop until the work ends, not polling.
+    void wait_for_background_work() { form_.wait_for_background_work(); }
 
 private:
     QWidget& control(const std::string& name) {

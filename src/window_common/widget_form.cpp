@@ -11,10 +11,16 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
+#include "common/execution_log.h"
 #include "common/staging_list.h"
 #include "window_common/qt_text.h"
 #include "window_common/script_text.h"
@@ -139,6 +145,83 @@ void WidgetForm::process_events() {
     if (since_events_.isValid() && since_events_.elapsed() < kEventIntervalMs) return;
     QCoreApplication::processEvents();
     since_events_.start();
+}
+
+void WidgetForm::end_background_work() {
+    if (--background_work_ == 0 && idle_wait_) idle_wait_->quit();
+}
+
+void WidgetForm::wait_for_background_work() {
+    if (!background_work()) return;
+    QEventLoop loop;
+    idle_wait_ = &loop;
+    loop.exec();
+    idle_wait_ = nullptr;
+}
+
+void WidgetForm::run_aside(const std::function<void()>& work) {
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+void WidgetForm::show_log() {
+    auto* box = qobject_cast<QPlainTextEdit*>(find_control("执行记录"));
+    if (!box) return Form::show_log();
+    QTextDocument& document = *box->document();
+    // Lines since the last refresh go in front of what the box shows, unless
+    // the log dropped some of those or something else changed the box: then
+    // the box takes the kept log whole. A refresh during a fill starts over.
+    const bool untouched =
+        !filling_ && shown_revision_ == document.revision() && shown_characters_ == document.characterCount();
+    const ExecutionLog::CatchUp update =
+        log_.catch_up(untouched ? shown_through_ : 0, untouched ? shown_count_ : 0);
+    shown_through_ = update.through;
+    shown_count_ = update.count;
+    if (untouched && !update.whole && update.text.empty()) return;
+    if (update.whole || !untouched) box->clear();
+    fill_text_ = qt_text(update.text);
+    fill_done_ = 0;
+    fill_at_ = 0;
+    if (!filling_) {
+        filling_ = true;
+        begin_background_work();
+    }
+    fill_log_slice();
+}
+
+void WidgetForm::fill_log_slice() {
+    // Each slice is whole lines, small enough that the window never waits
+    // long on it; the newest lines go in first.
+    constexpr qsizetype kSliceCharacters = 16384;
+    auto* box = qobject_cast<QPlainTextEdit*>(find_control("执行记录"));
+    if (box && fill_done_ < fill_text_.size()) {
+        qsizetype end = fill_done_ + kSliceCharacters;
+        if (end < fill_text_.size()) {
+            const qsizetype line_end = fill_text_.indexOf(QLatin1Char('\n'), end);
+            end = line_end < 0 ? fill_text_.size() : line_end + 1;
+        } else {
+            end = fill_text_.size();
+        }
+        QTextCursor cursor(box->document());
+        cursor.setPosition(fill_at_);
+        cursor.insertText(fill_text_.mid(fill_done_, end - fill_done_));
+        fill_at_ = cursor.position();
+        fill_done_ = end;
+        shown_revision_ = box->document()->revision();
+        shown_characters_ = box->document()->characterCount();
+    }
+    if (box && fill_done_ < fill_text_.size()) {
+        QTimer::singleShot(0, &root_, [this] { fill_log_slice(); });
+        return;
+    }
+    fill_text_.clear();
+    filling_ = false;
+    end_background_work();
 }
 
 StagingList* WidgetForm::find_staging_list(std::string_view name) const {

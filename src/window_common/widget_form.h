@@ -4,6 +4,7 @@
 // standard output and answers queued by the script.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QWidget>
 #include <deque>
 #include <map>
@@ -40,8 +41,11 @@ public:
     // Work that goes on after a click returned (a run on a worker thread).
     // The scripted mode's `click` waits until none is left.
     void begin_background_work() { ++background_work_; }
-    void end_background_work() { --background_work_; }
+    void end_background_work();
     bool background_work() const { return background_work_ > 0; }
+    // Handles the window's events, sleeping between them, until no background
+    // work is left.
+    void wait_for_background_work();
 
     QWidget* find_control(std::string_view name) const;
     QWidget& root() const { return root_; }
@@ -55,6 +59,8 @@ public:
     void set_list_items(std::string_view control, const std::vector<std::string>& items) override;
     void message(std::string_view text) override;
     void process_events() override;
+    void run_aside(const std::function<void()>& work) override;
+    void show_log() override;
     StagingList& staging_list(std::string_view control) override;
     ExecutionLog& log() override { return log_; }
     std::optional<std::string> choose_file(std::string_view title) override;
@@ -73,6 +79,24 @@ private:
     std::ostream* script_out_ = nullptr;
     std::deque<std::optional<std::string>> answers_;
     int background_work_ = 0;
+    // The loop of wait_for_background_work(), while it waits.
+    QEventLoop* idle_wait_ = nullptr;
+    // Puts the next slice of `fill_text_` into the log box, and asks for the
+    // one after it on a later turn of the window's events.
+    void fill_log_slice();
+
+    // What the log box shows (once its fill ends): `shown_count_` lines of
+    // the log up to number `shown_through_`, as the box's document stood then.
+    std::uint64_t shown_through_ = 0;
+    std::size_t shown_count_ = 0;
+    int shown_revision_ = -1;
+    int shown_characters_ = -1;
+    // The text going into the log box in slices, how much of it is in, and
+    // where the next slice goes.
+    QString fill_text_;
+    qsizetype fill_done_ = 0;
+    int fill_at_ = 0;
+    bool filling_ = false;
     // When pending events were last handled (long operations yield per row).
     QElapsedTimer since_events_;
 };

@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "common/execution_log.h"
@@ -434,6 +438,48 @@ private slots:
         run(window, "click 按钮22");
         QCOMPARE(q(window.form().text("执行记录")), q(log.text()));
         QVERIFY(q(log.text()).startsWith("连接失败执行时间："));
+    }
+
+    // The window keeps the newest lines of its log; the file the page
+    // "整站迁移" names gets them all; "刷新记录" shows what is kept, line for
+    // line as the log reads, whether it adds lines in front or starts over.
+    void logKeepsTheNewestLinesAndItsFileAll() {
+        QTemporaryDir state;
+        const QByteArray old_state = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        ExecutionLog log([] { return DateTime{2022, 10, 25, 9, 5, 3}; });
+        const auto line = [](std::size_t n) { return "第" + std::to_string(n) + "行\r\n执行时间："; };
+        const std::size_t total = kWindowLogLines + 5;
+        std::string file;
+        {
+            MigratorWindow window(sqlite_migrator(), log);
+            const std::string where = window.form().text("执行记录文件");
+            const std::string said = "完整执行记录：";
+            QVERIFY2(where.starts_with(said + state.path().toStdString() + "/dede2nuvok/dede_to_sqlite-"),
+                     where.c_str());
+            file = where.substr(said.size());
+            std::size_t n = 0;
+            for (std::size_t lines : {std::size_t{1}, std::size_t{2}, std::size_t{0}, total - 3}) {
+                for (std::size_t i = 0; i < lines; ++i) log.prepend(line(++n));
+                run(window, "click 按钮22");
+                QCOMPARE(q(window.form().text("执行记录")), q(log.text()));
+            }
+            const std::string& kept = log.text();
+            QVERIFY(kept.starts_with(line(total)));
+            QCOMPARE(static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n')),
+                     2 * kWindowLogLines);
+            // Something else in the box: the next refresh starts over.
+            window.form().set_text("执行记录", "x");
+            log.prepend(line(++n));
+            run(window, "click 按钮22");
+            QCOMPARE(q(window.form().text("执行记录")), q(log.text()));
+        }
+        std::ifstream in(file, std::ios::binary);
+        const std::string all{std::istreambuf_iterator<char>(in), {}};
+        QVERIFY(all.starts_with(line(1)));
+        QVERIFY(all.ends_with(line(total + 1) + "2022年10月25日9时5分3秒\r\n"));
+        QCOMPARE(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')), 2 * (total + 1));
+        qputenv("XDG_STATE_HOME", old_state);
     }
 
     void failedConnectionShowsInTheLogAfterRefresh() {

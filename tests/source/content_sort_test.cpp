@@ -135,6 +135,23 @@ TEST_F(SortTest, ListChangesMadeDuringTheSortAreKept) {
     EXPECT_EQ(list().row_count(), 0u);
 }
 
+// A long list is read in slices with events between them; a row added by
+// those events makes the sort read the list again, so the row is sorted too.
+TEST_F(SortTest, ARowAddedWhileTheKeysAreReadIsSortedToo) {
+    constexpr int kRows = 3000;
+    for (int i = 0; i < kRows; ++i) add(std::to_string((i * 7919) % kRows + 1), "");
+    int calls = 0;
+    form.on_process_events = [&] {
+        if (++calls == 2) add("0", "added");
+    };
+    sort_content_list(form);
+    form.on_process_events = nullptr;
+    ASSERT_EQ(list().row_count(), std::size_t{kRows + 1});
+    EXPECT_EQ(list().cell(0, content_col::kTitle), "added");
+    for (int row = 1; row <= kRows; ++row)
+        ASSERT_EQ(list().cell(static_cast<std::size_t>(row), content_col::kItemId), std::to_string(row));
+}
+
 TEST(ClearContentList, EmptiesOnlyTheContentList) {
     MemoryForm form;
     form.add_list(std::string(kContentList), content_list_columns());

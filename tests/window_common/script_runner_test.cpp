@@ -1,9 +1,12 @@
 #include "window_common/script_runner.h"
 
+#include <time.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -49,7 +52,7 @@ public:
             form_.set_text("标签1", "进行中");
             if (worker_.joinable()) worker_.join();
             worker_ = std::thread([this] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                std::this_thread::sleep_for(work_time);
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
@@ -65,6 +68,9 @@ public:
     }
 
     WidgetForm& form() { return form_; }
+
+    // How long the work of "按钮2" goes on.
+    std::chrono::milliseconds work_time{200};
 
 private:
     ExecutionLog log_;
@@ -131,6 +137,40 @@ private slots:
         // The script waited at its end for the work `start` left going.
         QCOMPARE(QString::fromStdString(window.form().text("标签1")), QString("完成"));
         QVERIFY(!window.form().background_work());
+    }
+
+    // The wait sleeps in the event loop: over a long piece of work, the
+    // window's thread uses next to no processor time.
+    void clickWaitsWithoutSpinning() {
+        SampleWindow window;
+        window.work_time = std::chrono::milliseconds(1500);
+        const auto thread_cpu = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+        };
+        const double before = thread_cpu();
+        const Run result = run(window, "click 按钮2\nprint 标签1\n");
+        const double used = thread_cpu() - before;
+        QCOMPARE(QString::fromStdString(result.out), QString("完成\n"));
+        QVERIFY2(used < 0.15, std::to_string(used).c_str());
+    }
+
+    // Work set aside runs on another thread while the window's events go on.
+    void workSetAsideRunsOffTheWindowsThread() {
+        SampleWindow window;
+        std::atomic<bool> event_handled = false;
+        QTimer::singleShot(0, [&] { event_handled = true; });
+        std::thread::id worker;
+        window.form().run_aside([&] {
+            // The work ends only once the window handled its event.
+            for (int i = 0; i < 1000 && !event_handled; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            worker = std::this_thread::get_id();
+        });
+        QVERIFY(worker != std::thread::id());
+        QVERIFY(worker != std::this_thread::get_id());
+        QVERIFY(event_handled);
     }
 
     void loadsSavesAndShoots() {

@@ -1,0 +1,327 @@
+// The window at large sizes, on the real dede_to_sqlite window off screen:
+//   - BM_SortAndImport: "排序" then "导入数据到SQLITE" on a content list of
+//     DEDE_BENCH_ROWS rows (default 1,000,000) with short bodies; the longest
+//     stretch each click kept the window's event loop from running
+//     (sort_gap_ms, import_gap_ms), and the peak memory. With
+//     DEDE_BENCH_SORT_ONLY set, the scenario stops after the sort.
+//   - BM_ManualPeak: the same two clicks on DEDE_BENCH_BODY_ROWS rows
+//     (default 100,000) with ~2 KB bodies: the peak memory against the
+//     memory of the filled list alone.
+//   - BM_RefreshLog: "刷新记录" after DEDE_BENCH_ROWS log lines (what the end
+//     of an import of that many rows shows): its longest gap.
+//   - BM_PageRun: a page "整站迁移" run of DEDE_BENCH_PAGE_ARTICLES articles
+//     (default 100,000) into SQLite, once through the scripted mode and once
+//     as in the window (an event loop that blocks): the processor time of
+//     each and their ratio, and the peak memory of the page.
+// Each scenario runs in a child process of its own (this program, started
+// again with the word "scenario"), so its peak memory and processor time are
+// its own. The page needs the bench server of bench_database.h.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_database.h"
+#include "common/execution_log.h"
+#include "migrator_window/migrator_window.h"
+#include "source/staging_layouts.h"
+#include "sqlite_target/schema_scripts.h"
+#include "window_common/script_runner.h"
+
+extern char** environ;
+
+namespace {
+
+long env_number(const char* name, long fallback) {
+    const char* value = std::getenv(name);
+    return value ? std::atol(value) : fallback;
+}
+
+const std::string kTarget = "/tmp/dede_window_bench_" + std::to_string(getpid()) + ".db";
+
+// A NuvokCMS SQLite file with empty tables.
+void prepare_sqlite_target(const std::string& file) {
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    for (std::string_view script :
+         {dede::sqlite_target::category_reset_script(), dede::sqlite_target::content_reset_script()})
+        sqlite3_exec(db, std::string(script).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+long target_rows(const std::string& file) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    long rows = -1;
+    sqlite3_open(file.c_str(), &db);
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM zq_content", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        rows = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+long current_rss_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// The longest time between two turns of the window's event loop while it lives.
+class GapProbe {
+public:
+    GapProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, since_.restart()); });
+        since_.start();
+        timer_.start();
+    }
+    double longest_ms() { return static_cast<double>(std::max(longest_, since_.elapsed())); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+struct Window {
+    std::ostringstream messages;
+    dede::ExecutionLog log;
+    std::unique_ptr<dede::MigratorWindow> window;
+
+    Window() : window(std::make_unique<dede::MigratorWindow>(dede::sqlite_migrator(), log)) {
+        window->form().set_script_output(&messages);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void click(const char* button) {
+        window->findChild<QAbstractButton*>(QString::fromUtf8(button))->click();
+    }
+};
+
+// `rows` content rows, ids shuffled, each body `body_bytes` long.
+void fill_content_list(dede::StagingList& list, long rows, std::size_t body_bytes) {
+    std::vector<long> ids(static_cast<std::size_t>(rows));
+    std::iota(ids.begin(), ids.end(), 1);
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+    const std::string body = std::string(body_bytes, 'x');
+    for (long id : ids) {
+        const std::size_t row = list.add_row();
+        const std::string text = std::to_string(id);
+        list.set_cell(row, dede::content_col::kTitle, "第" + text + "篇 It's news");
+        list.set_cell(row, dede::content_col::kBody, body);
+        list.set_cell(row, dede::content_col::kTime, "2023-11-14 22:13:20");
+        list.set_cell(row, dede::content_col::kItemId, text);
+        list.set_cell(row, dede::content_col::kCategoryId, "1");
+    }
+}
+
+// The sort and the import of the content list; prints their gaps.
+int sort_and_import(long rows, std::size_t body_bytes) {
+    Window w;
+    dede::WidgetForm& form = w.window->form();
+    dede::StagingList& list = form.staging_list(dede::kContentList);
+    fill_content_list(list, rows, body_bytes);
+    std::cout << "list_rss_kib=" << current_rss_kib() << "\n";
+    prepare_sqlite_target(kTarget);
+    for (const auto& [box, text] :
+         {std::pair{"编辑框7", kTarget}, {"编辑框14", "1"}, {"编辑框15", "2"}, {"编辑框16", "zq"}})
+        form.set_text(box, text);
+    {
+        GapProbe probe;
+        w.click("按钮15");
+        std::cout << "sort_gap_ms=" << probe.longest_ms() << "\n";
+    }
+    if (list.cell(0, dede::content_col::kItemId) != "1") return 1;
+    if (std::getenv("DEDE_BENCH_SORT_ONLY")) return 0;
+    {
+        GapProbe probe;
+        w.click("按钮8");
+        std::cout << "import_gap_ms=" << probe.longest_ms() << "\n";
+    }
+    std::filesystem::remove(kTarget);
+    return w.messages.str().find("执行完成了") == std::string::npos;
+}
+
+int refresh_log(long lines) {
+    Window w;
+    for (long i = 0; i < lines; ++i)
+        w.log.prepend("新增1条数据成功。原数据ID为：" + std::to_string(i) + "执行时间：");
+    GapProbe probe;
+    w.click("按钮22");
+    std::cout << "refresh_gap_ms=" << probe.longest_ms() << "\n";
+    return w.window->form().text("执行记录").empty();
+}
+
+int page_run(long articles, bool scripted) {
+    const dede::bench::Server server;
+    const std::string database = "dede_bench_page_" + std::to_string(articles);
+    dede::bench::prepare_database(server, database, static_cast<int>(articles));
+    prepare_sqlite_target(kTarget);
+    Window w;
+    dede::WidgetForm& form = w.window->form();
+    for (const auto& [box, text] : {std::pair{"编辑框8", server.host},
+                                    {"编辑框13", server.port},
+                                    {"编辑框9", server.user},
+                                    {"编辑框10", server.password},
+                                    {"编辑框12", database},
+                                    {"编辑框7", kTarget}})
+        form.set_text(box, text);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    if (scripted) {
+        std::istringstream script("click 开始迁移\n");
+        std::ostringstream err;
+        if (dede::run_script(script, form, w.messages, err).exit_status != 0) return 1;
+    } else {
+        w.click("开始迁移");
+        while (form.background_work()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    std::cout << "run_cpu_s="
+              << seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                     seconds(before.ru_stime)
+              << "\n";
+    const long written = target_rows(kTarget);
+    std::filesystem::remove(kTarget);
+    std::filesystem::remove(kTarget + ".log");
+    return written == articles ? 0 : 1;
+}
+
+int run_scenario(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const std::string name = argv[2];
+    const long size = std::atol(argv[3]);
+    if (name == "sort_and_import") return sort_and_import(size, 100);
+    if (name == "manual_peak") return sort_and_import(size, 2000);
+    if (name == "refresh") return refresh_log(size);
+    if (name == "page_scripted") return page_run(size, true);
+    if (name == "page_window") return page_run(size, false);
+    return 2;
+}
+
+// What a scenario printed, its peak memory and processor time; false when it failed.
+struct ChildRun {
+    std::map<std::string, double> figures;
+    double peak_mib = 0;
+    double cpu_s = 0;
+};
+bool run_child(const std::string& scenario, long size, ChildRun& run) {
+    const std::string out_file = "/tmp/dede_window_bench_out_" + std::to_string(getpid());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string word = "scenario", size_text = std::to_string(size), name = scenario;
+    char* args[] = {self.data(), word.data(), name.data(), size_text.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), &actions, nullptr, args, environ) != 0) return false;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    std::ifstream in(out_file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            run.figures[line.substr(0, equals)] = std::atof(line.c_str() + equals + 1);
+    }
+    std::filesystem::remove(out_file);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void report(benchmark::State& state, const ChildRun& run) {
+    for (const auto& [name, value] : run.figures) state.counters[name] = value;
+    state.counters["peak_rss_MiB"] = run.peak_mib;
+}
+
+void BM_SortAndImport(benchmark::State& state) {
+    const long rows = env_number("DEDE_BENCH_ROWS", 1000000);
+    ChildRun run;
+    for (auto _ : state)
+        if (!run_child("sort_and_import", rows, run)) state.SkipWithError("sort or import failed");
+    report(state, run);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SortAndImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_ManualPeak(benchmark::State& state) {
+    const long rows = env_number("DEDE_BENCH_BODY_ROWS", 100000);
+    ChildRun run;
+    for (auto _ : state)
+        if (!run_child("manual_peak", rows, run)) state.SkipWithError("sort or import failed");
+    report(state, run);
+    state.counters["list_rss_MiB"] = run.figures["list_rss_kib"] / 1024.0;
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ManualPeak)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_RefreshLog(benchmark::State& state) {
+    const long lines = env_number("DEDE_BENCH_ROWS", 1000000);
+    ChildRun run;
+    for (auto _ : state)
+        if (!run_child("refresh", lines, run)) state.SkipWithError("the log box stayed empty");
+    report(state, run);
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_RefreshLog)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_PageRun(benchmark::State& state) {
+    const long articles = env_number("DEDE_BENCH_PAGE_ARTICLES", 100000);
+    ChildRun scripted, window;
+    for (auto _ : state) {
+        if (!run_child("page_window", articles, window) || !run_child("page_scripted", articles, scripted))
+            state.SkipWithError("page run failed (bench server?)");
+    }
+    state.counters["window_cpu_s"] = window.cpu_s;
+    state.counters["scripted_cpu_s"] = scripted.cpu_s;
+    state.counters["scripted_per_window_cpu"] = scripted.cpu_s / window.cpu_s;
+    state.counters["window_peak_rss_MiB"] = window.peak_mib;
+    state.counters["scripted_peak_rss_MiB"] = scripted.peak_mib;
+    state.counters["articles"] = static_cast<double>(articles);
+}
+BENCHMARK(BM_PageRun)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "scenario") return run_scenario(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
