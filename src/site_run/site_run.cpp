@@ -144,11 +144,9 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
         if (opened.lock.busy) result.reason = RunReason::target_busy;
         return;
     }
-<<<<<<< HEAD
     std::unique_ptr<TargetWriter>& target = opened.writer;
     if (const auto version = target->select(target->version_statement()); version && !version->empty())
         result.target_version = version->front().at(0);
-=======
     // Left by a reset cut short, or a database that is not NuvokCMS's: the
     // run would stop at its first row with the server's words alone.
     if (!settings.fresh) {
@@ -156,7 +154,7 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
         if (!missing) {
             result.outcome = RunOutcome::refused;
             result.message = target->error();
-            return result;
+            return;
         }
         if (!missing->empty()) {
             result.outcome = RunOutcome::refused;
@@ -164,10 +162,9 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
                              "，迁移未开始。加 --fresh 运行会创建它（同时清空分类表和内容表）。";
             result.reason = RunReason::target_table_missing;
             result.error = *missing;
-            return result;
+            return;
         }
     }
->>>>>>> s2-20a
     if (!settings.profile.options.keep_ids && !settings.fresh) {
         const auto rows = filled_rows(*target);
         if (!rows || *rows > 0) {
