@@ -177,6 +177,7 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
     if (report.result == RowResult::failed) {
         report.error = connection.get().error();
         log.prepend(row_log_line(texts.failure, planned.row.log_id));
+        if (log_row_errors_) log.prepend(row_error_line(report.error));
         return report;
     }
     if (const auto* update = std::get_if<UpdateRow>(&planned.row.statement);

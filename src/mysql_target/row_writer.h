@@ -106,6 +106,9 @@ public:
     enum class Sending { first, again };
     RowReport write(ExecutionLog& log, RunConnection& connection, const PlannedMysqlRow& planned,
                     const WriterTexts& texts, Sending sending = Sending::first);
+    // The whole-site run's log follows a failed row's line with the
+    // database's words; the buttons' log keeps its own lines only.
+    void log_row_errors(bool on) { log_row_errors_ = on; }
     // Rows of one shape that multi_row_insert() takes, as INSERTs of many
     // rows, each under the server's max_allowed_packet, with the same log
     // lines, reports and map entries as write() gives them one by one. When
@@ -117,6 +120,7 @@ public:
 
 private:
     class WarningReader;
+    bool log_row_errors_ = false;
     void send_many(ExecutionLog& log, RunConnection& connection, std::span<const PlannedMysqlRow> rows,
                    const std::string& statement, const WriterTexts& texts, std::span<RowReport> reports);
     // The lines and the map entries of rows that landed; `columns` are the

@@ -64,8 +64,6 @@ void SiteWriter::settle(RowReport report) {
         settled_.push_back({false, error_, {}});
         return;
     }
-    if (report.result == RowResult::failed && !report.error.empty())
-        log_.prepend(row_error_line(report.error));
     settled_.push_back(
         {report.result == RowResult::written, std::move(report.error), std::move(report.columns)});
 }

@@ -27,7 +27,9 @@ inline constexpr std::size_t kRowsPerStatement = 1000;
 
 class SiteWriter : public TargetWriter {
 public:
-    SiteWriter(SourceSettings settings, ExecutionLog& log) : settings_(std::move(settings)), log_(log) {}
+    SiteWriter(SourceSettings settings, ExecutionLog& log) : settings_(std::move(settings)), log_(log) {
+        core_.log_row_errors(true);
+    }
     ~SiteWriter() override { close(); }
 
     bool open() override;

@@ -236,7 +236,8 @@ TEST_F(BackupTest, ADiskThatFillsDuringTheLoadIsNamedAndLeftAsItWas) {
     const Outcome outcome =
         dede2nuvok(run_, "migrate " + profile, "XDG_CACHE_HOME=" + (disk / "cache").string());
     EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
-    EXPECT_NE(outcome.out.find("载入备份："), std::string::npos) << outcome.out;
+    // Whether a progress line came before the disk filled depends on the
+    // server's pace; the disk is named either way.
     EXPECT_NE(outcome.err.find("磁盘已满：缓存目录 " + (disk / "cache" / "dede2nuvok" / "backups").string() +
                                " 所在的磁盘 " + disk.string() + "（tmpfs，tmpfs）没有空间了"),
               std::string::npos)

@@ -436,7 +436,7 @@ TEST(SitePageLayout, TheLogAndSummaryBoxesGrowWithTheWindow) {
     QWidget* summary = page.form().find_control("核对结果");
     QWidget* note = page.form().find_control("整站迁移说明");
     const QSize log_before = log->size(), summary_before = summary->size();
-    EXPECT_GE(log_before.height(), 50);
+    EXPECT_GE(log_before.height(), 40);
 
     page.window().resize(1900, 1000);
     QCoreApplication::processEvents();

@@ -82,8 +82,10 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
     EXPECT_EQ(db.rows("SELECT dede_id, nuvok_id FROM dede2nuvok_map ORDER BY dede_id"),
               (Rows{{"101", "101"}, {"102", "102"}, {"103", "103"}, {"104", "104"}, {"105", "105"}}));
     EXPECT_EQ(outcomes[1].columns, Lines{"title"});
-    EXPECT_EQ(log_lines(form), (Lines{added(105), added(104), failed(103), cut_line(102, "title"), added(102),
-                                      added(101), added(103)}));
+    // A failed row's line is followed by the database's words.
+    EXPECT_EQ(log_lines(form),
+              (Lines{added(105), added(104), "  数据库错误：Duplicate entry '103' for key 'PRIMARY'，",
+                     failed(103), cut_line(102, "title"), added(102), added(101), added(103)}));
 }
 
 TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {

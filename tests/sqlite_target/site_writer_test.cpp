@@ -71,8 +71,11 @@ TEST_F(RunWriterTest, AFailingRowFailsAloneAndTheRowsAroundItAreWrittenWithTheir
               (Rows{{"1", "It's 1"}, {"2", "It's 2"}, {"3", "It's 3"}, {"4", "It's 4"}, {"6", "It's 6"}}));
     EXPECT_EQ(db.rows("SELECT dede_id, nuvok_id FROM dede2nuvok_map ORDER BY dede_id"),
               (Rows{{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"6", "6"}}));
-    EXPECT_EQ(log_lines(form), (Lines{ok_line("6"), failed_line("5"), ok_line("4"), failed_line("3"),
-                                      ok_line("2"), ok_line("1"), ok_line("3")}));
+    // A failed row's line is followed by the database's words.
+    EXPECT_EQ(log_lines(form),
+              (Lines{ok_line("6"), "  数据库错误：entry refused，执行时间：", failed_line("5"), ok_line("4"),
+                     "  数据库错误：UNIQUE constraint failed: zq_content.id，执行时间：", failed_line("3"),
+                     ok_line("2"), ok_line("1"), ok_line("3")}));
 }
 
 TEST_F(RunWriterTest, AQuestionSeesTheRowsOfTheOpenTransactionAndTheRowsStayOneTransaction) {
