@@ -74,7 +74,13 @@ std::string run_counts(const site_migration::RunResult& result) {
         already_there += step.already_there;
         failed += step.failed;
     }
-    std::string counts = "写入" + std::to_string(result.written()) + "条，";
+    // Items apart from the tags and detail URLs set on them, as the command line counts.
+    std::string counts = "写入" + std::to_string(result.items_written()) + "项";
+    if (const std::int64_t tags = result.written_by("tags"); tags > 0)
+        counts += "（设置标签" + std::to_string(tags) + "条）";
+    if (const std::int64_t urls = result.written_by("urls"); urls > 0)
+        counts += "（设置详情页URL" + std::to_string(urls) + "条）";
+    counts += "，";
     if (result.updated() > 0) counts += "已更新" + std::to_string(result.updated()) + "条，";
     counts += "已存在" + std::to_string(already_there) + "条，失败" + std::to_string(failed) + "条";
     if (result.changed() > 0)

@@ -29,8 +29,7 @@ FileResult look_in_target(const SiteRoot& nuvok_root, const std::string& address
         case SiteRoot::Lookup::found:
             return {FileOutcome::already_there, std::get<fs::path>(path), {}};
         case SiteRoot::Lookup::refused:
-            return {FileOutcome::refused, std::get<fs::path>(path),
-                    "refused: a link leads out of the NuvokCMS root"};
+            return {FileOutcome::refused, std::get<fs::path>(path), "已拒绝：链接指向NUVOKCMS网站根目录之外"};
         case SiteRoot::Lookup::missing:
             break;
     }
@@ -80,7 +79,8 @@ void transfer_files(const FilesProfile& files, const OldAddresses& old_addresses
     } else {
         std::error_code root_error;
         nuvok_root.emplace(files.nuvok_root, root_error);
-        if (root_error) error = "NuvokCMS root " + files.nuvok_root.string() + ": " + root_error.message();
+        if (root_error)
+            error = "NUVOKCMS网站根目录 " + files.nuvok_root.string() + "：" + root_error.message();
     }
     std::optional<SiteDownloads> downloads;
     if (error.empty() && files.download) downloads.emplace(old_addresses, files.nuvok_root, limits, error);

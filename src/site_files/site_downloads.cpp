@@ -84,9 +84,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
 
 const std::vector<std::string> kNoOrigins;
 
-std::string cap_text(std::int64_t max_bytes) {
-    return "larger than the limit of " + std::to_string(max_bytes) + " bytes";
-}
+std::string cap_text(std::int64_t max_bytes) { return "超过 " + std::to_string(max_bytes) + " 字节的上限"; }
 }  // namespace
 
 SiteDownloads::SiteDownloads(OldAddresses old_addresses, const fs::path& nuvok_root, DownloadLimits limits,
@@ -94,7 +92,7 @@ SiteDownloads::SiteDownloads(OldAddresses old_addresses, const fs::path& nuvok_r
     : old_addresses_(std::move(old_addresses)), limits_(limits) {
     std::error_code code;
     nuvok_root_.emplace(nuvok_root, code);
-    if (code) error = "the NuvokCMS root " + nuvok_root.string() + " cannot be used: " + code.message();
+    if (code) error = "NUVOKCMS网站根目录 " + nuvok_root.string() + " 无法使用：" + code.message();
     if (limits_.parallel < 1) limits_.parallel = 1;
 }
 
@@ -128,7 +126,7 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
             old_addresses_.download_urls(url_safe(address), i < origins.size() ? origins[i] : kNoOrigins);
         if (urls.empty()) {
             result.outcome = FileOutcome::missing;
-            result.detail = "not under the DedeCMS root, and no old address to download it from";
+            result.detail = "不在织梦网站根目录下，也没有可下载的旧网址";
             continue;
         }
         auto transfer = std::make_unique<Transfer>();
@@ -211,9 +209,7 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
             if (!location) {
                 fail(transfer, "HTTP " + std::to_string(http) + " without a new address", http);
             } else if (!old_addresses_.is_old_host(location)) {
-                fail(transfer,
-                     "HTTP " + std::to_string(http) + ": redirect to another host refused: " + location,
-                     http);
+                fail(transfer, "HTTP " + std::to_string(http) + "：转向其他网站，已拒绝：" + location, http);
             } else if (transfer.redirects >= limits_.max_redirects) {
                 fail(transfer, "HTTP " + std::to_string(http) + ": too many redirects", http);
             } else {
@@ -265,9 +261,9 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
     // Stopped: what was under way is dropped with its temporary file.
     for (auto& transfer : running) {
         curl_multi_remove_handle(multi.get(), transfer->easy.get());
-        fail(*transfer, "stopped", 0);
+        fail(*transfer, "已停止", 0);
     }
-    for (auto& transfer : waiting) fail(*transfer, "stopped", 0);
+    for (auto& transfer : waiting) fail(*transfer, "已停止", 0);
     return results;
 }
 

@@ -100,11 +100,11 @@ SiteFileCopy::SiteFileCopy(const fs::path& dede_root, const fs::path& nuvok_root
     std::error_code code;
     dede_root_.emplace(dede_root, code);
     if (code) {
-        error = "the DedeCMS root " + dede_root.string() + " cannot be used: " + code.message();
+        error = "织梦网站根目录 " + dede_root.string() + " 无法使用：" + code.message();
         return;
     }
     nuvok_root_.emplace(nuvok_root, code);
-    if (code) error = "the NuvokCMS root " + nuvok_root.string() + " cannot be used: " + code.message();
+    if (code) error = "NUVOKCMS网站根目录 " + nuvok_root.string() + " 无法使用：" + code.message();
 }
 
 FileResult SiteFileCopy::copy(std::string_view address) const {
@@ -116,9 +116,9 @@ FileResult SiteFileCopy::copy(std::string_view address) const {
     fs::path source_path;
     switch (dede_root_->find_file(relative, source_path)) {
         case SiteRoot::Lookup::missing:
-            return {FileOutcome::missing, relative, "not under the DedeCMS root"};
+            return {FileOutcome::missing, relative, "不在织梦网站根目录下"};
         case SiteRoot::Lookup::refused:
-            return {FileOutcome::refused, relative, "refused: a link leads out of the DedeCMS root"};
+            return {FileOutcome::refused, relative, "已拒绝：链接指向织梦网站根目录之外"};
         case SiteRoot::Lookup::found:
             break;
     }
@@ -130,7 +130,7 @@ FileResult SiteFileCopy::copy(std::string_view address) const {
     const FileDescriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (source.get() < 0 || ::fstat(source.get(), &status) != 0)
-        return failure(relative, "cannot read " + source_path.string() + ": " + std::strerror(errno));
+        return failure(relative, "无法读取 " + source_path.string() + "：" + std::strerror(errno));
 
     std::error_code error;
     const bool existed = fs::exists(fs::symlink_status(target_path, error));
@@ -140,7 +140,7 @@ FileResult SiteFileCopy::copy(std::string_view address) const {
     TempFile target(target_path);
     if (!target.ok()) return failure(relative, target.error());
     if (!copy_bytes(source.get(), target.fd(), status.st_size))
-        return failure(relative, "cannot copy " + source_path.string() + ": " + write_failure_text(errno));
+        return failure(relative, "无法复制 " + source_path.string() + "：" + write_failure_text(errno));
     if (!target.commit()) return failure(relative, target.error());
     return {existed ? FileOutcome::replaced : FileOutcome::copied, relative, {}};
 }

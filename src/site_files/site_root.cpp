@@ -10,22 +10,21 @@ namespace fs = std::filesystem;
 
 std::variant<fs::path, PathProblem> relative_site_path(std::string_view address) {
     address = address.substr(0, address.find_first_of("?#"));
-    if (address.empty() || address[0] != '/')
-        return PathProblem{"refused: not a root-relative address", true};
+    if (address.empty() || address[0] != '/') return PathProblem{"已拒绝：不是以 / 开头的站内地址", true};
     const std::string decoded = percent_decode(address.substr(1));
-    if (decoded.find('\0') != std::string::npos) return PathProblem{"refused: a zero byte in the path", true};
-    if (!decoded.empty() && decoded[0] == '/') return PathProblem{"refused: an absolute path", true};
+    if (decoded.find('\0') != std::string::npos) return PathProblem{"已拒绝：路径中有零字节", true};
+    if (!decoded.empty() && decoded[0] == '/') return PathProblem{"已拒绝：绝对路径", true};
     fs::path relative;
     std::string_view rest = decoded;
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string_view segment = rest.substr(0, slash);
-        if (segment == "..") return PathProblem{"refused: the path leaves the site's root (..)", true};
+        if (segment == "..") return PathProblem{"已拒绝：路径离开网站根目录 (..)", true};
         if (!segment.empty() && segment != ".") relative /= fs::path(std::string(segment));
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
-    if (relative.empty()) return PathProblem{"refused: not a file", true};
+    if (relative.empty()) return PathProblem{"已拒绝：不是文件", true};
     return relative;
 }
 
@@ -75,11 +74,11 @@ std::variant<fs::path, PathProblem> SiteRoot::place_for(const fs::path& relative
                 continue;
             }
             if (error && error != std::errc::file_exists)
-                return PathProblem{"cannot make the folder " + next.string() + ": " + error.message()};
+                return PathProblem{"无法创建目录 " + next.string() + "：" + error.message()};
             current = fs::canonical(next, error);
-            if (error) return PathProblem{"cannot read the folder " + next.string() + ": " + error.message()};
-            if (!holds(current)) return PathProblem{"refused: a link leads out of the NuvokCMS root", true};
-            if (!fs::is_directory(current, error)) return PathProblem{"not a folder: " + next.string()};
+            if (error) return PathProblem{"无法读取目录 " + next.string() + "：" + error.message()};
+            if (!holds(current)) return PathProblem{"已拒绝：链接指向NUVOKCMS网站根目录之外", true};
+            if (!fs::is_directory(current, error)) return PathProblem{"不是目录：" + next.string()};
         }
         last_folder_ = folder;
         last_place_ = current;

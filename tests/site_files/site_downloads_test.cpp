@@ -75,10 +75,10 @@ TEST(SiteDownloads, FetchesFromTheOldSiteWithinTheLimits) {
         {FileOutcome::downloaded, 200, ""},
         {FileOutcome::downloaded, 200, ""},
         {FileOutcome::failed, 404, "HTTP 404"},
-        {FileOutcome::failed, 302, "redirect to another host refused: http://elsewhere.invalid/a.jpg"},
+        {FileOutcome::failed, 302, "转向其他网站，已拒绝：http://elsewhere.invalid/a.jpg"},
         {FileOutcome::failed, 200, "Timeout"},
-        {FileOutcome::failed, 200, "larger than the limit of 1000 bytes"},
-        {FileOutcome::failed, 200, "larger than the limit of 1000 bytes"},
+        {FileOutcome::failed, 200, "超过 1000 字节的上限"},
+        {FileOutcome::failed, 200, "超过 1000 字节的上限"},
         {FileOutcome::already_there, 0, ""},
         {FileOutcome::refused, 0, "(..)"},
         {FileOutcome::refused, 0, "(..)"},
@@ -119,12 +119,12 @@ TEST(SiteDownloads, AStopEndsTheTransfersWithoutWritingThem) {
     const std::vector<FileResult> results = site.download({"/uploads/slow.jpg", "/uploads/ok.jpg"}, &stop);
     stopper.join();
     EXPECT_EQ(results[0].outcome, FileOutcome::failed);
-    EXPECT_EQ(results[0].detail, "stopped");
+    EXPECT_EQ(results[0].detail, "已停止");
     EXPECT_FALSE(site.has("uploads/slow.jpg"));
     EXPECT_EQ(results[1].outcome, FileOutcome::downloaded);  // finished before the stop
 
     const std::vector<FileResult> none = site.download({"/uploads/big.jpg"}, &stop);
-    EXPECT_EQ(none[0].detail, "stopped");
+    EXPECT_EQ(none[0].detail, "已停止");
     EXPECT_EQ(site.server.requests("/cms/uploads/big.jpg"), 0);
 }
 

@@ -139,10 +139,10 @@ TEST(SiteFileCopy, MissingRootsAreNamed) {
     SiteFolders site;
     std::string error;
     SiteFileCopy(site.dede / "none", site.nuvok, error);
-    EXPECT_NE(error.find("the DedeCMS root"), std::string::npos) << error;
+    EXPECT_NE(error.find("织梦网站根目录"), std::string::npos) << error;
     error.clear();
     SiteFileCopy(site.dede, site.dede / "uploads/same.jpg", error);
-    EXPECT_NE(error.find("the NuvokCMS root"), std::string::npos) << error;
+    EXPECT_NE(error.find("NUVOKCMS网站根目录"), std::string::npos) << error;
 }
 
 TEST(SiteFileCopy, RelativePathsOfAddresses) {
