@@ -211,6 +211,8 @@ TEST_P(MigrationMapTest, UpdateRewritesWhatChangedInDedeCmsAndNothingElse) {
         "UPDATE dede_addonarticle SET body = '<p>It''s been eleven years.</p>' WHERE aid = 2;"
         "UPDATE dede_arctype SET typename = '行业观察' WHERE id = 3;"
         "UPDATE dede_flink SET webname = '新的伙伴', url = 'http://partner.example.org/' WHERE id = 3;"
+        // Only visited: not a change.
+        "UPDATE dede_archives SET click = click + 7 WHERE id = 3;"
         "DELETE FROM dede_archives WHERE id = 9; DELETE FROM dede_addonsoft WHERE aid = 9;");
 
     // Without --update the changed rows stay as they are, and are counted.

@@ -75,7 +75,9 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
             pairing.next_row(list.cell(row, content_col::kCategoryId));
             std::string log_id = content_log_id(list, row);
             const std::int64_t id = text_to_int(log_id);
-            MapEntry entry = runner.map_entry(kind.name, id, fingerprint(list, row));
+            // The click count moves with every visit to the live site: it says
+            // nothing about whether the item changed.
+            MapEntry entry = runner.map_entry(kind.name, id, fingerprint(list, row, content_col::kClicks));
             if (c.files) c.files->content_row(list, row, kind.name, id);
             // The row as the import button builds it; nothing when its category has no code.
             const auto planned_row = [&]() -> std::optional<InsertRow> {
