@@ -141,12 +141,15 @@ void fill_files(WidgetForm& form, const std::optional<FilesProfile>& files) {
     form.set_checked(kDownload, files && files->download);
 }
 
-std::string trimmed_box(const Form& form, std::string_view box) {
-    const std::string text = fold_full_width(form.text(box));
-    const std::size_t begin = text.find_first_not_of(' ');
+// A box's text with full-width characters folded and the blanks around it cut.
+std::string folded_trimmed(std::string_view text) {
+    const std::string folded = fold_full_width(text);
+    const std::size_t begin = folded.find_first_not_of(' ');
     if (begin == std::string::npos) return {};
-    return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+    return folded.substr(begin, folded.find_last_not_of(' ') - begin + 1);
 }
+
+std::string trimmed_box(const Form& form, std::string_view box) { return folded_trimmed(form.text(box)); }
 
 // [urls] from the boxes while the tick is on; an empty box takes the default.
 std::optional<UrlsProfile> read_urls(const Form& form) {
@@ -205,13 +208,11 @@ void fill_source(WidgetForm& form, const site_migration::SourceProfile& source) 
 }
 
 std::optional<long long> read_id(std::string_view text) {
-    const std::string folded = fold_full_width(text);
-    std::size_t begin = folded.find_first_not_of(' ');
-    std::size_t end = folded.find_last_not_of(' ');
-    if (begin == std::string::npos) return std::nullopt;
+    const std::string trimmed = folded_trimmed(text);
+    if (trimmed.empty()) return std::nullopt;
     long long value = 0;
-    const char* first = folded.data() + begin;
-    const char* last = folded.data() + end + 1;
+    const char* first = trimmed.data();
+    const char* last = trimmed.data() + trimmed.size();
     const auto [stop, error] = std::from_chars(first, last, value);
     if (error != std::errc() || stop != last || value < 0) return std::nullopt;
     return value;

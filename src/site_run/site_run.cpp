@@ -27,23 +27,20 @@ bool writes_items(std::string_view step) {
 
 }  // namespace
 
-std::int64_t RunResult::written() const {
+namespace {
+// One count of every step, summed.
+std::int64_t steps_total(const std::vector<StepProgress>& steps, std::int64_t StepProgress::*count) {
     std::int64_t total = 0;
-    for (const StepProgress& step : steps) total += step.written;
+    for (const StepProgress& step : steps) total += step.*count;
     return total;
 }
+}  // namespace
 
-std::int64_t RunResult::updated() const {
-    std::int64_t total = 0;
-    for (const StepProgress& step : steps) total += step.updated;
-    return total;
-}
+std::int64_t RunResult::written() const { return steps_total(steps, &StepProgress::written); }
 
-std::int64_t RunResult::changed() const {
-    std::int64_t total = 0;
-    for (const StepProgress& step : steps) total += step.changed;
-    return total;
-}
+std::int64_t RunResult::updated() const { return steps_total(steps, &StepProgress::updated); }
+
+std::int64_t RunResult::changed() const { return steps_total(steps, &StepProgress::changed); }
 
 std::int64_t RunResult::items_written() const {
     std::int64_t total = 0;

@@ -120,11 +120,12 @@ struct RunResult {
     double seconds = 0;
     std::string source_version, target_version;  // the servers', as they name themselves
 
-    // Rows written: items (categories, content, pages, links) beside the
-    // tags and detail URLs set on them, which are no items of their own.
+    // Rows written, the tags and detail URLs set included.
     std::int64_t written() const;
     std::int64_t updated() const;
     std::int64_t changed() const;
+    // Items written (categories, content, pages, links), apart from the tags
+    // and detail URLs set on them, which are no items of their own.
     std::int64_t items_written() const;
     std::int64_t written_by(std::string_view step) const;
 };
