@@ -18,17 +18,18 @@ namespace {
 
 using site_migration::MysqlLogin;
 
-// Echo off for as long as it lives, on every path.
+// Echo off for as long as it lives, on every path. TCSANOW, not TCSAFLUSH:
+// a reply typed or pasted before the switch must be read, not thrown away.
 class EchoOff {
 public:
     EchoOff() : saved_(tcgetattr(STDIN_FILENO, &old_) == 0) {
         if (!saved_) return;
         termios quiet = old_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     ~EchoOff() {
-        if (saved_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &old_);
+        if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &old_);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
@@ -49,11 +50,13 @@ std::optional<std::string> read_line() {
 void ask_password(MysqlLogin& login, std::string_view variable, std::string_view database,
                   const Dede2nuvokTexts& texts) {
     if (!login.password.empty() || std::getenv(std::string(variable).c_str())) return;
-    std::cerr << texts.password_before << database << login.user << "@" << login.host << ":" << login.port
-              << texts.password_after << std::flush;
     std::optional<std::string> password;
     {
+        // Echo goes off before the prompt shows: a reply typed as soon as it shows is neither echoed nor
+        // lost.
         const EchoOff quiet;
+        std::cerr << texts.password_before << database << login.user << "@" << login.host << ":" << login.port
+                  << texts.password_after << std::flush;
         password = read_line();
     }
     std::cerr << "\n";
