@@ -14,14 +14,17 @@
 //     never shown, as `--script` runs it) and in the shown window (an event
 //     loop that blocks), four runs in the order window, scripted, scripted,
 //     window so that neither mode always runs on a warmer machine: the
-//     processor time of each mode's runs, their ratio, the part of it spent
-//     on the window's own thread, and the page's peak memory.
+//     processor time of each mode's runs from the click to the run's end
+//     (scripted_cpu_s, window_cpu_s), their ratio, the part of it spent on
+//     the window's own thread (the rest is the run's worker, the same in both
+//     modes), and the page's peak memory.
 //   - BM_PagePeak: one page run in the window of DEDE_BENCH_PEAK_ARTICLES
 //     articles (default 1,000,000): the page's peak memory.
 // The page reads the DedeCMS database named by bench_database.h's
-// site_database (dede_bench_site_1000000 for a million; the lead's prefilled
-// copies), or DEDE_BENCH_PAGE_DATABASE; a database that holds another count
-// is filled again, so name only one of that size.
+// site_database (dede_bench at 100,000, dede_bench_site_1000000 for a
+// million: the copies the site benchmarks share), or DEDE_BENCH_PAGE_DATABASE;
+// a database that holds another count is filled again, so name only one of
+// that size.
 // Each scenario runs in a child process of its own (this program, started
 // again with the word "scenario"), so its peak memory and processor time are
 // its own. The page needs the bench server of bench_database.h.
