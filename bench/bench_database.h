@@ -37,6 +37,13 @@ inline void run_all(MYSQL* mysql, const std::string& sql) {
     if (mysql_errno(mysql) != 0) throw std::runtime_error(mysql_error(mysql));
 }
 
+// The database of `articles` articles that the whole-site benchmarks share:
+// dede_bench at 100,000 (shared with source_query_bench), else
+// dede_bench_site_N (dede_bench_site_1000000 for a million).
+inline std::string site_database(long articles) {
+    return articles == 100000 ? "dede_bench" : "dede_bench_site_" + std::to_string(articles);
+}
+
 // Creates and fills `database` with `articles` articles of category 1,
 // unless it already holds them.
 inline void prepare_database(const Server& server, const std::string& database, int articles) {

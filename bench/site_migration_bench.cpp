@@ -45,10 +45,6 @@ using dede::site_migration::TargetKind;
 
 const std::string kTargetDatabase = dede::bench::env_or("DEDE_BENCH_TARGET_DATABASE", "nuvok_bench");
 
-std::string source_database(int articles) {
-    return articles == 100000 ? "dede_bench" : "dede_bench_site_" + std::to_string(articles);
-}
-
 // Named once, in the parent: a child has a process id of its own.
 const std::string& sqlite_file() {
     static const std::string file = "/tmp/nuvok_bench_" + std::to_string(getpid()) + ".db";
@@ -129,7 +125,7 @@ bool in_child(const std::function<bool()>& work, ChildUsage& used) {
 bool one_step(const Server& server, TargetKind kind, int articles, bool with_tags, bool write_map = true) {
     dede::site_migration::SiteProfile profile;
     profile.source.login = {server.host, std::stoi(server.port), server.user, server.password,
-                            source_database(articles)};
+                            dede::bench::site_database(articles)};
     profile.target.kind = kind;
     profile.target.file = sqlite_file();
     profile.target.login = {server.host, std::stoi(server.port), server.user, server.password,
@@ -167,7 +163,7 @@ bool by_hand(const Server& server, TargetKind kind, int articles) {
                   {"编辑框10", server.password},
                   {"编辑框13", server.port},
                   {"编辑框11", "dede_"},
-                  {"编辑框12", source_database(articles)},
+                  {"编辑框12", dede::bench::site_database(articles)},
                   {"编辑框14", "1"},
                   {"编辑框15", "1"},
                   {"编辑框16", "cn"},
@@ -219,7 +215,7 @@ bool by_clients(const Server& server, TargetKind kind, int articles) {
         return "MYSQL_PWD='" + server.password + "' mariadb --no-defaults -h" + server.host + " -P" +
                server.port + " -u" + server.user + " " + database;
     };
-    const std::string read = login(source_database(articles)) + " -N -B -r < " + read_script;
+    const std::string read = login(dede::bench::site_database(articles)) + " -N -B -r < " + read_script;
     const std::string pipeline =
         kind == TargetKind::sqlite
             ? "{ echo 'BEGIN;'; " + read + "; echo 'COMMIT;'; } | sqlite3 -bail " + sqlite_file()
@@ -239,8 +235,8 @@ void run_bench(benchmark::State& state, Way way, bool write_map = true) {
     const Server server;
     const auto kind = static_cast<TargetKind>(state.range(0));
     const int articles = static_cast<int>(state.range(1));
-    dede::bench::prepare_database(server, source_database(articles), articles);
-    if (with_tags) dede::bench::prepare_tags(server, source_database(articles), articles);
+    dede::bench::prepare_database(server, dede::bench::site_database(articles), articles);
+    if (with_tags) dede::bench::prepare_tags(server, dede::bench::site_database(articles), articles);
     ChildUsage used;
     for (auto _ : state) {
         state.PauseTiming();

@@ -10,9 +10,21 @@
 //   - BM_RefreshLog: "刷新记录" after DEDE_BENCH_ROWS log lines (what the end
 //     of an import of that many rows shows): its longest gap.
 //   - BM_PageRun: a page "整站迁移" run of DEDE_BENCH_PAGE_ARTICLES articles
-//     (default 100,000) into SQLite, once through the scripted mode and once
-//     as in the window (an event loop that blocks): the processor time of
-//     each and their ratio, and the peak memory of the page.
+//     (default 100,000) into SQLite, through the scripted mode (the window
+//     never shown, as `--script` runs it) and in the shown window (an event
+//     loop that blocks), four runs in the order window, scripted, scripted,
+//     window so that neither mode always runs on a warmer machine: the
+//     processor time of each mode's runs from the click to the run's end
+//     (scripted_cpu_s, window_cpu_s), their ratio, the part of it spent on
+//     the window's own thread (the rest is the run's worker, the same in both
+//     modes), and the page's peak memory.
+//   - BM_PagePeak: one page run in the window of DEDE_BENCH_PEAK_ARTICLES
+//     articles (default 1,000,000): the page's peak memory.
+// The page reads the DedeCMS database named by bench_database.h's
+// site_database (dede_bench at 100,000, dede_bench_site_1000000 for a
+// million: the copies the site benchmarks share), or DEDE_BENCH_PAGE_DATABASE;
+// a database that holds another count is filled again, so name only one of
+// that size.
 // Each scenario runs in a child process of its own (this program, started
 // again with the word "scenario"), so its peak memory and processor time are
 // its own. The page needs the bench server of bench_database.h.
@@ -31,6 +43,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -83,6 +96,13 @@ long target_rows(const std::string& file) {
     return rows;
 }
 
+// The processor time of the calling thread (the window's).
+double thread_cpu_s() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 long current_rss_kib() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -115,9 +135,11 @@ struct Window {
     dede::ExecutionLog log;
     std::unique_ptr<dede::MigratorWindow> window;
 
-    Window() : window(std::make_unique<dede::MigratorWindow>(dede::sqlite_migrator(), log)) {
+    // The scripted mode never shows the window.
+    explicit Window(bool shown = true)
+        : window(std::make_unique<dede::MigratorWindow>(dede::sqlite_migrator(), log)) {
         window->form().set_script_output(&messages);
-        window->show();
+        if (shown) window->show();
         QCoreApplication::processEvents();
     }
     void click(const char* button) {
@@ -181,10 +203,11 @@ int refresh_log(long lines) {
 
 int page_run(long articles, bool scripted) {
     const dede::bench::Server server;
-    const std::string database = "dede_bench_page_" + std::to_string(articles);
+    const std::string database =
+        dede::bench::env_or("DEDE_BENCH_PAGE_DATABASE", dede::bench::site_database(articles).c_str());
     dede::bench::prepare_database(server, database, static_cast<int>(articles));
     prepare_sqlite_target(kTarget);
-    Window w;
+    Window w(!scripted);
     dede::WidgetForm& form = w.window->form();
     for (const auto& [box, text] : {std::pair{"编辑框8", server.host},
                                     {"编辑框13", server.port},
@@ -195,6 +218,7 @@ int page_run(long articles, bool scripted) {
         form.set_text(box, text);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
+    const double thread_before = thread_cpu_s();
     if (scripted) {
         std::istringstream script("click 开始迁移\n");
         std::ostringstream err;
@@ -209,10 +233,9 @@ int page_run(long articles, bool scripted) {
     std::cout << "run_cpu_s="
               << seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
                      seconds(before.ru_stime)
-              << "\n";
+              << "\nwindow_thread_cpu_s=" << thread_cpu_s() - thread_before << "\n";
     const long written = target_rows(kTarget);
-    std::filesystem::remove(kTarget);
-    std::filesystem::remove(kTarget + ".log");
+    for (const char* beside : {"", ".log", ".dede2nuvok-lock"}) std::filesystem::remove(kTarget + beside);
     return written == articles ? 0 : 1;
 }
 
@@ -264,57 +287,67 @@ bool run_child(const std::string& scenario, long size, ChildRun& run) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void report(benchmark::State& state, const ChildRun& run) {
+// One run of `scenario` on `size` (counted as `unit`), its figures and peak memory.
+ChildRun run_once(benchmark::State& state, const char* scenario, long size, const char* failure,
+                  const char* unit) {
+    ChildRun run;
+    for (auto _ : state)
+        if (!run_child(scenario, size, run)) state.SkipWithError(failure);
     for (const auto& [name, value] : run.figures) state.counters[name] = value;
     state.counters["peak_rss_MiB"] = run.peak_mib;
+    state.counters[unit] = static_cast<double>(size);
+    return run;
 }
 
 void BM_SortAndImport(benchmark::State& state) {
-    const long rows = env_number("DEDE_BENCH_ROWS", 1000000);
-    ChildRun run;
-    for (auto _ : state)
-        if (!run_child("sort_and_import", rows, run)) state.SkipWithError("sort or import failed");
-    report(state, run);
-    state.counters["rows"] = static_cast<double>(rows);
+    run_once(state, "sort_and_import", env_number("DEDE_BENCH_ROWS", 1000000), "sort or import failed",
+             "rows");
 }
 BENCHMARK(BM_SortAndImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_ManualPeak(benchmark::State& state) {
-    const long rows = env_number("DEDE_BENCH_BODY_ROWS", 100000);
-    ChildRun run;
-    for (auto _ : state)
-        if (!run_child("manual_peak", rows, run)) state.SkipWithError("sort or import failed");
-    report(state, run);
+    ChildRun run = run_once(state, "manual_peak", env_number("DEDE_BENCH_BODY_ROWS", 100000),
+                            "sort or import failed", "rows");
     state.counters["list_rss_MiB"] = run.figures["list_rss_kib"] / 1024.0;
-    state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_ManualPeak)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_RefreshLog(benchmark::State& state) {
-    const long lines = env_number("DEDE_BENCH_ROWS", 1000000);
-    ChildRun run;
-    for (auto _ : state)
-        if (!run_child("refresh", lines, run)) state.SkipWithError("the log box stayed empty");
-    report(state, run);
-    state.counters["lines"] = static_cast<double>(lines);
+    run_once(state, "refresh", env_number("DEDE_BENCH_ROWS", 1000000), "the log box stayed empty", "lines");
 }
 BENCHMARK(BM_RefreshLog)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_PageRun(benchmark::State& state) {
     const long articles = env_number("DEDE_BENCH_PAGE_ARTICLES", 100000);
-    ChildRun scripted, window;
+    std::map<std::string, double> cpu, window_thread, peak;
     for (auto _ : state) {
-        if (!run_child("page_window", articles, window) || !run_child("page_scripted", articles, scripted))
-            state.SkipWithError("page run failed (bench server?)");
+        for (const char* mode : {"window", "scripted", "scripted", "window"}) {
+            ChildRun run;
+            if (!run_child(std::string("page_") + mode, articles, run)) {
+                state.SkipWithError("page run failed (bench server?)");
+                return;
+            }
+            cpu[mode] += run.figures["run_cpu_s"];
+            window_thread[mode] += run.figures["window_thread_cpu_s"];
+            peak[mode] = std::max(peak[mode], run.peak_mib);
+        }
     }
-    state.counters["window_cpu_s"] = window.cpu_s;
-    state.counters["scripted_cpu_s"] = scripted.cpu_s;
-    state.counters["scripted_per_window_cpu"] = scripted.cpu_s / window.cpu_s;
-    state.counters["window_peak_rss_MiB"] = window.peak_mib;
-    state.counters["scripted_peak_rss_MiB"] = scripted.peak_mib;
+    for (const char* mode : {"window", "scripted"}) {
+        const std::string name = mode;
+        state.counters[name + "_cpu_s"] = cpu[name];
+        state.counters[name + "_thread_cpu_s"] = window_thread[name];
+        state.counters[name + "_peak_rss_MiB"] = peak[name];
+    }
+    state.counters["scripted_per_window_cpu"] = cpu["scripted"] / cpu["window"];
     state.counters["articles"] = static_cast<double>(articles);
 }
 BENCHMARK(BM_PageRun)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_PagePeak(benchmark::State& state) {
+    run_once(state, "page_window", env_number("DEDE_BENCH_PEAK_ARTICLES", 1000000),
+             "page run failed (bench server?)", "articles");
+}
+BENCHMARK(BM_PagePeak)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -142,45 +142,61 @@ constexpr std::array<MappedPlace, 4> kMappedPlaces{{
     {"kind = 'link'", "flink", "zq_link", "name"},
 }};
 
-// The map's entries whose DedeCMS row is gone, in batches of the map; false
-// when a database did not answer (`error` says which).
+// The map's entries of one kind whose DedeCMS row is gone, in batches of the
+// map read along its key; false when a database did not answer.
+bool add_deleted_of_kind(SourceReader& source, TargetWriter& target, const std::string& prefix,
+                         const MappedPlace& place, const std::string& kind, std::vector<MissingItem>& missing,
+                         std::string& error) {
+    std::int64_t after = -1;
+    while (true) {
+        const auto entries = target.select(
+            "SELECT m.dede_id, t." + std::string(place.title) + " FROM " + std::string(kMapTable) +
+            " m LEFT JOIN " + std::string(place.target_table) +
+            " t ON t.id = m.nuvok_id WHERE m.kind = " + target.value_text(kind) + " AND m.dede_id > " +
+            std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(kRunBatchSize));
+        if (!entries) {
+            error = "无法读取NUVOKCMS数据库：" + target.error();
+            return false;
+        }
+        if (entries->empty()) return true;
+        std::vector<std::int64_t> ids;
+        for (const auto& entry : *entries) ids.push_back(text_to_int(entry.at(0)));
+        after = ids.back();
+        std::optional<ResultSet> present =
+            source.select("SELECT id FROM " + prefix + std::string(place.source_table) + " WHERE id in (" +
+                          joined_ids(ids) + ")");
+        if (!present) {
+            error = "织梦数据库连接中断：" + source.error();
+            return false;
+        }
+        std::set<std::int64_t> there;
+        for (bool more = present->first_row(); more; more = present->next_row())
+            there.insert(text_to_int(present->field_text("id")));
+        for (const auto& entry : *entries)
+            if (!there.contains(text_to_int(entry.at(0))))
+                missing.push_back(
+                    {kind, text_to_int(entry.at(0)), 0, entry.at(1), MissingReason::deleted_in_dede, {}});
+    }
+}
+
+// The map's entries whose DedeCMS row is gone; false when a database did not
+// answer (`error` says which). Each kind is read along the map's key (kind,
+// DedeCMS id), so a batch costs the same at the end of a large map as at its
+// start; the entries of a place are listed by DedeCMS id, whatever their kind.
 bool add_deleted_items(SourceReader& source, TargetWriter& target, const std::string& prefix,
                        std::vector<MissingItem>& missing, std::string& error) {
     for (const MappedPlace& place : kMappedPlaces) {
-        std::int64_t after = -1;
-        while (true) {
-            const auto entries = target.select(
-                "SELECT m.kind, m.dede_id, t." + std::string(place.title) + " FROM " +
-                std::string(kMapTable) + " m LEFT JOIN " + std::string(place.target_table) +
-                " t ON t.id = m.nuvok_id WHERE m." + std::string(place.kinds) + " AND m.dede_id > " +
-                std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(kRunBatchSize));
-            if (!entries) {
-                error = "无法读取NUVOKCMS数据库：" + target.error();
-                return false;
-            }
-            if (entries->empty()) break;
-            std::vector<std::int64_t> ids;
-            for (const auto& entry : *entries) ids.push_back(text_to_int(entry.at(1)));
-            after = ids.back();
-            std::optional<ResultSet> present =
-                source.select("SELECT id FROM " + prefix + std::string(place.source_table) +
-                              " WHERE id in (" + joined_ids(ids) + ")");
-            if (!present) {
-                error = "织梦数据库连接中断：" + source.error();
-                return false;
-            }
-            std::set<std::int64_t> there;
-            for (bool more = present->first_row(); more; more = present->next_row())
-                there.insert(text_to_int(present->field_text("id")));
-            for (const auto& entry : *entries)
-                if (!there.contains(text_to_int(entry.at(1))))
-                    missing.push_back({entry.at(0),
-                                       text_to_int(entry.at(1)),
-                                       0,
-                                       entry.at(2),
-                                       MissingReason::deleted_in_dede,
-                                       {}});
+        const auto kinds = target.select("SELECT DISTINCT kind FROM " + std::string(kMapTable) + " WHERE " +
+                                         std::string(place.kinds));
+        if (!kinds) {
+            error = "无法读取NUVOKCMS数据库：" + target.error();
+            return false;
         }
+        const std::size_t first = missing.size();
+        for (const auto& kind : *kinds)
+            if (!add_deleted_of_kind(source, target, prefix, place, kind.at(0), missing, error)) return false;
+        std::stable_sort(missing.begin() + static_cast<std::ptrdiff_t>(first), missing.end(),
+                         [](const MissingItem& a, const MissingItem& b) { return a.id < b.id; });
     }
     return true;
 }

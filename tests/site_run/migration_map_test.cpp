@@ -205,7 +205,7 @@ TEST_P(MigrationMapTest, UpdateRewritesWhatChangedInDedeCmsAndNothingElse) {
     const Rows tags_and_urls =
         target->rows("SELECT tags, filename FROM zq_content WHERE id IN (1, 2) ORDER BY id");
     // A title, a body, a category's name and a friend link change in DedeCMS;
-    // a software item is deleted there.
+    // a picture set and a software item are deleted there.
     site.run(
         "UPDATE dede_archives SET title = '示例公司的新址' WHERE id = 1;"
         "UPDATE dede_addonarticle SET body = '<p>It''s been eleven years.</p>' WHERE aid = 2;"
@@ -213,7 +213,8 @@ TEST_P(MigrationMapTest, UpdateRewritesWhatChangedInDedeCmsAndNothingElse) {
         "UPDATE dede_flink SET webname = '新的伙伴', url = 'http://partner.example.org/' WHERE id = 3;"
         // Only visited: not a change.
         "UPDATE dede_archives SET click = click + 7 WHERE id = 3;"
-        "DELETE FROM dede_archives WHERE id = 9; DELETE FROM dede_addonsoft WHERE aid = 9;");
+        "DELETE FROM dede_archives WHERE id IN (7, 9); DELETE FROM dede_addonimages WHERE aid = 7;"
+        "DELETE FROM dede_addonsoft WHERE aid = 9;");
 
     // Without --update the changed rows stay as they are, and are counted.
     const RunResult unchanged = run(profile);
@@ -256,14 +257,14 @@ TEST_P(MigrationMapTest, UpdateRewritesWhatChangedInDedeCmsAndNothingElse) {
     EXPECT_EQ(again.updated() + again.changed(), 0);
     EXPECT_EQ(all_rows(), after);
 
-    // The deleted item is listed as such, and stays in NuvokCMS.
+    // The deleted items, of two kinds, are listed as such by id, and stay in NuvokCMS.
     const site_migration::Verification verification = site_migration::verify_site(profile, &again);
     EXPECT_TRUE(verification.complete());
-    std::set<std::int64_t> deleted;
+    std::vector<std::pair<std::string, std::int64_t>> deleted;
     for (const auto& item : verification.missing)
-        if (item.reason == MissingReason::deleted_in_dede) deleted.insert(item.id);
-    EXPECT_EQ(deleted, std::set<std::int64_t>{9});
-    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id = 9"), "1");
+        if (item.reason == MissingReason::deleted_in_dede) deleted.emplace_back(item.kind, item.id);
+    EXPECT_EQ(deleted, (std::vector<std::pair<std::string, std::int64_t>>{{"images", 7}, {"software", 9}}));
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id IN (7, 9)"), "2");
     std::string error;
     ASSERT_FALSE(
         site_migration::write_verification_report(profile, verification, folder.path(), error).empty())
