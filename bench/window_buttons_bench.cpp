@@ -1,9 +1,15 @@
-// The window at large sizes, on the real dede_to_sqlite window off screen:
+// The windows at large sizes, on the real dede_to_sqlite and dede_to_mysql
+// windows off screen:
 //   - BM_SortAndImport: "排序" then "导入数据到SQLITE" on a content list of
 //     DEDE_BENCH_ROWS rows (default 1,000,000) with short bodies; the longest
-//     stretch each click kept the window's event loop from running
-//     (sort_gap_ms, import_gap_ms), and the peak memory. With
-//     DEDE_BENCH_SORT_ONLY set, the scenario stops after the sort.
+//     stretch each click kept the window's event loop from running, the
+//     import's up to the end of the log box's fill (sort_gap_ms,
+//     import_gap_ms), and the peak memory. With DEDE_BENCH_SORT_ONLY set, the
+//     scenario stops after the sort.
+//   - BM_MysqlImport: "导入NUVOKCMS MYSQL" of such a list of
+//     DEDE_BENCH_MYSQL_ROWS rows (default 1,000,000) into the database
+//     dede_window_bench_target on the bench server, its table made anew:
+//     its longest gap (mysql_import_gap_ms).
 //   - BM_ManualPeak: the same two clicks on DEDE_BENCH_BODY_ROWS rows
 //     (default 100,000) with ~2 KB bodies: the peak memory against the
 //     memory of the filled list alone.
@@ -25,12 +31,18 @@
 // million: the copies the site benchmarks share), or DEDE_BENCH_PAGE_DATABASE;
 // a database that holds another count is filled again, so name only one of
 // that size.
+// Each gap comes with an *_own_gap_ms: the same gap less the time the
+// window's thread stood ready to run while the processors ran other work
+// (/proc/thread-self/schedstat), which on a loaded machine tells the code's
+// own hold on the window from the machine's.
 // Each scenario runs in a child process of its own (this program, started
 // again with the word "scenario"), so its peak memory and processor time are
-// its own. The page needs the bench server of bench_database.h.
+// its own. The page and the MySQL import need the bench server of
+// bench_database.h.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <mysql.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -71,6 +83,8 @@ long env_number(const char* name, long fallback) {
 }
 
 const std::string kTarget = "/tmp/dede_window_bench_" + std::to_string(getpid()) + ".db";
+// The MySQL window's target database, made again for each run.
+const std::string kMysqlTarget = "dede_window_bench_target";
 
 // A NuvokCMS SQLite file with empty tables.
 void prepare_sqlite_target(const std::string& file) {
@@ -111,23 +125,44 @@ long current_rss_kib() {
     return 0;
 }
 
-// The longest time between two turns of the window's event loop while it lives.
+// The longest time between two turns of the window's event loop while it
+// lives, and the longest such time less what the window's thread spent
+// ready to run but waiting for a processor: the part the code itself holds.
 class GapProbe {
 public:
     GapProbe() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_.restart()); });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        waited_ns_ = waited_ns();
         since_.start();
         timer_.start();
     }
     double longest_ms() { return static_cast<double>(std::max(longest_, since_.elapsed())); }
+    double longest_own_ms() const { return own_ns_ / 1e6; }
 
 private:
+    // The window's thread's time spent waiting on a run queue.
+    static long long waited_ns() {
+        std::ifstream stat("/proc/thread-self/schedstat");
+        long long on_processor = 0, waited = 0;
+        stat >> on_processor >> waited;
+        return waited;
+    }
+    void tick() {
+        const qint64 gap_ns = since_.nsecsElapsed();
+        since_.restart();
+        const long long waited = waited_ns();
+        longest_ = std::max(longest_, gap_ns / 1000000);
+        own_ns_ = std::max(own_ns_, gap_ns - (waited - waited_ns_));
+        waited_ns_ = waited;
+    }
+
     QTimer timer_;
     QElapsedTimer since_;
     qint64 longest_ = 0;
+    long long own_ns_ = 0;
+    long long waited_ns_ = 0;
 };
 
 struct Window {
@@ -136,8 +171,8 @@ struct Window {
     std::unique_ptr<dede::MigratorWindow> window;
 
     // The scripted mode never shows the window.
-    explicit Window(bool shown = true)
-        : window(std::make_unique<dede::MigratorWindow>(dede::sqlite_migrator(), log)) {
+    explicit Window(bool shown = true, const dede::MigratorVariant& variant = dede::sqlite_migrator())
+        : window(std::make_unique<dede::MigratorWindow>(variant, log)) {
         window->form().set_script_output(&messages);
         if (shown) window->show();
         QCoreApplication::processEvents();
@@ -178,16 +213,56 @@ int sort_and_import(long rows, std::size_t body_bytes) {
     {
         GapProbe probe;
         w.click("按钮15");
-        std::cout << "sort_gap_ms=" << probe.longest_ms() << "\n";
+        std::cout << "sort_gap_ms=" << probe.longest_ms() << "\nsort_own_gap_ms=" << probe.longest_own_ms()
+                  << "\n";
     }
     if (list.cell(0, dede::content_col::kItemId) != "1") return 1;
     if (std::getenv("DEDE_BENCH_SORT_ONLY")) return 0;
     {
         GapProbe probe;
         w.click("按钮8");
-        std::cout << "import_gap_ms=" << probe.longest_ms() << "\n";
+        w.window->form().wait_for_background_work();  // the log box's fill
+        std::cout << "import_gap_ms=" << probe.longest_ms()
+                  << "\nimport_own_gap_ms=" << probe.longest_own_ms() << "\n";
     }
     std::filesystem::remove(kTarget);
+    return w.messages.str().find("执行完成了") == std::string::npos;
+}
+
+// "导入NUVOKCMS MYSQL" of the same list into kMysqlTarget on the bench server;
+// prints its gap.
+int mysql_import(long rows) {
+    const dede::bench::Server server;
+    {
+        MYSQL* mysql = mysql_init(nullptr);
+        const std::string sql = "CREATE DATABASE IF NOT EXISTS " + kMysqlTarget + " CHARACTER SET utf8";
+        const bool made =
+            mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(),
+                               nullptr, static_cast<unsigned>(std::stoi(server.port)), nullptr, 0) &&
+            mysql_real_query(mysql, sql.data(), sql.size()) == 0;
+        mysql_close(mysql);
+        if (!made) return 1;
+    }
+    Window w(true, dede::mysql_migrator());
+    dede::WidgetForm& form = w.window->form();
+    fill_content_list(form.staging_list(dede::kContentList), rows, 100);
+    for (const auto& [box, text] : {std::pair{"编辑框19", server.host},
+                                    {"编辑框24", server.port},
+                                    {"编辑框20", server.user},
+                                    {"编辑框21", server.password},
+                                    {"编辑框22", kMysqlTarget},
+                                    {"编辑框14", std::string("1")},
+                                    {"编辑框15", std::string("2")},
+                                    {"编辑框16", std::string("zq")}})
+        form.set_text(box, text);
+    w.click("按钮19");  // the content table made anew
+    {
+        GapProbe probe;
+        w.click("按钮17");
+        form.wait_for_background_work();
+        std::cout << "mysql_import_gap_ms=" << probe.longest_ms()
+                  << "\nmysql_import_own_gap_ms=" << probe.longest_own_ms() << "\n";
+    }
     return w.messages.str().find("执行完成了") == std::string::npos;
 }
 
@@ -197,7 +272,8 @@ int refresh_log(long lines) {
         w.log.prepend("新增1条数据成功。原数据ID为：" + std::to_string(i) + "执行时间：");
     GapProbe probe;
     w.click("按钮22");
-    std::cout << "refresh_gap_ms=" << probe.longest_ms() << "\n";
+    std::cout << "refresh_gap_ms=" << probe.longest_ms() << "\nrefresh_own_gap_ms=" << probe.longest_own_ms()
+              << "\n";
     return w.window->form().text("执行记录").empty();
 }
 
@@ -246,6 +322,7 @@ int run_scenario(int argc, char** argv) {
     const long size = std::atol(argv[3]);
     if (name == "sort_and_import") return sort_and_import(size, 100);
     if (name == "manual_peak") return sort_and_import(size, 2000);
+    if (name == "mysql_import") return mysql_import(size);
     if (name == "refresh") return refresh_log(size);
     if (name == "page_scripted") return page_run(size, true);
     if (name == "page_window") return page_run(size, false);
@@ -304,6 +381,12 @@ void BM_SortAndImport(benchmark::State& state) {
              "rows");
 }
 BENCHMARK(BM_SortAndImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_MysqlImport(benchmark::State& state) {
+    run_once(state, "mysql_import", env_number("DEDE_BENCH_MYSQL_ROWS", 1000000),
+             "import failed (bench server?)", "rows");
+}
+BENCHMARK(BM_MysqlImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_ManualPeak(benchmark::State& state) {
     ChildRun run = run_once(state, "manual_peak", env_number("DEDE_BENCH_BODY_ROWS", 100000),

@@ -5,6 +5,7 @@
 // The Qt windows implement Form over their widgets; tests implement it in
 // memory.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ public:
     // handling events, and returns when it is done. `work` must touch neither
     // the form nor anything the window's events may change.
     virtual void run_aside(const std::function<void()>& work) { work(); }
+    // How many rows an operation may hand to run_aside at once. Work run in
+    // place takes them one at a time, so the events still come between rows.
+    virtual std::size_t rows_aside() const { return 1; }
 
     // Convenience: log_prepend of the program's log.
     void log_prepend(std::string_view line);

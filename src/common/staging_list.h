@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +34,28 @@ public:
     const std::string& cell(std::size_t row, std::size_t column) const;
     void clear();
 
-    const std::vector<Row>& rows() const { return rows_; }
+    const std::vector<Row>& rows() const;
     // Replaces all rows at once; rows are padded to the column count.
     void replace_rows(std::vector<Row> rows);
-    // Puts the rows in a new order without copying a cell: row i becomes the
-    // row that was at `order[i]`. `order` holds each position once.
+
+    // A new order of the rows: row i becomes the row that was at `from[i]`;
+    // `to` is the way back. Both are worked out apart from the list, so that
+    // may happen on another thread. `from` holds each position once.
+    struct RowOrder {
+        explicit RowOrder(std::vector<std::size_t> from);
+        std::vector<std::size_t> from;
+        std::vector<std::size_t> to;
+    };
+    // Puts the rows in a new order without copying a cell.
     void reorder(const std::vector<std::size_t>& order);
+    // The same over several calls, so that the window's events can run
+    // between them: continue_reorder moves up to `rows` more rows, and says
+    // true once the list is in its new order (the views then hear a reset).
+    // Until then the list reads in its old order; any change meanwhile, or a
+    // read of rows(), puts the moved rows back first and ends the move.
+    void begin_reorder(RowOrder order);
+    bool continue_reorder(std::size_t rows);
+    bool reordering() const { return moving_.has_value(); }
 
     // Grows with every change, so that work spread over several turns of the
     // window's events can tell whether the list changed meanwhile.
@@ -55,8 +72,15 @@ private:
         if (listener_) listener_(change, row, column);
     }
 
+    // Ends a move in progress, each moved row back in its place.
+    void put_back() const;
+
     std::vector<StagingColumn> columns_;
-    std::vector<Row> rows_;
+    // Mutable for put_back(): a read of rows() ends a move, the content unchanged.
+    mutable std::vector<Row> rows_;
+    // A move in progress: its order, and the rows already moved, in their new order.
+    mutable std::optional<RowOrder> moving_;
+    mutable std::vector<Row> moved_;
     Listener listener_;
     std::uint64_t changes_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "common/execution_log.h"
 #include "common/form.h"
+#include "common/rows_aside.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
 #include "target_rows/write_counts.h"
@@ -334,16 +335,24 @@ void write_rows(Form& form, std::size_t row_count, const std::function<PlannedMy
     // Set when the connection could not be made again: the rows left are not
     // tried, each would only fail.
     std::string stopped;
-    for (std::size_t row = 0; row < row_count; ++row) {
-        const PlannedMysqlRow planned = plan(row);
-        const RowResult result = core.write(form.log(), connection, planned, texts).result;
+    ExecutionLog& log = form.log();
+    const auto write = [&](const PlannedMysqlRow& planned, std::size_t row) {
+        const RowResult result = core.write(log, connection, planned, texts).result;
         if (result == RowResult::connection_lost) {
             stopped = stopped_run_text(counts, planned.item, row_count - row);
-            form.log_prepend(stopped + "执行时间：");
-            break;
+            log.prepend(stopped + "执行时间：");
+            return false;
         }
         counts.add(result == RowResult::written);
-        if (busy) form.process_events();
+        return true;
+    };
+    // A writer with a busy button lets the window go on, its statements sent
+    // from a worker thread.
+    if (busy) {
+        run_rows_aside(form, row_count, plan, write);
+    } else {
+        for (std::size_t row = 0; row < row_count && write(plan(row), row); ++row) {
+        }
     }
     connection.close();
     form.show_log();

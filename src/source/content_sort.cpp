@@ -28,8 +28,10 @@ double sort_key_value(std::string_view text) {
 
 namespace {
 
-// Rows read between two turns of the window's events.
+// Rows read, and rows moved into their new order, between two turns of the
+// window's events.
 constexpr std::size_t kKeySlice = 1024;
+constexpr std::size_t kMoveSlice = 16384;
 
 // The rows' keys, read in slices with the window's events between them;
 // nothing when the list changed meanwhile (a query or a clear run from those
@@ -59,19 +61,25 @@ void sort_content_list(Form& form) {
         const std::uint64_t changes = list.change_count();
         std::optional<std::vector<double>> keys = read_keys(form, list);
         if (!keys) continue;
-        std::vector<std::size_t> order(keys->size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        // Ascending ids; of equal ids the later row comes first, the order
-        // the rows have always come out in.
+        std::optional<StagingList::RowOrder> row_order;
         form.run_aside([&] {
+            std::vector<std::size_t> order(keys->size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            // Ascending ids; of equal ids the later row comes first, the
+            // order the rows have always come out in.
             std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
                 return (*keys)[a] != (*keys)[b] ? (*keys)[a] < (*keys)[b] : a > b;
             });
+            row_order.emplace(std::move(order));
         });
         if (list.change_count() != changes) continue;
-        list.reorder(order);
-        sorted = true;
-        form.process_events();
+        // The rows move in slices; the list reads in its old order until the
+        // last one, and a change in between ends the move: the list is read again.
+        list.begin_reorder(std::move(*row_order));
+        while (list.reordering() && !sorted) {
+            sorted = list.continue_reorder(kMoveSlice);
+            form.process_events();
+        }
     }
     form.set_button("按钮15", "排序", true);
     form.message("排序成功");

@@ -5,6 +5,7 @@
 
 #include "common/execution_log.h"
 #include "common/form.h"
+#include "common/rows_aside.h"
 #include "common/staging_list.h"
 #include "common/text.h"
 #include "common/time_text.h"
@@ -58,8 +59,9 @@ struct WriterRun {
     RowLogTexts log;
 };
 
-// The shape shared by the writers that open the file, show a busy button,
-// write a row per staging row and yield after each one.
+// The shape shared by the writers that open the file, show a busy button and
+// write a row per staging row, the statements and commits on a worker thread
+// while the window goes on.
 template <typename Planner>
 void run_writer(Form& form, const WriterRun& run, Planner plan) {
     TargetFile file;
@@ -73,12 +75,13 @@ void run_writer(Form& form, const WriterRun& run, Planner plan) {
     {  // the writer's statements go before the file closes
         RowWriter writer(file, form.log(), run.log);
         StagingList& list = form.staging_list(run.list);
-        const std::size_t count = list.row_count();
-        for (std::size_t row = 0; row < count; ++row) {
-            writer.write(plan(list, row));
-            form.process_events();
-        }
-        writer.finish();
+        run_rows_aside(
+            form, list.row_count(), [&](std::size_t row) { return plan(list, row); },
+            [&](const PlannedRow& row, std::size_t) {
+                writer.write(row);
+                return true;
+            });
+        form.run_aside([&] { writer.finish(); });
         counts = writer.counts();
     }
     file.close_target();

@@ -60,6 +60,7 @@ public:
     void message(std::string_view text) override;
     void process_events() override;
     void run_aside(const std::function<void()>& work) override;
+    std::size_t rows_aside() const override { return 512; }
     void show_log() override;
     StagingList& staging_list(std::string_view control) override;
     ExecutionLog& log() override { return log_; }

@@ -14,9 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "common/execution_log.h"
 #include "source/staging_layouts.h"
@@ -510,6 +512,39 @@ private slots:
         QCOMPARE(window.findChild<QTableView*>(q(kContentList))->model()->rowCount(), 0);
         for (std::string_view name : {kCategoryList, kLinkList, kTagList})
             QCOMPARE(window.form().staging_list(name).row_count(), std::size_t{2});
+    }
+
+    // The import's statements and commits wait on the disk away from the
+    // window's thread; each row's line comes once its commit held.
+    void importWritesAwayFromTheWindowsThread() {
+        QTemporaryDir dir;
+        const std::string target = dir.filePath("nuvok.db").toStdString();
+        std::ofstream{target};  // an empty file, which the reset gives its table
+        ExecutionLog log;
+        MigratorWindow window(sqlite_migrator(), log);
+        StagingList& list = window.form().staging_list(kContentList);
+        constexpr int kRows = 1500;
+        for (int id = 1; id <= kRows; ++id) {
+            const std::size_t row = list.add_row();
+            list.set_cell(row, content_col::kItemId, std::to_string(id));
+            list.set_cell(row, content_col::kCategoryId, "1");
+            list.set_cell(row, content_col::kTitle, "t" + std::to_string(id));
+        }
+        const std::thread::id window_thread = std::this_thread::get_id();
+        std::atomic<int> written_here = 0, written_aside = 0;
+        log.set_listener([&](std::string_view line) {
+            if (line.starts_with("新增1条数据成功"))
+                ++(std::this_thread::get_id() == window_thread ? written_here : written_aside);
+        });
+        const std::string out =
+            run(window,
+                "set 编辑框7 " + target + "\nset 编辑框14 1\nset 编辑框15 2\nclick 按钮10\nclick 按钮8\n");
+        QCOMPARE(q(out), QString("message: 重置文章数据成功\nmessage: 执行完成了，请核对执行记录^_^\n"));
+        log.set_listener({});
+        QCOMPARE(written_aside.load(), kRows);
+        QCOMPARE(written_here.load(), 0);
+        QCOMPARE(window.findChild<QPushButton*>("按钮8")->text(), QString("导入数据到SQLITE"));
+        QVERIFY(window.findChild<QPushButton*>("按钮8")->isEnabled());
     }
 
     void scriptsReachEveryPageControl() {

@@ -152,6 +152,29 @@ TEST_F(SortTest, ARowAddedWhileTheKeysAreReadIsSortedToo) {
         ASSERT_EQ(list().cell(static_cast<std::size_t>(row), content_col::kItemId), std::to_string(row));
 }
 
+// The rows move into their new order in slices with events between them; a
+// row added then finds the list in its old order, and the sort starts over.
+TEST_F(SortTest, ARowAddedWhileTheRowsMoveIsSortedToo) {
+    constexpr int kRows = 40000;
+    for (int i = 0; i < kRows; ++i) add(std::to_string((i * 7919) % kRows + 1), "");
+    bool added = false;
+    form.on_process_events = [&] {
+        if (added || !list().reordering()) return;
+        // The first row has moved out already, yet reads as before.
+        EXPECT_EQ(list().cell(0, content_col::kItemId), "1");
+        add("0", "added");
+        added = true;
+    };
+    sort_content_list(form);
+    form.on_process_events = nullptr;
+    ASSERT_TRUE(added);
+    ASSERT_EQ(list().row_count(), std::size_t{kRows + 1});
+    EXPECT_EQ(list().cell(0, content_col::kTitle), "added");
+    for (int row = 1; row <= kRows; ++row)
+        ASSERT_EQ(list().cell(static_cast<std::size_t>(row), content_col::kItemId), std::to_string(row));
+    EXPECT_EQ(form.messages, std::vector<std::string>{"排序成功"});
+}
+
 TEST(ClearContentList, EmptiesOnlyTheContentList) {
     MemoryForm form;
     form.add_list(std::string(kContentList), content_list_columns());
