@@ -46,6 +46,18 @@ bool refresh_nuvok_fingerprints(TargetWriter& target, std::string_view table,
     return record_nuvok_fingerprints(target);
 }
 
+bool forget_reset_rows(TargetWriter& target) {
+    const std::string map(kMapTable);
+    const auto links =
+        target.select("SELECT count(*) FROM " + map + " WHERE kind = " + target.value_text(kMapLink));
+    if (!links) return false;
+    // A DELETE without a condition empties the table at once, where one
+    // with a condition removes entry after entry (minutes for a million).
+    const bool no_links = links->empty() || links->front().empty() || links->front().front() == "0";
+    return target.execute("DELETE FROM " + map +
+                          (no_links ? std::string() : " WHERE kind <> " + target.value_text(kMapLink)));
+}
+
 bool upgrade_map(TargetWriter& target) {
     if (target.select("SELECT " + std::string(kNuvokFingerprint) + " FROM " + std::string(kMapTable) +
                       " WHERE 1 = 0"))

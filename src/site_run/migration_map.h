@@ -28,6 +28,10 @@ bool record_nuvok_fingerprints(TargetWriter& target);
 bool refresh_nuvok_fingerprints(TargetWriter& target, std::string_view table,
                                 const std::vector<std::int64_t>& ids);
 
+// Drops the entries of the rows a fresh start removes: all but the friend
+// links'. False when the target failed.
+bool forget_reset_rows(TargetWriter& target);
+
 // Adds the NuvokCMS fingerprint's column to a map made before it existed;
 // false when the target failed.
 bool upgrade_map(TargetWriter& target);
