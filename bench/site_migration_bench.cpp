@@ -73,7 +73,10 @@ void prepare_target(const Server& server, TargetKind kind) {
     if (!mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(), nullptr,
                             static_cast<unsigned>(std::stoi(server.port)), nullptr, CLIENT_MULTI_STATEMENTS))
         throw std::runtime_error(mysql_error(mysql));
-    dede::bench::run_all(mysql, "CREATE DATABASE IF NOT EXISTS " + kTargetDatabase);
+    // Each run starts without a migration map, as a first run does: a fresh
+    // start would otherwise also pay for forgetting the last run's entries.
+    dede::bench::run_all(mysql, "CREATE DATABASE IF NOT EXISTS " + kTargetDatabase +
+                                    "; DROP TABLE IF EXISTS " + kTargetDatabase + ".dede2nuvok_map");
     mysql_close(mysql);
 }
 
