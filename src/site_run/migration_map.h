@@ -1,6 +1,8 @@
 #pragma once
 // The migration map's second fingerprint: that of each NuvokCMS row as the
-// run left it. The run records it once a step has written its rows; the
+// run left it. The run records it once a step has written its rows, for
+// the entries the writer did not already give it (the MySQL writer does for
+// rows it sends many to a statement); the
 // verification and the rollback compare it with the row as it is now to tell
 // a row changed in NuvokCMS since.
 
