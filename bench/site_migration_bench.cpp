@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "bench_database.h"
 #include "common/execution_log.h"
@@ -68,7 +69,10 @@ void prepare_target(const Server& server, TargetKind kind) {
     if (!mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(), nullptr,
                             static_cast<unsigned>(std::stoi(server.port)), nullptr, CLIENT_MULTI_STATEMENTS))
         throw std::runtime_error(mysql_error(mysql));
-    dede::bench::run_all(mysql, "CREATE DATABASE IF NOT EXISTS " + kTargetDatabase);
+    // Each run starts without a migration map, as a first run does: a fresh
+    // start would otherwise also pay for forgetting the last run's entries.
+    dede::bench::run_all(mysql, "CREATE DATABASE IF NOT EXISTS " + kTargetDatabase +
+                                    "; DROP TABLE IF EXISTS " + kTargetDatabase + ".dede2nuvok_map");
     mysql_close(mysql);
 }
 
@@ -100,6 +104,23 @@ long target_rows(const Server& server, TargetKind kind) {
     }
     mysql_close(mysql);
     return rows;
+}
+
+// The processor time so far of the server whose process id
+// DEDE_BENCH_SERVER_PID names (its own and its threads'), in seconds; 0 when
+// none is named or it cannot be read. Most of a MySQL run's cost is there.
+double server_cpu_seconds() {
+    const char* pid = std::getenv("DEDE_BENCH_SERVER_PID");
+    std::ifstream stat(std::string("/proc/") + (pid ? pid : "") + "/stat");
+    std::string text;
+    if (!pid || !std::getline(stat, text) || text.rfind(')') == std::string::npos) return 0;
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3, utime 14 and stime 15.
+    for (int k = 3; k <= 15 && fields >> field; ++k)
+        if (k >= 14) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // What a child process used: its peak memory and its processor time.
@@ -238,11 +259,13 @@ void run_bench(benchmark::State& state, Way way, bool write_map = true) {
     dede::bench::prepare_database(server, dede::bench::site_database(articles), articles);
     if (with_tags) dede::bench::prepare_tags(server, dede::bench::site_database(articles), articles);
     ChildUsage used;
+    double server_cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         prepare_target(server, kind);
         // The clients write into an empty table, as the other ways make it.
         if (way == Way::by_clients && kind == TargetKind::mysql) reset_mysql_content(server);
+        const double server_before = server_cpu_seconds();
         state.ResumeTiming();
         const bool ok = in_child(
             [&] {
@@ -257,6 +280,7 @@ void run_bench(benchmark::State& state, Way way, bool write_map = true) {
             },
             used);
         state.PauseTiming();
+        server_cpu += server_cpu_seconds() - server_before;
         if (!ok || target_rows(server, kind) != articles)
             state.SkipWithError("the migration did not move every article");
         state.ResumeTiming();
@@ -266,6 +290,7 @@ void run_bench(benchmark::State& state, Way way, bool write_map = true) {
     state.counters["child_peak_rss_MiB"] = static_cast<double>(used.peak_kib) / 1024.0;
     // The client's own processor time, which a busy machine disturbs less than the wall time.
     state.counters["child_cpu_s"] = used.cpu_seconds / static_cast<double>(state.iterations());
+    state.counters["server_cpu_s"] = server_cpu / static_cast<double>(state.iterations());
     std::filesystem::remove(sqlite_file());
     std::filesystem::remove(sqlite_file() + ".log");
 }
@@ -304,6 +329,11 @@ BENCHMARK(BM_Clients)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+// A million articles into MySQL (dede_bench_site_1000000), apart from the
+// runs above so that a filter picks them alone: --benchmark_filter=/1/1000000/
+BENCHMARK(BM_OneStep)->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ByHand)->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Clients)->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "common/execution_log.h"
 #include "common/form.h"
 #include "common/rows_aside.h"
+#include "mysql_target/row_fingerprints.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
 #include "target_rows/write_counts.h"
@@ -287,20 +288,31 @@ void RowCore::send_many(ExecutionLog& log, RunConnection& connection, std::span<
 void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<const PlannedMysqlRow> rows,
                      const WriterTexts& texts, std::span<RowReport> reports,
                      std::vector<std::vector<std::string>> columns) {
-    std::vector<std::string> entries;
-    InsertRow entry_shape;
+    std::vector<std::int64_t> mapped;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         RowReport& report = reports[i];
         report.result = RowResult::written;
         if (i < columns.size()) report.columns = std::move(columns[i]);
         log.prepend(row_log_line(texts.success, rows[i].row.log_id));
         if (!report.columns.empty()) log.prepend(adjusted_values_line(rows[i].item, report.columns));
+        if (rows[i].row.map_entry) mapped.push_back(own_id(std::get<InsertRow>(rows[i].row.statement)));
+    }
+    if (mapped.empty()) return;
+    // The rows' fingerprints as stored go with their entries: taken later,
+    // each entry would be written twice and each row read again.
+    std::map<std::int64_t, std::string> fingerprints =
+        stored_fingerprints(connection.get(), std::get<InsertRow>(rows.front().row.statement).table, mapped);
+    std::vector<std::string> entries;
+    InsertRow entry_shape;
+    for (std::size_t i = 0, k = 0; i < rows.size(); ++i) {
         if (const auto& entry = rows[i].row.map_entry) {
-            entry_shape = map_entry_row(*entry, own_id(std::get<InsertRow>(rows[i].row.statement)));
+            const std::int64_t id = mapped[k++];
+            const auto known = fingerprints.find(id);
+            // An entry left with an empty one is fingerprinted at the end of the step.
+            entry_shape = map_entry_row(*entry, id, known == fingerprints.end() ? "" : known->second);
             entries.push_back(insert_values(entry_shape, value_literal));
         }
     }
-    if (entries.empty()) return;
     // MyISAM has no transactions: the entries follow their rows, and a row
     // left without one is recognised by the next run.
     const std::string head = insert_head(entry_shape);

@@ -1,6 +1,7 @@
 #include "mysql_target/site_writer.h"
 
 #include "common/execution_log.h"
+#include "mysql_target/row_fingerprints.h"
 #include "mysql_target/table_statements.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
@@ -107,14 +108,7 @@ std::optional<TextRows> SiteWriter::select(std::string_view statement) {
 std::string SiteWriter::value_text(std::string_view value) const { return value_literal(value); }
 
 std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) const {
-    // Each value hashed on its own: no separator to collide with, and no
-    // concatenation of a long body that could pass the packet limit.
-    std::string sql = "MD5(CONCAT(";
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        if (k > 0) sql += ", ";
-        sql += "IFNULL(MD5(" + columns[k] + "), '-')";
-    }
-    return sql + "))";
+    return fingerprint_expression(columns);
 }
 
 bool SiteWriter::execute(std::string_view statement) {

@@ -17,6 +17,12 @@ bool record_nuvok_fingerprints(TargetWriter& target) {
     const auto quoted = [&target](std::string_view text) { return target.value_text(text); };
     const std::string map(kMapTable);
     for (const MapTable& table : map_tables()) {
+        // A table the target lacks (friend links where none were migrated)
+        // holds no row to fingerprint; its failure must not leave the other
+        // tables' entries without theirs.
+        const auto exists = target.select(target.table_exists_statement(table.table));
+        if (!exists) return false;
+        if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;
         // An entry whose row is gone keeps an empty fingerprint.
         const std::string statement = "UPDATE " + map + " SET " + std::string(kNuvokFingerprint) +
                                       " = COALESCE((SELECT " + row_fingerprint_sql(target, table, "t") +
@@ -44,6 +50,18 @@ bool refresh_nuvok_fingerprints(TargetWriter& target, std::string_view table,
         }
     }
     return record_nuvok_fingerprints(target);
+}
+
+bool forget_reset_rows(TargetWriter& target) {
+    const std::string map(kMapTable);
+    const auto links =
+        target.select("SELECT count(*) FROM " + map + " WHERE kind = " + target.value_text(kMapLink));
+    if (!links) return false;
+    // A DELETE without a condition empties the table at once, where one
+    // with a condition removes entry after entry (minutes for a million).
+    const bool no_links = links->empty() || links->front().empty() || links->front().front() == "0";
+    return target.execute("DELETE FROM " + map +
+                          (no_links ? std::string() : " WHERE kind <> " + target.value_text(kMapLink)));
 }
 
 bool upgrade_map(TargetWriter& target) {

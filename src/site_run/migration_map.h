@@ -1,6 +1,8 @@
 #pragma once
 // The migration map's second fingerprint: that of each NuvokCMS row as the
-// run left it. The run records it once a step has written its rows; the
+// run left it. The run records it once a step has written its rows, for
+// the entries the writer did not already give it (the MySQL writer does for
+// rows it sends many to a statement); the
 // verification and the rollback compare it with the row as it is now to tell
 // a row changed in NuvokCMS since.
 
@@ -27,6 +29,10 @@ bool record_nuvok_fingerprints(TargetWriter& target);
 // files command's addresses). False when the target failed.
 bool refresh_nuvok_fingerprints(TargetWriter& target, std::string_view table,
                                 const std::vector<std::int64_t>& ids);
+
+// Drops the entries of the rows a fresh start removes: all but the friend
+// links'. False when the target failed.
+bool forget_reset_rows(TargetWriter& target);
 
 // Adds the NuvokCMS fingerprint's column to a map made before it existed;
 // false when the target failed.

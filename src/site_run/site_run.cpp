@@ -7,6 +7,7 @@
 #include "common/time_text.h"
 #include "mysql_target/site_writer.h"
 #include "site_files/file_addresses.h"
+#include "site_run/migration_map.h"
 #include "site_run/run_steps.h"
 #include "site_run/step_runner.h"
 #include "site_run/target_profile.h"
@@ -183,9 +184,7 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
     }
     // The map forgets the rows of the tables a fresh start empties; friend
     // links stay, and so do their entries.
-    if (settings.fresh && !settings.dry_run &&
-        (!target->reset_tables() || !target->execute("DELETE FROM " + std::string(kMapTable) +
-                                                     " WHERE kind <> " + target->value_text(kMapLink)))) {
+    if (settings.fresh && !settings.dry_run && (!target->reset_tables() || !forget_reset_rows(*target))) {
         result.outcome = RunOutcome::refused;
         result.message = "重置分类表和内容表失败：" + target->error();
         return;

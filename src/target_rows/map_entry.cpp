@@ -8,8 +8,8 @@
 namespace dede {
 
 namespace {
-constexpr std::array<std::string_view, 6> kMapColumns{"kind",        "dede_id",    "nuvok_id",
-                                                      "fingerprint", "run_number", "run_time"};
+constexpr std::array<std::string_view, 7> kMapColumns{
+    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
 
 constexpr std::array<std::string_view, 25> kContentChecked{
     "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
@@ -60,13 +60,21 @@ std::string map_kinds_in(const MapTable& table, const std::function<std::string(
     return "kind NOT IN (" + quoted(kMapCategory) + ", " + quoted(kMapLink) + ")";
 }
 
-InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id) {
+InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id,
+                        std::optional<std::string> nuvok_fingerprint) {
     const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
-    return InsertRow{kMapTable,
-                     kMapColumns,
-                     {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
-                      std::to_string(entry.run_number), entry.run_time},
-                     true};
+    InsertRow row{kMapTable,
+                  kMapColumns,
+                  {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
+                   std::to_string(entry.run_number), entry.run_time},
+                  true};
+    // Without it the column keeps its default, which marks the entry as not yet fingerprinted.
+    if (nuvok_fingerprint) {
+        row.values.push_back(std::move(*nuvok_fingerprint));
+    } else {
+        row.columns = row.columns.first(row.values.size());
+    }
+    return row;
 }
 
 std::string fingerprint_of(std::span<const std::string_view> values) {

@@ -63,7 +63,10 @@ std::string map_kinds_in(const MapTable& table, const std::function<std::string(
 struct InsertRow;
 // The entry as a row of the map; it replaces an older entry of the same item.
 // `inserted_id` is the id the row was inserted at, unless the entry names one.
-InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id);
+// `nuvok_fingerprint`, when taken as the row is written, saves taking it
+// afterwards; without it, or empty, it is taken at the end of the step.
+InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id,
+                        std::optional<std::string> nuvok_fingerprint = std::nullopt);
 
 // A short, stable text for the values of one staging row: it changes when
 // any cell does, but for the `ignored` one (a cell the query fills with the

@@ -82,6 +82,18 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
     EXPECT_EQ(db.rows("SELECT dede_id, nuvok_id FROM dede2nuvok_map ORDER BY dede_id"),
               (Rows{{"101", "101"}, {"102", "102"}, {"103", "103"}, {"104", "104"}, {"105", "105"}}));
     EXPECT_EQ(outcomes[1].columns, Lines{"title"});
+    // The entries of the rows the INSERT of many rows kept hold the
+    // fingerprint of the row as stored (the cut title's too), as the end of
+    // the step would take it; the rows sent alone are left to the end of the step.
+    std::vector<std::string> checked;
+    for (std::string_view column : map_table_of("articles").checked)
+        checked.push_back("t." + std::string(column));
+    EXPECT_EQ(db.rows("SELECT m.dede_id FROM dede2nuvok_map m JOIN zq_content t ON t.id = m.nuvok_id WHERE "
+                      "BINARY m.nuvok_fingerprint = BINARY " +
+                      writer.get().fingerprint_sql(checked) + " ORDER BY m.dede_id"),
+              (Rows{{"101"}, {"102"}}));
+    EXPECT_EQ(db.rows("SELECT dede_id FROM dede2nuvok_map WHERE nuvok_fingerprint = '' ORDER BY dede_id"),
+              (Rows{{"103"}, {"104"}, {"105"}}));
     // A failed row's line is followed by the database's words.
     EXPECT_EQ(log_lines(form),
               (Lines{added(105), added(104), "  数据库错误：Duplicate entry '103' for key 'PRIMARY'，",

@@ -76,6 +76,22 @@ TEST_P(MigrationMapTest, EveryRowWrittenHasItsEntryAndFreshForgetsAllButTheLinks
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_link"), "3");
 }
 
+TEST_P(MigrationMapTest, WithoutLinksFreshForgetsEveryEntryAndEachEntryHasItsRowsFingerprint) {
+    const auto target = make_target(GetParam(), folder, "no_links");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.options.parts = {Part::categories, Part::articles, Part::pages};
+    // A target without the friend links' table, which the run does not need.
+    target->run("DROP TABLE IF EXISTS zq_link");
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE run_number = 1"), "0");
+    EXPECT_EQ(
+        target->value("SELECT count(*) FROM dede2nuvok_map"),
+        target->value("SELECT (SELECT count(*) FROM zq_content) + (SELECT count(*) FROM zq_content_sort)"));
+    // Whether taken with the entry or at the end of the step, and without the links' table.
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE nuvok_fingerprint = ''"), "0");
+}
+
 TEST_P(MigrationMapTest, PagesWrittenFirstAreNeverTakenForArticles) {
     const auto target = make_target(GetParam(), folder, "pages_first");
     SiteProfile profile = sample_profile(site, *target);
