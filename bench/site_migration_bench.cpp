@@ -1,6 +1,6 @@
 // The whole-site run against the manual path: 10,000 and 100,000 articles
-// with ~2 KB bodies, moved into a NuvokCMS SQLite file and into a NuvokCMS
-// MySQL database by `run_site_migration` (articles only), and by the buttons
+// (and 1,000,000 into SQLite) with ~2 KB bodies, moved into a NuvokCMS
+// SQLite file and into a NuvokCMS MySQL database by `run_site_migration` (articles only), and by the buttons
 // (the content table's reset, "查询文章" into the content list, then the
 // import), and by the command-line clients doing the same reads and writes
 // (BM_Clients: mariadb reads, sqlite3 or mariadb writes). BM_OneStepWithTags adds the tags step (three tags
@@ -308,6 +308,11 @@ BENCHMARK(BM_Clients)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+// A million articles into SQLite (dede_bench_site_1000000), the three ways
+// one after the other: --benchmark_filter=/0/1000000/ picks them alone.
+BENCHMARK(BM_OneStep)->Args({0, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ByHand)->Args({0, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Clients)->Args({0, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
