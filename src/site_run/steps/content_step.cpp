@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "common/time_text.h"
 #include "site_files/file_addresses.h"
+#include "site_run/read_ahead.h"
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
 #include "source/row_fillers.h"
@@ -38,13 +39,12 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
     if (kind.model)
         for (const CustomFieldMapping& field : kind.model->fields)
             copies.push_back({field.field, field.target, field.position});
-    std::int64_t after = 0;
-    while (true) {
-        if (runner.stopping()) return false;
+    // The batch of items after `after`, as the query button lists them.
+    const auto read = [&c, &runner, &kind, &copies,
+                       &chosen](std::int64_t after) -> std::optional<StagingList> {
         std::optional<ResultSet> result =
             c.source.select(archive_page_statement(runner.prefix(), *chosen, after, c.batch_size));
-        if (!result) return runner.source_lost();
-        if (result->row_count() == 0) return true;
+        if (!result) return std::nullopt;
         StagingList list(content_list_columns());
         for (bool more = result->first_row(); more; more = result->next_row()) {
             const std::size_t row = list.add_row();
@@ -54,8 +54,18 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
                 fill_channel_row(*kind.channel_source, *result, list, row);
             }
         }
-        result.reset();
-        after = text_to_int(list.cell(list.row_count() - 1, content_col::kItemId));
+        return list;
+    };
+    ReadAhead<StagingList> next;
+    next.start([&read] { return read(0); });
+    while (true) {
+        std::optional<StagingList> batch = next.take();
+        if (runner.stopping()) return false;
+        if (!batch) return runner.source_lost();
+        if (batch->row_count() == 0) return true;
+        StagingList& list = *batch;
+        const std::int64_t after = text_to_int(list.cell(list.row_count() - 1, content_col::kItemId));
+        next.start([&read, after] { return read(after); });
         std::string ids;
         for (std::size_t row = 0; row < list.row_count(); ++row)
             (ids.empty() ? ids : ids += ',') +=
