@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "bench_database.h"
 #include "common/execution_log.h"
@@ -65,6 +66,11 @@ void prepare_target(const Server& server, TargetKind kind) {
                      nullptr);
         sqlite3_exec(db, std::string(dede::sqlite_target::content_reset_script()).c_str(), nullptr, nullptr,
                      nullptr);
+        // A NuvokCMS file has its friend-link table too; without it the run
+        // would skip the map's NuvokCMS fingerprints, a pass over every row.
+        std::stringstream links;
+        links << std::ifstream(DEDE_FIXTURES "/nuvokcms/zq_link.sql").rdbuf();
+        sqlite3_exec(db, links.str().c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The migration map's second fingerprint: that of each NuvokCMS row as the
-// run left it. The run records it once a step has written its rows; the
+// run left it. The SQLite writer takes it with each entry, from the row just
+// written; once a step has written its rows, the run records it for every
+// entry still without one (MySQL's, rows taken into the map). The
 // verification and the rollback compare it with the row as it is now to tell
 // a row changed in NuvokCMS since.
 

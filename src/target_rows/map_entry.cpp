@@ -8,8 +8,10 @@
 namespace dede {
 
 namespace {
-constexpr std::array<std::string_view, 6> kMapColumns{"kind",        "dede_id",    "nuvok_id",
-                                                      "fingerprint", "run_number", "run_time"};
+// An entry's columns, then the NuvokCMS fingerprint's.
+constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
+    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
+constexpr std::span<const std::string_view> kMapColumns = std::span(kFingerprintedMapColumns).first<6>();
 
 constexpr std::array<std::string_view, 25> kContentChecked{
     "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
@@ -67,6 +69,25 @@ InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id) {
                      {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
                       std::to_string(entry.run_number), entry.run_time},
                      true};
+}
+
+std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias) {
+    std::vector<std::string> columns;
+    columns.reserve(table.checked.size());
+    for (std::string_view column : table.checked)
+        columns.push_back(std::string(alias) + "." + std::string(column));
+    return columns;
+}
+
+std::string fingerprinted_entry_statement(
+    const InsertRow& entry, const std::function<std::string(std::string_view)>& value,
+    const std::function<std::string(std::span<const std::string>)>& fingerprint) {
+    const MapTable& table = map_table_of(entry.values.at(0));
+    std::string sql = insert_head(InsertRow{entry.table, kFingerprintedMapColumns, {}, entry.replace}) + "(";
+    for (const std::string& text : entry.values) sql += value(text) + ",";
+    // A row that is not there leaves the fingerprint empty, as the pass does.
+    return sql + "COALESCE((SELECT " + fingerprint(checked_columns(table, "t")) + " FROM " +
+           std::string(table.table) + " t WHERE t.id = " + value(entry.values.at(2)) + "), ''))";
 }
 
 std::string fingerprint_of(std::span<const std::string_view> values) {
