@@ -1,5 +1,6 @@
 #include "target_rows/map_entry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -90,21 +91,28 @@ std::string fingerprinted_entry_statement(
            std::string(table.table) + " t WHERE t.id = " + value(entry.values.at(2)) + "), ''))";
 }
 
-std::string fingerprint_of(std::span<const std::string_view> values) {
-    // FNV-1a over the values, each closed by a byte no text holds, so that
-    // moving text from one value to the next changes it too.
-    std::uint64_t hash = 14695981039346656037ULL;
-    const auto add = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ULL;
-    };
-    for (std::string_view value : values) {
-        for (const char c : value) add(static_cast<unsigned char>(c));
-        add(0);
-    }
+namespace {
+// FNV-1a over the values, each closed by a byte no text holds, so that
+// moving text from one value to the next changes it too.
+constexpr std::uint64_t kFnvStart = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+std::uint64_t fnv_add(std::uint64_t hash, std::string_view text) {
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    return hash;
+}
+
+std::string hash_text(std::uint64_t hash) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+}  // namespace
+
+std::string fingerprint_of(std::span<const std::string_view> values) {
+    std::uint64_t hash = kFnvStart;
+    for (std::string_view value : values) hash = fnv_add(hash, value) * kFnvPrime;  // the closing 0
+    return hash_text(hash);
 }
 
 std::string fingerprint(const StagingList& list, std::size_t row, std::optional<std::size_t> ignored) {
@@ -113,6 +121,35 @@ std::string fingerprint(const StagingList& list, std::size_t row, std::optional<
     for (std::size_t column = 0; column < list.column_count(); ++column)
         if (column != ignored) cells.push_back(list.cell(row, column));
     return fingerprint_of(cells);
+}
+
+std::vector<std::string> fingerprints(const StagingList& list, std::optional<std::size_t> ignored) {
+    // Each byte waits for the hash of the one before, so one row goes no
+    // faster than the multiplier; four rows at a time keep it busy.
+    constexpr std::size_t kLanes = 4;
+    std::vector<std::string> result;
+    result.reserve(list.row_count());
+    std::size_t first = 0;
+    for (; first + kLanes <= list.row_count(); first += kLanes) {
+        std::uint64_t hash[kLanes] = {kFnvStart, kFnvStart, kFnvStart, kFnvStart};
+        for (std::size_t column = 0; column < list.column_count(); ++column) {
+            if (column == ignored) continue;
+            std::string_view cell[kLanes];
+            std::size_t common = std::string_view::npos;
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                cell[k] = list.cell(first + k, column);
+                common = std::min(common, cell[k].size());
+            }
+            for (std::size_t i = 0; i < common; ++i)
+                for (std::size_t k = 0; k < kLanes; ++k)
+                    hash[k] = (hash[k] ^ static_cast<unsigned char>(cell[k][i])) * kFnvPrime;
+            for (std::size_t k = 0; k < kLanes; ++k)
+                hash[k] = fnv_add(hash[k], cell[k].substr(common)) * kFnvPrime;
+        }
+        for (std::uint64_t value : hash) result.push_back(hash_text(value));
+    }
+    for (; first < list.row_count(); ++first) result.push_back(fingerprint(list, first, ignored));
+    return result;
 }
 
 }  // namespace dede

@@ -84,5 +84,8 @@ std::string fingerprint(const StagingList& list, std::size_t row,
                         std::optional<std::size_t> ignored = std::nullopt);
 // The same for a list of values (a NuvokCMS row's checked columns).
 std::string fingerprint_of(std::span<const std::string_view> values);
+// fingerprint() of every row of the list, in row order, several rows at once.
+std::vector<std::string> fingerprints(const StagingList& list,
+                                      std::optional<std::size_t> ignored = std::nullopt);
 
 }  // namespace dede

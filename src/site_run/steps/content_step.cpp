@@ -62,11 +62,8 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
                 fill_channel_row(*kind.channel_source, *result, list, row);
             }
         }
-        std::vector<std::string> fingerprints;
-        fingerprints.reserve(list.row_count());
-        for (std::size_t row = 0; row < list.row_count(); ++row)
-            fingerprints.push_back(fingerprint(list, row, content_col::kClicks));
-        return ContentBatch{std::move(list), std::move(fingerprints)};
+        std::vector<std::string> taken = fingerprints(list, content_col::kClicks);
+        return ContentBatch{std::move(list), std::move(taken)};
     };
     ReadAhead<ContentBatch> next;
     next.start([&read] { return read(0); });
