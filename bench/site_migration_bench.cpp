@@ -1,6 +1,6 @@
 // The whole-site run against the manual path: 10,000 and 100,000 articles
-// with ~2 KB bodies, moved into a NuvokCMS SQLite file and into a NuvokCMS
-// MySQL database by `run_site_migration` (articles only), and by the buttons
+// (and 1,000,000 into SQLite) with ~2 KB bodies, moved into a NuvokCMS
+// SQLite file and into a NuvokCMS MySQL database by `run_site_migration` (articles only), and by the buttons
 // (the content table's reset, "查询文章" into the content list, then the
 // import), and by the command-line clients doing the same reads and writes
 // (BM_Clients: mariadb reads, sqlite3 or mariadb writes). BM_OneStepWithTags adds the tags step (three tags
@@ -62,6 +62,11 @@ void prepare_target(const Server& server, TargetKind kind) {
                      nullptr);
         sqlite3_exec(db, std::string(dede::sqlite_target::content_reset_script()).c_str(), nullptr, nullptr,
                      nullptr);
+        // A NuvokCMS file has its friend-link table too; without it the run
+        // would skip the map's NuvokCMS fingerprints, a pass over every row.
+        std::stringstream links;
+        links << std::ifstream(DEDE_FIXTURES "/nuvokcms/zq_link.sql").rdbuf();
+        sqlite3_exec(db, links.str().c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
         return;
     }
@@ -329,6 +334,11 @@ BENCHMARK(BM_Clients)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+// A million articles into SQLite (dede_bench_site_1000000), the three ways
+// one after the other: --benchmark_filter=/0/1000000/ picks them alone.
+BENCHMARK(BM_OneStep)->Args({0, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ByHand)->Args({0, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Clients)->Args({0, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 // A million articles into MySQL (dede_bench_site_1000000), apart from the
 // runs above so that a filter picks them alone: --benchmark_filter=/1/1000000/
 BENCHMARK(BM_OneStep)->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -6,11 +6,7 @@
 namespace dede::site_migration {
 
 std::string row_fingerprint_sql(const TargetWriter& target, const MapTable& table, std::string_view alias) {
-    std::vector<std::string> columns;
-    columns.reserve(table.checked.size());
-    for (std::string_view column : table.checked)
-        columns.push_back(std::string(alias) + "." + std::string(column));
-    return target.fingerprint_sql(columns);
+    return target.fingerprint_sql(checked_columns(table, alias));
 }
 
 bool record_nuvok_fingerprints(TargetWriter& target) {

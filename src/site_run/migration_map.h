@@ -1,8 +1,10 @@
 #pragma once
 // The migration map's second fingerprint: that of each NuvokCMS row as the
-// run left it. The run records it once a step has written its rows, for
-// the entries the writer did not already give it (the MySQL writer does for
-// rows it sends many to a statement); the
+// run left it. The SQLite writer takes it with each entry, from the row just
+// written, and the MySQL writer with the entries of rows it sends many to a
+// statement; once a step has written its rows, the run records it for every
+// entry still without one (rows sent one by one to MySQL, rows taken into the
+// map). The
 // verification and the rollback compare it with the row as it is now to tell
 // a row changed in NuvokCMS since.
 

@@ -72,7 +72,7 @@ bool RowWriter::run_row(const PlannedRow& row, Outcome& outcome, bool& broke) {
     // The map entry goes with its row: both are written, or neither.
     const bool ok =
         std::visit([&](const auto& statement) { return run(statement, outcome, broke); }, row.statement) &&
-        (!row.map_entry || run(map_entry_row(*row.map_entry, file_.last_insert_id()), outcome, broke));
+        (!row.map_entry || run_entry(*row.map_entry, file_.last_insert_id(), broke));
     if (!ok) error_ = file_.error();
     return ok;
 }
@@ -106,6 +106,17 @@ void RowWriter::write_again_row_by_row() {
 bool RowWriter::run(const InsertRow& row, Outcome&, bool& broke) {
     const auto sql = [&] { return insert_statement(row, parameter_marker); };
     if (shaped(row.table, row.columns, sql).run(row.values)) return true;
+    broke = true;
+    return false;
+}
+
+bool RowWriter::run_entry(const MapEntry& entry, std::int64_t inserted_id, bool& broke) {
+    const InsertRow row = map_entry_row(entry, inserted_id);
+    // The shape's key marks the entry that takes its fingerprint, one statement per NuvokCMS table.
+    const std::string table = std::string(row.table) + '>' + std::string(map_table_of(entry.kind).table);
+    const auto sql = [&] { return fingerprinted_entry_statement(row, parameter_marker, fingerprint_call); };
+    const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
+    if (shaped(table, row.columns, sql).run(row.values, std::span(&nuvok_id, 1))) return true;
     broke = true;
     return false;
 }

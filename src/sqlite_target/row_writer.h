@@ -89,6 +89,8 @@ private:
     bool run(const UpdateRow& row, Outcome& outcome, bool& broke);
     bool run(const RewriteRow& row, Outcome& outcome, bool& broke);
     bool run(const SkippedRow&, Outcome&, bool&) { return false; }
+    // A row's map entry, with the fingerprint of the row as just written.
+    bool run_entry(const MapEntry& entry, std::int64_t inserted_id, bool& broke);
     // Rolls the batch back and writes its rows again, each in a savepoint,
     // then commits them.
     void write_again_row_by_row();

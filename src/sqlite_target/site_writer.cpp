@@ -66,13 +66,7 @@ std::string SiteWriter::value_text(std::string_view value) const {
 }
 
 std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) const {
-    std::string sql(kFingerprintFunction);
-    sql += '(';
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        if (k > 0) sql += ", ";
-        sql += columns[k];
-    }
-    return sql + ')';
+    return fingerprint_call(columns);
 }
 
 bool SiteWriter::execute(std::string_view statement) {

@@ -26,6 +26,16 @@ void fingerprint_function(sqlite3_context* context, int count, sqlite3_value** v
 
 }  // namespace
 
+std::string fingerprint_call(std::span<const std::string> columns) {
+    std::string sql(kFingerprintFunction);
+    sql += '(';
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k > 0) sql += ", ";
+        sql += columns[k];
+    }
+    return sql + ')';
+}
+
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(statement_);

@@ -62,6 +62,8 @@ private:
 // An SQL function every target connection has: the fingerprint of its
 // arguments' texts, as fingerprint_of() gives it (NULL counts as empty).
 inline constexpr std::string_view kFingerprintFunction = "dede2nuvok_fingerprint";
+// That function over `columns` (column names, qualified as the statement needs).
+std::string fingerprint_call(std::span<const std::string> columns);
 
 class TargetFile {
 public:

@@ -1,5 +1,6 @@
 #include "target_rows/map_entry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -8,7 +9,8 @@
 namespace dede {
 
 namespace {
-constexpr std::array<std::string_view, 7> kMapColumns{
+// An entry's columns, then the NuvokCMS fingerprint's.
+constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
     "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
 
 constexpr std::array<std::string_view, 25> kContentChecked{
@@ -64,7 +66,7 @@ InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id,
                         std::optional<std::string> nuvok_fingerprint) {
     const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
     InsertRow row{kMapTable,
-                  kMapColumns,
+                  kFingerprintedMapColumns,
                   {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
                    std::to_string(entry.run_number), entry.run_time},
                   true};
@@ -77,21 +79,47 @@ InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id,
     return row;
 }
 
-std::string fingerprint_of(std::span<const std::string_view> values) {
-    // FNV-1a over the values, each closed by a byte no text holds, so that
-    // moving text from one value to the next changes it too.
-    std::uint64_t hash = 14695981039346656037ULL;
-    const auto add = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ULL;
-    };
-    for (std::string_view value : values) {
-        for (const char c : value) add(static_cast<unsigned char>(c));
-        add(0);
-    }
+std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias) {
+    std::vector<std::string> columns;
+    columns.reserve(table.checked.size());
+    for (std::string_view column : table.checked)
+        columns.push_back(std::string(alias) + "." + std::string(column));
+    return columns;
+}
+
+std::string fingerprinted_entry_statement(
+    const InsertRow& entry, const std::function<std::string(std::string_view)>& value,
+    const std::function<std::string(std::span<const std::string>)>& fingerprint) {
+    const MapTable& table = map_table_of(entry.values.at(0));
+    std::string sql = insert_head(InsertRow{entry.table, kFingerprintedMapColumns, {}, entry.replace}) + "(";
+    for (const std::string& text : entry.values) sql += value(text) + ",";
+    // A row that is not there leaves the fingerprint empty, as the pass does.
+    return sql + "COALESCE((SELECT " + fingerprint(checked_columns(table, "t")) + " FROM " +
+           std::string(table.table) + " t WHERE t.id = " + value(entry.values.at(2)) + "), ''))";
+}
+
+namespace {
+// FNV-1a over the values, each closed by a byte no text holds, so that
+// moving text from one value to the next changes it too.
+constexpr std::uint64_t kFnvStart = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+std::uint64_t fnv_add(std::uint64_t hash, std::string_view text) {
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    return hash;
+}
+
+std::string hash_text(std::uint64_t hash) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+}  // namespace
+
+std::string fingerprint_of(std::span<const std::string_view> values) {
+    std::uint64_t hash = kFnvStart;
+    for (std::string_view value : values) hash = fnv_add(hash, value) * kFnvPrime;  // the closing 0
+    return hash_text(hash);
 }
 
 std::string fingerprint(const StagingList& list, std::size_t row, std::optional<std::size_t> ignored) {
@@ -100,6 +128,35 @@ std::string fingerprint(const StagingList& list, std::size_t row, std::optional<
     for (std::size_t column = 0; column < list.column_count(); ++column)
         if (column != ignored) cells.push_back(list.cell(row, column));
     return fingerprint_of(cells);
+}
+
+std::vector<std::string> fingerprints(const StagingList& list, std::optional<std::size_t> ignored) {
+    // Each byte waits for the hash of the one before, so one row goes no
+    // faster than the multiplier; four rows at a time keep it busy.
+    constexpr std::size_t kLanes = 4;
+    std::vector<std::string> result;
+    result.reserve(list.row_count());
+    std::size_t first = 0;
+    for (; first + kLanes <= list.row_count(); first += kLanes) {
+        std::uint64_t hash[kLanes] = {kFnvStart, kFnvStart, kFnvStart, kFnvStart};
+        for (std::size_t column = 0; column < list.column_count(); ++column) {
+            if (column == ignored) continue;
+            std::string_view cell[kLanes];
+            std::size_t common = std::string_view::npos;
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                cell[k] = list.cell(first + k, column);
+                common = std::min(common, cell[k].size());
+            }
+            for (std::size_t i = 0; i < common; ++i)
+                for (std::size_t k = 0; k < kLanes; ++k)
+                    hash[k] = (hash[k] ^ static_cast<unsigned char>(cell[k][i])) * kFnvPrime;
+            for (std::size_t k = 0; k < kLanes; ++k)
+                hash[k] = fnv_add(hash[k], cell[k].substr(common)) * kFnvPrime;
+        }
+        for (std::uint64_t value : hash) result.push_back(hash_text(value));
+    }
+    for (; first < list.row_count(); ++first) result.push_back(fingerprint(list, first, ignored));
+    return result;
 }
 
 }  // namespace dede

@@ -60,6 +60,9 @@ std::span<const MapTable> map_tables();
 // the map's `kind` column; `quoted` renders a text as a literal.
 std::string map_kinds_in(const MapTable& table, const std::function<std::string(std::string_view)>& quoted);
 
+// The checked columns of `table` as `alias.column`, for a fingerprint expression.
+std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
+
 struct InsertRow;
 // The entry as a row of the map; it replaces an older entry of the same item.
 // `inserted_id` is the id the row was inserted at, unless the entry names one.
@@ -67,6 +70,15 @@ struct InsertRow;
 // afterwards; without it, or empty, it is taken at the end of the step.
 InsertRow map_entry_row(const MapEntry& entry, std::int64_t inserted_id,
                         std::optional<std::string> nuvok_fingerprint = std::nullopt);
+// The statement of an entry (as map_entry_row gives it) that also takes the
+// NuvokCMS fingerprint of the row it names, as that row stands when the
+// statement runs: written just before it, the row is read where it already
+// is, not in a pass over the whole table once the step ends. `value` renders
+// the entry's values, then its NuvokCMS id once more; `fingerprint` is the
+// target's fingerprint expression over the given columns.
+std::string fingerprinted_entry_statement(
+    const InsertRow& entry, const std::function<std::string(std::string_view)>& value,
+    const std::function<std::string(std::span<const std::string>)>& fingerprint);
 
 // A short, stable text for the values of one staging row: it changes when
 // any cell does, but for the `ignored` one (a cell the query fills with the
@@ -75,5 +87,8 @@ std::string fingerprint(const StagingList& list, std::size_t row,
                         std::optional<std::size_t> ignored = std::nullopt);
 // The same for a list of values (a NuvokCMS row's checked columns).
 std::string fingerprint_of(std::span<const std::string_view> values);
+// fingerprint() of every row of the list, in row order, several rows at once.
+std::vector<std::string> fingerprints(const StagingList& list,
+                                      std::optional<std::size_t> ignored = std::nullopt);
 
 }  // namespace dede

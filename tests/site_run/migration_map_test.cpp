@@ -65,6 +65,11 @@ TEST_P(MigrationMapTest, EveryRowWrittenHasItsEntryAndFreshForgetsAllButTheLinks
         entries("category"));
     EXPECT_EQ(target->value("SELECT count(DISTINCT run_number) FROM dede2nuvok_map"), "1");
     EXPECT_EQ(target->value("SELECT min(length(fingerprint)) FROM dede2nuvok_map"), "16");
+    // Each entry holds its row's NuvokCMS fingerprint as written: the one the
+    // verification takes of the row now.
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE nuvok_fingerprint = ''"), "0");
+    for (const auto& item : site_migration::verify_site(profile).missing)
+        EXPECT_NE(item.reason, MissingReason::changed_in_nuvok) << item.id;
 
     // --fresh empties the category and content tables: their entries go, the links' stay.
     ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);

@@ -207,9 +207,21 @@ TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCom
         EXPECT_FALSE(cut.error.empty());
         EXPECT_TRUE(cut.message.starts_with("织梦数据库连接中断")) << cut.message;
         EXPECT_NE(cut.message.find("再次运行同一命令会从中断处继续"), std::string::npos) << cut.message;
-        // Consistent: the categories and the two articles, nothing half-written.
+        // Consistent: the categories and the first articles, each with its
+        // map entry, nothing half-written. The batch after the stopped one
+        // may have been read before the server went away: its rows are then
+        // written too, and counted.
         EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "10");
-        EXPECT_EQ(target->rows("SELECT id FROM zq_content ORDER BY id"), (Rows{{"1"}, {"2"}}));
+        ASSERT_FALSE(cut.steps.empty());
+        const site_migration::StepProgress& articles = cut.steps.back();
+        EXPECT_EQ(articles.name, "articles");
+        EXPECT_GE(articles.written, 2);
+        const std::string written = std::to_string(articles.written);
+        EXPECT_EQ(target->rows("SELECT id FROM zq_content ORDER BY id"),
+                  whole_target->rows("SELECT nuvok_id FROM dede2nuvok_map WHERE kind = 'articles' "
+                                     "ORDER BY nuvok_id LIMIT " +
+                                     written));
+        EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles'"), written);
         // The server's data went with it: load the site again and resume.
         ASSERT_TRUE(server.start());
     }

@@ -10,6 +10,7 @@
 #include "target_rows/category_rows.h"
 #include "target_rows/content_rows.h"
 #include "target_rows/link_tag_rows.h"
+#include "target_rows/map_entry.h"
 #include "target_rows/url_pattern.h"
 
 namespace dede {
@@ -92,6 +93,33 @@ TEST(CategoryRow, CoverPageUsesItsCoverTemplate) {
     EXPECT_EQ(value_of(row, "mcode"), "1");
     EXPECT_EQ(value_of(row, "listtpl"), "");
     EXPECT_EQ(value_of(row, "contenttpl"), "index_cover.html");
+}
+
+TEST(Fingerprint, KeepsItsValuesAndManyRowsAtOnceGiveEachRowsOwn) {
+    // FNV-1a as maps already hold it: every value closed by a 0 byte.
+    EXPECT_EQ(fingerprint_of(std::vector<std::string_view>{}), "cbf29ce484222325");
+    EXPECT_EQ(fingerprint_of(std::vector<std::string_view>{"a", "bc"}), "401801fc84f3ca79");
+    EXPECT_EQ(fingerprint_of(std::vector<std::string_view>{"正文", "It's"}), "55300f1ee8c4e2c3");
+    // Rows of unequal lengths, empty cells, text moved between cells, and
+    // counts on either side of a group of rows taken together.
+    const std::vector<std::vector<std::string>> rows{
+        {"1", "<p>long body text</p>", "x"}, {"2", "", "x"},   {"3", "<p>long body", " text</p>x"},
+        {"4", "<p>long body text</p>", ""},  {"", "", ""},     {"6", "正文 It's", "y"},
+        {"7", "<p>long body text</p>", "x"}, {"8", "b", "zz"}, {"9", std::string(5000, 'q'), "x"}};
+    for (std::size_t count = 0; count <= rows.size(); ++count) {
+        StagingList list({{"a", 10}, {"b", 10}, {"c", 10}});
+        for (std::size_t row = 0; row < count; ++row) {
+            list.add_row();
+            for (std::size_t column = 0; column < 3; ++column) list.set_cell(row, column, rows[row][column]);
+        }
+        for (const std::optional<std::size_t> ignored :
+             {std::optional<std::size_t>{}, std::optional<std::size_t>{2}}) {
+            const std::vector<std::string> together = fingerprints(list, ignored);
+            ASSERT_EQ(together.size(), count);
+            for (std::size_t row = 0; row < count; ++row)
+                EXPECT_EQ(together[row], fingerprint(list, row, ignored)) << count << " rows, row " << row;
+        }
+    }
 }
 
 TEST(QuoteDoubling, IsUndoneExactly) {

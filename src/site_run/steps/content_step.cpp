@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "common/time_text.h"
 #include "site_files/file_addresses.h"
+#include "site_run/read_ahead.h"
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
 #include "source/row_fillers.h"
@@ -25,6 +26,14 @@ std::optional<ArchiveSelection> selection(const ContentKind& kind) {
     return ArchiveSelection{kind.addon_table, joined_ids(kind.category_ids), kind.channel};
 }
 
+// A batch as the query button lists it, with each row's fingerprint, taken
+// on the reading thread too. The click count moves with every visit to the
+// live site: it says nothing about whether the item changed.
+struct ContentBatch {
+    StagingList list;
+    std::vector<std::string> fingerprints;
+};
+
 bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind& kind) {
     RunContext& c = runner.context();
     const MigrationOptions& options = runner.options();
@@ -38,13 +47,12 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
     if (kind.model)
         for (const CustomFieldMapping& field : kind.model->fields)
             copies.push_back({field.field, field.target, field.position});
-    std::int64_t after = 0;
-    while (true) {
-        if (runner.stopping()) return false;
+    // The batch of items after `after`.
+    const auto read = [&c, &runner, &kind, &copies,
+                       &chosen](std::int64_t after) -> std::optional<ContentBatch> {
         std::optional<ResultSet> result =
             c.source.select(archive_page_statement(runner.prefix(), *chosen, after, c.batch_size));
-        if (!result) return runner.source_lost();
-        if (result->row_count() == 0) return true;
+        if (!result) return std::nullopt;
         StagingList list(content_list_columns());
         for (bool more = result->first_row(); more; more = result->next_row()) {
             const std::size_t row = list.add_row();
@@ -54,8 +62,19 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
                 fill_channel_row(*kind.channel_source, *result, list, row);
             }
         }
-        result.reset();
-        after = text_to_int(list.cell(list.row_count() - 1, content_col::kItemId));
+        std::vector<std::string> taken = fingerprints(list, content_col::kClicks);
+        return ContentBatch{std::move(list), std::move(taken)};
+    };
+    ReadAhead<ContentBatch> next;
+    next.start([&read] { return read(0); });
+    while (true) {
+        std::optional<ContentBatch> batch = next.take();
+        if (runner.stopping()) return false;
+        if (!batch) return runner.source_lost();
+        if (batch->list.row_count() == 0) return true;
+        StagingList& list = batch->list;
+        const std::int64_t after = text_to_int(list.cell(list.row_count() - 1, content_col::kItemId));
+        next.start([&read, after] { return read(after); });
         std::string ids;
         for (std::size_t row = 0; row < list.row_count(); ++row)
             (ids.empty() ? ids : ids += ',') +=
@@ -75,9 +94,7 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
             pairing.next_row(list.cell(row, content_col::kCategoryId));
             std::string log_id = content_log_id(list, row);
             const std::int64_t id = text_to_int(log_id);
-            // The click count moves with every visit to the live site: it says
-            // nothing about whether the item changed.
-            MapEntry entry = runner.map_entry(kind.name, id, fingerprint(list, row, content_col::kClicks));
+            MapEntry entry = runner.map_entry(kind.name, id, std::move(batch->fingerprints[row]));
             if (c.files) c.files->content_row(list, row, kind.name, id);
             // The row as the import button builds it; nothing when its category has no code.
             const auto planned_row = [&]() -> std::optional<InsertRow> {
