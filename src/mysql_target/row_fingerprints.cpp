@@ -24,8 +24,7 @@ std::map<std::int64_t, std::string> stored_fingerprints(SourceConnection& connec
     std::map<std::int64_t, std::string> fingerprints;
     std::vector<std::string> columns;
     for (const MapTable& mapped : map_tables())
-        if (mapped.table == table)
-            for (std::string_view column : mapped.checked) columns.push_back("t." + std::string(column));
+        if (mapped.table == table) columns = checked_columns(mapped, "t");
     if (columns.empty() || ids.empty()) return fingerprints;
     std::string select = "SELECT t.id, " + fingerprint_expression(columns) + " FROM " + std::string(table) +
                          " t WHERE t.id IN (";
