@@ -20,9 +20,9 @@ namespace {
 
 // The statement of a row that is written; a skipped row has none.
 struct StatementText {
-    std::string operator()(const InsertRow& row) const { return insert_statement(row, value_literal); }
-    std::string operator()(const UpdateRow& row) const { return update_statement(row, value_literal); }
-    std::string operator()(const RewriteRow& row) const { return update_statement(row, value_literal); }
+    std::string operator()(const InsertRow& row) const { return insert_statement(row, stored_literal); }
+    std::string operator()(const UpdateRow& row) const { return update_statement(row, stored_literal); }
+    std::string operator()(const RewriteRow& row) const { return update_statement(row, stored_literal); }
     std::string operator()(const SkippedRow&) const { return {}; }
 };
 
@@ -212,7 +212,7 @@ std::vector<RowReport> RowCore::write_many(ExecutionLog& log, RunConnection& con
     std::vector<std::string> tuples;
     tuples.reserve(rows.size());
     for (const PlannedMysqlRow& planned : rows)
-        tuples.push_back(insert_values(std::get<InsertRow>(planned.row.statement), value_literal));
+        tuples.push_back(insert_values(std::get<InsertRow>(planned.row.statement), stored_literal));
     for (std::size_t first = 0; first < rows.size();) {
         const std::size_t end = statement_end(head.size(), tuples, first, connection.largest_statement());
         if (end - first == 1) {

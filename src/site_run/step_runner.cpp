@@ -4,6 +4,7 @@
 #include "site_run/migration_map.h"
 #include "site_run/step_tracker.h"
 #include "source/site_queries.h"
+#include "target_rows/stored_text.h"
 
 namespace dede::site_migration {
 
@@ -154,7 +155,8 @@ std::optional<std::set<std::string>> StepRunner::target_keys(const std::string& 
     const auto rows = c_.target.select(statement);
     if (!rows) return std::nullopt;
     std::set<std::string> keys;
-    for (const auto& row : *rows) keys.insert(row.size() > 1 ? key_of(row[0], row[1]) : row.at(0));
+    for (const auto& row : *rows)
+        keys.insert(row.size() > 1 ? key_of(shown_text(row[0]), shown_text(row[1])) : shown_text(row.at(0)));
     return keys;
 }
 
@@ -164,7 +166,8 @@ std::optional<std::map<std::string, std::int64_t>> StepRunner::target_rows_by_ke
     if (!rows) return std::nullopt;
     std::map<std::string, std::int64_t> keys;
     for (const auto& row : *rows) {
-        const std::string key = row.size() > 2 ? key_of(row[0], row[1]) : row.at(0);
+        const std::string key =
+            row.size() > 2 ? key_of(shown_text(row[0]), shown_text(row[1])) : shown_text(row.at(0));
         keys.emplace(key, text_to_int(row.back()));
     }
     return keys;

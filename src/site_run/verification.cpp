@@ -17,6 +17,7 @@
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 #include "target_rows/map_entry.h"
+#include "target_rows/stored_text.h"
 
 namespace dede::site_migration {
 
@@ -175,7 +176,7 @@ bool add_deleted_of_kind(SourceReader& source, TargetWriter& target, const std::
         for (const auto& entry : *entries)
             if (!there.contains(text_to_int(entry.at(0))))
                 missing.push_back(
-                    {kind, text_to_int(entry.at(0)), 0, entry.at(1), MissingReason::deleted_in_dede, {}});
+                    {kind, text_to_int(entry.at(0)), 0, shown_text(entry.at(1)), MissingReason::deleted_in_dede, {}});
     }
 }
 

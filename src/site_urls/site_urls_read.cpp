@@ -8,6 +8,7 @@
 #include "site_urls/site_urls.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
+#include "target_rows/stored_text.h"
 #include "target_rows/target_writer.h"
 
 namespace dede::site_migration {
@@ -18,7 +19,7 @@ std::optional<std::map<std::string, NuvokCategory>> nuvok_categories(TargetWrite
     const auto rows = target.select("SELECT scode, filename FROM zq_content_sort");
     if (!rows) return std::nullopt;
     std::map<std::string, NuvokCategory> categories;
-    for (const auto& row : *rows) categories[row.at(0)] = {row.at(0), row.at(1)};
+    for (const auto& row : *rows) categories[row.at(0)] = {row.at(0), shown_text(row.at(1))};
     return categories;
 }
 

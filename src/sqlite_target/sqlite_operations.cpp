@@ -18,6 +18,7 @@
 #include "target_rows/category_rows.h"
 #include "target_rows/content_rows.h"
 #include "target_rows/link_tag_rows.h"
+#include "target_rows/stored_text.h"
 #include "target_rows/url_pattern.h"
 
 namespace dede::sqlite_target {
@@ -251,7 +252,7 @@ void query_url_articles(Form& form) {
             const std::size_t row = list.add_row();
             list.set_cell(row, url_col::kCreateTime, rows.text("create_time"));
             list.set_cell(row, url_col::kId, rows.text("id"));
-            list.set_cell(row, url_col::kFilename, rows.text("filename"));
+            list.set_cell(row, url_col::kFilename, shown_text(rows.text("filename")));
             highest_listed = std::max<std::int64_t>(highest_listed, text_to_int(rows.text("id")));
             form.process_events();
         }

@@ -15,6 +15,7 @@
 #include "source/sql_inputs.h"
 #include "source/staging_layouts.h"
 #include "target_rows/content_rows.h"
+#include "target_rows/stored_text.h"
 #include "target_rows/target_row.h"
 
 namespace dede::site_migration {
@@ -87,7 +88,8 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
             const auto rows = runner.context().target.select(
                 "SELECT id, scode, title FROM zq_content WHERE id in (" + ids + ")");
             if (!rows) return runner.target_unanswered();
-            for (const auto& values : *rows) held[values.at(0)] = key_of(values.at(1), values.at(2));
+            for (const auto& values : *rows)
+                held[values.at(0)] = key_of(values.at(1), shown_text(values.at(2)));
         }
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (runner.stopping()) return false;
