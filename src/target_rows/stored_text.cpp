@@ -60,12 +60,14 @@ std::string backslashes_undone(std::string_view text) {
         } else if (c >= '0' && c <= '7') {
             unsigned value = 0;
             std::size_t digits = 0;
-            for (; digits < 3 && i + digits < text.size() && text[i + digits] >= '0' && text[i + digits] <= '7';
+            for (;
+                 digits < 3 && i + digits < text.size() && text[i + digits] >= '0' && text[i + digits] <= '7';
                  ++digits)
                 value = value * 8 + static_cast<unsigned>(text[i + digits] - '0');
             out += static_cast<char>(value & 0xFF);
             i += digits - 1;
-        } else if (c == 'x' && i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+        } else if (c == 'x' && i + 1 < text.size() &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
             const std::size_t digits =
                 i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) ? 2 : 1;
             unsigned value = 0;
@@ -107,19 +109,34 @@ std::string stored_text(std::string_view value, StoredCharacters characters) {
     out.reserve(value.size() + value.size() / 8);
     for (std::size_t i = 0; i < value.size(); ++i) {
         switch (const char c = value[i]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#039;"; break;
-            case '\\': out += "\\\\"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#039;";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
             // Three octal digits: a digit after it cannot join the escape.
-            case '\0': out += "\\000"; break;
+            case '\0':
+                out += "\\000";
+                break;
             default:
                 if (characters == StoredCharacters::three_bytes) {
                     if (const std::size_t length = four_byte_length(value, i)) {
                         char hex[16];
-                        const auto end = std::to_chars(hex, hex + sizeof hex, code_point_of(value.substr(i, 4)), 16);
+                        const auto end =
+                            std::to_chars(hex, hex + sizeof hex, code_point_of(value.substr(i, 4)), 16);
                         out += "&#x";
                         for (char* h = hex; h != end.ptr; ++h) out += static_cast<char>(std::toupper(*h));
                         out += ';';

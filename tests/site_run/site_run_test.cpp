@@ -16,6 +16,7 @@
 #include "common/time_text.h"
 #include "site_run/site_fixture.h"
 #include "support/by_hand_migration.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::testing {
 namespace {
@@ -147,7 +148,7 @@ TEST_P(SiteRunTest, TagsReadInBatchesOfItemsGiveTheTagsAndLinesOfTheWholeListing
     std::vector<std::string> batched_lines = tag_lines(sample_profile(site, *batched), 2, batched_tags);
 
     const char* tags = "SELECT id, tags FROM zq_content WHERE tags <> '' ORDER BY id";
-    EXPECT_EQ(whole->rows(tags),
+    EXPECT_EQ(testing::nuvok_shows(whole->rows(tags)),
               (Rows{{"1", "公司,乔迁,新闻"}, {"2", "birthday,it's,b2"}, {"6", "风景,山水"}, {"10", "龙井"}}));
     EXPECT_EQ(batched->rows(tags), whole->rows(tags));
     EXPECT_EQ(batched_tags.written, 9);
@@ -319,7 +320,8 @@ TEST_P(SiteRunTest, ASecondRunWithACategoryMapAndAPageTitleWithAQuoteWritesNothi
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), categories);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort WHERE scode = '12'"), "1");
-    EXPECT_EQ(target->rows("SELECT title FROM zq_content WHERE scode = '17'"), (Rows{{"We're here"}}));
+    EXPECT_EQ(testing::nuvok_shows(target->rows("SELECT title FROM zq_content WHERE scode = '17'")),
+              (Rows{{"We're here"}}));
 }
 
 TEST(SiteRunSqliteTest, AStopIsHeardBetweenTwoRowsOfOneBatch) {

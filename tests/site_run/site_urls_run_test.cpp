@@ -14,6 +14,7 @@
 #include "site_run/site_run.h"
 #include "site_run/urls_command.h"
 #include "site_urls/redirect_files.h"
+#include "support/nuvok_shows.h"
 #include "support/web_server.h"
 
 namespace dede::testing {
@@ -88,7 +89,7 @@ TEST(SiteUrlsRun, TheSampleSiteMovesWithItsAddressesAndLinks) {
     EXPECT_EQ(urls.links_left[0].address, "/plus/view.php?aid=5");
     EXPECT_EQ(urls.links_left[0].kind, UrlKind::content);
     EXPECT_EQ(urls.links_left[0].id, 5);
-    EXPECT_EQ(target->value("SELECT content FROM zq_content WHERE id = 1"),
+    EXPECT_EQ(testing::nuvok_shows(target->value("SELECT content FROM zq_content WHERE id = 1")),
               "<p><a href=\"/a/news/company/2024/0106/birthday.html\">a</a>"
               "<a href=\"/a/news/industry/#top\">b</a><a href=\"/a/news/industry/2024/0107/3.html\">c</a>"
               "<a href=\"/plus/view.php?aid=5\">d</a></p>");

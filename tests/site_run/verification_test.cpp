@@ -65,8 +65,7 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     std::map<std::int64_t, std::pair<MissingReason, std::string>> missing;
     for (const auto& item : verification.missing) missing[item.id] = {item.reason, item.detail};
     const std::map<std::int64_t, std::pair<MissingReason, std::string>> expected{
-        // The sample's emoji do not fit the utf8 columns.
-        {2, {MissingReason::value_cut, "title, content"}},
+        // The sample's emoji go into the utf8 columns as references: nothing of article 2 is cut.
         {3, {MissingReason::write_failed, "planted refusal"}},
         {4, {MissingReason::no_addon_row, ""}},
         {5, {MissingReason::not_published, ""}},
@@ -112,11 +111,6 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
         << csv;
     EXPECT_NE(csv.find("软件,8,5,示例工具 2.3,字段值被MYSQL截断或改动,enclosure\r\n"), std::string::npos)
         << csv;
-    // Two cut columns are one field, between quotes.
-    const std::size_t article_two = csv.find("\r\n文章,2,2,");
-    ASSERT_NE(article_two, std::string::npos) << csv;
-    const std::string line = csv.substr(article_two + 2, csv.find("\r\n", article_two + 2) - article_two - 2);
-    EXPECT_TRUE(line.ends_with(",字段值被MYSQL截断或改动,\"title, content\"")) << line;
     EXPECT_NE(csv.find("\r\n文章,5,3,<b>A & B</b>,"), std::string::npos) << csv;
     // Passwords never reach the report.
     EXPECT_EQ(html.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);

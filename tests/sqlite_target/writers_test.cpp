@@ -11,6 +11,7 @@
 #include "common/time_text.h"
 #include "sqlite_target/sqlite_operations.h"
 #include "sqlite_test_support.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::sqlite_target {
 namespace {
@@ -19,6 +20,7 @@ using testing::add_row;
 using testing::Connection;
 using testing::log_lines;
 using testing::MemoryForm;
+using testing::nuvok_shows;
 using testing::TempFolder;
 using Lines = std::vector<std::string>;
 using Rows = std::vector<std::vector<std::string>>;
@@ -75,9 +77,9 @@ TEST_F(WriterTest, CategoriesAreWrittenWithOneRunTime) {
         (Lines{"新增1条分类成功。原分类ID为：6执行时间：", "新增1条分类成功。原分类ID为：3执行时间：",
                "新增1条分类成功。原分类ID为：2执行时间：", "新增1条分类成功。原分类ID为：1执行时间："}));
     EXPECT_EQ(form.texts["执行记录"], form.log().text());
-    auto rows = db().rows(
+    auto rows = nuvok_shows(db().rows(
         "select id, scode, name, mcode, listtpl, contenttpl, title, sorting, typeof(sorting), gtype, def1 "
-        "from zq_content_sort order by id");
+        "from zq_content_sort order by id"));
     EXPECT_EQ(rows,
               (Rows{{"1", "1", "新闻's", "2", "list.html", "show.html", "SEO's", "12", "integer", "4", ""},
                     {"2", "2", "图集", "3", "list.html", "show.html", "SEO's", "12", "integer", "4", ""},
@@ -274,8 +276,9 @@ TEST_F(WriterTest, TextsReadBackByteForByte) {
         "select title, content, keywords, description, pics, ico, enclosure, filename, "
         "subtitle, acode from zq_content");
     ASSERT_EQ(row.size(), 1u);
-    for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(row[0][c], kTrickyText) << c;
-    EXPECT_EQ(row[0][9], "c'n\\");
+    // Stored as NuvokCMS's back office keeps it, so that its pages show the text as it was.
+    for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(nuvok_shows(row[0][c]), kTrickyText) << c;
+    EXPECT_EQ(row[0][9], "c&#039;n\\\\");
 }
 
 TEST_F(WriterTest, ContentInputChecksAndAFileThatDoesNotOpen) {
@@ -363,8 +366,9 @@ TEST_F(WriterTest, SinglePagesAreWrittenTwiceWithNewIds) {
     import_single_pages(form);
     EXPECT_EQ(log_lines(form).front(), ok_line("404"));
     EXPECT_EQ(
-        db().rows("select id, scode, title, visits, date, create_time, update_time from zq_content "
-                  "order by id"),
+        nuvok_shows(
+            db().rows("select id, scode, title, visits, date, create_time, update_time from zq_content "
+                      "order by id")),
         (Rows{{"1", "3", "关于'我们", "26", "2022-10-25 14:03:09", "2022-10-25 14:03:09",
                "2022-10-25 14:03:09"},
               {"2", "404", "联系", "26", "2022-10-25 14:03:09", "2022-10-25 14:03:09", "2022-10-25 14:03:09"},
@@ -404,12 +408,12 @@ TEST_F(WriterTest, EachItemEndsWithAllItsTagsAndAnIdWithoutItemFails) {
         return Lines(lines.begin(), lines.begin() + std::min<std::size_t>(lines.size(), 4));
     };
     update_tags(form);
-    EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "a,b,c's 标签");
+    EXPECT_EQ(nuvok_shows(db().value("select tags from zq_content where id = 42")), "a,b,c's 标签");
     EXPECT_EQ(newest_lines(), expected);
     // Run again: the same values still find their item.
     update_tags(form);
     EXPECT_EQ(newest_lines(), expected);
-    EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "a,b,c's 标签");
+    EXPECT_EQ(nuvok_shows(db().value("select tags from zq_content where id = 42")), "a,b,c's 标签");
     EXPECT_EQ(form.button_history.back(), "更新tags到NUVOKCMS SQLITE");
     EXPECT_EQ(form.messages.back(), "执行完成了，请核对执行记录^_^\n成功3条，失败1条，请核对执行记录");
 }
@@ -465,8 +469,8 @@ TEST_F(WriterTest, LinksAlwaysGetAreaCodeCn) {
     import_links(form);
     EXPECT_EQ(log_lines(form), Lines{"新增1条数据成功。原数据ID为：执行时间："});
     EXPECT_EQ(
-        db().rows("select acode, gid, name, link, logo, sorting, create_user, update_user, "
-                  "create_time = update_time from zq_link"),
+        nuvok_shows(db().rows("select acode, gid, name, link, logo, sorting, create_user, update_user, "
+                              "create_time = update_time from zq_link")),
         (Rows{{"cn", "1", "Tom's 网站", "http://a.com/?x='y'", "/logo.png", "255", "admin", "admin", "1"}}));
 }
 
