@@ -44,6 +44,7 @@ constexpr std::array kFixedControls = {
     // What a run does besides migrating: undo it, or rewrite what changed in DedeCMS.
     ControlSpec{Kind::Button, kUndo, kUndo, {536, 72, 90, 32}},
     ControlSpec{Kind::CheckBox, kUpdate, kUpdate, {636, 75, 196, kRow}},
+    ControlSpec{Kind::CheckBox, kFixedAuthorSource, kFixedAuthorSource, {1034, 238, 336, kRow}},
     ControlSpec{Kind::Button, kOpenReport, kOpenReport, {836, 72, 140, 32}},
     ControlSpec{Kind::Label, kProgressLine, "", {10, 108, 560, 24}},
     ControlSpec{Kind::Edit, kDedeRoot, "", {106, 138, 160, kRow}, "织梦网站根目录：", 96},

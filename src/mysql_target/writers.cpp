@@ -45,6 +45,7 @@ void import_content(Form& form) {
     if (form.text("编辑框15").empty()) return form.message("请输入导入的NUVOKCMS分类的ID");
     if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
     CategoryPairing pairing(form.text("编辑框14"), form.text("编辑框15"));
+    const CategoryCode second_category = paired_code(form.text("编辑框14"), form.text("编辑框15"));
     const StagingList& list = form.staging_list(kContentList);
     const bool keep_id = form.is_checked("选择框3");
     const bool keep_times = form.is_checked("选择框2");
@@ -60,6 +61,7 @@ void import_content(Form& form) {
             settings.area_code = form.text("编辑框16");
             settings.keep_id = keep_id;
             settings.keep_times = keep_times;
+            settings.second_category = second_category;
             const std::string id = content_log_id(list, row);
             if (!pairing.code())
                 return PlannedMysqlRow{

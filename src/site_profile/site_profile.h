@@ -69,6 +69,9 @@ struct MigrationOptions {
     std::string area_code = "cn";
     bool keep_ids = true;    // "使用原文章ID"
     bool keep_times = true;  // "原发布时间"
+    // Every item's author and source the fixed "admin" and "本站" of the
+    // import buttons, instead of its own DedeCMS writer and source.
+    bool fixed_author_source = false;
     std::string subname_field;
     std::string pic_field;
     std::string url_pattern = "年/月日/id";                               // "" skips the detail-URL rewrite

@@ -60,14 +60,12 @@ DedeItem dede_item(const ResultSet& row) {
 DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix) {
     DedeSite site;
     auto rows = source.select("SELECT varname, value FROM " + std::string(table_prefix) +
-                              "sysconfig WHERE varname in ('cfg_cmspath', 'cfg_cli_time')");
+                              "sysconfig WHERE varname = 'cfg_cmspath'");
+    // The zone the reader read when it first connected, as every time of the run.
+    site.zone_seconds = source.settings().zone_seconds;
     if (!rows) return site;
-    for (bool more = rows->first_row(); more; more = rows->next_row()) {
-        if (rows->field_text("varname") == "cfg_cmspath")
-            site.cmspath = rows->field_text("value");
-        else
-            site.zone_hours = static_cast<int>(text_to_int(rows->field_text("value")));
-    }
+    for (bool more = rows->first_row(); more; more = rows->next_row())
+        site.cmspath = rows->field_text("value");
     return site;
 }
 

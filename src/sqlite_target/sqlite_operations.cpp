@@ -160,11 +160,13 @@ void import_content(Form& form) {
                              {kFileBox, kChooseFileMessage}}))
         return;
     CategoryPairing pairing(form.text("编辑框14"), form.text("编辑框15"));
+    const CategoryCode second_category = paired_code(form.text("编辑框14"), form.text("编辑框15"));
     const bool keep_times = form.is_checked("选择框2");
     const bool keep_id = form.is_checked("选择框3");
     run_writer(form, {"按钮8", "导入数据到SQLITE", kBusyImporting, kContentList, kDataLog},
                [&](const StagingList& list, std::size_t row) -> PlannedRow {
                    ContentRowSettings settings{"", "", keep_id, keep_times, "", ""};
+                   settings.second_category = second_category;
                    if (!keep_times) {  // the times of the import, taken per row
                        settings.now_created = current_time_text();
                        settings.now_published = current_time_text();

@@ -70,7 +70,9 @@ TEST_P(SiteRunTest, OneStepLeavesTheTablesOfTheMigrationByHandAndASecondRunWrite
                     dir);
     }
 
-    const SiteProfile profile = sample_profile(site, *one_step);
+    // The buttons write the fixed author and source; the run keeps DedeCMS's unless told.
+    SiteProfile profile = sample_profile(site, *one_step);
+    profile.options.fixed_author_source = true;
     const RunResult first = run(profile, true);
     EXPECT_EQ(first.outcome, RunOutcome::completed) << first.message;
     expect_same_tables(*by_hand, *one_step, run_start);

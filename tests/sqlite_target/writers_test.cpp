@@ -258,6 +258,8 @@ TEST_F(WriterTest, TextsReadBackByteForByte) {
     form.texts["编辑框16"] = "c'n\\";
     // Quote-doubled columns hold the doubled text; the others hold it as read.
     const std::string doubled = double_single_quotes(kTrickyText);
+    // The enclosure is one address: a line break would start a second one.
+    const std::string one_line = replace_all(kTrickyText, "\r\n", " ", true);
     add_row(list(kContentList), {{0, "5"},
                                  {1, doubled},
                                  {2, doubled},
@@ -266,7 +268,7 @@ TEST_F(WriterTest, TextsReadBackByteForByte) {
                                  {5, kTrickyText},
                                  {6, kTrickyText},
                                  {8, "1"},
-                                 {10, kTrickyText},
+                                 {10, one_line},
                                  {12, kTrickyText},
                                  {13, kTrickyText}});
     form.checks["选择框2"] = false;
@@ -277,7 +279,8 @@ TEST_F(WriterTest, TextsReadBackByteForByte) {
         "subtitle, acode from zq_content");
     ASSERT_EQ(row.size(), 1u);
     // Stored as NuvokCMS's back office keeps it, so that its pages show the text as it was.
-    for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(nuvok_shows(row[0][c]), kTrickyText) << c;
+    for (std::size_t c = 0; c < 9; ++c)
+        EXPECT_EQ(nuvok_shows(row[0][c]), c == 6 ? one_line : kTrickyText) << c;
     EXPECT_EQ(row[0][9], "c&#039;n\\\\");
 }
 

@@ -44,6 +44,13 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
     std::vector<std::int64_t> codes;
     for (std::int64_t id : kind.category_ids) codes.push_back(runner.site().code(id));
     CategoryPairing pairing(joined_ids(kind.category_ids), joined_ids(codes));
+    // A second category is any category of the site: the categories step writes them all.
+    const CategoryCode second_category = [&runner](std::string_view dede_id) -> std::optional<std::string> {
+        const std::int64_t id = text_to_int(dede_id);
+        for (const SiteCategory& category : runner.site().all())
+            if (category.id == id) return std::to_string(runner.site().code(id));
+        return std::nullopt;
+    };
     std::vector<CustomFieldCopy> copies;
     if (kind.model)
         for (const CustomFieldMapping& field : kind.model->fields)
@@ -58,9 +65,9 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
         for (bool more = result->first_row(); more; more = result->next_row()) {
             const std::size_t row = list.add_row();
             if (kind.model) {
-                fill_custom_row(copies, *result, list, row);
+                fill_custom_row(copies, *result, list, row, c.source.settings().zone_seconds);
             } else {
-                fill_channel_row(*kind.channel_source, *result, list, row);
+                fill_channel_row(*kind.channel_source, *result, list, row, c.source.settings().zone_seconds);
             }
         }
         std::vector<std::string> taken = fingerprints(list, content_col::kClicks);
@@ -103,6 +110,8 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
                 if (!pairing.code()) return std::nullopt;
                 ContentRowSettings settings{
                     options.area_code, *pairing.code(), options.keep_ids, options.keep_times, "", ""};
+                settings.dede_author_source = !options.fixed_author_source;
+                settings.second_category = second_category;
                 if (!options.keep_times) {  // the times of the import, taken per row
                     settings.now_created = current_time_text();
                     settings.now_published = current_time_text();
