@@ -210,7 +210,7 @@ struct Verification {
     std::optional<FilesReport> files;  // the run's files step, when it ran
     std::optional<UrlsReport> urls;    // the run's step "网址", when it ran
 
-    // Every listed item is in the target and no value was cut.
+    // Every listed item is in the target, and no value of one was cut.
     bool complete() const;
     // Items that are listed but not in the target, or were cut.
     std::int64_t missing_listed() const;

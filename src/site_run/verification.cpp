@@ -21,7 +21,10 @@
 
 namespace dede::site_migration {
 
-bool Verification::complete() const { return error.empty() && missing_listed() == 0; }
+// A value MySQL cut is no value migrated: the item is there, but not as it was.
+bool Verification::complete() const {
+    return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0;
+}
 
 std::int64_t Verification::missing_listed() const {
     std::int64_t count = 0;
@@ -175,8 +178,12 @@ bool add_deleted_of_kind(SourceReader& source, TargetWriter& target, const std::
             there.insert(text_to_int(present->field_text("id")));
         for (const auto& entry : *entries)
             if (!there.contains(text_to_int(entry.at(0))))
-                missing.push_back(
-                    {kind, text_to_int(entry.at(0)), 0, shown_text(entry.at(1)), MissingReason::deleted_in_dede, {}});
+                missing.push_back({kind,
+                                   text_to_int(entry.at(0)),
+                                   0,
+                                   shown_text(entry.at(1)),
+                                   MissingReason::deleted_in_dede,
+                                   {}});
     }
 }
 

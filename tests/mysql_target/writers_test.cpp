@@ -325,7 +325,7 @@ TEST_F(TargetDbTest, ValuesCutByTheServerAreToldAboveTheirSuccessLine) {
                     {"plain", "", ""}}));
     EXPECT_EQ(log_lines(form),
               (std::vector<std::string>{std::string(kContentAdded) + "9",
-                                        std::string(kCutValues) + "enclosure。原内容ID为：8",
+                                        std::string(kCutValues) + "enclosure（最长100个字符）。原内容ID为：8",
                                         std::string(kContentAdded) + "8", std::string(kContentAdded) + "7"}));
 }
 

@@ -71,14 +71,18 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
         {5, {MissingReason::not_published, ""}},
         {6, {MissingReason::category_without_code, ""}},
         {7, {MissingReason::category_without_code, ""}},
-        {8, {MissingReason::value_cut, "enclosure"}},
+        // The cut column says how long its values may be.
+        {8, {MissingReason::value_cut, "enclosure（最长100个字符）"}},
     };
     EXPECT_EQ(missing, expected);
     // Listed but absent: the refused article and the two image sets.
     EXPECT_EQ(verification.missing_listed(), 3);
     EXPECT_FALSE(verification.complete());
     const auto summary = site_migration::verification_summary(verification);
-    EXPECT_NE(summary.find("有 3 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(
+                  "有 3 条应迁移的内容不在NUVOKCMS中，有 1 条内容的值超出NUVOKCMS MYSQL字段长度，被截断。"),
+              std::string::npos)
+        << summary;
 
     std::string error;
     const auto page =
@@ -109,7 +113,8 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     EXPECT_NE(csv.find("文章,3,3,行业报告：路径 C:\\data\\2024,写入失败,planted refusal\r\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("软件,8,5,示例工具 2.3,字段值被MYSQL截断或改动,enclosure\r\n"), std::string::npos)
+    EXPECT_NE(csv.find("软件,8,5,示例工具 2.3,字段值被MYSQL截断或改动,enclosure（最长100个字符）\r\n"),
+              std::string::npos)
         << csv;
     EXPECT_NE(csv.find("\r\n文章,5,3,<b>A & B</b>,"), std::string::npos) << csv;
     // Passwords never reach the report.
