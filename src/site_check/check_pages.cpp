@@ -121,6 +121,7 @@ SiteCheck check_pages(const std::vector<PlannedPage>& pages, const CheckSettings
     const std::string& site_host = limits.hosts.front();
     CheckProgress shown{0, static_cast<std::int64_t>(requests.size()), 0};
     const auto refer = [&](std::size_t request, const std::string& reference, bool picture) {
+        if (has_template_code(reference)) return;
         const std::string url = resolved_url(requests[request].url, reference);
         // Pages of the plan are checked as pages, once.
         if (url.empty() || url_host(url) != site_host || planned_urls.contains(url)) return;

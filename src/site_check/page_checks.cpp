@@ -165,6 +165,12 @@ const ProblemKindInfo& problem_kind_info(ProblemKind kind) {
     return kProblemKinds[static_cast<std::size_t>(kind)];
 }
 
+bool has_template_code(std::string_view text) {
+    return std::any_of(
+        kTemplateMarkers.begin(), kTemplateMarkers.end(),
+        [text](const TemplateMarker& marker) { return text.find(marker.text) != std::string_view::npos; });
+}
+
 bool is_html(const FetchAnswer& answer) {
     if (!answer.content_type.empty())
         return ascii_lower(answer.content_type).find("html") != std::string::npos;

@@ -50,6 +50,9 @@ struct PageProblem {
 std::vector<PageProblem> check_page(const PlannedPage& page, const FetchAnswer& answer, const PageText& text,
                                     const std::string& url, double slow_seconds);
 
+// Whether `text` holds template code (a link made of it is that fault, not another).
+bool has_template_code(std::string_view text);
+
 // Whether `body` is HTML that check_page reads (and whose pictures and links count).
 bool is_html(const FetchAnswer& answer);
 

@@ -45,8 +45,8 @@ struct PlanSettings {
     std::int64_t list_size = 15;  // NuvokCMS's default page size
     // Templates of the search and tag pages' addresses, with {keyword} and
     // {tag}; empty: after the category template's own prefix.
-    std::string search_page;
-    std::string tag_page;
+    std::string search_page{};
+    std::string tag_page{};
 };
 
 // The addresses NuvokCMS's search and tag pages answer at, after the prefix
