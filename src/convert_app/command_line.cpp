@@ -19,13 +19,15 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: dede_tpl_convert convert --pc|--mobile [--slides] [--report] [FILE] | "
-    "search --pc|--mobile [--report] [FILE] | batch DIR [--out OUTDIR] [--recursive] [--report FILE]\n";
+    "usage: dede_tpl_convert convert --pc|--mobile [--slides] [--no-complete] [--report] [FILE] | "
+    "search --pc|--mobile [--report] [FILE] | "
+    "batch DIR [--out OUTDIR] [--recursive] [--no-complete] [--report FILE] [--categories CSV]\n";
 
 struct Options {
     std::string command;
     std::optional<bool> mobile;
     bool slides = false;
+    bool complete = true;                    // convert, batch: the completing stage
     bool report = false;                     // convert, search: leftovers on standard error
     bool recursive = false;                  // batch: subfolders too
     std::optional<std::string> out_dir;      // batch
@@ -48,6 +50,8 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
             options.mobile = arg == "--mobile";
         } else if (options.command == "convert" && arg == "--slides") {
             options.slides = true;
+        } else if (options.command != "search" && arg == "--no-complete") {
+            options.complete = false;
         } else if (text_command && arg == "--report") {
             options.report = true;
         } else if (options.command == "batch" && arg == "--out" && i + 1 < args.size() && !options.out_dir) {
@@ -137,8 +141,8 @@ int run_text_command(const Options& options, std::istream& in, std::ostream& out
     const std::string converted =
         options.command == "search"
             ? (mobile ? convert_mobile_search_list(text) : convert_pc_search_list(text))
-            : (mobile ? convert_mobile_template(text, options.slides)
-                      : convert_pc_template(text, options.slides));
+            : convert_template(text, mobile ? TemplateKind::mobile : TemplateKind::pc,
+                               {options.slides, options.complete});
     out << converted;
     if (options.report) {
         for (const Leftover& leftover : find_leftovers(converted))
@@ -166,7 +170,8 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
     }
     const BatchRun run = batch_run_now(folder);
     const std::vector<BatchResult> results =
-        convert_files(list_folder_files(folder, options.recursive), out_dir, {folder, options.recursive});
+        convert_files(list_folder_files(folder, options.recursive), out_dir, {folder, options.recursive},
+                      {options.complete});
     const std::size_t not_written = report_results(results, out, err);
     const bool any_written =
         std::any_of(results.begin(), results.end(), [](const BatchResult& r) { return r.written(); });
