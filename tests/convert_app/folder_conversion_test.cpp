@@ -274,6 +274,8 @@ private slots:
         choose(fixture, root.string());
         QCOMPARE(fixture.form().list_items("列表框1"),
                  std::vector<std::string>{(root / "index.htm").string()});
+        // The nine stages' layout and output; the completed theme has tests of its own.
+        qobject_cast<QCheckBox*>(fixture.form().find_control("选择框2"))->setChecked(false);
         subfolders->setChecked(true);  // lists the folder again, subfolders included
         QCOMPARE(fixture.form().list_items("列表框1").size(), std::size_t{6});
         {
@@ -325,6 +327,7 @@ private slots:
         write_file(root / "m" / "logo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
         testing::ConverterFixture fixture;
         choose(fixture, root.string());
+        qobject_cast<QCheckBox*>(fixture.form().find_control("选择框2"))->setChecked(false);
         qobject_cast<QCheckBox*>(fixture.form().find_control("选择框1"))->setChecked(true);
         fixture.click("PC转换");
 
