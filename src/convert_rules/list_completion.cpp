@@ -167,7 +167,13 @@ std::string convert_each_list(std::string_view text, std::string (*convert)(cons
 }
 
 std::string list_with_requested_fields(const std::string& block) {
-    const std::size_t head_end = block.find('}');
+    // The head may hold page tags ("scode={sort:scode}"): it ends where its
+    // braces balance.
+    std::size_t head_end = 0;
+    for (int depth = 0; head_end < block.size(); ++head_end) {
+        if (block[head_end] == '{') ++depth;
+        if (block[head_end] == '}' && --depth == 0) break;
+    }
     const std::string_view head(block.data(), head_end);
     if (head.find("lfield=") != std::string_view::npos) return block;
     static const Pattern field(R"~(\[list:([a-z_]+))~");

@@ -252,10 +252,10 @@ TEST(CommandLine, RecursiveBatchCopiesAssetsAndWritesTheLeftoversAsCsv) {
             tree.file("say \"\"x\"\",y/p.htm") + "\",",
     };
     const std::string written = ScratchFolder::read(csv);
-    EXPECT_TRUE(written.starts_with("file,line,column,tag,text,source,folder,date\r\n")) << written;
+    EXPECT_TRUE(written.starts_with("file,line,column,tag,text,source,folder,date,hint\r\n")) << written;
     for (const std::string& row : expected_rows)
         EXPECT_NE(written.find(row), std::string::npos) << row << written;
-    const std::regex date(",\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\r\n");
+    const std::regex date(",\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2},[^\r\n]*\r\n");
     EXPECT_EQ(
         std::distance(std::sregex_iterator(written.begin(), written.end(), date), std::sregex_iterator()), 3);
     EXPECT_TRUE(std::filesystem::exists(odd));
