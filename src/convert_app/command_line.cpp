@@ -9,6 +9,7 @@
 #include "common/file_bytes.h"
 #include "common/safe_file.h"
 #include "convert_app/batch_conversion.h"
+#include "convert_app/category_templates.h"
 #include "convert_app/leftover_report.h"
 #include "convert_rules/leftover_scan.h"
 #include "convert_rules/pipelines.h"
@@ -32,6 +33,7 @@ struct Options {
     bool recursive = false;                  // batch: subfolders too
     std::optional<std::string> out_dir;      // batch
     std::optional<std::string> report_file;  // batch: leftovers as CSV
+    std::optional<std::string> categories;   // batch: the site's categories, as CSV
     std::vector<std::string> operands;
 };
 
@@ -59,6 +61,9 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
         } else if (options.command == "batch" && arg == "--report" && i + 1 < args.size() &&
                    !options.report_file) {
             options.report_file = args[++i];
+        } else if (options.command == "batch" && arg == "--categories" && i + 1 < args.size() &&
+                   !options.categories) {
+            options.categories = args[++i];
         } else if (options.command == "batch" && arg == "--recursive") {
             options.recursive = true;
         } else if (arg.starts_with("--")) {
@@ -168,6 +173,18 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
         err << "dede_tpl_convert: cannot create the result folders in " << out_dir << "\n";
         return 1;
     }
+    std::vector<SiteCategory> categories;
+    if (options.categories) {
+        const std::optional<std::string> csv = read_file_bytes(*options.categories);
+        std::string why = "cannot read it";
+        std::optional<std::vector<SiteCategory>> read;
+        if (csv) read = read_site_categories(*csv, why);
+        if (!read) {
+            err << "dede_tpl_convert: " << *options.categories << ": " << why << "\n";
+            return 1;
+        }
+        categories = std::move(*read);
+    }
     const BatchRun run = batch_run_now(folder);
     const std::vector<BatchResult> results =
         convert_files(list_folder_files(folder, options.recursive), out_dir, {folder, options.recursive},
@@ -183,6 +200,9 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
     }
     if (not_written == 0 || any_written) out << result_folders_message(out_dir) << "\n";
     out << batch_totals_text(batch_totals(results)) << "\n";
+    // A category whose template the theme lacks shows an error page.
+    for (const MissingTemplate& missing : missing_templates(categories, results))
+        out << missing_template_line(missing) << "\n";
     std::string why;
     if (options.report_file && !write_file_safely(*options.report_file, leftover_csv(results, run), why)) {
         err << "dede_tpl_convert: " << why << "\n";
