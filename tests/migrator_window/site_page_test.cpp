@@ -25,7 +25,7 @@
 #include "migrator_window/migrator_window.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 #include "window_common/script_runner.h"
 #include "window_common/script_text.h"
 
