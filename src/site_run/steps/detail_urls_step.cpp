@@ -87,8 +87,7 @@ bool stream_urls(StepRunner& runner, StepTracker& tracker) {
 }  // namespace
 
 Step detail_urls_step(StepRunner& runner) {
-    return {.count =
-                [&runner]() -> std::optional<std::int64_t> {
+    return {.count = [&runner]() -> std::optional<std::int64_t> {
                 const std::string filter = url_filter(runner);
                 if (filter.empty()) return 0;
                 // Unknown before the content is written; the step counts again when it starts.
