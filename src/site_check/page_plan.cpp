@@ -6,7 +6,7 @@
 #include "common/text.h"
 #include "site_run/site_categories.h"
 #include "site_urls/url_text.h"
-#include "target_rows/map_entry.h"
+#include "step_kinds/step_kinds.h"
 
 namespace dede::site_migration {
 
@@ -66,7 +66,7 @@ std::vector<PlannedPage> plan_pages(const SiteRows& rows, const PlanSettings& se
     std::map<std::string, const CheckedItem*> single_page_items;
     for (const CheckedItem& item : rows.items) {
         const auto category = by_code.find(item.code);
-        if (item.kind == kMapPage) {
+        if (item.kind == step_kinds::kMapPage) {
             const auto page_category = by_dede_id.find(item.dede_id);
             if (page_category != by_dede_id.end()) single_page_items[page_category->second->code] = &item;
             continue;

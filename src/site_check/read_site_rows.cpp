@@ -8,7 +8,7 @@
 #include "site_run/run_steps.h"
 #include "site_urls/site_urls.h"
 #include "source/staging_layouts.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 #include "target_rows/target_row.h"
 #include "target_rows/target_writer.h"
 
@@ -21,19 +21,24 @@ struct MappedRow {
     std::string code, filename;
 };
 
-// The map's rows of `kind` among `dede_ids` ("1,2,3"; all when empty) whose
-// NuvokCMS row is still there, with that row's code and file name.
+// The map's entries of `kind` among `dede_ids` ("1,2,3"; all when empty)
+// whose NuvokCMS row is still there, with that row's code and file name.
 std::optional<std::map<std::int64_t, MappedRow>> mapped_rows(TargetWriter& target, std::string_view kind,
                                                              const std::string& dede_ids) {
-    std::string statement =
-        "SELECT m.dede_id, t.id, t.scode, t.filename FROM " + std::string(kMapTable) +
-        " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind = " + target.value_text(kind);
-    if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
-    const auto rows = target.select(statement);
-    if (!rows) return std::nullopt;
+    const auto entries = MigrationMap(target).mapped(kind, "zq_content", dede_ids);
+    if (!entries) return std::nullopt;
     std::map<std::int64_t, MappedRow> mapped;
-    for (const auto& row : *rows)
-        mapped[text_to_int(row.at(0))] = {text_to_int(row.at(1)), row.at(2), row.at(3)};
+    if (entries->empty()) return mapped;
+    std::string ids;
+    for (const auto& [dede_id, entry] : *entries)
+        (ids.empty() ? ids : ids += ',') += std::to_string(entry.nuvok_id);
+    const auto rows = target.select("SELECT id, scode, filename FROM zq_content WHERE id in (" + ids + ")");
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, const std::vector<std::string>*> by_id;
+    for (const auto& row : *rows) by_id[text_to_int(row.at(0))] = &row;
+    for (const auto& [dede_id, entry] : *entries)
+        if (const auto row = by_id.find(entry.nuvok_id); row != by_id.end())
+            mapped[dede_id] = {entry.nuvok_id, row->second->at(1), row->second->at(2)};
     return mapped;
 }
 
@@ -44,16 +49,17 @@ std::string shown_body(std::string_view doubled) {
 }
 
 bool read_categories(const SiteCategories& site, TargetWriter& target, SiteRows& rows) {
-    const auto mapped = target.select(
-        "SELECT m.dede_id, t.scode, t.filename, t.listtpl, t.contenttpl FROM " + std::string(kMapTable) +
-        " m JOIN zq_content_sort t ON t.id = m.nuvok_id WHERE m.kind = " + target.value_text(kMapCategory));
-    if (!mapped) return false;
+    const auto entries = MigrationMap(target).mapped(kMapCategory, "zq_content_sort");
+    const auto stored = target.select("SELECT id, scode, filename, listtpl, contenttpl FROM zq_content_sort");
+    if (!entries || !stored) return false;
     std::map<std::int64_t, const std::vector<std::string>*> by_id;
-    for (const auto& row : *mapped) by_id[text_to_int(row.at(0))] = &row;
+    for (const auto& row : *stored) by_id[text_to_int(row.at(0))] = &row;
     for (const SiteCategory& category : site.all()) {
-        const auto it = by_id.find(category.id);
-        if (it == by_id.end()) continue;
-        const auto& row = *it->second;
+        const auto entry = entries->find(category.id);
+        if (entry == entries->end()) continue;
+        const auto found = by_id.find(entry->second.nuvok_id);
+        if (found == by_id.end()) continue;
+        const auto& row = *found->second;
         rows.categories.push_back({category.id, category.parent, category.name, row.at(1), row.at(2),
                                    category.page_kind == 1, row.at(3), row.at(4)});
     }
@@ -128,8 +134,7 @@ std::optional<SiteRows> read_site_rows(const SiteProfile& profile, SourceReader&
     if (!site) return (error = "无法读取织梦分类表：" + source.error()), std::nullopt;
     SiteRows rows;
     if (!read_categories(*site, target, rows))
-        return (error = "无法读取NUVOKCMS的迁移记录（" + std::string(kMapTable) + "）：" + target.error()),
-               std::nullopt;
+        return (error = "无法读取NUVOKCMS的迁移记录：" + target.error()), std::nullopt;
     if (!read_items(profile, source, target, *site, rows, stop, error)) return std::nullopt;
     if (!read_single_pages(profile, source, target, rows, error)) return std::nullopt;
     const auto tag = plain_tag(target);

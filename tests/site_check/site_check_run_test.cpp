@@ -20,6 +20,7 @@
 #include "site_urls/redirect_files.h"
 #include "source/site_queries.h"
 #include "support/web_server.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::testing {
 namespace {
