@@ -9,7 +9,7 @@
 #include "sqlite_test_support.h"
 #include "support/nuvok_shows.h"
 #include "target_rows/content_rows.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::sqlite_target {
 namespace {
