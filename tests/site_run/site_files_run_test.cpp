@@ -59,9 +59,6 @@ const FileCheck* find_file(const FilesReport& report, const std::string& address
 // kind of address.
 void plant_addresses(const DedeSite& site) {
     site.run(
-        "CREATE TABLE dede_sysconfig (aid smallint NOT NULL DEFAULT 0, varname varchar(20) NOT NULL, "
-        "info varchar(100) NOT NULL DEFAULT '', groupid smallint NOT NULL DEFAULT 1, "
-        "type varchar(10) NOT NULL DEFAULT 'string', value text, PRIMARY KEY (varname));"
         "INSERT INTO dede_sysconfig (varname, value) VALUES ('cfg_basehost', 'www.old-site.test'), "
         "('cfg_cmspath', '');"
         "ALTER TABLE dede_arctype ADD COLUMN typepic varchar(100) NOT NULL DEFAULT '';"

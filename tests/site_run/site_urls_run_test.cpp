@@ -35,9 +35,6 @@ constexpr std::string_view kNewSite = "https://www.example.com";
 // an item that is not migrated (5 is not published).
 void plant_links(const DedeSite& site) {
     site.run(
-        "CREATE TABLE dede_sysconfig (aid smallint NOT NULL DEFAULT 0, varname varchar(20) NOT NULL, "
-        "info varchar(100) NOT NULL DEFAULT '', groupid smallint NOT NULL DEFAULT 1, "
-        "type varchar(10) NOT NULL DEFAULT 'string', value text, PRIMARY KEY (varname));"
         "INSERT INTO dede_sysconfig (varname, value) VALUES ('cfg_basehost', 'http://www.old-site.test'), "
         "('cfg_cmspath', '');"
         "UPDATE dede_addonarticle SET body = '<p><a "

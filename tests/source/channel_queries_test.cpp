@@ -56,13 +56,8 @@ TEST_F(ChannelQueryTest, ArticleRowCarriesEveryCell) {
 }
 
 TEST_F(ChannelQueryTest, TimesAreShownInTheSitesOwnZone) {
-    // Without a sysconfig the site shows DedeCMS's default, UTC+8 (above);
-    // with one, its cfg_cli_time, whatever its spelling.
-    db.run(
-        "CREATE TABLE dede_sysconfig (aid smallint NOT NULL DEFAULT 0, varname varchar(20) NOT NULL, "
-        "info varchar(100) NOT NULL DEFAULT '', groupid smallint NOT NULL DEFAULT 1, type varchar(10) NOT "
-        "NULL "
-        "DEFAULT 'string', value text, PRIMARY KEY (varname))");
+    // Without the setting the site shows DedeCMS's default, UTC+8 (above);
+    // with it, its cfg_cli_time, whatever its spelling.
     form.texts["编辑框14"] = "1";
     for (const auto& [zone, created] :
          std::vector<std::pair<std::string, std::string>>{{"-5", "2022-10-24 20:06:40"},
