@@ -116,7 +116,7 @@ struct FilesProfile {
 struct UrlsProfile {
     std::string content = "/{sort}/{filename}.html";
     std::string category = "/{sort}/";
-    std::string list_page = "/{sort}/list_{scode}_{page}.html";
+    std::string list_page = "/{sort}_{page}/";
     std::string new_site;  // "https://www.example.com": absolute targets; empty: root-relative
 
     bool operator==(const UrlsProfile&) const = default;

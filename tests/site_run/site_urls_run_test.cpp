@@ -45,6 +45,7 @@ void plant_links(const DedeSite& site) {
 
 struct Pair {
     std::string old_address, new_address;
+    bool operator==(const Pair&) const = default;
 };
 
 std::vector<Pair> redirect_pairs(const fs::path& folder) {
@@ -100,6 +101,10 @@ TEST(SiteUrlsRun, TheSampleSiteMovesWithItsAddressesAndLinks) {
     // Every old address answers 301 with its new one; an unchanged address is served.
     const std::vector<Pair> pairs = redirect_pairs(folder.path() / "report");
     EXPECT_GE(pairs.size(), 10u);
+    // DedeCMS's list pages lead to the address NuvokCMS serves page N at.
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(),
+                        Pair{"/a/news/company/list_2_1.html", std::string(kNewSite) + "/a/news/company_1/"}),
+              pairs.end());
     for (const auto kind : {WebServerKind::nginx, WebServerKind::apache}) {
         const fs::path file = folder.path() / "report" /
                               (kind == WebServerKind::nginx ? site_migration::kNginxRedirectsFile
