@@ -7,6 +7,7 @@
 #include "migrator_window/site_page.h"
 #include "migrator_window/site_page_controls.h"
 #include "site_run/backup_serving.h"
+#include "site_verify/verification.h"
 #include "window_common/widget_form.h"
 
 namespace dede {
@@ -34,7 +35,7 @@ std::string backup_failure_words(const backup_source::BackupFailure& failure,
 
 struct SiteMigrationPage::RunEnd {
     site_migration::RunResult result;
-    std::optional<site_migration::Verification> verification;
+    std::optional<site_verify::Verification> verification;
     std::filesystem::path report;
     std::string report_error;
 };
@@ -105,10 +106,10 @@ void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings
         [this, run](const site_migration::Progress& progress) { post_progress(progress, run); }, form_.log());
     // Closing the window skips the verification: the next run checks.
     if (end.result.outcome != RunOutcome::refused && !closing_) {
-        end.verification = site_migration::verify_site(settings.profile, &end.result);
+        end.verification = site_verify::verify_site(settings.profile, &end.result);
         if (end.verification->error.empty()) {
-            end.report = site_migration::write_verification_report(
-                settings.profile, *end.verification, site_migration::default_report_folder(settings.profile),
+            end.report = site_verify::write_verification_report(
+                settings.profile, *end.verification, site_verify::default_report_folder(settings.profile),
                 end.report_error);
         }
     }
@@ -172,14 +173,14 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     show_new_log_lines();
 
     const auto& result = end.result;
-    const site_migration::Verification* verification = end.verification ? &*end.verification : nullptr;
+    const site_verify::Verification* verification = end.verification ? &*end.verification : nullptr;
     const std::string message = end_message(result, verification, end.report_error, stop_);
     std::string line = message;
     std::replace(line.begin(), line.end(), '\n', ' ');
     form_.set_text(kProgressLine, line);
     if (result.outcome == RunOutcome::completed)
         qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(1000);
-    std::string summary = verification ? site_migration::verification_summary(*verification) : message + "\n";
+    std::string summary = verification ? site_verify::verification_summary(*verification) : message + "\n";
     if (!end.report.empty()) summary += "核对报告：" + end.report.string() + "\n";
     form_.set_text(kSummary, summary);
     report_ = end.report;

@@ -14,6 +14,7 @@
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
 #include "site_run/step_tracker.h"
+#include "site_verify/verification.h"
 
 namespace dede::testing {
 namespace {
@@ -90,7 +91,7 @@ TEST_P(StepTableTest, AToyStepAddedThroughTheTableAloneIsRunVerifiedAndRolledBac
         target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'toy' AND nuvok_fingerprint <> ''"),
         "3");
 
-    const site_migration::Verification verification = site_migration::verify_site(profile, &run, facts);
+    const site_verify::Verification verification = site_verify::verify_site(profile, &run, facts);
     ASSERT_TRUE(verification.error.empty()) << verification.error;
     ASSERT_EQ(verification.others.size(), 1u);
     EXPECT_EQ(verification.others[0].label, "玩具");

@@ -1,3 +1,5 @@
+#include "site_verify/verification.h"
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -16,7 +18,22 @@
 #include "source/sql_inputs.h"
 #include "target_rows/migration_map.h"
 
-namespace dede::site_migration {
+namespace dede::site_verify {
+
+// The run's names this file reads.
+using site_migration::ContentKind;
+using site_migration::joined_ids;
+using site_migration::kIdConflict;
+using site_migration::kRunBatchSize;
+using site_migration::make_target_writer;
+using site_migration::profile_refusal;
+using site_migration::RunOutcome;
+using site_migration::RunResult;
+using site_migration::SiteCategories;
+using site_migration::SiteCategory;
+using site_migration::SiteProfile;
+using site_migration::StepProgress;
+using site_migration::WriteProblem;
 
 bool Verification::complete() const { return error.empty() && missing_listed() == 0; }
 
@@ -353,4 +370,4 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
 
 }  // namespace
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_verify
