@@ -59,7 +59,11 @@ std::string profile_refusal(const SiteProfile& profile);
 
 void run_steps(RunContext& context);
 
-// A run's result with its start, end and duration.
+// The boundary of a run: an exception that escapes `run` ends it as
+// stopped, with the exception's words in its message.
+void run_within_boundary(RunResult& result, const std::function<void(RunResult&)>& run);
+
+// A run's result with its start, end and duration, within the boundary.
 RunResult timed_run(const std::function<void(RunResult&)>& run);
 
 // Items per source batch and per resume question.

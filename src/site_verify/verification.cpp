@@ -9,10 +9,11 @@
 #include "common/text.h"
 #include "common/time_text.h"
 #include "common/version.h"
+#include "site_run/operation_boundary.h"
 #include "site_run/run_steps.h"
 #include "site_run/site_categories.h"
 #include "site_run/site_run.h"
-#include "site_run/step_runner.h"
+#include "site_run/step_helpers.h"
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
@@ -238,7 +239,12 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run,
                          std::span<const step_kinds::StepFacts> steps) {
     const auto start = std::chrono::steady_clock::now();
     const std::string started = current_time_text();
-    Verification verification = checked_site(profile, run, steps);
+    Verification verification;
+    if (std::string what; !site_migration::within_boundary(
+            [&] { verification = checked_site(profile, run, steps); }, what)) {
+        verification = Verification();
+        verification.error = "校验意外中止（" + what + "）";
+    }
     verification.version = std::string(kVersion);
     if (run) {
         take_from_run(verification, *run, steps);

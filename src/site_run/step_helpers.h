@@ -36,9 +36,9 @@ struct Step {
     std::function<bool(StepTracker&)> stream;
 };
 
-class StepRunner {
+class StepHelpers {
 public:
-    StepRunner(RunContext& context, SiteCategories site)
+    StepHelpers(RunContext& context, SiteCategories site)
         : c_(context), site_(std::move(site)), map_(context.target, context.steps) {}
 
     RunContext& context() { return c_; }
