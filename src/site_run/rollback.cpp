@@ -126,7 +126,8 @@ void undo_migration(const RollbackSettings& settings, ExecutionLog& log, Rollbac
         shape->fingerprinted = true;
     }
     Rollback(map, *target, settings, result).run(shape->fingerprinted);
-    target->commit();
+    // The map's statements are final as they run; a connection lost here fails the count below.
+    (void)target->commit();
     const auto left = map.entry_count();
     if (!left && result.message.empty()) result.message = "无法读取NUVOKCMS数据库：" + target->error();
     result.left = left.value_or(-1);

@@ -64,7 +64,7 @@ void run_steps(RunContext& context);
 void run_within_boundary(RunResult& result, const std::function<void(RunResult&)>& run);
 
 // A run's result with its start, end and duration, within the boundary.
-RunResult timed_run(const std::function<void(RunResult&)>& run);
+[[nodiscard]] RunResult timed_run(const std::function<void(RunResult&)>& run);
 
 // Items per source batch and per resume question.
 inline constexpr std::int64_t kRunBatchSize = 1000;

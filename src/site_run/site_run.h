@@ -142,8 +142,8 @@ std::string written_summary(const RunResult& result);
 // Runs the migration the profile describes. `stop` is read between rows: set
 // it from any thread to end the run within a second, with what was written
 // committed. Log lines are those of the buttons, in `log`.
-RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
-                             const ProgressCallback& progress, ExecutionLog& log);
+[[nodiscard]] RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
+                                           const ProgressCallback& progress, ExecutionLog& log);
 
 // The rows a fresh start removes: those of the category and content tables
 // (a missing table has none).
@@ -152,5 +152,6 @@ struct FreshStartRows {
     std::int64_t items = 0;
 };
 // Nothing when the target cannot be opened or read; `error` says why.
-std::optional<FreshStartRows> rows_a_fresh_start_removes(const TargetProfile& target, std::string& error);
+[[nodiscard]] std::optional<FreshStartRows> rows_a_fresh_start_removes(const TargetProfile& target,
+                                                                       std::string& error);
 }  // namespace dede::site_migration

@@ -11,13 +11,14 @@ std::string key_of(std::string_view a, std::string_view b) {
 }
 
 void StepHelpers::settle_step() {
-    c_.target.commit();
+    // A commit that failed fails its rows, which settle() counts.
+    (void)c_.target.commit();
     settle();
 }
 
 bool StepHelpers::stopping() {
     if (!c_.stop.load()) return false;
-    end_run("已停止：已写入的数据都已保存，" + resume_advice(c_) + "。", RunReason::stop_requested);
+    (void)end_run("已停止：已写入的数据都已保存，" + resume_advice(c_) + "。", RunReason::stop_requested);
     return true;
 }
 
@@ -52,7 +53,7 @@ bool StepHelpers::target_unanswered() {
 }
 
 bool StepHelpers::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
-                       std::int64_t id, bool update) {
+                        std::int64_t id, bool update) {
     if (c_.write_map || !row.map_entry) {
         c_.target.write(row, kind, item);
     } else {
@@ -80,8 +81,8 @@ void StepHelpers::settle() {
 }
 
 bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
-                             const std::function<std::optional<InsertRow>()>& row, RowKind kind,
-                             std::string log_id, const std::string& item, std::int64_t id) {
+                              const std::function<std::optional<InsertRow>()>& row, RowKind kind,
+                              std::string log_id, const std::string& item, std::int64_t id) {
     if (mapped.fingerprint == entry.fingerprint) {
         tracker.add_already_there();
         return true;

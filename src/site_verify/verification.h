@@ -80,12 +80,12 @@ struct Verification {
     std::optional<site_migration::UrlsReport> urls;    // the run's step "网址", when it ran
 
     // Every listed item is in the target and no value was cut.
-    bool complete() const;
+    [[nodiscard]] bool complete() const;
     // Items that are listed but not in the target, or were cut.
     std::int64_t missing_listed() const;
     std::int64_t count(MissingReason reason) const;
     // Every file is in the NuvokCMS root (true when the files step did not run).
-    bool files_complete() const;
+    [[nodiscard]] bool files_complete() const;
     // The label of a kind's name ("articles" -> "文章"), the name when unknown.
     std::string kind_label(const std::string& kind) const;
 };
@@ -94,9 +94,9 @@ struct Verification {
 // reasons only the run knows (the database's error, the cut columns) and
 // its files step.
 // `steps` are the facts of the run's step table.
-Verification verify_site(const site_migration::SiteProfile& profile,
-                         const site_migration::RunResult* run = nullptr,
-                         std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps());
+[[nodiscard]] Verification verify_site(
+    const site_migration::SiteProfile& profile, const site_migration::RunResult* run = nullptr,
+    std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps());
 
 // The report beside the target (or in `folder`): one self-contained HTML page
 // and a CSV of the missing items, with a CSV of the files when the files step ran

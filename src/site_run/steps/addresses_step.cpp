@@ -15,7 +15,7 @@ Step addresses_step(StepHelpers& helpers) {
                 [&helpers](StepTracker& tracker) {
                     RunContext& c = helpers.context();
                     // The addresses are read back from the rows, so they must be final.
-                    c.target.commit();
+                    (void)c.target.commit();  // a failed commit fails its rows, which their step counted
                     UrlsReport& report = c.result.urls.emplace(
                         plan_site_urls(c.profile, c.source, c.target, c.stop, c.batch_size));
                     const UrlPlan& plan = report.plan;
