@@ -179,7 +179,7 @@ void SiteMigrationPage::check_on_worker(site_migration::SiteProfile profile,
                 });
             if (check->error.empty())
                 *report = site_migration::write_check_report(
-                    *check, site_migration::default_report_folder(profile), *report_error);
+                    *check, site_verify::default_report_folder(profile), *report_error);
         }
     } catch (...) {
         const std::string error = escaped_error(std::current_exception());
