@@ -42,7 +42,8 @@ bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKin
                               {options.area_code, options.keep_ids, options.keep_times});
     // The batch of items after `after`.
     const auto read = [&c, &helpers, &kind](std::int64_t after) -> std::optional<ContentBatch> {
-        std::optional<StagingList> list = content_batch(c.source, helpers.prefix(), kind, after, c.batch_size);
+        std::optional<StagingList> list =
+            content_batch(c.source, helpers.prefix(), kind, after, c.batch_size);
         if (!list) return std::nullopt;
         std::vector<std::string> taken = fingerprints(*list, content_col::kClicks);
         return ContentBatch{std::move(*list), std::move(taken)};
@@ -83,7 +84,7 @@ bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKin
             const std::string item = "原内容ID为：" + log_id;
             if (const auto it = mapped->find(id); it != mapped->end()) {
                 if (!helpers.mapped_item(tracker, it->second, std::move(entry), planned_row, RowKind::content,
-                                        log_id, item, id))
+                                         log_id, item, id))
                     return false;
                 continue;
             }
