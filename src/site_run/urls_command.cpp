@@ -53,7 +53,8 @@ void run_urls(const SiteProfile& given, const std::atomic<bool>& stop, const Pro
 RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
                         const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
     RunResult result;
-    run_within_boundary(result, [&](RunResult& run) { run_urls(given, stop, progress, log, batch_size, run); });
+    run_within_boundary(result,
+                        [&](RunResult& run) { run_urls(given, stop, progress, log, batch_size, run); });
     return result;
 }
 

@@ -240,8 +240,8 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run,
     const auto start = std::chrono::steady_clock::now();
     const std::string started = current_time_text();
     Verification verification;
-    if (std::string what; !site_migration::within_boundary(
-            [&] { verification = checked_site(profile, run, steps); }, what)) {
+    if (std::string what;
+        !site_migration::within_boundary([&] { verification = checked_site(profile, run, steps); }, what)) {
         verification = Verification();
         verification.error = "校验意外中止（" + what + "）";
     }

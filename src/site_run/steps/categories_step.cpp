@@ -19,11 +19,11 @@ namespace {
 bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
     RunContext& c = helpers.context();
     const MigrationOptions& options = helpers.options();
-    auto read =
-        helpers.whole_table("arctype order by id asc", category_list_columns(),
-                           [&options](const ResultSet& result, StagingList& list, std::size_t row) {
-                               fill_category_row(result, list, row, options.subname_field, options.pic_field);
-                           });
+    auto read = helpers.whole_table("arctype order by id asc", category_list_columns(),
+                                    [&options](const ResultSet& result, StagingList& list, std::size_t row) {
+                                        fill_category_row(result, list, row, options.subname_field,
+                                                          options.pic_field);
+                                    });
     if (!read) return helpers.source_lost();
     StagingList& list = *read;
     const auto mapped = helpers.mapped(kMapCategory, "zq_content_sort");
@@ -45,7 +45,7 @@ bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
                 return category_row(list, row, options.area_code, run_time);
             };
             if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::category,
-                                    category_log_id(list, row), item, text_to_int(dede_id)))
+                                     category_log_id(list, row), item, text_to_int(dede_id)))
                 return false;
             continue;
         }
@@ -54,9 +54,9 @@ bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
             continue;
         }
         if (!helpers.write(tracker,
-                          {category_row(list, row, options.area_code, run_time), category_log_id(list, row),
-                           std::move(entry)},
-                          RowKind::category, item, text_to_int(dede_id)))
+                           {category_row(list, row, options.area_code, run_time), category_log_id(list, row),
+                            std::move(entry)},
+                           RowKind::category, item, text_to_int(dede_id)))
             return false;
     }
     return true;

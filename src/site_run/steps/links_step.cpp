@@ -17,11 +17,11 @@ namespace {
 
 bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
     std::vector<std::int64_t> ids;  // flink's own ids, which the list does not show
-    const auto read = helpers.whole_table("flink", link_list_columns(),
-                                         [&ids](const ResultSet& result, StagingList& list, std::size_t row) {
-                                             fill_link_row(result, list, row);
-                                             ids.push_back(text_to_int(result.field_text("id")));
-                                         });
+    const auto read = helpers.whole_table(
+        "flink", link_list_columns(), [&ids](const ResultSet& result, StagingList& list, std::size_t row) {
+            fill_link_row(result, list, row);
+            ids.push_back(text_to_int(result.field_text("id")));
+        });
     if (!read) return helpers.source_lost();
     const StagingList& list = *read;
     const auto mapped = helpers.mapped(kMapLink, "zq_link");
@@ -37,8 +37,8 @@ bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
             const auto rewritten = [&]() -> std::optional<InsertRow> {
                 return link_row(list, row, current_time_text());
             };
-            if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::link, "", item,
-                                    0))
+            if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::link, "",
+                                     item, 0))
                 return false;
             continue;
         }
@@ -50,7 +50,7 @@ bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
             continue;
         }
         if (!helpers.write(tracker, {link_row(list, row, current_time_text()), "", std::move(entry)},
-                          RowKind::link, item, 0))
+                           RowKind::link, item, 0))
             return false;
     }
     return true;

@@ -66,7 +66,7 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
                 return single_page_row(list, row, options.area_code, time());
             };
             if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::content,
-                                    content_log_id(list, row), item, text_to_int(dede_id)))
+                                     content_log_id(list, row), item, text_to_int(dede_id)))
                 return false;
             continue;
         }
@@ -79,10 +79,10 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
             continue;
         }
         if (!helpers.write(tracker,
-                          {single_page_row(list, row, options.area_code, time(),
-                                           next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
-                           content_log_id(list, row), std::move(entry)},
-                          RowKind::content, item, text_to_int(dede_id)))
+                           {single_page_row(list, row, options.area_code, time(),
+                                            next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
+                            content_log_id(list, row), std::move(entry)},
+                           RowKind::content, item, text_to_int(dede_id)))
             return false;
     }
     return true;
@@ -92,7 +92,7 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
 
 Step pages_step(StepHelpers& helpers) {
     return {.count = helpers.source_count("SELECT count(*) AS n FROM " + helpers.prefix() +
-                                         "arctype where ispart = 1"),
+                                          "arctype where ispart = 1"),
             .stream = [&helpers](StepTracker& tracker) { return stream_pages(helpers, tracker); }};
 }
 

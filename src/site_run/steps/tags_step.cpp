@@ -61,7 +61,7 @@ bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
                 continue;
             }
             if (!helpers.write(tracker, {tags.next(list, row), id}, RowKind::tag, "原内容ID为：" + id,
-                              text_to_int(id)))
+                               text_to_int(id)))
                 return false;
         }
         if (last == 0) return true;
