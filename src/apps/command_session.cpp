@@ -14,6 +14,7 @@ namespace dede::commands {
 namespace {
 
 using namespace site_migration;
+using namespace site_verify;
 
 std::atomic<bool> g_stop{false};
 
@@ -49,7 +50,8 @@ Served serve(SiteProfile& profile, bool reload, int& status) {
         return std::nullopt;
     }
     Served& source = std::get<Served>(served);
-    if (source && !source->loaded_now()) std::cout << "使用已载入的备份（缓存）：" << source->folder().string() << "\n";
+    if (source && !source->loaded_now())
+        std::cout << "使用已载入的备份（缓存）：" << source->folder().string() << "\n";
     return std::move(source);
 }
 

@@ -107,9 +107,8 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
                                    "/srv/dede", "/srv/nuvok",
                                    std::vector<std::string>{"http://a.test", "https://b.test/cms"}, true}));
         // An emptied template box takes the default.
-        EXPECT_EQ(read.urls,
-                  (site_migration::UrlsProfile{"/{scode}/{id}.html", "/{sort}/",
-                                               "/{sort}_{page}/", "https://new.example"}));
+        EXPECT_EQ(read.urls, (site_migration::UrlsProfile{"/{scode}/{id}.html", "/{sort}/", "/{sort}_{page}/",
+                                                          "https://new.example"}));
 
         // Loading fills every box as it was; a profile without passwords
         // leaves the password boxes as they are.

@@ -10,6 +10,7 @@
 #include "common/execution_log.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
+#include "site_verify/verification.h"
 #include "support/by_hand_migration.h"
 #include "support/nuvok_shows.h"
 
@@ -125,9 +126,9 @@ TEST_P(NuvokFormTest, TheRunWritesWhatDedeCmsShowedWithItsAuthorAndSource) {
                   stored(*target, "SELECT author || '|' || source FROM zq_content WHERE id = 3", GetParam())),
               "编辑|未知");
     // Nothing reads as changed: the map's fingerprints are those of the stored form.
-    const auto verification = site_migration::verify_site(sample_profile(site, *target), &result);
-    EXPECT_EQ(verification.count(site_migration::MissingReason::changed_in_nuvok), 0);
-    EXPECT_TRUE(verification.complete()) << site_migration::verification_summary(verification);
+    const auto verification = site_verify::verify_site(sample_profile(site, *target), &result);
+    EXPECT_EQ(verification.count(site_verify::MissingReason::changed_in_nuvok), 0);
+    EXPECT_TRUE(verification.complete()) << site_verify::verification_summary(verification);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTargets, NuvokFormTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
