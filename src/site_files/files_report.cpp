@@ -5,7 +5,7 @@
 #include "common/csv.h"
 #include "common/report_table.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 namespace {
 
@@ -157,4 +157,4 @@ std::string files_verdict(const FilesReport& report) {
     return text + "全部 " + std::to_string(report.files.size()) + " 个文件都已在NUVOKCMS网站根目录中。";
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_files
