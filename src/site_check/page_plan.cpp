@@ -37,6 +37,19 @@ std::string item_label(const CheckedItem& item) {
     return map_kind_label(item.kind) + " " + std::to_string(item.dede_id) + "《" + item.title + "》";
 }
 
+// What an old address belonged to, with its DedeCMS id after it.
+std::string redirect_label(UrlKind kind) {
+    switch (kind) {
+        case UrlKind::category:
+            return "分类";
+        case UrlKind::list_page:
+            return "分类列表页";
+        case UrlKind::content:
+            return "内容";
+    }
+    return {};
+}
+
 NuvokCategory nuvok_of(const CheckedCategory& category) { return {category.code, category.filename}; }
 
 }  // namespace
@@ -133,7 +146,7 @@ std::vector<PlannedPage> plan_pages(const SiteRows& rows, const PlanSettings& se
              "标签 " + rows.tag, "tags.html"});
     for (const Redirect& redirect : rows.redirects) {
         PlannedPage page{PageKind::redirect, request_form(redirect.old_path),
-                         std::string(url_kind_name(redirect.kind)) + " " + std::to_string(redirect.id)};
+                         redirect_label(redirect.kind) + " " + std::to_string(redirect.id)};
         page.redirect_to = rows.new_site + redirect.new_path;
         pages.push_back(std::move(page));
     }
