@@ -38,15 +38,15 @@ std::string item_label(const CheckedItem& item) {
 }
 
 // What an old address belonged to, with its DedeCMS id after it.
+constexpr std::array<std::pair<UrlKind, std::string_view>, 3> kRedirectLabels{{
+    {UrlKind::category, "分类"},
+    {UrlKind::list_page, "分类列表页"},
+    {UrlKind::content, "内容"},
+}};
+
 std::string redirect_label(UrlKind kind) {
-    switch (kind) {
-        case UrlKind::category:
-            return "分类";
-        case UrlKind::list_page:
-            return "分类列表页";
-        case UrlKind::content:
-            return "内容";
-    }
+    for (const auto& [known, label] : kRedirectLabels)
+        if (known == kind) return std::string(label);
     return {};
 }
 
