@@ -9,7 +9,7 @@
 
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -211,4 +211,4 @@ bool Fetcher::fetch_all(const std::vector<FetchRequest>& requests, const std::at
     return true;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 struct FetchLimits {
     int parallel = 4;                    // requests in flight at once
@@ -63,4 +63,8 @@ private:
     std::chrono::steady_clock::time_point next_start_;
 };
 
+}  // namespace dede::site_check
+
+namespace dede::site_migration {
+using namespace dede::site_check;  // the run's callers name the check's parts without it
 }  // namespace dede::site_migration
