@@ -12,7 +12,6 @@
 // otherwise.
 
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -22,15 +21,14 @@
 #include "apps/shell_words.h"
 #include "apps/site_commands.h"
 #include "common/language.h"
+#include "common/platform.h"
 #include "common/version.h"
 #include "site_profile/site_profile.h"
 
 using namespace dede::commands;
 
 int main(int argc, char** argv) {
-    // A file-size limit then fails the write (and names it) instead of
-    // killing the program halfway through a report.
-    std::signal(SIGXFSZ, SIG_IGN);
+    dede::platform::start_program();
     const dede::Dede2nuvokTexts& texts = dede::dede2nuvok_texts(dede::message_language());
     CLI::App app{std::string(texts.description), "dede2nuvok"};
     app.formatter(std::make_shared<dede::HelpFormatter>(texts));
