@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "common/platform.h"
-
 #include "common/time_text.h"
 
 namespace dede::site_migration {
@@ -85,7 +84,8 @@ void print_line(std::FILE* out, bool terminal, bool finished, std::string line) 
     if (terminal) {
         // One column short of the edge: a line that fills the last column
         // makes some terminals wrap, and the next redraw would land below.
-        if (const int columns = dede::platform::terminal_columns(out); columns > 0) line = fit_to_columns(line, columns - 1);
+        if (const int columns = dede::platform::terminal_columns(out); columns > 0)
+            line = fit_to_columns(line, columns - 1);
         std::fprintf(out, "\r\033[K%s%s", line.c_str(), finished ? "\n" : "");
     } else {
         std::fprintf(out, "%s\n", line.c_str());

@@ -55,7 +55,7 @@ public:
     CodePage936(const CodePage936&) = delete;
     CodePage936& operator=(const CodePage936&) = delete;
 
-    bool encode(char32_t code_point, std::string& out) const;        // to GBK bytes
+    bool encode(char32_t code_point, std::string& out) const;             // to GBK bytes
     bool decode(std::string_view one_character, std::string& out) const;  // to UTF-8
 
 private:

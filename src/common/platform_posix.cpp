@@ -102,7 +102,8 @@ TextColumns::~TextColumns() = default;
 std::pair<std::size_t, int> TextColumns::next(std::string_view text) const {
     const auto lead = static_cast<unsigned char>(text.front());
     if (lead < 0x80) return {1, 1};
-    if (tables_->utf8 == nullptr) return {std::min(utf8_sequence_length(static_cast<unsigned char>(text.front())), text.size()), 2};
+    if (tables_->utf8 == nullptr)
+        return {std::min(utf8_sequence_length(static_cast<unsigned char>(text.front())), text.size()), 2};
     std::mbstate_t state{};
     wchar_t character = 0;
     const std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &state);
@@ -207,7 +208,9 @@ int create_unique_file(std::string& name_template) {
 
 bool set_file_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0; }
 
-bool replace_file(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool replace_file(const fs::path& from, const fs::path& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 std::size_t name_limit(const fs::path& folder) {
     const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);

@@ -57,7 +57,8 @@ size_t mbsrtowcs(wchar_t* out, const char** in, size_t size, mbstate_t* state) {
     while (!out || written < size) {
         wchar_t wide = 0;
         const size_t length = mbrtowc(&wide, *in, 4, state);
-        if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) return static_cast<size_t>(-1);
+        if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2))
+            return static_cast<size_t>(-1);
         if (out) out[written] = wide;
         if (length == 0) {
             if (out) *in = nullptr;
@@ -71,8 +72,8 @@ size_t mbsrtowcs(wchar_t* out, const char** in, size_t size, mbstate_t* state) {
 
 size_t wcrtomb(char* out, wchar_t wide, mbstate_t*) {
     char ignored[4];
-    const int length =
-        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, &wide, 1, out ? out : ignored, 4, nullptr, nullptr);
+    const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, &wide, 1, out ? out : ignored, 4,
+                                           nullptr, nullptr);
     if (length <= 0) {
         errno = EILSEQ;
         return static_cast<size_t>(-1);
@@ -132,8 +133,8 @@ bool CodePage936::encode(char32_t cp, std::string& out) const {
     const auto wide = static_cast<wchar_t>(cp);
     char buffer[4];
     BOOL defaulted = FALSE;
-    const int length = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, &wide, 1, buffer, sizeof buffer, nullptr,
-                                           &defaulted);
+    const int length =
+        WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, &wide, 1, buffer, sizeof buffer, nullptr, &defaulted);
     if (length <= 0 || defaulted) return false;
     out.append(buffer, static_cast<std::size_t>(length));
     return true;
@@ -262,7 +263,8 @@ int create_unique_file(std::string& name_template) {
 bool set_file_mode(int, unsigned) { return true; }
 
 bool replace_file(const fs::path& from, const fs::path& to) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     const DWORD error = GetLastError();
     errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EACCES;
     return false;

@@ -16,7 +16,8 @@ struct Sha256::State {
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
+    if (!BCRYPT_SUCCESS(
+            BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
         !BCRYPT_SUCCESS(BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0)))
         state_.reset();
 }
@@ -26,7 +27,8 @@ Sha256::~Sha256() = default;
 void Sha256::add(std::string_view bytes) {
     if (!state_) return;
     auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
-    if (!BCRYPT_SUCCESS(BCryptHashData(state_->hash, data, static_cast<ULONG>(bytes.size()), 0))) state_.reset();
+    if (!BCRYPT_SUCCESS(BCryptHashData(state_->hash, data, static_cast<ULONG>(bytes.size()), 0)))
+        state_.reset();
 }
 
 std::string Sha256::hex() {

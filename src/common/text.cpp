@@ -10,7 +10,6 @@
 namespace dede {
 namespace {
 
-
 // Decodes one UTF-8 character at text[pos]; returns U+FFFD for a malformed
 // sequence and sets `length` to the bytes consumed (at least 1).
 char32_t decode_utf8(std::string_view text, std::size_t pos, std::size_t& length) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/form.h"
-#include "common/staging_list.h"
 #include "common/platform.h"
+#include "common/staging_list.h"
 #include "common/text.h"
 #include "source/source_operations.h"
 #include "source/staging_layouts.h"

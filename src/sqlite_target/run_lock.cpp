@@ -61,7 +61,8 @@ RunLockAnswer take_run_lock(const std::filesystem::path& database) {
         return answer;
     }
     const std::string since = current_time_text() + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 || ::write(fd, since.data(), since.size()) < 0) {
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 ||
+        ::write(fd, since.data(), since.size()) < 0) {
         // The lock holds all the same; only its time is not recorded.
     }
     answer.lock = std::make_unique<FileLock>(fd);
