@@ -77,6 +77,16 @@ bool report(const SiteProfile& profile, const Verification& verification, const 
     return true;
 }
 
+void open_report(const std::string& profile_file, const std::string& folder) {
+    auto loaded = load_site_profile(profile_file);
+    const auto* profile = std::get_if<SiteProfile>(&loaded);
+    if (!profile) return;
+    const std::filesystem::path page = report_page(report_folder_of(*profile, folder));
+    std::error_code error;
+    if (!std::filesystem::exists(page, error)) return;
+    if (const auto failure = platform::open_in_browser(page)) std::cerr << "dede2nuvok: " << *failure << "\n";
+}
+
 RunLog::RunLog(ExecutionLog& log, const std::filesystem::path& folder, const std::string& command,
                const SiteProfile& profile)
     : file_(log, folder, current_local_time(), command, profile) {}

@@ -1,8 +1,8 @@
 // dede2nuvok: the whole-site migration from the command line.
-//   dede2nuvok migrate PROFILE [--fresh [--yes]] [--update] [--dry-run] [--report DIR] [--reload]
-//   dede2nuvok verify PROFILE [--report DIR] [--reload]
-//   dede2nuvok files PROFILE [--report DIR] [--reload]
-//   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE]
+//   dede2nuvok migrate PROFILE [--fresh [--yes]] [--update] [--dry-run] [--report DIR] [--reload] [--open]
+//   dede2nuvok verify PROFILE [--report DIR] [--reload] [--open]
+//   dede2nuvok files PROFILE [--report DIR] [--reload] [--open]
+//   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE] [--open]
 //   dede2nuvok rollback PROFILE [--dry-run] [--force]
 //   dede2nuvok profile
 // Exit status: 0 every listed item (for `files`: every file; for `urls
@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     bool& reload = options.reload;
     bool& dry_run = options.dry_run;
     bool force = false;
+    bool open_report = false;
     const std::string file_type(texts.file_type), folder_type(texts.folder_type);
     // A subcommand makes its help flag before it takes the app's option group:
     // made again, it joins the group.
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     const auto add_report = [&](CLI::App* command) {
         command->add_option("--report", report_folder, std::string(texts.report))->type_name(folder_type);
         command->add_flag("--reload", reload, std::string(texts.reload));
+        command->add_flag("--open", open_report, std::string(texts.open_report));
     };
     CLI::App* migrate_command = add_subcommand("migrate", texts.migrate);
     migrate_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
@@ -110,10 +112,15 @@ int main(int argc, char** argv) {
     options.file = profile_file;
     options.folder = report_folder;
     options.command = command;
-    if (*migrate_command) return migrate(options, texts);
-    if (*verify_command) return verify(profile_file, report_folder, reload, texts);
-    if (*files_command) return files(profile_file, report_folder, reload, command, texts);
-    if (*urls_command) return urls(profile_file, report_folder, reload, check_base, command, texts);
+    const auto then_open = [&](int status) {
+        if (open_report) dede::commands::open_report(profile_file, report_folder);
+        return status;
+    };
+    if (*migrate_command) return then_open(migrate(options, texts));
+    if (*verify_command) return then_open(verify(profile_file, report_folder, reload, texts));
+    if (*files_command) return then_open(files(profile_file, report_folder, reload, command, texts));
+    if (*urls_command)
+        return then_open(urls(profile_file, report_folder, reload, check_base, command, texts));
     if (*rollback_command) return rollback(profile_file, dry_run, force, texts);
     if (*profile_command) {
         std::cout << dede::site_migration::example_site_profile();

@@ -83,12 +83,10 @@ private:
     std::unique_ptr<Saved> saved_;
 };
 
-// The user's folders for files that can be made again (the loaded backups)
-// and for the program's own records (the windows' logs): $XDG_CACHE_HOME or
-// ~/.cache and $XDG_STATE_HOME or ~/.local/state on Linux, %LOCALAPPDATA% on
-// Windows. The name of the variable to change, for messages.
+// The user's folder for files that can be made again (the loaded backups):
+// $XDG_CACHE_HOME or ~/.cache on Linux, %LOCALAPPDATA% on Windows; and the
+// name of the variable that moves it, for messages.
 std::filesystem::path user_cache_folder();
-std::filesystem::path user_state_folder();
 std::string cache_folder_variable();
 
 // Opens a local page in the user's default browser, without waiting; the

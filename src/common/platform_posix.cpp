@@ -131,17 +131,13 @@ HiddenInput::~HiddenInput() {
     if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->old);
 }
 
-namespace {
-fs::path xdg_folder(const char* variable, const char* below_home) {
-    const char* set = std::getenv(variable);
+fs::path user_cache_folder() {
+    const char* set = std::getenv("XDG_CACHE_HOME");
     if (set && *set) return set;
     const char* home = std::getenv("HOME");
-    return fs::path(home ? home : ".") / below_home;
+    return fs::path(home ? home : ".") / ".cache";
 }
-}  // namespace
 
-fs::path user_cache_folder() { return xdg_folder("XDG_CACHE_HOME", ".cache"); }
-fs::path user_state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
 std::string cache_folder_variable() { return "XDG_CACHE_HOME"; }
 
 std::optional<std::string> open_in_browser(const fs::path& page) {
@@ -149,8 +145,8 @@ std::optional<std::string> open_in_browser(const fs::path& page) {
     const std::string target = page.string();
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return "无法运行 xdg-open：" + std::string(std::strerror(errno));
+    if (const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ); error != 0)
+        return "无法运行 xdg-open：" + std::string(std::strerror(error));
     return std::nullopt;
 }
 

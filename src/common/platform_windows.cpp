@@ -198,7 +198,6 @@ fs::path local_app_data() {
 }  // namespace
 
 fs::path user_cache_folder() { return local_app_data(); }
-fs::path user_state_folder() { return local_app_data(); }
 std::string cache_folder_variable() { return "LOCALAPPDATA"; }
 
 std::optional<std::string> open_in_browser(const fs::path& page) {

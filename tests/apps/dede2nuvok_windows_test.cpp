@@ -27,8 +27,10 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 Outcome windows_dede2nuvok(const RunFolder& folder, const std::string& arguments,
                            const std::string& environment = "") {
     const std::string out = (folder.path() / "out.txt").string(), err = (folder.path() / "err.txt").string();
-    const std::string command = "WINEPREFIX=" + std::string(WINE_PREFIX) + " WINEDEBUG=-all " + environment +
-                                " wine " + DEDE2NUVOK_EXE + " " + arguments + " >" + out + " 2>" + err;
+    // No Mono or Gecko: the prefix is made without asking to download them.
+    const std::string command = "WINEPREFIX=" + std::string(WINE_PREFIX) +
+                                " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= " + environment + " wine " +
+                                DEDE2NUVOK_EXE + " " + arguments + " >" + out + " 2>" + err;
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
 }
