@@ -4,7 +4,6 @@
 // what the Linux build writes, and the verification.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,13 +25,10 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 Outcome windows_dede2nuvok(const RunFolder& folder, const std::string& arguments,
                            const std::string& environment = "") {
-    const std::string out = (folder.path() / "out.txt").string(), err = (folder.path() / "err.txt").string();
     // No Mono or Gecko: the prefix is made without asking to download them.
-    const std::string command = "WINEPREFIX=" + std::string(WINE_PREFIX) +
-                                " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= " + environment + " wine " +
-                                DEDE2NUVOK_EXE + " " + arguments + " >" + out + " 2>" + err;
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+    const std::string wine = "WINEPREFIX=" + std::string(WINE_PREFIX) +
+                             " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= " + environment;
+    return run_program(folder, std::string("wine ") + DEDE2NUVOK_EXE, arguments, wine);
 }
 
 TEST(Dede2nuvokWindowsTest, PrintsItsVersionAndNamesAProfileErrorWithTheFileAndExitsWithTwo) {
