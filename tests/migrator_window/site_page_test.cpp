@@ -17,7 +17,7 @@
 #include "migrator_window/page_window.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 #include "window_common/script_text.h"
 
 namespace dede::testing {
