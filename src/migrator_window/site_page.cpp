@@ -141,12 +141,8 @@ void SiteMigrationPage::undo() {
         question += (k ? "、" : "") + (*counts)[k].label + " " + std::to_string((*counts)[k].entries) + " 条";
     question += "（在NUVOKCMS中修改过的保留），NUVOKCMS自己的内容不动。确定撤销迁移吗？";
     if (!form_.ask(question)) return;
-    start_worker([this, settings = std::move(settings)](std::uint64_t run) {
-        auto result = std::make_shared<site_migration::RollbackResult>(
-            site_migration::rollback_migration(settings, form_.log()));
-        QMetaObject::invokeMethod(
-            this, [this, result, run] { finish_undo(*result, run); }, Qt::QueuedConnection);
-    });
+    start_worker(
+        [this, settings = std::move(settings)](std::uint64_t run) { undo_on_worker(settings, run); });
 }
 
 bool SiteMigrationPage::confirm_fresh_start(const site_migration::TargetProfile& target) {

@@ -30,6 +30,7 @@
 
 namespace dede {
 
+class ExecutionLog;
 class WidgetForm;
 
 class SiteMigrationPage : public QObject {
@@ -48,6 +49,13 @@ public:
     // A question shown while a run goes on that its end answers: the run's
     // end rejects it.
     void dismiss_at_run_end(QDialog* dialog);
+
+    // The whole-site run the page starts; a test puts one in its place that
+    // fails its own way. Whatever it throws ends the run with a message.
+    using SiteRun = std::function<site_migration::RunResult(
+        const site_migration::RunSettings&, const std::atomic<bool>& stop,
+        const site_migration::ProgressCallback&, ExecutionLog&)>;
+    void replace_run(SiteRun run) { run_ = std::move(run); }
 
 private:
     struct RunEnd;
@@ -71,6 +79,7 @@ private:
     // `run` numbers the run, so that what a run posts never reaches a later one.
     void run_on_worker(site_migration::RunSettings settings, std::uint64_t run);
     void migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run, RunEnd& end);
+    void undo_on_worker(const site_migration::RollbackSettings& settings, std::uint64_t run);
     void post_progress(const site_migration::Progress& progress, std::uint64_t run);
     void post_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run);
     void take_log_line(std::string_view line);
@@ -88,6 +97,7 @@ private:
     WidgetForm& form_;
     site_migration::TargetKind target_;
     std::vector<std::string> manual_buttons_;
+    SiteRun run_ = site_migration::run_site_migration;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> closing_{false};

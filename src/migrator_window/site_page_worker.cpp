@@ -1,5 +1,6 @@
 #include <QProgressBar>
 #include <algorithm>
+#include <exception>
 #include <variant>
 
 #include "common/execution_log.h"
@@ -30,9 +31,23 @@ std::string backup_failure_words(const backup_source::BackupFailure& failure,
            " 下有（在“DE数据库”页的表前缀框中填 " + failure.other_prefix + "）";
 }
 
+// What an exception that escaped the run or the rollback says. Nothing
+// below the page throws on purpose: this is a fault, told rather than
+// ending the program.
+std::string escaped_error(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "未知错误";
+    }
+}
+
 }  // namespace
 
 struct SiteMigrationPage::RunEnd {
+    bool run_returned = false;  // the run ended on its own, with its result
     site_migration::RunResult result;
     std::optional<site_migration::Verification> verification;
     std::filesystem::path report;
@@ -74,7 +89,7 @@ void SiteMigrationPage::stop_and_wait() {
 
 void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std::uint64_t run) {
     auto end = std::make_shared<RunEnd>();
-    {
+    try {
         // The backup's server serves the run and its verification, and is
         // stopped before the run is told to have ended.
         auto served = site_migration::serve_backup(
@@ -93,6 +108,18 @@ void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std:
             }
             migrate_and_verify(settings, run, *end);
         }
+    } catch (...) {
+        const std::string error = escaped_error(std::current_exception());
+        form_.log().prepend("整站迁移意外中止：" + error + "，执行时间：");
+        if (!end->run_returned) {
+            end->result = {};
+            end->result.outcome = RunOutcome::stopped;
+            end->result.message = "意外错误（" + error +
+                                  "），迁移已停止；已写入的数据都已保存，再次点击“开始迁移”会从中断处继续。";
+            end->verification.reset();
+        } else if (end->report.empty()) {
+            end->report_error = "意外错误（" + error + "）";
+        }
     }
     QMetaObject::invokeMethod(
         this, [this, end, run] { finish(*end, run); }, Qt::QueuedConnection);
@@ -100,9 +127,10 @@ void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std:
 
 void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run,
                                            RunEnd& end) {
-    end.result = site_migration::run_site_migration(
+    end.result = run_(
         settings, stop_,
         [this, run](const site_migration::Progress& progress) { post_progress(progress, run); }, form_.log());
+    end.run_returned = true;
     // Closing the window skips the verification: the next run checks.
     if (end.result.outcome != RunOutcome::refused && !closing_) {
         end.verification = site_migration::verify_site(settings.profile, &end.result);
@@ -190,6 +218,21 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     if (pending_question_) pending_question_->reject();
     form_.message(message);
     form_.end_background_work();
+}
+
+void SiteMigrationPage::undo_on_worker(const site_migration::RollbackSettings& settings, std::uint64_t run) {
+    auto result = std::make_shared<site_migration::RollbackResult>();
+    try {
+        *result = site_migration::rollback_migration(settings, form_.log());
+    } catch (...) {
+        const std::string error = escaped_error(std::current_exception());
+        form_.log().prepend("撤销迁移意外中止：" + error + "，执行时间：");
+        *result = {};
+        result->refused = true;
+        result->message = "撤销迁移因意外错误（" + error + "）中止；再次点击“撤销迁移”会撤销余下的内容。";
+    }
+    QMetaObject::invokeMethod(
+        this, [this, result, run] { finish_undo(*result, run); }, Qt::QueuedConnection);
 }
 
 void SiteMigrationPage::finish_undo(const site_migration::RollbackResult& result, std::uint64_t run) {

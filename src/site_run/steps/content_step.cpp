@@ -14,6 +14,7 @@
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 #include "source/staging_layouts.h"
+#include "target_rows/content_row_planner.h"
 #include "target_rows/content_rows.h"
 #include "target_rows/target_row.h"
 
@@ -42,7 +43,8 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
     // The two id boxes as the id button and the codes fill them.
     std::vector<std::int64_t> codes;
     for (std::int64_t id : kind.category_ids) codes.push_back(runner.site().code(id));
-    CategoryPairing pairing(joined_ids(kind.category_ids), joined_ids(codes));
+    ContentRowPlanner planner(joined_ids(kind.category_ids), joined_ids(codes),
+                              {options.area_code, options.keep_ids, options.keep_times});
     std::vector<CustomFieldCopy> copies;
     if (kind.model)
         for (const CustomFieldMapping& field : kind.model->fields)
@@ -91,22 +93,13 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
         }
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (runner.stopping()) return false;
-            pairing.next_row(list.cell(row, content_col::kCategoryId));
+            planner.next_row(list, row);
             std::string log_id = content_log_id(list, row);
             const std::int64_t id = text_to_int(log_id);
             MapEntry entry = runner.map_entry(kind.name, id, std::move(batch->fingerprints[row]));
             if (c.files) c.files->content_row(list, row, kind.name, id);
             // The row as the import button builds it; nothing when its category has no code.
-            const auto planned_row = [&]() -> std::optional<InsertRow> {
-                if (!pairing.code()) return std::nullopt;
-                ContentRowSettings settings{
-                    options.area_code, *pairing.code(), options.keep_ids, options.keep_times, "", ""};
-                if (!options.keep_times) {  // the times of the import, taken per row
-                    settings.now_created = current_time_text();
-                    settings.now_published = current_time_text();
-                }
-                return content_row(list, row, settings);
-            };
+            const auto planned_row = [&] { return planner.insert(list, row); };
             const std::string item = "原内容ID为：" + log_id;
             if (const auto it = mapped->find(id); it != mapped->end()) {
                 if (!runner.mapped_item(tracker, it->second, std::move(entry), planned_row, RowKind::content,
@@ -116,9 +109,9 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
             }
             if (const auto it = held.find(std::to_string(id)); it != held.end()) {
                 const bool same =
-                    pairing.code() &&
-                    it->second ==
-                        key_of(*pairing.code(), undo_quote_doubling(list.cell(row, content_col::kTitle)));
+                    planner.category_code() &&
+                    it->second == key_of(*planner.category_code(),
+                                         undo_quote_doubling(list.cell(row, content_col::kTitle)));
                 if (!same) {
                     runner.conflict(tracker, id);
                 } else if (!runner.adopt(tracker, entry, id)) {
@@ -126,12 +119,8 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
                 }
                 continue;
             }
-            PlannedRow planned{SkippedRow{}, log_id, std::move(entry)};
-            if (std::optional<InsertRow> values = planned_row()) {
-                planned.statement = std::move(*values);
-            } else {
-                planned.statement = SkippedRow{unpaired_category_log_line(pairing.unpaired_id(), log_id)};
-            }
+            PlannedRow planned = planner.plan(list, row);
+            planned.map_entry = std::move(entry);
             if (!runner.write(tracker, planned, RowKind::content, item, id)) return false;
         }
     }
