@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "site_check/site_check.h"
 #include "site_run/rollback.h"
 #include "site_run/site_run.h"
 #include "source_backup/backup_loader.h"
@@ -72,6 +73,10 @@ private:
     void choose_folder_into(std::string_view box);
     // "撤销迁移": asks with the map's counts, then removes on the worker.
     void undo();
+    // "检查新网站": the site at the address box, page by page, on the worker.
+    void check_new_site();
+    void finish_check(const site_migration::SiteCheck& check, const std::filesystem::path& report,
+                      const std::string& report_error, std::uint64_t run);
     void finish_undo(const site_migration::RollbackResult& result, std::uint64_t run);
     void choose_backup();
 
@@ -81,6 +86,8 @@ private:
     void migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run, RunEnd& end);
     void undo_on_worker(const site_migration::RollbackSettings& settings, std::uint64_t run);
     void post_progress(const site_migration::Progress& progress, std::uint64_t run);
+    void check_on_worker(site_migration::SiteProfile profile, site_migration::CheckSettings settings,
+                         std::uint64_t run);
     void post_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run);
     void take_log_line(std::string_view line);
 

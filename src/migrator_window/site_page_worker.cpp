@@ -7,6 +7,7 @@
 #include "migrator_window/run_texts.h"
 #include "migrator_window/site_page.h"
 #include "migrator_window/site_page_controls.h"
+#include "site_check/check_report.h"
 #include "site_run/backup_serving.h"
 #include "window_common/widget_form.h"
 
@@ -142,6 +143,54 @@ void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings
     }
 }
 
+void SiteMigrationPage::check_on_worker(site_migration::SiteProfile profile,
+                                        site_migration::CheckSettings settings, std::uint64_t run) {
+    auto check = std::make_shared<site_migration::SiteCheck>();
+    auto report = std::make_shared<std::filesystem::path>();
+    auto report_error = std::make_shared<std::string>();
+    try {
+        auto served = site_migration::serve_backup(
+            profile, {},
+            [this, run](const backup_source::LoadProgress& progress) { post_load_progress(progress, run); },
+            stop_);
+        if (auto* failure = std::get_if<backup_source::BackupFailure>(&served)) {
+            check->error = backup_failure_words(*failure, profile.source);
+        } else {
+            *check = site_migration::check_site(
+                profile, settings, stop_, form_.log(),
+                [this, run](const site_migration::CheckProgress& progress) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - last_post_ < kProgressInterval) return;
+                    last_post_ = now;
+                    const std::string line = "检查中：" + std::to_string(progress.done) + " / " +
+                                             std::to_string(progress.total) + "，有问题的页面 " +
+                                             std::to_string(progress.wrong);
+                    const int permille =
+                        progress.total ? static_cast<int>(progress.done * 1000 / progress.total) : 0;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, line, permille, run] {
+                            if (!running_ || run != run_number_) return;
+                            if (!stop_) form_.set_text(kProgressLine, line);
+                            qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(permille);
+                        },
+                        Qt::QueuedConnection);
+                });
+            if (check->error.empty())
+                *report = site_migration::write_check_report(
+                    *check, site_migration::default_report_folder(profile), *report_error);
+        }
+    } catch (...) {
+        const std::string error = escaped_error(std::current_exception());
+        form_.log().prepend("检查新网站意外中止：" + error + "，执行时间：");
+        *check = {};
+        check->error = "意外错误（" + error + "），检查已停止";
+    }
+    QMetaObject::invokeMethod(
+        this, [this, check, report, report_error, run] { finish_check(*check, *report, *report_error, run); },
+        Qt::QueuedConnection);
+}
+
 void SiteMigrationPage::post_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run) {
     const auto now = std::chrono::steady_clock::now();
     if (progress.read < progress.total && now - last_post_ < kProgressInterval) return;
@@ -217,6 +266,28 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     // A question about the run ("still running: close?") no longer applies.
     if (pending_question_) pending_question_->reject();
     form_.message(message);
+    form_.end_background_work();
+}
+
+void SiteMigrationPage::finish_check(const site_migration::SiteCheck& check,
+                                     const std::filesystem::path& report, const std::string& report_error,
+                                     std::uint64_t run) {
+    if (!running_ || run != run_number_) return;
+    if (worker_.joinable()) worker_.join();
+    form_.log().set_listener({});
+    show_new_log_lines();
+    const std::string verdict = site_migration::check_verdict(check);
+    std::string summary = site_migration::check_summary(check);
+    if (!report.empty()) summary += "检查报告：" + report.string() + "\n";
+    if (!report_error.empty()) summary += report_error + "\n";
+    form_.set_text(kSummary, summary);
+    form_.set_text(kProgressLine, verdict);
+    if (check.finished) qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(1000);
+    report_ = report;
+    set_running(false);
+    set_enabled(kOpenReport, !report_.empty());
+    if (pending_question_) pending_question_->reject();
+    form_.message(report_error.empty() ? verdict : verdict + "\n" + report_error);
     form_.end_background_work();
 }
 

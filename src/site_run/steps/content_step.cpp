@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "common/time_text.h"
 #include "site_files/file_addresses.h"
+#include "site_run/content_batch.h"
 #include "site_run/read_ahead.h"
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
@@ -22,11 +23,6 @@ namespace dede::site_migration {
 
 namespace {
 
-std::optional<ArchiveSelection> selection(const ContentKind& kind) {
-    if (kind.category_ids.empty()) return std::nullopt;
-    return ArchiveSelection{kind.addon_table, joined_ids(kind.category_ids), kind.channel};
-}
-
 // A batch as the query button lists it, with each row's fingerprint, taken
 // on the reading thread too. The click count moves with every visit to the
 // live site: it says nothing about whether the item changed.
@@ -38,34 +34,18 @@ struct ContentBatch {
 bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind& kind) {
     RunContext& c = runner.context();
     const MigrationOptions& options = runner.options();
-    const auto chosen = selection(kind);
-    if (!chosen) return true;
+    if (kind.category_ids.empty()) return true;
     // The two id boxes as the id button and the codes fill them.
     std::vector<std::int64_t> codes;
     for (std::int64_t id : kind.category_ids) codes.push_back(runner.site().code(id));
     ContentRowPlanner planner(joined_ids(kind.category_ids), joined_ids(codes),
                               {options.area_code, options.keep_ids, options.keep_times});
-    std::vector<CustomFieldCopy> copies;
-    if (kind.model)
-        for (const CustomFieldMapping& field : kind.model->fields)
-            copies.push_back({field.field, field.target, field.position});
     // The batch of items after `after`.
-    const auto read = [&c, &runner, &kind, &copies,
-                       &chosen](std::int64_t after) -> std::optional<ContentBatch> {
-        std::optional<ResultSet> result =
-            c.source.select(archive_page_statement(runner.prefix(), *chosen, after, c.batch_size));
-        if (!result) return std::nullopt;
-        StagingList list(content_list_columns());
-        for (bool more = result->first_row(); more; more = result->next_row()) {
-            const std::size_t row = list.add_row();
-            if (kind.model) {
-                fill_custom_row(copies, *result, list, row);
-            } else {
-                fill_channel_row(*kind.channel_source, *result, list, row);
-            }
-        }
-        std::vector<std::string> taken = fingerprints(list, content_col::kClicks);
-        return ContentBatch{std::move(list), std::move(taken)};
+    const auto read = [&c, &runner, &kind](std::int64_t after) -> std::optional<ContentBatch> {
+        std::optional<StagingList> list = content_batch(c.source, runner.prefix(), kind, after, c.batch_size);
+        if (!list) return std::nullopt;
+        std::vector<std::string> taken = fingerprints(*list, content_col::kClicks);
+        return ContentBatch{std::move(*list), std::move(taken)};
     };
     ReadAhead<ContentBatch> next;
     next.start([&read] { return read(0); });
@@ -130,7 +110,7 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
 
 Step content_step(StepRunner& runner, const ContentKind& kind) {
     std::function<std::optional<std::int64_t>()> count = [] { return std::optional<std::int64_t>(0); };
-    if (const auto chosen = selection(kind))
+    if (const auto chosen = archive_selection(kind))
         count = runner.source_count(archive_count_statement(runner.prefix(), *chosen));
     return {
         .name = kind.name,
