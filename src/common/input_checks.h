@@ -25,6 +25,6 @@ bool is_whole_number(std::string_view text);
 // tolerated (the id buttons write one). Gives the list as it goes into
 // "in (...)", or nothing when the text is not such a list. A blank text gives
 // an empty list: a caller that needs ids refuses that itself.
-std::optional<std::string> id_list_for_sql(std::string_view text);
+[[nodiscard]] std::optional<std::string> id_list_for_sql(std::string_view text);
 
 }  // namespace dede

@@ -28,9 +28,9 @@ inline constexpr std::string_view kSourcePasswordRefused =
     "DEDE数据库密码不能含有空字符（NUL），请重新填写。";
 
 // The message that refuses the connection boxes of "DE数据库", or nothing.
-std::optional<std::string_view> source_login_refusal(const SourceSettings& settings);
+[[nodiscard]] std::optional<std::string_view> source_login_refusal(const SourceSettings& settings);
 
 // Tells the user and returns false when the table prefix is refused.
-bool check_table_prefix(Form& form, const SourceSettings& settings);
+[[nodiscard]] bool check_table_prefix(Form& form, const SourceSettings& settings);
 
 }  // namespace dede

@@ -20,6 +20,7 @@ struct BackupFiles {
 
 // The files in load order; nothing, with `error` set, for a path that is
 // neither (a missing path, a folder without tables_struct_*.txt).
-std::optional<BackupFiles> find_backup_files(const std::filesystem::path& path, std::string& error);
+[[nodiscard]] std::optional<BackupFiles> find_backup_files(const std::filesystem::path& path,
+                                                           std::string& error);
 
 }  // namespace dede::backup_source

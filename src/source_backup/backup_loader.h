@@ -41,7 +41,8 @@ std::string dump_charset(std::string_view head);
 
 // Loads into `database` (created when missing) on the server at `socket`,
 // as root without a password. `progress` is called after every batch.
-LoadResult load_backup(const BackupFiles& files, const std::string& socket, const std::string& database,
-                       const LoadProgressCallback& progress, const std::atomic<bool>& stop);
+[[nodiscard]] LoadResult load_backup(const BackupFiles& files, const std::string& socket,
+                                     const std::string& database, const LoadProgressCallback& progress,
+                                     const std::atomic<bool>& stop);
 
 }  // namespace dede::backup_source

@@ -62,10 +62,8 @@ struct BackupFailure {
 // Starts the server over the cached copy of the backup, loading it first when
 // the cache lacks it (or `reload`). A failed load leaves nothing in the cache;
 // a load that fills the cache's disk is ended and the disk named.
-std::variant<BackupSource, BackupFailure> open_backup_source(const std::filesystem::path& backup,
-                                                             const std::string& database,
-                                                             const BackupOptions& options,
-                                                             const LoadProgressCallback& progress,
-                                                             const std::atomic<bool>& stop);
+[[nodiscard]] std::variant<BackupSource, BackupFailure> open_backup_source(
+    const std::filesystem::path& backup, const std::string& database, const BackupOptions& options,
+    const LoadProgressCallback& progress, const std::atomic<bool>& stop);
 
 }  // namespace dede::backup_source

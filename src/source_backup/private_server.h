@@ -17,7 +17,8 @@ public:
     // Creates the system tables when `data` has none, then starts the
     // server and waits until it answers. Nothing, with `error` set, when it
     // cannot (mariadbd missing, a data folder it refuses ...).
-    static std::optional<PrivateServer> start(const std::filesystem::path& data, std::string& error);
+    [[nodiscard]] static std::optional<PrivateServer> start(const std::filesystem::path& data,
+                                                            std::string& error);
 
     PrivateServer(PrivateServer&& other) noexcept;
     PrivateServer& operator=(PrivateServer&&) = delete;
