@@ -13,6 +13,7 @@ namespace dede::commands {
 namespace {
 
 using namespace site_migration;
+using namespace site_verify;
 
 std::atomic<bool> g_stop{false};
 
