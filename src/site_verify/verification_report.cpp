@@ -150,7 +150,12 @@ std::string verification_verdict(const Verification& v, bool files_last) {
             text += "、" + std::to_string(v.files->unchecked()) + " 个文件";
         return text + "未处理。" + v.stopped;
     }
+    // A site left behind DedeCMS's changes is not called migrated without a "but".
+    const std::string not_updated = "织梦中已修改的 " + std::to_string(v.not_updated) + " 条未更新";
     if (v.complete()) {
+        if (v.not_updated > 0)
+            return "全部应迁移的内容都已迁移，但" + not_updated +
+                   (v.files_complete() ? "" : "，" + files_text) + "。";
         if (!v.files) return "全部应迁移的内容都已迁移。";
         if (v.files_complete()) return "全部应迁移的内容和文件都已迁移。";
         return "全部应迁移的内容都已迁移，但" + files_text + "。";
@@ -161,6 +166,7 @@ std::string verification_verdict(const Verification& v, bool files_last) {
         add("有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中");
     if (const std::int64_t cut = v.count(MissingReason::value_cut); cut > 0)
         add("有 " + std::to_string(cut) + " 条内容的值超出NUVOKCMS MYSQL字段长度，被截断");
+    if (v.not_updated > 0) add(not_updated);
     if (!v.files_complete()) add(files_text);
     return text + "。";
 }
