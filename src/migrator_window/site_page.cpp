@@ -159,11 +159,7 @@ void SiteMigrationPage::undo() {
         form_.message("迁移记录表中没有内容，没有可撤销的迁移。");
         return;
     }
-    std::string question = "将从NUVOKCMS中删除迁移写入的";
-    for (std::size_t k = 0; k < counts->size(); ++k)
-        question += (k ? "、" : "") + (*counts)[k].label + " " + std::to_string((*counts)[k].entries) + " 条";
-    question += "（在NUVOKCMS中修改过的保留），NUVOKCMS自己的内容不动。确定撤销迁移吗？";
-    if (!form_.ask(question)) return;
+    if (!form_.ask(site_migration::rollback_question(*counts))) return;
     start_worker(
         [this, settings = std::move(settings)](std::uint64_t run) { undo_on_worker(settings, run); });
 }

@@ -43,6 +43,9 @@ public:
     bool execute(std::string_view statement) override;
     bool reset_tables() override;
     std::string table_exists_statement(std::string_view table) const override;
+    std::string table_names_statement() const override {
+        return "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()";
+    }
     bool url_names_by_filename() const override { return false; }
     std::string_view version_statement() const override { return "SELECT VERSION()"; }
     bool lost() const override { return lost_; }

@@ -181,4 +181,11 @@ std::string rollback_summary(const RollbackResult& result, bool dry_run) {
     return text;
 }
 
+std::string rollback_question(const std::vector<MapCount>& counts) {
+    std::string question = "将从NUVOKCMS中删除迁移写入的";
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        question += (k ? "、" : "") + counts[k].label + " " + std::to_string(counts[k].entries) + " 条";
+    return question + "（在NUVOKCMS中修改过的保留），NUVOKCMS自己的内容不动。确定撤销迁移吗？";
+}
+
 }  // namespace dede::site_migration

@@ -35,6 +35,9 @@ public:
     bool execute(std::string_view statement) override;
     bool reset_tables() override;
     std::string table_exists_statement(std::string_view table) const override;
+    std::string table_names_statement() const override {
+        return "SELECT name FROM sqlite_master WHERE type = 'table'";
+    }
     bool url_names_by_filename() const override { return true; }
     std::string_view version_statement() const override { return "SELECT 'SQLite ' || sqlite_version()"; }
     bool lost() const override { return !file_.is_open(); }
