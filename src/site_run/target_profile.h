@@ -19,7 +19,8 @@ SourceSettings source_settings(const SourceProfile& source);
 SourceSettings mysql_target_settings(const TargetProfile& target);
 
 // The writer of the profile's target kind, not yet open.
-std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target, ExecutionLog& log);
+[[nodiscard]] std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target,
+                                                               ExecutionLog& log);
 
 // The target's run lock: held by this run, or why not.
 RunLockAnswer take_run_lock(const TargetProfile& target);
@@ -33,7 +34,7 @@ struct OpenedTarget {
 };
 // A target that is not a NuvokCMS database (a missing file, a text file,
 // another program's database) is refused before anything is written.
-OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes);
+[[nodiscard]] OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes);
 
 // The same refusal for a SQLite file, asked before a command writes its log
 // and report beside the file; empty when the file may be a target (a MySQL
@@ -43,6 +44,6 @@ std::string target_refusal_before_open(const TargetProfile& target);
 // The same for a step that runs alone, after the profile's own checks: the
 // refusal says why the profile cannot run, or why the target cannot be
 // opened (or locked).
-OpenedTarget open_profile_target(const SiteProfile& profile, ExecutionLog& log, bool writes);
+[[nodiscard]] OpenedTarget open_profile_target(const SiteProfile& profile, ExecutionLog& log, bool writes);
 
 }  // namespace dede::site_migration
