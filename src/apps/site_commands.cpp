@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -50,8 +51,8 @@ int check_urls(const SiteProfile& profile, const std::string& base) {
         return kIncomplete;
     }
     for (const FailedAddress& failed : result.check.failed)
-        std::cout << failed.status << " " << failed.address
-                  << (failed.error.empty() ? "" : "（" + failed.error + "）") << "\n";
+        std::cout << failed.status << " " << failed.address << "（" << failed.origin
+                  << (failed.error.empty() ? "" : "；" + failed.error) << "）\n";
     std::cout << "检查新地址 " << result.check.checked << " 个，未返回 200 的 " << result.check.failed.size()
               << " 个。\n";
     return result.check.finished && result.check.failed.empty() ? kComplete : kIncomplete;
@@ -183,7 +184,9 @@ int rollback(const std::string& file, const RollbackOptions& options, const Dede
         return kIncomplete;
     }
     std::cout << rollback_summary(result, dry_run);
-    if (!result.kept.empty()) std::cout << texts.kept_hint << "\n";
+    // --force removes the rows changed in NuvokCMS, never a category still in use.
+    if (std::ranges::any_of(result.kept, [](const KeptRow& row) { return !row.in_use; }))
+        std::cout << texts.kept_hint << "\n";
     return result.emptied() ? kComplete : kIncomplete;
 }
 

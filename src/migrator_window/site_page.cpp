@@ -115,6 +115,7 @@ void SiteMigrationPage::start() {
     settings.fresh = form_.is_checked(kFresh);
     settings.update = form_.is_checked(kUpdate);
     if (settings.fresh && !confirm_fresh_start(settings.profile.target)) return;
+    fresh_run_ = settings.fresh;
     start_worker([this, settings = std::move(settings)](std::uint64_t run) mutable {
         run_on_worker(std::move(settings), run);
     });

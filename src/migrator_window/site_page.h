@@ -107,6 +107,7 @@ private:
     SiteRun run_ = site_migration::run_site_migration;
     std::thread worker_;
     std::atomic<bool> stop_{false};
+    bool fresh_run_ = false;  // the run started empties the tables first
     std::atomic<bool> closing_{false};
     bool running_ = false;
     std::uint64_t run_number_ = 0;

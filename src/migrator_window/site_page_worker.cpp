@@ -251,7 +251,11 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
 
     const auto& result = end.result;
     const site_verify::Verification* verification = end.verification ? &*end.verification : nullptr;
-    const std::string message = end_message(result, verification, end.report_error, stop_);
+    // A stopped fresh start goes on without emptying again.
+    const bool fresh_cleared = fresh_run_ && result.outcome == RunOutcome::stopped;
+    if (fresh_cleared) form_.set_checked(kFresh, false);
+    const std::string message =
+        end_message(result, {verification, end.report_error, end.report, stop_, fresh_cleared});
     std::string line = message;
     std::replace(line.begin(), line.end(), '\n', ' ');
     form_.set_text(kProgressLine, line);

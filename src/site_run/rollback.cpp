@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "common/execution_log.h"
 #include "site_run/operation_boundary.h"
@@ -17,6 +18,8 @@ namespace {
 
 // Entries read and removed at a time.
 constexpr std::size_t kRollbackBatch = 1000;
+
+constexpr std::string_view kCategoryTable = "zq_content_sort";
 
 class Rollback {
 public:
@@ -74,6 +77,9 @@ private:
                 entries_out.push_back(entry.dede_id);
             }
             if (settings_.dry_run) continue;
+            if (table == kCategoryTable &&
+                !keep_categories_in_use(*entries, kind, counts, rows_out, entries_out))
+                return false;
             // The rows before their entries: an entry left by a stop between the two
             // names a row that is gone, and the next rollback removes it.
             if (!rows_out.empty() &&
@@ -82,6 +88,36 @@ private:
             if (!entries_out.empty() && !map_.remove_entries(run, kind, joined_ids(entries_out)))
                 return false;
         }
+    }
+
+    // A category that rows staying in NuvokCMS still use (an item in it, or a
+    // category under it that stays) is kept with its entry, so that no row is
+    // left without its category; false when the target failed.
+    bool keep_categories_in_use(const std::vector<MigrationMap::RunEntry>& entries, const std::string& kind,
+                                RollbackKind& counts, std::vector<std::int64_t>& rows_out,
+                                std::vector<std::int64_t>& entries_out) {
+        while (!rows_out.empty()) {
+            const std::string removing = joined_ids(rows_out);
+            const auto used = target_.select(
+                "SELECT s.id FROM zq_content_sort s WHERE s.id IN (" + removing +
+                ") AND (EXISTS (SELECT 1 FROM zq_content c WHERE c.scode = s.scode OR c.subscode = s.scode) "
+                "OR "
+                "EXISTS (SELECT 1 FROM zq_content_sort k WHERE k.pcode = s.scode AND k.id NOT IN (" +
+                removing + ")))");
+            if (!used) return false;
+            if (used->empty()) return true;
+            for (const auto& row : *used) {
+                const std::int64_t id = row.empty() ? 0 : std::stoll("0" + row.front());
+                const auto entry = std::ranges::find(entries, id, &MigrationMap::RunEntry::nuvok_id);
+                if (entry == entries.end()) continue;
+                std::erase(rows_out, id);
+                std::erase(entries_out, entry->dede_id);
+                --counts.removed;
+                ++counts.kept;
+                result_.kept.push_back({kind, entry->dede_id, id, true});
+            }
+        }
+        return true;
     }
 
     bool failed() {
@@ -179,11 +215,15 @@ std::string rollback_summary(const RollbackResult& result, bool dry_run) {
             text += "（另有 " + std::to_string(kind.gone) + " 条记录的行已不在NUVOKCMS中，只删记录）";
         text += "\n";
     }
-    if (!result.kept.empty()) {
-        text += "NUVOKCMS中已修改，未删除：" + std::to_string(result.kept.size()) + " 条\n";
+    for (const bool in_use : {false, true}) {
+        const auto listed = std::ranges::count(result.kept, in_use, &KeptRow::in_use);
+        if (listed == 0) continue;
+        text += std::string(in_use ? "保留的内容仍在使用，未删除：" : "NUVOKCMS中已修改，未删除：") +
+                std::to_string(listed) + " 条\n";
         for (const KeptRow& row : result.kept)
-            text += "  " + map_kind_label(row.kind) + "：织梦ID " + std::to_string(row.dede_id) +
-                    "，NUVOKCMS ID " + std::to_string(row.nuvok_id) + "\n";
+            if (row.in_use == in_use)
+                text += "  " + map_kind_label(row.kind) + "：织梦ID " + std::to_string(row.dede_id) +
+                        "，NUVOKCMS ID " + std::to_string(row.nuvok_id) + "\n";
     }
     if (!result.message.empty()) text += result.message + "\n";
     if (result.left == 0) {

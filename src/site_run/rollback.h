@@ -35,14 +35,16 @@ struct RollbackKind {
     std::string label;         // "文章" ...
     std::int64_t removed = 0;  // rows removed with their entries (a dry run: would be)
     std::int64_t gone = 0;     // entries whose row was no longer there: only the entry goes
-    std::int64_t kept = 0;     // rows changed in NuvokCMS, kept with their entries
+    std::int64_t kept = 0;     // rows changed in NuvokCMS or still in use, kept with their entries
 };
 
-// A row kept because NuvokCMS changed it.
+// A row kept because NuvokCMS changed it, or (a category) because rows that
+// stay still use it.
 struct KeptRow {
     std::string kind;
     std::int64_t dede_id = 0;
     std::int64_t nuvok_id = 0;
+    bool in_use = false;
 };
 
 struct RollbackResult {

@@ -176,7 +176,8 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     const Outcome check =
         dede2nuvok(folder, "urls " + profile + " --check http://127.0.0.1:1", password_variable());
     EXPECT_EQ(check.status, 1) << check.err;
-    EXPECT_NE(check.out.find("0 /a/news/company/2024/0105/1.html（"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("0 /a/news/company/2024/0105/1.html（内容 ID 1，旧网址 /"), std::string::npos)
+        << check.out;
     EXPECT_TRUE(std::regex_search(check.out, std::regex("检查新地址 ([0-9]+) 个，未返回 200 的 \\1 个。")))
         << check.out;
 
@@ -248,7 +249,9 @@ TEST(Dede2nuvokTest, ARowChangedInNuvokIsReportedThenRollbackKeepsItUnlessForced
     const Outcome kept = dede2nuvok(folder, "rollback " + profile, "LANG=C.UTF-8");
     EXPECT_EQ(kept.status, 1) << kept.err;
     EXPECT_NE(kept.out.find("  文章：织梦ID 1，NUVOKCMS ID 1\n"), std::string::npos) << kept.out;
-    EXPECT_NE(kept.out.find("迁移记录中还有 1 条。\n"), std::string::npos) << kept.out;
+    // Its category (and the one above it) stay with it.
+    EXPECT_NE(kept.out.find("保留的内容仍在使用，未删除：2 条\n"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("迁移记录中还有 3 条。\n"), std::string::npos) << kept.out;
     EXPECT_NE(kept.out.find("add --force to remove them too."), std::string::npos) << kept.out;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "1");
 

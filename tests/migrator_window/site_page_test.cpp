@@ -178,8 +178,10 @@ protected:
     SitePageStopMysql() : SitePageStop(TargetKind::mysql) {}
 };
 
+// Started as a fresh start: the stop takes the tick off, so that the second
+// start goes on instead of emptying again.
 TEST_F(SitePageStop, StopMidwayThenASecondStartCompletesTheSite) {
-    page.run(boxes());
+    page.run(boxes() + "check 重新开始（清空分类和文章） on\n");
 
     // Stop once the articles are being written.
     page.click("开始迁移");
@@ -194,7 +196,11 @@ TEST_F(SitePageStop, StopMidwayThenASecondStartCompletesTheSite) {
     ASSERT_TRUE(wait_until([&] { return !page.form().background_work(); }));
     const std::string stopped = page.printed();
     EXPECT_NE(stopped.find("message: 整站迁移已停止：写入"), std::string::npos) << stopped;
-    EXPECT_NE(stopped.find("再次点击“开始迁移”会从中断处继续。"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("已写入的数据都已保存，“重新开始（清空分类和文章）”已取消勾选，再次点击“开始迁移”"
+                           "会从中断处继续。"),
+              std::string::npos)
+        << stopped;
+    EXPECT_FALSE(page.form().is_checked("重新开始（清空分类和文章）"));
     page.expect_buttons_usable();
     const int written = std::stoi(target->value("SELECT count(*) FROM zq_content"));
     EXPECT_GT(written, 0);

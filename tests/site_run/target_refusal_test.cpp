@@ -13,6 +13,7 @@
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
 #include "site_run/target_profile.h"
+#include "site_verify/verification.h"
 #include "sqlite_target/run_lock.h"
 
 namespace dede::testing {
@@ -113,7 +114,7 @@ TEST_F(TargetRefusalTest, AnEmptyFileIsFilledByAFreshStartOnly) {
     // table is NuvokCMS's own, which an empty file lacks.
     std::erase(profile.options.parts, site_migration::Part::links);
     EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
-    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+    EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
 // The DedeCMS database itself, given as the target by mistake: its tables
