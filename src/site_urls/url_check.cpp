@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -87,4 +87,4 @@ UrlCheck check_addresses(const std::vector<NewAddress>& addresses, std::string_v
     return check;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

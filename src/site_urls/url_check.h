@@ -11,7 +11,7 @@
 
 #include "site_urls/url_plan.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 // A new address and what leads to it, for the person who looks into a page
 // that does not answer: "内容 ID 12，旧网址 /a/news/12.html".
@@ -43,4 +43,8 @@ struct UrlCheck {
                                        const std::atomic<bool>& stop,
                                        const std::function<void(std::int64_t)>& done = {});
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

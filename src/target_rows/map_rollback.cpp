@@ -1,0 +1,129 @@
+#include "target_rows/map_rollback.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+namespace dede {
+
+namespace {
+
+// Entries read and removed at a time.
+constexpr std::size_t kRollbackBatch = 1000;
+
+constexpr std::string_view kCategoryTable = "zq_content_sort";
+
+std::string joined(const std::vector<std::int64_t>& ids) {
+    std::string text;
+    for (std::int64_t id : ids) (text.empty() ? text : text += ',') += std::to_string(id);
+    return text;
+}
+
+class Undo {
+public:
+    Undo(MigrationMap& map, TargetWriter& target, const MapUndo& undo, std::vector<RollbackKind>& kinds,
+         std::vector<KeptRow>& kept)
+        : map_(map), target_(target), undo_(undo), kinds_(kinds), kept_(kept) {}
+
+    bool run() {
+        const auto runs = map_.runs();
+        if (!runs) return false;
+        for (const std::int64_t run : *runs) {
+            const auto kinds = map_.kinds_of_run(run);
+            if (!kinds) return false;
+            for (const std::string& kind : *kinds)
+                if (!undo_kind(run, kind)) return false;
+        }
+        return true;
+    }
+
+private:
+    RollbackKind& counts_of(const std::string& kind) {
+        for (RollbackKind& counts : kinds_)
+            if (counts.kind == kind) return counts;
+        return kinds_.emplace_back(RollbackKind{kind, step_kinds::map_kind_label(kind, undo_.steps)});
+    }
+
+    bool undo_kind(std::int64_t run, const std::string& kind) {
+        const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, undo_.steps);
+        const std::string table(step ? step->table : map_table_of(kind).table);
+        RollbackKind& counts = counts_of(kind);
+        std::int64_t after = std::numeric_limits<std::int64_t>::min();
+        while (true) {
+            const auto entries = map_.run_entries(run, kind, after, kRollbackBatch, undo_.fingerprinted);
+            if (!entries) return false;
+            if (entries->empty()) return true;
+            std::vector<std::int64_t> rows_out, entries_out;
+            for (const MigrationMap::RunEntry& entry : *entries) {
+                after = entry.dede_id;
+                if (!entry.row_there) {  // its row is gone already: only the entry goes
+                    ++counts.gone;
+                    entries_out.push_back(entry.dede_id);
+                    continue;
+                }
+                // An entry not fingerprinted yet (a run killed before) counts as unchanged.
+                if (!entry.written.empty() && entry.written != entry.now && !undo_.force) {
+                    ++counts.kept;
+                    kept_.push_back({kind, entry.dede_id, entry.nuvok_id});
+                    continue;
+                }
+                ++counts.removed;
+                rows_out.push_back(entry.nuvok_id);
+                entries_out.push_back(entry.dede_id);
+            }
+            if (undo_.dry_run) continue;
+            if (table == kCategoryTable && !keep_categories_in_use(*entries, kind, counts, rows_out, entries_out))
+                return false;
+            // The rows before their entries: an entry left by a stop between the two
+            // names a row that is gone, and the next rollback removes it.
+            if (!rows_out.empty() &&
+                !target_.execute("DELETE FROM " + table + " WHERE id IN (" + joined(rows_out) + ")"))
+                return false;
+            if (!entries_out.empty() && !map_.remove_entries(run, kind, joined(entries_out))) return false;
+        }
+    }
+
+    // A category that rows staying in NuvokCMS still use (an item in it, or a
+    // category under it that stays) is kept with its entry, so that no row is
+    // left without its category; false when the target failed.
+    bool keep_categories_in_use(const std::vector<MigrationMap::RunEntry>& entries, const std::string& kind,
+                                RollbackKind& counts, std::vector<std::int64_t>& rows_out,
+                                std::vector<std::int64_t>& entries_out) {
+        while (!rows_out.empty()) {
+            const std::string removing = joined(rows_out);
+            const auto used = target_.select(
+                "SELECT s.id FROM zq_content_sort s WHERE s.id IN (" + removing +
+                ") AND (EXISTS (SELECT 1 FROM zq_content c WHERE c.scode = s.scode OR c.subscode = s.scode) OR "
+                "EXISTS (SELECT 1 FROM zq_content_sort k WHERE k.pcode = s.scode AND k.id NOT IN (" +
+                removing + ")))");
+            if (!used) return false;
+            if (used->empty()) return true;
+            for (const auto& row : *used) {
+                const std::int64_t id = row.empty() ? 0 : std::stoll("0" + row.front());
+                const auto entry = std::ranges::find(entries, id, &MigrationMap::RunEntry::nuvok_id);
+                if (entry == entries.end()) continue;
+                std::erase(rows_out, id);
+                std::erase(entries_out, entry->dede_id);
+                --counts.removed;
+                ++counts.kept;
+                kept_.push_back({kind, entry->dede_id, id, true});
+            }
+        }
+        return true;
+    }
+
+    MigrationMap& map_;
+    TargetWriter& target_;
+    const MapUndo& undo_;
+    std::vector<RollbackKind>& kinds_;
+    std::vector<KeptRow>& kept_;
+};
+
+}  // namespace
+
+bool undo_mapped_rows(MigrationMap& map, TargetWriter& target, const MapUndo& undo,
+                      std::vector<RollbackKind>& kinds, std::vector<KeptRow>& kept) {
+    return Undo(map, target, undo, kinds, kept).run();
+}
+
+}  // namespace dede
