@@ -72,7 +72,8 @@ private:
                 entries_out.push_back(entry.dede_id);
             }
             if (undo_.dry_run) continue;
-            if (table == kCategoryTable && !keep_categories_in_use(*entries, kind, counts, rows_out, entries_out))
+            if (table == kCategoryTable &&
+                !keep_categories_in_use(*entries, kind, counts, rows_out, entries_out))
                 return false;
             // The rows before their entries: an entry left by a stop between the two
             // names a row that is gone, and the next rollback removes it.
@@ -93,7 +94,8 @@ private:
             const std::string removing = joined(rows_out);
             const auto used = target_.select(
                 "SELECT s.id FROM zq_content_sort s WHERE s.id IN (" + removing +
-                ") AND (EXISTS (SELECT 1 FROM zq_content c WHERE c.scode = s.scode OR c.subscode = s.scode) OR "
+                ") AND (EXISTS (SELECT 1 FROM zq_content c WHERE c.scode = s.scode OR c.subscode = s.scode) "
+                "OR "
                 "EXISTS (SELECT 1 FROM zq_content_sort k WHERE k.pcode = s.scode AND k.id NOT IN (" +
                 removing + ")))");
             if (!used) return false;
