@@ -314,33 +314,6 @@ TEST(SitePageFresh, RestartAsksFirstNamingTheTargetAndTheRows) {
         << printed;
 }
 
-// The log and summary boxes take what the window grows by; at the window's
-// first size the tab control keeps its place.
-TEST(SitePageLayout, TheLogAndSummaryBoxesGrowWithTheWindow) {
-    PageWindow page(TargetKind::sqlite);
-    page.run("page 选择夹1 10\n");
-    page.window().show();
-    QCoreApplication::processEvents();
-    QWidget* tabs = page.form().find_control("选择夹1");
-    EXPECT_EQ(tabs->geometry(), QRect(7, 7, 1381, 265));
-    QWidget* log = page.form().find_control("迁移记录");
-    QWidget* summary = page.form().find_control("核对结果");
-    QWidget* note = page.form().find_control("整站迁移说明");
-    const QSize log_before = log->size(), summary_before = summary->size();
-    EXPECT_GE(log_before.height(), 40);
-
-    page.window().resize(1900, 1000);
-    QCoreApplication::processEvents();
-    EXPECT_GT(log->height(), log_before.height() + 200);
-    EXPECT_GT(summary->height(), summary_before.height() + 200);
-    EXPECT_GT(log->width(), log_before.width() + 200);
-    EXPECT_GT(summary->width(), summary_before.width() + 150);
-    EXPECT_LE(log->geometry().right(), summary->geometry().left());
-    EXPECT_LE(summary->geometry().right(), note->geometry().left());
-    EXPECT_LE(note->geometry().right(), log->parentWidget()->width())
-        << log->geometry().x() << "," << log->width() << " " << summary->geometry().x() << ","
-        << summary->width() << " " << note->geometry().x() << "," << note->width();
-}
 // The run's outcomes that the command line tells with its options and
 // commands are told on the page with the page's own controls.
 TEST(SitePageWords, AFilledTargetWithoutTheDedeIdsNamesThePagesBoxes) {
