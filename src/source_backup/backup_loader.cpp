@@ -71,7 +71,7 @@ public:
 
     // Loads one file whose text is in `charset` ("binary": byte for byte).
     bool load_file(const fs::path& file, const std::string& charset, bool gbk_text) {
-        GzFile in(gzopen(file.c_str(), "rb"));
+        GzFile in(gzopen(file.string().c_str(), "rb"));
         if (!in) return fail(LoadProblem::failed, file.string() + "：无法读取");
         gzbuffer(in.get(), kPieceBytes);
         if (!run("SET NAMES " + charset)) return false;
@@ -183,7 +183,7 @@ private:
 };
 
 std::string head_of(const fs::path& file) {
-    GzFile in(gzopen(file.c_str(), "rb"));
+    GzFile in(gzopen(file.string().c_str(), "rb"));
     if (!in) return {};
     std::string head(kPieceBytes, '\0');
     const int got = gzread(in.get(), head.data(), static_cast<unsigned>(head.size()));

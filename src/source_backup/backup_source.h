@@ -15,7 +15,8 @@
 
 namespace dede::backup_source {
 
-// ($XDG_CACHE_HOME or ~/.cache)/dede2nuvok/backups: one folder per backup.
+// (the user's cache folder: $XDG_CACHE_HOME or ~/.cache, %LOCALAPPDATA% on
+// Windows)/dede2nuvok/backups: one folder per backup.
 std::filesystem::path backup_cache_folder();
 
 struct BackupOptions {
