@@ -59,6 +59,8 @@ std::string progress_line(const site_migration::Progress& progress) {
     } else if (step.seconds_left >= 0) {
         line += "，剩余约" + duration_text(step.seconds_left);
     }
+    if (!step.finished && progress.run_seconds_left >= 0)
+        line += "，全程剩余约" + duration_text(progress.run_seconds_left);
     return line;
 }
 

@@ -11,6 +11,7 @@
 #include "migrator_window/shared_pages.h"
 #include "migrator_window/site_page_controls.h"
 #include "site_profile/profile_places.h"
+#include "site_verify/verification.h"
 #include "window_common/screen_fit.h"
 #include "window_common/widget_form.h"
 
@@ -143,6 +144,7 @@ void SiteMigrationPage::start() {
     settings.update = form_.is_checked(kUpdate);
     if (settings.fresh && !confirm_fresh_start(settings.profile.target)) return;
     fresh_run_ = settings.fresh;
+    run_report_folder_ = report_folder(settings.profile);
     start_worker([this, settings = std::move(settings)](std::uint64_t run) mutable {
         run_on_worker(std::move(settings), run);
     });
@@ -163,6 +165,7 @@ void SiteMigrationPage::check_new_site() {
     }
     // With the redirects the page makes, their rules are checked too.
     settings.redirects = form_.is_checked(kMakeRedirects);
+    run_report_folder_ = report_folder(std::get<SiteProfile>(read));
     start_worker(
         [this, profile = std::move(std::get<SiteProfile>(read)), settings](std::uint64_t run) mutable {
             check_on_worker(std::move(profile), std::move(settings), run);
@@ -210,7 +213,17 @@ void SiteMigrationPage::stop() {
     form_.set_text(kProgressLine, "正在停止……");
 }
 
+std::filesystem::path SiteMigrationPage::report_folder(const SiteProfile& profile) const {
+    if (!profile_folder_.empty()) return profile_folder_;
+    // Beside the SQLite file, as the command line puts it; a MySQL target has
+    // no folder of its own.
+    if (profile.target.kind == TargetKind::sqlite || log_folder_.empty())
+        return site_verify::default_report_folder(profile);
+    return log_folder_;
+}
+
 void SiteMigrationPage::show_log_file(const std::filesystem::path& file, const std::string& error) {
+    if (error.empty()) log_folder_ = file.parent_path();
     form_.set_text(kLogFile, error.empty() ? "完整执行记录：" + file.string()
                                            : "执行记录无法写入文件（" + error + "），全部留在窗口中");
 }

@@ -1,6 +1,7 @@
 // The page 整站迁移 on a small and a large screen: the window opens within
 // the screen, no control lies over another, and the log and summary boxes
-// take the room there is; pictures of both through the scripted mode.
+// take the room there is; pictures of both through the scripted mode. And
+// what the progress line above them says.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "migrator_window/page_window.h"
+#include "migrator_window/run_texts.h"
 #include "site_run/site_fixture.h"
 
 namespace dede::testing {
@@ -82,6 +84,14 @@ TEST(SitePageLayout, TheWindowFitsTheScreenAndNoControlLiesOverAnother) {
         page.run("shot " + shot + "\n");
         EXPECT_EQ(QImage(QString::fromStdString(shot)).size(), page.window().size());
     }
+}
+
+// The progress line gives the whole run's time left beside the step's.
+TEST(SitePageLayout, TheProgressLineGivesTheWholeRunsTimeLeft) {
+    site_migration::Progress progress{
+        9, 10, {"urls", "详情页URL", 5000, 1200, 1150, 40, 10, 850, 40, false}, 95};
+    EXPECT_EQ(site_page::progress_line(progress),
+              "第10/10步 详情页URL：1200/5000，每秒850条，剩余约40秒，全程剩余约1分35秒");
 }
 
 }  // namespace

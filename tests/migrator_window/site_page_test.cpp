@@ -62,7 +62,17 @@ TEST_P(SitePageTest, RunThroughThePageLeavesTheTablesOfTheCommandLine) {
     EXPECT_TRUE(page.enabled("打开核对报告"));
     const std::string opened = page.run("click 打开核对报告\n");
     ASSERT_EQ(opened.rfind("open: ", 0), 0u) << opened;
-    EXPECT_TRUE(std::filesystem::exists(opened.substr(6, opened.size() - 7)));
+    const std::filesystem::path report = opened.substr(6, opened.size() - 7);
+    EXPECT_TRUE(std::filesystem::exists(report));
+    // Not in whatever folder the window was started from.
+    EXPECT_TRUE(report.is_absolute()) << report;
+    EXPECT_NE(report.parent_path(), std::filesystem::current_path());
+
+    // Once a profile is saved (or loaded), the report goes beside it.
+    const std::filesystem::path profiles = folder.path() / "profiles";
+    std::filesystem::create_directories(profiles);
+    page.run("answer " + (profiles / "site.toml").string() + "\nclick 保存配置\nclick 开始迁移\n");
+    EXPECT_TRUE(std::filesystem::exists(profiles / "dede2nuvok-report.html"));
 }
 
 TEST_P(SitePageTest, FailingSourceLoginGivesAMessageAndUsableButtons) {
