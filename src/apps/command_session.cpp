@@ -131,8 +131,12 @@ int run_alone(const SiteProfile& profile, const std::string& folder, const std::
     verification.log = log_file.path();
     const bool reported = report(profile, verification, report_folder.string(), files_last, &summary);
     const bool logged = log_file.close(summary);
-    return result.outcome == RunOutcome::completed && whole(result) && logged && reported ? kComplete
-                                                                                          : kIncomplete;
+    // The exit status agrees with the last line: a failed verification, or
+    // (when the content's verdict is last) missing items, end with 1.
+    const bool verdict = files_last ? verification.error.empty() : verification.complete();
+    return result.outcome == RunOutcome::completed && whole(result) && verdict && logged && reported
+               ? kComplete
+               : kIncomplete;
 }
 
 }  // namespace dede::commands

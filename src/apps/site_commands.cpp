@@ -111,7 +111,7 @@ int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
     }
     const bool reported = report(*profile, verification, report_folder.string(), false, &summary);
     const bool logged = log_file->close(summary);
-    const bool complete = result.outcome == RunOutcome::completed && verification.complete();
+    const bool complete = result.outcome == RunOutcome::completed && verification.current();
     return complete && logged && reported ? kComplete : kIncomplete;
 }
 

@@ -129,7 +129,10 @@ std::string end_message(const site_migration::RunResult& result, const RunEnding
         if (!verification->error.empty()) {
             text += "\n核对失败：" + verification->error;
         } else if (verification->complete()) {
-            text += "\n核对：全部应迁移的内容都已迁移。";
+            text += "\n核对：全部应迁移的内容都已迁移";
+            if (verification->not_updated > 0)
+                text += "，但织梦中已修改的" + std::to_string(verification->not_updated) + "条未更新";
+            text += "。";
         } else {
             text += "\n核对：有" + std::to_string(verification->missing_listed()) +
                     "条应迁移的内容不在NUVOKCMS中，请看核对报告。";

@@ -187,6 +187,11 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     const Outcome incomplete = dede2nuvok(folder, "verify " + profile, password_variable());
     EXPECT_EQ(incomplete.status, 1);
     EXPECT_NE(incomplete.out.find("有 1 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << incomplete.out;
+    // The old addresses' run ends with the same verdict, and so with 1.
+    const Outcome urls_incomplete = dede2nuvok(folder, "urls " + profile, password_variable());
+    EXPECT_EQ(urls_incomplete.status, 1) << urls_incomplete.out;
+    EXPECT_TRUE(urls_incomplete.out.ends_with("有 1 条应迁移的内容不在NUVOKCMS中。\n"))
+        << urls_incomplete.out;
 }
 
 // The sample site migrated once into a SQLite file.
@@ -288,13 +293,26 @@ TEST(Dede2nuvokTest, ARowChangedInNuvokIsReportedThenRollbackKeepsItUnlessForced
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
 }
 
+// A verification that cannot read DedeCMS ends every subcommand's output,
+// and so its exit status, with 1.
+TEST_F(MigratedSiteTest, AFailedVerificationEndsEverySubcommandWithOne) {
+    site.run("DROP TABLE dede_addonsoft");
+    for (const char* command : {"urls ", "verify "}) {
+        const Outcome outcome = dede2nuvok(folder, command + profile, password_variable());
+        EXPECT_EQ(outcome.status, 1) << command << outcome.out << outcome.err;
+        EXPECT_NE(outcome.out.find("核对失败："), std::string::npos) << command << outcome.out;
+    }
+}
+
 TEST_F(MigratedSiteTest, ChangedItemsAreCountedAndRewrittenOnlyWithUpdate) {
     site.run("UPDATE dede_archives SET title = '新标题' WHERE id = 3");
 
+    // The new site is not current: the last line says so, and the exit status.
     const Outcome left = dede2nuvok(folder, "migrate " + profile, password_variable());
-    EXPECT_EQ(left.status, 0) << left.err;
+    EXPECT_EQ(left.status, 1) << left.err;
     EXPECT_NE(left.out.find("织梦中已修改的 1 条未更新（加 --update 可更新）。"), std::string::npos)
         << left.out;
+    EXPECT_TRUE(left.out.ends_with("全部应迁移的内容都已迁移，但织梦中已修改的 1 条未更新。\n")) << left.out;
     EXPECT_NE(target->value("SELECT title FROM zq_content WHERE id = 3"), "新标题");
 
     const Outcome updated = dede2nuvok(folder, "migrate " + profile + " --update", password_variable());
