@@ -8,6 +8,7 @@
 #include "apps/terminal_questions.h"
 #include "common/platform.h"
 #include "common/time_text.h"
+#include "site_run/target_profile.h"
 
 namespace dede::commands {
 namespace {
@@ -33,8 +34,15 @@ std::optional<SiteProfile> read_profile(const std::string& file, const Dede2nuvo
         std::cerr << "dede2nuvok: " << error->text(texts.language) << "\n";
         return std::nullopt;
     }
-    if (on_terminal()) ask_missing_passwords(std::get<SiteProfile>(loaded), texts);
+    if (on_terminal()) ask_missing_passwords(std::get<SiteProfile>(loaded));
     return std::get<SiteProfile>(std::move(loaded));
+}
+
+bool target_usable(const SiteProfile& profile) {
+    const std::string refusal = target_refusal_before_open(profile.target);
+    if (refusal.empty()) return true;
+    std::cerr << "dede2nuvok: " << refusal << "\n";
+    return false;
 }
 
 Served serve(SiteProfile& profile, bool reload, int& status) {
