@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "site_run/step_tracker.h"
 #include "source/site_queries.h"
+#include "target_rows/stored_text.h"
 
 namespace dede::site_migration {
 
@@ -149,7 +150,8 @@ std::optional<std::set<std::string>> StepHelpers::target_keys(const std::string&
     const auto rows = c_.target.select(statement);
     if (!rows) return std::nullopt;
     std::set<std::string> keys;
-    for (const auto& row : *rows) keys.insert(row.size() > 1 ? key_of(row[0], row[1]) : row.at(0));
+    for (const auto& row : *rows)
+        keys.insert(row.size() > 1 ? key_of(shown_text(row[0]), shown_text(row[1])) : shown_text(row.at(0)));
     return keys;
 }
 
@@ -159,7 +161,8 @@ std::optional<std::map<std::string, std::int64_t>> StepHelpers::target_rows_by_k
     if (!rows) return std::nullopt;
     std::map<std::string, std::int64_t> keys;
     for (const auto& row : *rows) {
-        const std::string key = row.size() > 2 ? key_of(row[0], row[1]) : row.at(0);
+        const std::string key =
+            row.size() > 2 ? key_of(shown_text(row[0]), shown_text(row[1])) : shown_text(row.at(0));
         keys.emplace(key, text_to_int(row.back()));
     }
     return keys;

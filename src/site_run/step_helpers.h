@@ -99,7 +99,8 @@ public:
         std::string_view tail, std::vector<StagingColumn> columns,
         const std::function<void(const ResultSet&, StagingList&, std::size_t)>& fill);
     [[nodiscard]] std::optional<std::int64_t> count_select(const std::string& statement);
-    // The target's answer as keys: the first column, or the first two joined by key_of.
+    // The target's answer as keys: the first column, or the first two joined
+    // by key_of, each as the value it stands for (shown_text).
     [[nodiscard]] std::optional<std::set<std::string>> target_keys(const std::string& statement);
     // The target's answer as a key (the first column, or the first two joined
     // by key_of) to the number in its last column.

@@ -17,6 +17,7 @@
 #include "site_run/site_fixture.h"
 #include "site_verify/verification.h"
 #include "support/by_hand_migration.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::testing {
 namespace {
@@ -70,7 +71,9 @@ TEST_P(SiteRunTest, OneStepLeavesTheTablesOfTheMigrationByHandAndASecondRunWrite
                     dir);
     }
 
-    const SiteProfile profile = sample_profile(site, *one_step);
+    // The buttons write the fixed author and source; the run keeps DedeCMS's unless told.
+    SiteProfile profile = sample_profile(site, *one_step);
+    profile.options.fixed_author_source = true;
     const RunResult first = run(profile, true);
     EXPECT_EQ(first.outcome, RunOutcome::completed) << first.message;
     expect_same_tables(*by_hand, *one_step, run_start);
@@ -148,7 +151,7 @@ TEST_P(SiteRunTest, TagsReadInBatchesOfItemsGiveTheTagsAndLinesOfTheWholeListing
     std::vector<std::string> batched_lines = tag_lines(sample_profile(site, *batched), 2, batched_tags);
 
     const char* tags = "SELECT id, tags FROM zq_content WHERE tags <> '' ORDER BY id";
-    EXPECT_EQ(whole->rows(tags),
+    EXPECT_EQ(testing::nuvok_shows(whole->rows(tags)),
               (Rows{{"1", "公司,乔迁,新闻"}, {"2", "birthday,it's,b2"}, {"6", "风景,山水"}, {"10", "龙井"}}));
     EXPECT_EQ(batched->rows(tags), whole->rows(tags));
     EXPECT_EQ(batched_tags.written, 9);
@@ -364,7 +367,8 @@ TEST_P(SiteRunTest, ASecondRunWithACategoryMapAndAPageTitleWithAQuoteWritesNothi
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), categories);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort WHERE scode = '12'"), "1");
-    EXPECT_EQ(target->rows("SELECT title FROM zq_content WHERE scode = '17'"), (Rows{{"We're here"}}));
+    EXPECT_EQ(testing::nuvok_shows(target->rows("SELECT title FROM zq_content WHERE scode = '17'")),
+              (Rows{{"We're here"}}));
 }
 
 TEST(SiteRunSqliteTest, AStopIsHeardBetweenTwoRowsOfOneBatch) {
