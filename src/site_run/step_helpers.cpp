@@ -117,8 +117,12 @@ bool StepHelpers::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_
 }
 
 void StepHelpers::conflict(StepTracker& tracker, std::int64_t id) {
+    fail(tracker, id, std::string(kIdConflict));
+}
+
+void StepHelpers::fail(StepTracker& tracker, std::int64_t id, std::string reason) {
     tracker.add_failed();
-    c_.result.problems.push_back({tracker.step().name, id, false, std::string(kIdConflict), {}});
+    c_.result.problems.push_back({tracker.step().name, id, false, std::move(reason), {}});
 }
 
 std::function<std::optional<std::int64_t>()> StepHelpers::source_count(std::string statement) {

@@ -88,6 +88,8 @@ public:
     // An item whose place in the target a row outside the map holds: it is
     // not written and counts as failed.
     void conflict(StepTracker& tracker, std::int64_t id);
+    // A row not written for `reason` (the report's words): it counts as failed.
+    void fail(StepTracker& tracker, std::int64_t id, std::string reason);
 
     // A count the source gives when the step list is made.
     std::function<std::optional<std::int64_t>()> source_count(std::string statement);
