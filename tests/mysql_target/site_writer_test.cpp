@@ -79,7 +79,7 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
                                                                              {"105", "t"}}));
     EXPECT_EQ(db.rows("SELECT dede_id, nuvok_id FROM dede2nuvok_map ORDER BY dede_id"),
               (Rows{{"101", "101"}, {"102", "102"}, {"103", "103"}, {"104", "104"}, {"105", "105"}}));
-    EXPECT_EQ(outcomes[1].columns, Lines{"title"});
+    EXPECT_EQ(outcomes[1].columns, Lines{"title（最长100个字符）"});
     // The entries of the rows the INSERT of many rows kept hold the
     // fingerprint of the row as stored (the cut title's too), as the end of
     // the step would take it; the rows sent alone are left to the end of the step.
@@ -94,7 +94,7 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
               (Rows{{"103"}, {"104"}, {"105"}}));
     // A failed row's line is followed by the database's words.
     EXPECT_EQ(log_lines(form), (Lines{"  数据库错误：Duplicate entry '103' for key 'PRIMARY'，", failed(103),
-                                      cut_line(102, "title")}));
+                                      cut_line(102, "title（最长100个字符）")}));
 }
 
 TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
@@ -106,9 +106,9 @@ TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
     EXPECT_EQ(written(outcomes), (std::vector<bool>{true, true, true}));
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_TRUE(outcomes[0].columns.empty());
-    EXPECT_EQ(outcomes[1].columns, Lines{"title"});
+    EXPECT_EQ(outcomes[1].columns, Lines{"title（最长100个字符）"});
     EXPECT_TRUE(outcomes[2].columns.empty());
-    EXPECT_EQ(log_lines(form), (Lines{cut_line(102, "title")}));
+    EXPECT_EQ(log_lines(form), (Lines{cut_line(102, "title（最长100个字符）")}));
     EXPECT_EQ(db.value("SELECT count(*) FROM dede2nuvok_map"), "3");
 }
 
