@@ -244,7 +244,7 @@ TEST(SiteRunSqliteTest, RowsOfATransactionLostAtItsCommitCountAsFailedWithTheirL
 // the map gives it, and that row is not at the DedeCMS id.
 void expect_tags_through_the_map(const NuvokTarget& target, const RunResult& result) {
     const std::map<std::string, std::string> tags = {
-        {"1", "公司,乔迁"}, {"2", "birthday,it&#039;s"}, {"6", "风景"}, {"10", "龙井"}};
+        {"1", "公司,乔迁"}, {"2", "birthday,it's"}, {"6", "风景"}, {"10", "龙井"}};
     int moved = 0;
     for (const auto& [dede_id, expected] : tags) {
         const std::string nuvok_id = target.value(
