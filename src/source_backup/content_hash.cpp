@@ -26,9 +26,10 @@ bool add_file(EVP_MD_CTX* context, const std::filesystem::path& file) {
 }
 }  // namespace
 
-std::string content_hash(const BackupFiles& files) {
+std::string content_hash(const BackupFiles& files, const std::string& kind) {
     std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
+    EVP_DigestUpdate(context.get(), kind.data(), kind.size() + 1);
     for (const auto* list : {&files.structure, &files.data})
         for (const std::filesystem::path& file : *list)
             if (!add_file(context.get(), file)) return {};

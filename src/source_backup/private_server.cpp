@@ -1,6 +1,7 @@
 #include "source_backup/private_server.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <mysql.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,12 +44,17 @@ fs::path find_program(const std::string& name) {
     return {};
 }
 
-// Starts a program whose output goes to `log`; its pid, or -1. The child is
-// killed when this process ends.
-pid_t spawn(const std::vector<std::string>& arguments, const fs::path& log) {
+// Starts a program whose output goes to `log`, as `user` when given; its
+// pid, or -1. The child is killed when this process ends.
+pid_t spawn(const std::vector<std::string>& arguments, const fs::path& log,
+            const std::optional<ServerUser>& user) {
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    // The user changes here rather than in the server (--user): a change of
+    // user clears the parent-death signal, which must come after it.
+    if (user && (setgroups(1, &user->gid) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0))
+        _exit(126);
     // Set before exec, so the server never outlives dede2nuvok; the check
     // closes the gap of a parent that died before prctl ran.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -91,19 +98,10 @@ std::string tail(const std::string& text, std::size_t lines = 8) {
     return text.substr(start);
 }
 
-std::vector<std::string> root_user() {
-    if (geteuid() == 0) return {"--user=root"};
-    return {};
-}
-
 bool answers(const std::string& socket) {
-    MYSQL* mysql = mysql_init(nullptr);
-    if (!mysql) return false;
-    const unsigned timeout = 2;
-    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    const bool ok = mysql_real_connect(mysql, nullptr, "root", nullptr, nullptr, 0, socket.c_str(), 0);
+    MYSQL* mysql = connect_private(socket, "root", "", 0);
     mysql_close(mysql);
-    return ok;
+    return mysql != nullptr;
 }
 
 std::string missing_message(const std::string& program) {
@@ -112,63 +110,113 @@ std::string missing_message(const std::string& program) {
 
 }  // namespace
 
-std::optional<PrivateServer> PrivateServer::start(const fs::path& data, std::string& error) {
+unsigned long PrivateServer::installed_version() {
+    const fs::path server = find_program("mariadbd");
+    int pipe_ends[2];
+    if (server.empty() || pipe2(pipe_ends, O_CLOEXEC) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        execl(server.c_str(), server.c_str(), "--version", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    std::string text;
+    char piece[256];
+    for (ssize_t got; (got = read(pipe_ends[0], piece, sizeof piece)) > 0;)
+        text.append(piece, static_cast<std::size_t>(got));
+    close(pipe_ends[0]);
+    if (pid > 0) wait_for(pid);
+    // "mariadbd  Ver 10.11.6-MariaDB-0+deb12u1 for debian-linux-gnu"
+    const std::size_t at = text.find("Ver ");
+    unsigned long parts[3] = {0, 0, 0};
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at + 4, "%lu.%lu.%lu", &parts[0], &parts[1], &parts[2]) != 3)
+        return 0;
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
+MYSQL* connect_private(const std::string& socket, const std::string& user, const std::string& password,
+                       unsigned long flags) {
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) return nullptr;
+    const unsigned timeout = 2;
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const unsigned protocol = MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    const unsigned long packet = 1UL << 30;  // a dump's single statement may be large
+    mysql_optionsv(mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
+    // Every value given: the client library fills a missing one from the
+    // environment (MYSQL_PWD, MYSQL_HOST, USER ...).
+    if (mysql_real_connect(mysql, "localhost", user.c_str(), password.c_str(), nullptr, 0, socket.c_str(),
+                           flags))
+        return mysql;
+    mysql_close(mysql);
+    return nullptr;
+}
+
+std::optional<PrivateServer> PrivateServer::start(const fs::path& data, const fs::path& runs,
+                                                  std::string& error) {
     const fs::path server = find_program("mariadbd");
     if (server.empty()) {
         error = missing_message("mariadbd");
         return std::nullopt;
     }
-    // The socket's path must stay short (about 100 bytes), which a cache
-    // folder may not be: it lives in a temporary folder of its own.
-    std::string pattern = (fs::temp_directory_path() / "dede2nuvok-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        error = "无法建立临时目录 " + pattern;
-        return std::nullopt;
+    const std::optional<ServerUser> user = server_user();
+    if (user) {
+        const fs::path closed = closed_to(data, *user);
+        if (!closed.empty()) {
+            error = "MariaDB服务器以用户 " + user->name + " 运行，进不了目录 " + closed.string() +
+                    "：请把 XDG_CACHE_HOME 设到它能进入的目录";
+            return std::nullopt;
+        }
     }
-    const fs::path run_folder = pattern;
+    std::optional<RunFolder> run = RunFolder::make(runs, user, error);
+    if (!run) return std::nullopt;
+    const fs::path& run_folder = run->path();
     std::error_code ec;
-    fs::create_directories(run_folder / "tmp", ec);
     fs::create_directories(data, ec);
+    if (user) give_to(data, *user, true);
     if (!fs::exists(data / "mysql")) {
         const fs::path install = find_program("mariadb-install-db");
         if (install.empty()) {
-            fs::remove_all(run_folder, ec);
             error = missing_message("mariadb-install-db");
             return std::nullopt;
         }
-        std::vector<std::string> arguments = {install.string(), "--no-defaults"};
-        for (const std::string& user : root_user()) arguments.push_back(user);
-        for (std::string argument :
-             {"--datadir=" + data.string(), "--tmpdir=" + (run_folder / "tmp").string(),
-              std::string("--auth-root-authentication-method=normal"), std::string("--skip-test-db")})
-            arguments.push_back(std::move(argument));
-        const pid_t pid = spawn(arguments, run_folder / "install.log");
+        const std::vector<std::string> arguments = {install.string(),
+                                                    "--no-defaults",
+                                                    "--datadir=" + data.string(),
+                                                    "--tmpdir=" + (run_folder / "tmp").string(),
+                                                    "--auth-root-authentication-method=normal",
+                                                    "--skip-test-db"};
+        const pid_t pid = spawn(arguments, run_folder / "install.log", user);
         if (pid < 0 || wait_for(pid) != 0) {
             error = "无法建立MariaDB数据目录 " + data.string() + "：" +
                     tail(file_text(run_folder / "install.log"));
-            fs::remove_all(run_folder, ec);
             return std::nullopt;
         }
     }
-    std::vector<std::string> arguments = {server.string(), "--no-defaults"};
-    for (const std::string& user : root_user()) arguments.push_back(user);
-    for (std::string argument :
-         {"--datadir=" + data.string(), "--tmpdir=" + (run_folder / "tmp").string(),
-          "--socket=" + (run_folder / "mariadbd.sock").string(), std::string("--skip-networking"),
-          "--pid-file=" + (run_folder / "mariadbd.pid").string(),
-          "--log-error=" + (run_folder / "error.log").string(), std::string("--skip-name-resolve"),
-          // A dump's single statement may be large; the load is bound by the
-          // server, so durability on every commit buys nothing here.
-          std::string("--max-allowed-packet=1G"), std::string("--innodb-flush-log-at-trx-commit=0"),
-          std::string("--innodb-doublewrite=0"), std::string("--skip-log-bin")})
-        arguments.push_back(std::move(argument));
-    const pid_t pid = spawn(arguments, run_folder / "stdout.log");
+    const std::vector<std::string> arguments = {
+        server.string(), "--no-defaults", "--datadir=" + data.string(),
+        "--tmpdir=" + (run_folder / "tmp").string(), "--socket=" + run->socket().string(),
+        "--skip-networking", "--pid-file=" + (run_folder / "mariadbd.pid").string(),
+        "--log-error=" + (run_folder / "error.log").string(), "--skip-name-resolve",
+        // A backup is anyone's text: the server reads and writes no file
+        // outside its data (an empty folder for SELECT ... INTO OUTFILE and
+        // LOAD_FILE, no LOAD DATA LOCAL, no table elsewhere by a link) and
+        // loads no plugin (no FEDERATED or CONNECT table reaching out).
+        "--secure-file-priv=" + (run_folder / "files").string(), "--local-infile=0", "--skip-symbolic-links",
+        "--plugin-dir=" + (run_folder / "plugins").string(),
+        // A dump's single statement may be large; the load is bound by the
+        // server, so durability on every commit buys nothing here.
+        "--max-allowed-packet=1G", "--innodb-flush-log-at-trx-commit=0", "--innodb-doublewrite=0",
+        "--skip-log-bin"};
+    const pid_t pid = spawn(arguments, run_folder / "stdout.log", user);
     if (pid < 0) {
         error = "无法启动 " + server.string();
-        fs::remove_all(run_folder, ec);
         return std::nullopt;
     }
-    PrivateServer started(pid, run_folder, data);
+    PrivateServer started(pid, std::move(*run), data);
     // A loaded machine can take a while; give up when the server died or two
     // minutes have passed.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -187,7 +235,7 @@ std::optional<PrivateServer> PrivateServer::start(const fs::path& data, std::str
 
 PrivateServer::PrivateServer(PrivateServer&& other) noexcept
     : pid_(std::exchange(other.pid_, 0)),
-      run_folder_(std::exchange(other.run_folder_, {})),
+      run_(std::move(other.run_)),
       data_(std::move(other.data_)),
       socket_(std::move(other.socket_)) {}
 
@@ -216,11 +264,7 @@ void PrivateServer::stop() {
         }
         pid_ = 0;
     }
-    if (!run_folder_.empty()) {
-        std::error_code ec;
-        fs::remove_all(run_folder_, ec);
-        run_folder_.clear();
-    }
+    if (run_) run_->remove();
 }
 
 }  // namespace dede::backup_source

@@ -1,7 +1,8 @@
 #pragma once
 // Cuts SQL text, fed in pieces of any size, into whole statements at the
 // semicolons that lie outside quotes and comments, as the mariadb client
-// does. Comments stay in the statement text: a versioned comment such as
+// does, and at the end mark a DELIMITER line sets (mysqldump's triggers). Comments stay in the statement
+// text: a versioned comment such as
 // /*!40101 SET NAMES utf8 */ is code to the server.
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 namespace dede::backup_source {
 
 struct Statement {
-    std::string_view text;  // up to and including its semicolon
+    std::string_view text;  // up to and including its semicolon; without another end mark
     std::int64_t line = 0;  // 1-based line of its first character that is not blank
 };
 
@@ -43,6 +44,7 @@ private:
     bool trail_ = false;     // the next byte is a GBK character's second byte
     std::int64_t line_ = 1;  // of the next byte to scan
     std::int64_t start_line_ = 0;
+    std::string delimiter_ = ";";
 };
 
 }  // namespace dede::backup_source
