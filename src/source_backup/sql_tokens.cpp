@@ -20,8 +20,9 @@ public:
     Reader(std::string_view text, const TokenOptions& options, std::vector<Token>& tokens)
         : text_(text), options_(options), tokens_(tokens) {}
 
-    void read() {
+    std::size_t read() {
         while (at_ < text_.size()) {
+            if (options_.stop_at_rows && at_rows()) return at_;
             const char c = text_[at_];
             if (blank(c)) {
                 ++at_;
@@ -50,9 +51,20 @@ public:
                 ++at_;
             }
         }
+        return text_.size();
     }
 
 private:
+    bool at_rows() const {
+        if (tokens_.size() < 2 || in_version_) return false;
+        const Token& last = tokens_.back();
+        const Token& first = tokens_.front();
+        return last.kind == TokenKind::word &&
+               (same_word(last.text, "VALUES") || same_word(last.text, "VALUE")) &&
+               first.kind == TokenKind::word &&
+               (same_word(first.text, "INSERT") || same_word(first.text, "REPLACE"));
+    }
+
     bool next_is(char c) const { return at_ + 1 < text_.size() && text_[at_ + 1] == c; }
     bool next_digit() const { return at_ + 1 < text_.size() && digit(text_[at_ + 1]); }
     bool after_name() const {
@@ -161,9 +173,9 @@ private:
 
 }  // namespace
 
-void sql_tokens(std::string_view statement, const TokenOptions& options, std::vector<Token>& tokens) {
+std::size_t sql_tokens(std::string_view statement, const TokenOptions& options, std::vector<Token>& tokens) {
     tokens.clear();
-    Reader(statement, options, tokens).read();
+    return Reader(statement, options, tokens).read();
 }
 
 bool same_word(std::string_view word, std::string_view name) {

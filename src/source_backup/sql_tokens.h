@@ -31,10 +31,14 @@ struct TokenOptions {
     // A byte from 0x81 to 0xFE inside a text starts a two-byte GBK
     // character, as the statement splitter reads it.
     bool gbk = false;
+    // An INSERT's or REPLACE's rows are left unread, after its VALUES: they
+    // are most of a backup's bytes and have a reading of their own.
+    bool stop_at_rows = false;
 };
 
-// Reads `statement` into `tokens` (cleared first; its room is reused).
-void sql_tokens(std::string_view statement, const TokenOptions& options, std::vector<Token>& tokens);
+// Reads `statement` into `tokens` (cleared first; its room is reused); the
+// offset where the reading stopped, the statement's size unless at rows.
+std::size_t sql_tokens(std::string_view statement, const TokenOptions& options, std::vector<Token>& tokens);
 
 // True when `word` is `name`, letters compared without case.
 bool same_word(std::string_view word, std::string_view name);

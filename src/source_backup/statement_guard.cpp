@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 
 namespace dede::backup_source {
@@ -185,51 +186,95 @@ std::string check_definition(Cursor& cursor, const std::vector<Token>& tokens, c
     return {};
 }
 
-// Literal rows: texts, numbers, NULL, DEFAULT, signs, and the introducers
-// of a text (_binary'…', X'…'); no function, variable or query.
-std::string check_rows(Cursor& cursor, const std::vector<Token>& tokens, std::string_view& rows) {
-    if (!cursor.mark_is('(')) return kNotLoading;
-    const std::size_t first = cursor.at();
-    std::size_t last = first;
-    int depth = 0;
-    for (std::size_t i = first; i < cursor.end(); ++i) {
-        const Token& token = tokens[i];
-        const Token* next = i + 1 < cursor.end() ? &tokens[i + 1] : nullptr;
-        switch (token.kind) {
-            case TokenKind::text:
-            case TokenKind::number:
-                break;
-            case TokenKind::mark:
-                if (token.text == "(") {
-                    ++depth;
-                } else if (token.text == ")") {
-                    --depth;
-                    last = i;
-                } else if (token.text != "," && token.text != "-" && token.text != "+") {
-                    return "值中有 " + std::string(token.text);
-                }
-                if (depth < 0 || depth > 1) return "值中有括号嵌套";
-                break;
-            case TokenKind::word: {
-                // mysqldump writes _binary 'a', with a blank.
-                const bool introducer =
-                    next && next->kind == TokenKind::text &&
-                    (token.text[0] == '_' ||
-                     (next->glued && (same_word(token.text, "x") || same_word(token.text, "b") ||
-                                      same_word(token.text, "n"))));
-                if (introducer || same_word(token.text, "NULL") || same_word(token.text, "DEFAULT") ||
-                    same_word(token.text, "TRUE") || same_word(token.text, "FALSE"))
-                    break;
-                return "值中有 " + std::string(token.text);
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool name_byte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) || c == '_' || c == '$' || c == '.' || byte >= 0x80;
+}
+
+// The bytes that end a run of plain text inside a quote: [gbk][double].
+using TextStops = std::array<bool, 256>;
+const std::array<std::array<TextStops, 2>, 2> kTextStops = [] {
+    std::array<std::array<TextStops, 2>, 2> all{};
+    for (int gbk = 0; gbk < 2; ++gbk)
+        for (int double_quote = 0; double_quote < 2; ++double_quote) {
+            TextStops& stops = all[gbk][double_quote];
+            stops[double_quote ? '"' : '\''] = true;
+            stops['\\'] = true;
+            if (gbk)
+                for (int byte = 0x81; byte <= 0xFE; ++byte) stops[static_cast<std::size_t>(byte)] = true;
+        }
+    return all;
+}();
+
+// The end of the quoted text that starts at `at`, past its closing quote.
+std::size_t text_end(std::string_view text, std::size_t at, bool gbk) {
+    const char quote = text[at];
+    const TextStops& stops = kTextStops[gbk][quote == '"'];
+    std::size_t i = at + 1;
+    while (i < text.size()) {
+        while (i < text.size() && !stops[static_cast<unsigned char>(text[i])]) ++i;
+        if (i == text.size()) break;
+        const char c = text[i];
+        if (c == quote) {
+            if (i + 1 < text.size() && text[i + 1] == quote) {
+                i += 2;
+                continue;
             }
-            default:
-                return "值中有 " + std::string(token.text);
+            return i + 1;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        i += c == '\\' || (gbk && byte >= 0x81 && byte <= 0xFE) ? 2 : 1;
+    }
+    return text.size();
+}
+
+// Literal rows, read byte by byte for speed (they are most of a backup):
+// texts, numbers, NULL, DEFAULT, signs, and the introducers of a text
+// (_binary '…', X'…'); no function, variable, comment or query.
+std::string check_rows(std::string_view text, bool gbk, std::string_view& rows) {
+    std::size_t first = std::string_view::npos, last = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (blank(c)) {
+            ++i;
+        } else if (c == '\'' || c == '"') {
+            i = text_end(text, i, gbk);
+        } else if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+            if (depth < 0 || depth > 1) return "值中有括号嵌套";
+            if (first == std::string_view::npos) first = i;
+            if (c == ')') last = i;
+            ++i;
+        } else if (c == ',' || c == '-' || c == '+') {
+            ++i;
+        } else if (c == ';') {
+            if (text.find_first_not_of(" \t\r\n", i + 1) != std::string_view::npos) return "分号后还有语句";
+            break;
+        } else if (name_byte(c)) {
+            std::size_t end = i + 1;
+            while (end < text.size() && name_byte(text[end])) ++end;
+            const std::string_view word = text.substr(i, end - i);
+            const bool number = std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+            std::size_t next = end;
+            while (next < text.size() && blank(text[next])) ++next;
+            const bool before_text = next < text.size() && (text[next] == '\'' || text[next] == '"');
+            const bool introducer =
+                before_text &&
+                (word[0] == '_' ||
+                 (next == end && (same_word(word, "x") || same_word(word, "b") || same_word(word, "n"))));
+            if (!number && !introducer && !same_word(word, "NULL") && !same_word(word, "DEFAULT") &&
+                !same_word(word, "TRUE") && !same_word(word, "FALSE"))
+                return "值中有 " + std::string(word);
+            i = end;
+        } else {
+            return "值中有 " + std::string(1, c);
         }
     }
-    if (depth != 0) return "值中有括号不成对";
-    // The tokens point into the statement's text.
-    const char* begin = tokens[first].text.data();
-    rows = std::string_view(begin, static_cast<std::size_t>(tokens[last].text.data() + 1 - begin));
+    if (depth != 0 || first == std::string_view::npos || text[text.find_first_not_of(" \t\r\n")] != '(')
+        return "值中有括号不成对";
+    rows = text.substr(first, last + 1 - first);
     return {};
 }
 
@@ -283,10 +328,12 @@ Verdict refused(std::string why) { return {StatementKind::refused, {}, {}, std::
 }  // namespace
 
 StatementGuard::StatementGuard(std::string database, TokenOptions options)
-    : database_(std::move(database)), options_(options) {}
+    : database_(std::move(database)), options_(options) {
+    options_.stop_at_rows = true;
+}
 
 Verdict StatementGuard::check(std::string_view statement) {
-    sql_tokens(statement, options_, tokens_);
+    rows_text_ = statement.substr(sql_tokens(statement, options_, tokens_));
     return check_tokens();
 }
 
@@ -316,7 +363,8 @@ Verdict StatementGuard::check_tokens() {
         }
         if (!cursor.take_word("VALUES") && !cursor.take_word("VALUE")) return refused(kNotLoading);
         std::string_view rows;
-        why = check_rows(cursor, tokens_, rows);
+        if (!cursor.done()) return refused(kNotLoading);
+        why = check_rows(rows_text_, options_.gbk, rows);
         if (!why.empty()) return refused(why);
         if (plain && !columns && same_word(tokens_.front().text, "INSERT")) verdict.rows = rows;
         tables_seen_ = true;
@@ -402,7 +450,9 @@ Verdict StatementGuard::check_tokens() {
 }
 
 std::string StatementGuard::first_words(std::string_view statement) {
-    sql_tokens(statement, options_, tokens_);
+    TokenOptions whole = options_;
+    whole.stop_at_rows = false;
+    sql_tokens(statement, whole, tokens_);
     constexpr std::size_t kTokenBytes = 40, kBytes = 80;
     std::string words;
     for (const Token& token : tokens_) {

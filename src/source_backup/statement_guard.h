@@ -49,7 +49,8 @@ private:
     std::string database_;
     TokenOptions options_;
     std::vector<Token> tokens_;
-    std::string dump_database_;  // named by the dump's CREATE DATABASE or USE
+    std::string_view rows_text_;  // what follows an INSERT's VALUES
+    std::string dump_database_;   // named by the dump's CREATE DATABASE or USE
     bool tables_seen_ = false;
 };
 

@@ -21,6 +21,19 @@ Match delimiter_command(std::string_view text, std::size_t at) {
 }
 }  // namespace
 
+StatementSplitter::StatementSplitter(bool gbk) : gbk_(gbk) {
+    const char quotes[] = {'\'', '"', '`'};
+    for (std::size_t k = 0; k < stops_.size(); ++k) {
+        QuoteStops& stops = stops_[k];
+        stops.fill(false);
+        stops[static_cast<unsigned char>(quotes[k])] = true;
+        stops['\n'] = true;  // counted
+        if (k < 2) stops['\\'] = true;
+        if (gbk_)
+            for (int byte = 0x81; byte <= 0xFE; ++byte) stops[static_cast<std::size_t>(byte)] = true;
+    }
+}
+
 void StatementSplitter::feed(std::string_view piece, const std::function<void(const Statement&)>& take) {
     pending_.append(piece);
     std::size_t begin = 0;  // of the statement being scanned, in pending_
@@ -28,6 +41,16 @@ void StatementSplitter::feed(std::string_view piece, const std::function<void(co
     // A comment opener or closer may be split between two pieces: a byte that
     // needs the next one to be read waits for it.
     for (; i < pending_.size(); ++i) {
+        if (state_ != State::code && state_ != State::line_comment && state_ != State::block_comment &&
+            !trail_ && !escaped_) {
+            // Most of a backup is quoted text: its plain bytes are passed in
+            // one run.
+            const QuoteStops& stops = stops_[state_ == State::single_quote   ? 0
+                                             : state_ == State::double_quote ? 1
+                                                                             : 2];
+            while (i < pending_.size() && !stops[static_cast<unsigned char>(pending_[i])]) ++i;
+            if (i == pending_.size()) break;
+        }
         const char c = pending_[i];
         const bool has_next = i + 1 < pending_.size();
         const char next = has_next ? pending_[i + 1] : '\0';

@@ -5,6 +5,7 @@
 // text: a versioned comment such as
 // /*!40101 SET NAMES utf8 */ is code to the server.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,7 +24,7 @@ public:
     // character, whose second byte may be a backslash (mysqldump writes GBK
     // text that way); otherwise the text is read byte by byte, as DedeCMS's
     // own backup escapes it.
-    explicit StatementSplitter(bool gbk = false) : gbk_(gbk) {}
+    explicit StatementSplitter(bool gbk = false);
 
     // Calls `take` for every statement the piece completes. The text handed
     // over is valid during the call only.
@@ -34,8 +35,11 @@ public:
 
 private:
     enum class State { code, single_quote, double_quote, backtick, line_comment, block_comment };
+    // The bytes that end a run of plain text inside each kind of quote.
+    using QuoteStops = std::array<bool, 256>;
 
     bool gbk_;
+    std::array<QuoteStops, 3> stops_;
     State state_ = State::code;
     std::string pending_;
     std::size_t scanned_ = 0;
