@@ -209,6 +209,8 @@ struct Verification {
     std::vector<MissingItem> missing;
     std::optional<FilesReport> files;  // the run's files step, when it ran
     std::optional<UrlsReport> urls;    // the run's step "网址", when it ran
+    // What the backup the site was read from lacked (the profile allowed it).
+    std::vector<std::string> backup_gaps;
 
     // Every listed item is in the target and no value was cut.
     bool complete() const;

@@ -239,6 +239,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
     const std::string started = current_time_text();
     Verification verification = checked_site(profile, run);
     verification.version = std::string(kVersion);
+    verification.backup_gaps = profile.source.backup_gaps;
     if (run) {
         take_from_run(verification, *run);
     } else {
