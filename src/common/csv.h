@@ -16,4 +16,8 @@ std::string csv_field(std::string_view text);
 // One record, its CR LF included.
 std::string csv_record(const std::vector<std::string>& fields);
 
+// The records of a CSV text as RFC 4180 reads it (LF alone also ends a
+// record; a leading byte-order mark is dropped; blank lines give no record).
+std::vector<std::vector<std::string>> csv_records(std::string_view text);
+
 }  // namespace dede

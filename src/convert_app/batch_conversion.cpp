@@ -54,14 +54,17 @@ std::string_view text_part(std::string_view bytes) {
 
 // Search-result pages get their list blocks converted before the general
 // rules, which would otherwise treat them as category lists.
-std::string convert_template_text(std::string_view path, std::string_view subfolder,
-                                  const std::string& text) {
+std::string convert_template_text(std::string_view path, std::string_view subfolder, const std::string& text,
+                                  bool complete) {
     const bool mobile = is_mobile_template_path(path, subfolder);
     const std::string base = base_name(path);
+    const ConversionOptions options{false, complete};
     if (mobile) {
-        return convert_mobile_template(base == "search_m" ? convert_mobile_search_list(text) : text, false);
+        return convert_template(base == "search_m" ? convert_mobile_search_list(text) : text,
+                                TemplateKind::mobile, options);
     }
-    return convert_pc_template(base == "search" ? convert_pc_search_list(text) : text, false);
+    return convert_template(base == "search" ? convert_pc_search_list(text) : text, TemplateKind::pc,
+                            options);
 }
 
 bool is_mobile_folder(std::string_view name) {
@@ -102,8 +105,7 @@ std::string copy_path(std::string_view path, const std::string& out_dir, std::st
     return result_folder(out_dir, is_mobile_template_path(folder, subfolder), subfolder) + std::string(name);
 }
 
-void make_result_subfolder(const BatchResult& result, std::string_view subfolder) {
-    if (subfolder.empty()) return;
+void make_result_subfolder(const BatchResult& result) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(result.result_path).parent_path(), ignored);
 }
@@ -120,17 +122,32 @@ BatchOutcome copy_outcome(CopyOutcome outcome) {
     return BatchOutcome::not_written;
 }
 
-BatchResult convert_one(const std::string& source, const std::string& out_dir, const ThemeTree& tree) {
+// Where a file of the batch goes: as today, or in a completed theme tree the
+// NuvokCMS layout, under the names NuvokCMS looks for.
+std::string batch_result_path(const std::string& source, const std::string& out_dir,
+                              std::string_view subfolder, const ThemeTree& tree, BatchOptions options,
+                              bool template_file) {
+    if (options.complete && tree.recursive)
+        return theme_result_path(source, out_dir, subfolder, template_file);
+    if (!template_file) return copy_path(source, out_dir, subfolder);
+    std::string path = result_path(source, out_dir, subfolder);
+    if (!options.complete) return path;
+    const std::string base = base_name(path);
+    const std::string renamed = nuvokcms_file_name(base);
+    return renamed == base ? path : path.substr(0, path.size() - base.size() - 5) + renamed + ".html";
+}
+
+BatchResult convert_one(const std::string& source, const std::string& out_dir, const ThemeTree& tree,
+                        BatchOptions options) {
     const std::string subfolder = subfolder_of(source, tree);
     const bool asset = tree.recursive && !is_template_name(source);
-    BatchResult result{
-        source,
-        asset ? copy_path(source, out_dir, subfolder) : result_path(source, out_dir, subfolder),
-        source_kind(source, tree),
-        {}};
+    BatchResult result{source,
+                       batch_result_path(source, out_dir, subfolder, tree, options, !asset),
+                       source_kind(source, tree),
+                       {}};
     if (result.outcome != BatchOutcome::converted) return result;
     if (asset) {
-        make_result_subfolder(result, subfolder);
+        make_result_subfolder(result);
         result.outcome = copy_outcome(copy_file_bytes(source, result.result_path));
         return result;
     }
@@ -145,15 +162,15 @@ BatchResult convert_one(const std::string& source, const std::string& out_dir, c
             return result;
         }
         // In a tree it is part of the theme all the same: it goes as it is.
-        result.result_path = copy_path(source, out_dir, subfolder);
-        make_result_subfolder(result, subfolder);
+        result.result_path = batch_result_path(source, out_dir, subfolder, tree, options, false);
+        make_result_subfolder(result);
         result.outcome =
             write_file_bytes(result.result_path, *bytes) ? BatchOutcome::copied : BatchOutcome::not_written;
         return result;
     }
     const std::string converted =
-        convert_template_text(source, subfolder, decode_template_bytes(text_part(*bytes)));
-    make_result_subfolder(result, subfolder);
+        convert_template_text(source, subfolder, decode_template_bytes(text_part(*bytes)), options.complete);
+    make_result_subfolder(result);
     if (!write_file_bytes(result.result_path, converted)) {
         result.outcome = BatchOutcome::not_written;
         return result;
@@ -233,6 +250,29 @@ std::string result_path(std::string_view path, const std::string& out_dir, std::
     return mobile ? replace_all_literal(target, "_m.html", ".html", CaseMode::sensitive) : target;
 }
 
+std::string nuvokcms_file_name(std::string_view base) {
+    if (base == "taglist" || base == "taglist_m") return "tags";
+    return std::string(base);
+}
+
+std::string theme_result_path(std::string_view path, const std::string& out_dir, std::string_view subfolder,
+                              bool template_file) {
+    bool mobile = is_mobile_template_path(path, subfolder);
+    std::string rest;  // the subfolder without its mobile folders
+    for (const std::filesystem::path& part : std::filesystem::path(subfolder)) {
+        if (is_mobile_folder(part.string())) {
+            mobile = true;
+        } else if (!part.empty()) {
+            rest += part.string() + "/";
+        }
+    }
+    std::string folder = result_folder(out_dir, false, {}) + (mobile ? "wap/" : "");
+    if (!template_file) return folder + rest + std::string(file_name(path));
+    std::string base = base_name(path);
+    if (mobile && base.ends_with("_m")) base.resize(base.size() - 2);
+    return folder + "html/" + rest + nuvokcms_file_name(base) + ".html";
+}
+
 bool is_template_name(std::string_view path) {
     const std::string name = ascii_lower(file_name(path));
     return name.ends_with(".htm") || name.ends_with(".html");
@@ -255,11 +295,11 @@ std::optional<std::string> read_template_file(const std::string& path) {
 }
 
 std::vector<BatchResult> convert_files(const std::vector<std::string>& files, const std::string& out_dir,
-                                       const ThemeTree& tree) {
+                                       const ThemeTree& tree, BatchOptions options) {
     create_result_folders(out_dir);
     std::vector<BatchResult> results;
     results.reserve(files.size());
-    for (const std::string& source : files) results.push_back(convert_one(source, out_dir, tree));
+    for (const std::string& source : files) results.push_back(convert_one(source, out_dir, tree, options));
     return results;
 }
 

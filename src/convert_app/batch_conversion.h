@@ -45,11 +45,18 @@ struct ThemeTree {
     bool recursive = false;
 };
 
+// With `complete` (the default) the completing stage runs after the nine
+// stages, and a theme tree's results take the layout of a NuvokCMS theme
+// folder: see `theme_result_path`.
+struct BatchOptions {
+    bool complete = true;
+};
+
 // Converts every file of `files` into OUT/jieguo_PC and OUT/jieguo_M (both
 // created first) and returns what became of each, in order. Only regular
 // files are read, and only text files converted.
 std::vector<BatchResult> convert_files(const std::vector<std::string>& files, const std::string& out_dir,
-                                       const ThemeTree& tree = {});
+                                       const ThemeTree& tree = {}, BatchOptions options = {});
 
 // Results that replaced an earlier result of the same batch (index.htm and
 // index.html both become index.html): the later one is kept.
@@ -77,6 +84,17 @@ std::string base_name(std::string_view path);
 // Where the result of `path` goes below `out_dir`, in `subfolder` of its
 // result folder.
 std::string result_path(std::string_view path, const std::string& out_dir, std::string_view subfolder = {});
+
+// The file name NuvokCMS looks for where DedeCMS used another: the tag
+// page's list (taglist) is NuvokCMS's tag page, "tags.html".
+std::string nuvokcms_file_name(std::string_view base);
+
+// A completed theme tree's result below `out_dir`: jieguo_PC is the theme
+// folder, its templates in html/, the mobile ones in wap/html/ (a mobile
+// folder's name and the "_m" of a name dropped), other files where they were
+// (a mobile folder's below wap/).
+std::string theme_result_path(std::string_view path, const std::string& out_dir, std::string_view subfolder,
+                              bool template_file);
 
 // A theme tree's template: a name ending in ".htm" or ".html", in any case.
 bool is_template_name(std::string_view path);

@@ -9,6 +9,7 @@
 #include "common/file_bytes.h"
 #include "common/safe_file.h"
 #include "convert_app/batch_conversion.h"
+#include "convert_app/category_templates.h"
 #include "convert_app/leftover_report.h"
 #include "convert_rules/leftover_scan.h"
 #include "convert_rules/pipelines.h"
@@ -19,17 +20,20 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: dede_tpl_convert convert --pc|--mobile [--slides] [--report] [FILE] | "
-    "search --pc|--mobile [--report] [FILE] | batch DIR [--out OUTDIR] [--recursive] [--report FILE]\n";
+    "usage: dede_tpl_convert convert --pc|--mobile [--slides] [--no-complete] [--report] [FILE] | "
+    "search --pc|--mobile [--report] [FILE] | "
+    "batch DIR [--out OUTDIR] [--recursive] [--no-complete] [--report FILE] [--categories CSV]\n";
 
 struct Options {
     std::string command;
     std::optional<bool> mobile;
     bool slides = false;
+    bool complete = true;                    // convert, batch: the completing stage
     bool report = false;                     // convert, search: leftovers on standard error
     bool recursive = false;                  // batch: subfolders too
     std::optional<std::string> out_dir;      // batch
     std::optional<std::string> report_file;  // batch: leftovers as CSV
+    std::optional<std::string> categories;   // batch: the site's categories, as CSV
     std::vector<std::string> operands;
 };
 
@@ -48,6 +52,8 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
             options.mobile = arg == "--mobile";
         } else if (options.command == "convert" && arg == "--slides") {
             options.slides = true;
+        } else if (options.command != "search" && arg == "--no-complete") {
+            options.complete = false;
         } else if (text_command && arg == "--report") {
             options.report = true;
         } else if (options.command == "batch" && arg == "--out" && i + 1 < args.size() && !options.out_dir) {
@@ -55,6 +61,9 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
         } else if (options.command == "batch" && arg == "--report" && i + 1 < args.size() &&
                    !options.report_file) {
             options.report_file = args[++i];
+        } else if (options.command == "batch" && arg == "--categories" && i + 1 < args.size() &&
+                   !options.categories) {
+            options.categories = args[++i];
         } else if (options.command == "batch" && arg == "--recursive") {
             options.recursive = true;
         } else if (arg.starts_with("--")) {
@@ -137,8 +146,8 @@ int run_text_command(const Options& options, std::istream& in, std::ostream& out
     const std::string converted =
         options.command == "search"
             ? (mobile ? convert_mobile_search_list(text) : convert_pc_search_list(text))
-            : (mobile ? convert_mobile_template(text, options.slides)
-                      : convert_pc_template(text, options.slides));
+            : convert_template(text, mobile ? TemplateKind::mobile : TemplateKind::pc,
+                               {options.slides, options.complete});
     out << converted;
     if (options.report) {
         for (const Leftover& leftover : find_leftovers(converted))
@@ -164,9 +173,22 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
         err << "dede_tpl_convert: cannot create the result folders in " << out_dir << "\n";
         return 1;
     }
+    std::vector<SiteCategory> categories;
+    if (options.categories) {
+        const std::optional<std::string> csv = read_file_bytes(*options.categories);
+        std::string why = "cannot read it";
+        std::optional<std::vector<SiteCategory>> read;
+        if (csv) read = read_site_categories(*csv, why);
+        if (!read) {
+            err << "dede_tpl_convert: " << *options.categories << ": " << why << "\n";
+            return 1;
+        }
+        categories = std::move(*read);
+    }
     const BatchRun run = batch_run_now(folder);
     const std::vector<BatchResult> results =
-        convert_files(list_folder_files(folder, options.recursive), out_dir, {folder, options.recursive});
+        convert_files(list_folder_files(folder, options.recursive), out_dir, {folder, options.recursive},
+                      {options.complete});
     const std::size_t not_written = report_results(results, out, err);
     const bool any_written =
         std::any_of(results.begin(), results.end(), [](const BatchResult& r) { return r.written(); });
@@ -178,6 +200,9 @@ int run_batch(const Options& options, std::ostream& out, std::ostream& err, cons
     }
     if (not_written == 0 || any_written) out << result_folders_message(out_dir) << "\n";
     out << batch_totals_text(batch_totals(results)) << "\n";
+    // A category whose template the theme lacks shows an error page.
+    for (const MissingTemplate& missing : missing_templates(categories, results))
+        out << missing_template_line(missing) << "\n";
     std::string why;
     if (options.report_file && !write_file_safely(*options.report_file, leftover_csv(results, run), why)) {
         err << "dede_tpl_convert: " << why << "\n";

@@ -1,8 +1,9 @@
 #pragma once
 // dede_tpl_convert on the command line, for whole theme folders and scripts:
-//   convert --pc|--mobile [--slides] [FILE]   the rule set on FILE or standard input
-//   search --pc|--mobile [FILE]               the search-list conversion alone
-//   batch DIR [--out OUTDIR]                  every file of DIR into OUTDIR/jieguo_PC and jieguo_M
+//   convert --pc|--mobile [--slides] [--no-complete] [FILE]   the rule set on FILE or standard input
+//   search --pc|--mobile [FILE]                               the search-list conversion alone
+//   batch DIR [--out OUTDIR] [--no-complete] [--categories CSV]
+//                                             every file of DIR into OUTDIR/jieguo_PC and jieguo_M
 // Bad usage prints the usage line on `err` and gives 2.
 
 #include <iosfwd>

@@ -14,7 +14,6 @@
 #include "convert_app/results_directory.h"
 #include "convert_app/snippets.h"
 #include "convert_app/usage_text.h"
-#include "convert_rules/search_list.h"
 #include "window_common/controls.h"
 
 namespace dede {
@@ -122,9 +121,9 @@ void build_code_page(QWidget* page, const TabControl& outer, WidgetForm& form) {
     auto* kinds = new TabControl(page, "选择夹2", outer.on_page({6, 29, 1170, 65}));
     const CodePage code_pages[] = {
         {"PC端", "按钮1", "PC端代码转换", convert_pc_code, "按钮2", "PC端搜索列表替换",
-         convert_pc_search_list, kPcFirstSnippetButton},
+         convert_pc_search_code, kPcFirstSnippetButton},
         {"手机端", "按钮4", "手机端代码转换", convert_mobile_code, "按钮3", "手机端搜索列表替换",
-         convert_mobile_search_list, kMobileFirstSnippetButton},
+         convert_mobile_search_code, kMobileFirstSnippetButton},
     };
     for (const CodePage& code_page : code_pages) {
         QWidget* tab = add_page(kinds, code_page.caption);
@@ -156,6 +155,10 @@ void build_code_page(QWidget* page, const TabControl& outer, WidgetForm& form) {
         highlighter->set_marking(false);
     });
     add_label(page, converter::kLeftoverLabel, "", outer.on_page({146, 100, 300, 32}));
+    // Beside the code buttons: the completing stage after the nine, on unless
+    // the user wants the nine stages' output alone.
+    add_check_box(page, converter::kCompleteBox, "补全转换", outer.on_page({452, 100, 120, 32}))
+        ->setChecked(true);
 }
 
 void build_batch_page(QWidget* page, const TabControl& outer, WidgetForm& form,

@@ -88,8 +88,8 @@ void convert_folder(Form& form, const std::string& program_dir) {
     }
     const ThemeTree tree{folder, form.is_checked(converter::kSubfoldersBox)};
     const BatchRun run = batch_run_now(folder);
-    const std::vector<BatchResult> results =
-        convert_files(form.list_items(converter::kFileList), program_dir, tree);
+    const std::vector<BatchResult> results = convert_files(form.list_items(converter::kFileList), program_dir,
+                                                           tree, {form.is_checked(converter::kCompleteBox)});
     form.message(final_message(results, program_dir, run));
     form.open_folder(program_dir);
 }

@@ -8,6 +8,7 @@
 #include "common/csv.h"
 #include "common/html_escape.h"
 #include "common/time_text.h"
+#include "convert_rules/leftover_hints.h"
 
 namespace dede {
 namespace {
@@ -50,12 +51,13 @@ std::string summary_table(const std::vector<BatchResult>& results) {
 }
 
 std::string file_table(const BatchResult& result) {
-    std::string html = cell("h2", result.result_path) + "\n" + cell("p", "源文件：" + result.source_path) +
-                       "\n<table>\n" +
-                       row({cell("th", "行"), cell("th", "列"), cell("th", "标签"), cell("th", "内容")});
+    std::string html =
+        cell("h2", result.result_path) + "\n" + cell("p", "源文件：" + result.source_path) + "\n<table>\n" +
+        row({cell("th", "行"), cell("th", "列"), cell("th", "标签"), cell("th", "内容"), cell("th", "提示")});
     for (const Leftover& leftover : result.leftovers) {
         html += row({cell("td", std::to_string(leftover.line)), cell("td", std::to_string(leftover.column)),
-                     cell("td", leftover.tag), cell("td", leftover.text)});
+                     cell("td", leftover.tag), cell("td", leftover.text),
+                     cell("td", leftover_hint(leftover.tag, leftover.commented))});
     }
     return html + "</table>\n";
 }
@@ -87,12 +89,14 @@ std::string batch_totals_text(BatchTotals totals) {
 
 // New columns go at the end, so scripts that read the first five keep working.
 std::string leftover_csv(const std::vector<BatchResult>& results, const BatchRun& run) {
-    std::string csv = csv_record({"file", "line", "column", "tag", "text", "source", "folder", "date"});
+    std::string csv =
+        csv_record({"file", "line", "column", "tag", "text", "source", "folder", "date", "hint"});
     for (const BatchResult& result : results) {
         for (const Leftover& leftover : result.leftovers) {
             csv += csv_record({result.result_path, std::to_string(leftover.line),
                                std::to_string(leftover.column), leftover.tag, leftover.text,
-                               result.source_path, run.folder, run.date});
+                               result.source_path, run.folder, run.date,
+                               std::string(leftover_hint(leftover.tag, leftover.commented))});
         }
     }
     return csv;

@@ -86,9 +86,15 @@ std::size_t character_count(std::string_view utf8) {
 std::vector<Leftover> find_leftovers(std::string_view utf8) {
     std::vector<Leftover> found;
     std::size_t line = 1;
-    std::size_t column = 0;  // of the character at `pos`
+    std::size_t column = 0;       // of the character at `pos`
+    std::size_t comment_end = 0;  // the end of the HTML comment `pos` is in, else 0
     for (std::size_t pos = 0; pos < utf8.size(); ++pos) {
         const char c = utf8[pos];
+        if (pos >= comment_end) comment_end = 0;
+        if (comment_end == 0 && c == '<' && utf8.substr(pos).starts_with("<!--")) {
+            const std::size_t close = utf8.find("-->", pos + 4);
+            comment_end = close == std::string_view::npos ? utf8.size() : close + 3;
+        }
         if (!is_continuation(c)) ++column;
         if (c == '\n') {
             ++line;
@@ -97,7 +103,8 @@ std::vector<Leftover> find_leftovers(std::string_view utf8) {
         }
         if (const std::string_view placeholder = placeholder_at(utf8, pos); !placeholder.empty()) {
             // Placeholders hold no line break and no tag: the scan goes on after it.
-            found.push_back({line, column, std::string(kPlaceholderTag), std::string(placeholder)});
+            found.push_back(
+                {line, column, std::string(kPlaceholderTag), std::string(placeholder), comment_end != 0});
             pos += placeholder.size() - 1;
             column += character_count(placeholder) - 1;
             continue;
@@ -106,7 +113,7 @@ std::vector<Leftover> find_leftovers(std::string_view utf8) {
         const Opening* opening = opening_at(utf8, pos);
         if (opening == nullptr) continue;
         const std::string_view text = utf8.substr(pos, tag_end(utf8, pos, *opening) - pos);
-        found.push_back({line, column, tag_name(text, *opening), std::string(text)});
+        found.push_back({line, column, tag_name(text, *opening), std::string(text), comment_end != 0});
     }
     return found;
 }

@@ -16,6 +16,7 @@ struct Leftover {
     std::string tag;         // "dede:sql", "/dede:arclist", "field:pubdate" (lower case), or
                              // kPlaceholderTag
     std::string text;        // up to its closing "}" or "]", else to the line's end
+    bool commented = false;  // inside an HTML comment: no visitor sees it
     bool operator==(const Leftover&) const = default;
 };
 

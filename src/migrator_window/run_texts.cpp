@@ -42,6 +42,10 @@ std::string page_words(const site_migration::RunResult& result) {
 
 }  // namespace
 
+std::string target_name(site_migration::TargetKind kind) {
+    return kind == site_migration::TargetKind::sqlite ? "NUVOKCMS SQLITE" : "NUVOKCMS MYSQL";
+}
+
 std::string progress_line(const site_migration::Progress& progress) {
     const auto& step = progress.step;
     std::string line = "第" + std::to_string(progress.step_index + 1) + "/" +

@@ -6,7 +6,9 @@
 // disabled; every way a run ends enables them again. A run from a backup
 // first loads it into a private server, started on the worker thread (the
 // kernel ends the server when the thread that started it ends) and stopped
-// when the run has ended.
+// when the run has ended. The page's buttons are in site_page.cpp, its
+// runs on the worker thread in site_page_worker.cpp, its profile and the
+// files chosen for it in site_page_profile.cpp.
 
 #include <QDialog>
 #include <QObject>

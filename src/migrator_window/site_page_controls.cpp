@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "step_kinds/step_kinds.h"
+
 namespace dede::site_page {
 namespace {
 
@@ -11,19 +13,8 @@ using site_migration::Part;
 
 constexpr int kRow = 26;
 
-struct PartPlace {
-    PartBox box;
-    int width;
-};
-
-// One row of check boxes, in run order, right of the label "迁移内容：".
-constexpr std::array kParts = {
-    PartPlace{{Part::categories, "分类"}, 60}, PartPlace{{Part::articles, "文章"}, 60},
-    PartPlace{{Part::images, "图集"}, 60},     PartPlace{{Part::software, "软件"}, 60},
-    PartPlace{{Part::products, "商品"}, 60},   PartPlace{{Part::custom, "自定义模型"}, 100},
-    PartPlace{{Part::pages, "单页"}, 60},      PartPlace{{Part::tags, "tags"}, 60},
-    PartPlace{{Part::links, "友情链接"}, 90},  PartPlace{{Part::urls, "详情页URL"}, 110},
-};
+// One row of check boxes, in run order, right of the label "迁移内容："; the
+// step table gives each part's caption and width.
 constexpr int kPartsLeft = 90;
 
 constexpr std::array kFixedControls = {
@@ -83,7 +74,8 @@ constexpr std::array kUrlControls = {
 std::span<const PartBox> part_boxes() {
     static const std::vector<PartBox> boxes = [] {
         std::vector<PartBox> all;
-        for (const PartPlace& part : kParts) all.push_back(part.box);
+        for (Part part : step_kinds::kAllParts)
+            all.push_back({part, step_kinds::part_facts(part).page_label});
         return all;
     }();
     return boxes;
@@ -94,9 +86,11 @@ std::span<const ControlSpec> controls() {
         std::vector<ControlSpec> specs(kFixedControls.begin(), kFixedControls.end());
         specs.insert(specs.end(), kUrlControls.begin(), kUrlControls.end());
         int x = kPartsLeft;
-        for (const PartPlace& part : kParts) {
-            specs.push_back({Kind::CheckBox, part.box.name, part.box.name, {x, 6, part.width, kRow}});
-            x += part.width;
+        for (Part part : step_kinds::kAllParts) {
+            const step_kinds::StepFacts& facts = step_kinds::part_facts(part);
+            specs.push_back(
+                {Kind::CheckBox, facts.page_label, facts.page_label, {x, 6, facts.page_width, kRow}});
+            x += facts.page_width;
         }
         return specs;
     }();

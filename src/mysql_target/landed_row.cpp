@@ -9,6 +9,7 @@
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
 #include "source/source_connection.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::mysql_target {
 
@@ -63,8 +64,8 @@ std::optional<std::int64_t> LandedRows::landed(SourceConnection& connection, con
     if (const std::array<std::string_view, 1> id{"id"}; !matching(*insert, id).empty()) {
         condition = matching(*insert, id);
     } else if (row.map_entry && !key_columns(table).empty()) {
-        condition = matching(*insert, key_columns(table)) + " and id not in (select nuvok_id from " +
-                    std::string(kMapTable) + " where kind=" + value_literal(row.map_entry->kind) + ")";
+        condition = matching(*insert, key_columns(table)) + " and " +
+                    MigrationMap::unmapped_condition(row.map_entry->kind, value_literal);
     } else {
         condition = matching(*insert, insert->columns);
         const auto last = last_id_.find(table);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mysql_target/target_connection.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::mysql_target {
 

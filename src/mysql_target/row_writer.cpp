@@ -12,6 +12,7 @@
 #include "mysql_target/row_fingerprints.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/value_literal.h"
+#include "target_rows/migration_map.h"
 #include "target_rows/write_counts.h"
 
 namespace dede::mysql_target {
@@ -197,7 +198,8 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
     // without one is recognised by the next run. The entry replaces any
     // older one, so sending it again after a lost answer is safe.
     if (planned.row.map_entry) {
-        const std::string entry = insert_statement(map_entry_row(*planned.row.map_entry, id), value_literal);
+        const std::string entry =
+            insert_statement(MigrationMap::entry_row(*planned.row.map_entry, id), value_literal);
         if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
             connection.get().execute(entry);
     }
@@ -309,7 +311,8 @@ void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<con
             const std::int64_t id = mapped[k++];
             const auto known = fingerprints.find(id);
             // An entry left with an empty one is fingerprinted at the end of the step.
-            entry_shape = map_entry_row(*entry, id, known == fingerprints.end() ? "" : known->second);
+            entry_shape =
+                MigrationMap::entry_row(*entry, id, known == fingerprints.end() ? "" : known->second);
             entries.push_back(insert_values(entry_shape, value_literal));
         }
     }

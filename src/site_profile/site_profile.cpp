@@ -8,12 +8,7 @@
 
 namespace dede::site_migration {
 
-namespace {
-constexpr std::array<std::string_view, std::size(kAllParts)> kPartNames = {
-    "categories", "articles", "images", "software", "products", "custom", "pages", "tags", "links", "urls"};
-}  // namespace
-
-std::string_view part_name(Part part) { return kPartNames[static_cast<std::size_t>(part)]; }
+std::string_view part_name(Part part) { return step_kinds::part_facts(part).name; }
 
 std::optional<Part> part_from_name(std::string_view name) {
     for (Part part : kAllParts) {

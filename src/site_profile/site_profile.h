@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "site_profile/profile_error.h"
+#include "step_kinds/step_kinds.h"
 
 namespace dede::site_migration {
 
@@ -59,12 +60,9 @@ struct TargetProfile {
     bool operator==(const TargetProfile&) const = default;
 };
 
-// The parts of a run, in the order the run takes them.
-enum class Part { categories, articles, images, software, products, custom, pages, tags, links, urls };
-
-inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images, Part::software,
-                                     Part::products,   Part::custom,   Part::pages,  Part::tags,
-                                     Part::links,      Part::urls};
+// The parts of a run, in the order the run takes them: those of the step table.
+using Part = step_kinds::Part;
+using step_kinds::kAllParts;
 
 // The profile's spelling of a part ("categories", "articles", ...).
 std::string_view part_name(Part part);

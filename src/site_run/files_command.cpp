@@ -8,11 +8,11 @@
 #include "common/time_text.h"
 #include "site_files/file_addresses.h"
 #include "site_run/files_run.h"
-#include "site_run/migration_map.h"
 #include "site_run/run_steps.h"
 #include "site_run/step_tracker.h"
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::site_migration {
 
@@ -80,7 +80,8 @@ public:
         settle(tracker);
         // Rows the run wrote keep telling a change in NuvokCMS from this one.
         for (const auto& [table, ids] : rewritten_)
-            if (!ids.empty() && !c_.target.lost()) refresh_nuvok_fingerprints(c_.target, table, ids);
+            if (!ids.empty() && !c_.target.lost())
+                (void)MigrationMap(c_.target).refresh_fingerprints(table, ids);
         return go_on;
     }
 
@@ -196,7 +197,14 @@ void run_files(const SiteProfile& profile, const std::atomic<bool>& stop, const 
     std::unique_ptr<TargetWriter>& target = opened.writer;
     SourceReader source(source_settings(profile.source));
     FileAddresses addresses(old_site_addresses(*profile.files, source, profile.source.prefix));
-    RunContext context{profile, source, *target, stop, progress, result, false, batch_size, &addresses};
+    RunContext context{.profile = profile,
+                       .source = source,
+                       .target = *target,
+                       .stop = stop,
+                       .progress = progress,
+                       .result = result,
+                       .batch_size = batch_size,
+                       .files = &addresses};
     FilesOnly files(context, addresses);
     const std::optional<std::int64_t> rows = files.count_rows();
     if (!rows) {
@@ -205,13 +213,15 @@ void run_files(const SiteProfile& profile, const std::atomic<bool>& stop, const 
         return;
     }
     {
-        StepTracker tracker(progress, 0, 2, {"file-addresses", "文件地址", *rows});
+        const step_kinds::StepFacts& reading = *step_kinds::step_named("file-addresses");
+        StepTracker tracker(progress, 0, 2, {std::string(reading.name), std::string(reading.label), *rows});
         const bool go_on = files.read_rows(tracker);
         result.steps.push_back(tracker.finish());
         if (!go_on) return;
     }
     target->commit();
-    StepTracker tracker(progress, 1, 2, {"files", "网站文件"});
+    const step_kinds::StepFacts& copying = *step_kinds::step_named("files");
+    StepTracker tracker(progress, 1, 2, {std::string(copying.name), std::string(copying.label)});
     run_files_step(context, tracker);
     result.steps.push_back(tracker.finish());
     target->close();

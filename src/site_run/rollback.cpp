@@ -5,11 +5,9 @@
 #include <memory>
 
 #include "common/execution_log.h"
-#include "common/text.h"
-#include "site_run/migration_map.h"
 #include "site_run/site_categories.h"
 #include "site_run/target_profile.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 #include "target_rows/target_writer.h"
 
 namespace dede::site_migration {
@@ -19,44 +17,23 @@ namespace {
 // Entries read and removed at a time.
 constexpr std::size_t kRollbackBatch = 1000;
 
-// Links and pages first, then content, categories last: no category goes
-// while rows of the same run still stand in it.
-int removal_rank(std::string_view kind) {
-    if (kind == kMapLink || kind == kMapPage) return 0;
-    if (kind == kMapCategory) return 2;
-    return 1;
-}
-
-std::optional<std::int64_t> number(TargetWriter& target, const std::string& statement) {
-    const auto rows = target.select(statement);
-    if (!rows) return std::nullopt;
-    if (rows->empty() || rows->front().empty()) return 0;
-    return text_to_int(rows->front().front());
-}
-
 class Rollback {
 public:
-    Rollback(TargetWriter& target, const RollbackSettings& settings, RollbackResult& result)
-        : target_(target), settings_(settings), result_(result) {}
+    Rollback(MigrationMap& map, TargetWriter& target, const RollbackSettings& settings,
+             RollbackResult& result)
+        : map_(map), target_(target), settings_(settings), result_(result) {}
 
-    // False when the target failed; the result's message says why.
+    // False when the target failed; the result's message says why. Within a
+    // run, the kinds go in the step table's removal order.
     bool run(bool fingerprinted) {
         fingerprinted_ = fingerprinted;
-        const auto runs =
-            target_.select("SELECT DISTINCT run_number FROM " + map_ + " ORDER BY run_number DESC");
+        const auto runs = map_.runs();
         if (!runs) return failed();
-        for (const auto& run : *runs) {
-            const std::string number = std::to_string(text_to_int(run.at(0)));
-            const auto kinds =
-                target_.select("SELECT DISTINCT kind FROM " + map_ + " WHERE run_number = " + number);
+        for (const std::int64_t run : *runs) {
+            const auto kinds = map_.kinds_of_run(run);
             if (!kinds) return failed();
-            std::vector<std::string> ordered;
-            for (const auto& kind : *kinds) ordered.push_back(kind.at(0));
-            std::stable_sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
-                return removal_rank(a) < removal_rank(b);
-            });
-            for (const std::string& kind : ordered)
-                if (!undo_kind(number, kind)) return failed();
+            for (const std::string& kind : *kinds)
+                if (!undo_kind(run, kind)) return failed();
         }
         return true;
     }
@@ -65,52 +42,43 @@ private:
     RollbackKind& counts_of(const std::string& kind) {
         for (RollbackKind& counts : result_.kinds)
             if (counts.kind == kind) return counts;
-        return result_.kinds.emplace_back(RollbackKind{kind, map_kind_label(kind)});
+        return result_.kinds.emplace_back(RollbackKind{kind, map_kind_label(kind, settings_.steps)});
     }
 
-    bool undo_kind(const std::string& run, const std::string& kind) {
-        const MapTable& table = map_table_of(kind);
+    bool undo_kind(std::int64_t run, const std::string& kind) {
+        const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, settings_.steps);
+        const std::string table(step ? step->table : map_table_of(kind).table);
         RollbackKind& counts = counts_of(kind);
-        const std::string written = fingerprinted_ ? "m." + std::string(kNuvokFingerprint) : "''";
         std::int64_t after = std::numeric_limits<std::int64_t>::min();
         while (true) {
-            const auto rows = target_.select(
-                "SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(target_, table, "t") +
-                ", t.id FROM " + map_ + " m LEFT JOIN " + std::string(table.table) +
-                " t ON t.id = m.nuvok_id WHERE m.run_number = " + run +
-                " AND m.kind = " + target_.value_text(kind) + " AND m.dede_id > " + std::to_string(after) +
-                " ORDER BY m.dede_id LIMIT " + std::to_string(kRollbackBatch));
-            if (!rows) return false;
-            if (rows->empty()) return true;
+            const auto entries = map_.run_entries(run, kind, after, kRollbackBatch, fingerprinted_);
+            if (!entries) return false;
+            if (entries->empty()) return true;
             std::vector<std::int64_t> rows_out, entries_out;
-            for (const auto& row : *rows) {
-                const std::int64_t dede_id = text_to_int(row.at(0));
-                const std::int64_t nuvok_id = text_to_int(row.at(1));
-                after = dede_id;
-                if (row.at(4).empty()) {  // its row is gone already: only the entry goes
+            for (const MigrationMap::RunEntry& entry : *entries) {
+                after = entry.dede_id;
+                if (!entry.row_there) {  // its row is gone already: only the entry goes
                     ++counts.gone;
-                    entries_out.push_back(dede_id);
+                    entries_out.push_back(entry.dede_id);
                     continue;
                 }
                 // An entry not fingerprinted yet (a run killed before) counts as unchanged.
-                if (!row.at(2).empty() && row.at(2) != row.at(3) && !settings_.force) {
+                if (!entry.written.empty() && entry.written != entry.now && !settings_.force) {
                     ++counts.kept;
-                    result_.kept.push_back({kind, dede_id, nuvok_id});
+                    result_.kept.push_back({kind, entry.dede_id, entry.nuvok_id});
                     continue;
                 }
                 ++counts.removed;
-                rows_out.push_back(nuvok_id);
-                entries_out.push_back(dede_id);
+                rows_out.push_back(entry.nuvok_id);
+                entries_out.push_back(entry.dede_id);
             }
             if (settings_.dry_run) continue;
             // The rows before their entries: an entry left by a stop between the two
             // names a row that is gone, and the next rollback removes it.
-            if (!rows_out.empty() && !target_.execute("DELETE FROM " + std::string(table.table) +
-                                                      " WHERE id IN (" + joined_ids(rows_out) + ")"))
+            if (!rows_out.empty() &&
+                !target_.execute("DELETE FROM " + table + " WHERE id IN (" + joined_ids(rows_out) + ")"))
                 return false;
-            if (!entries_out.empty() && !target_.execute("DELETE FROM " + map_ + " WHERE run_number = " +
-                                                         run + " AND kind = " + target_.value_text(kind) +
-                                                         " AND dede_id IN (" + joined_ids(entries_out) + ")"))
+            if (!entries_out.empty() && !map_.remove_entries(run, kind, joined_ids(entries_out)))
                 return false;
         }
     }
@@ -121,27 +89,12 @@ private:
         return false;
     }
 
+    MigrationMap& map_;
     TargetWriter& target_;
     const RollbackSettings& settings_;
     RollbackResult& result_;
-    const std::string map_{kMapTable};
     bool fingerprinted_ = true;
 };
-
-// Whether the target has a map, and whether it has the NuvokCMS fingerprints.
-struct MapShape {
-    bool exists = false;
-    bool fingerprinted = false;
-};
-std::optional<MapShape> map_shape(TargetWriter& target) {
-    MapShape shape;
-    shape.exists = target.select("SELECT count(*) FROM " + std::string(kMapTable)).has_value();
-    if (target.lost()) return std::nullopt;
-    shape.fingerprinted = shape.exists && target.select("SELECT " + std::string(kNuvokFingerprint) +
-                                                        " FROM " + std::string(kMapTable) + " WHERE 1 = 0");
-    if (target.lost()) return std::nullopt;
-    return shape;
-}
 
 }  // namespace
 
@@ -154,7 +107,8 @@ RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog
         return result;
     }
     std::unique_ptr<TargetWriter>& target = opened.writer;
-    auto shape = map_shape(*target);
+    MigrationMap map(*target, settings.steps);
+    auto shape = map.shape();
     if (!shape) {
         result.refused = true;
         result.message = "无法读取NUVOKCMS数据库：" + target->error();
@@ -162,16 +116,16 @@ RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog
     }
     if (!shape->exists) return result;  // no run has written this target: nothing to undo
     if (!shape->fingerprinted && !settings.dry_run) {
-        if (!upgrade_map(*target)) {
+        if (!map.upgrade()) {
             result.refused = true;
             result.message = "无法读取NUVOKCMS数据库：" + target->error();
             return result;
         }
         shape->fingerprinted = true;
     }
-    Rollback(*target, settings, result).run(shape->fingerprinted);
+    Rollback(map, *target, settings, result).run(shape->fingerprinted);
     target->commit();
-    const auto left = number(*target, "SELECT count(*) FROM " + std::string(kMapTable));
+    const auto left = map.entry_count();
     if (!left && result.message.empty()) result.message = "无法读取NUVOKCMS数据库：" + target->error();
     result.left = left.value_or(-1);
     target->close();
@@ -185,24 +139,20 @@ std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std:
         error = target->error();
         return std::nullopt;
     }
-    const auto shape = map_shape(*target);
+    MigrationMap map(*target);
+    const auto shape = map.shape();
     if (!shape) {
         error = target->error();
         return std::nullopt;
     }
     std::vector<MapCount> counts;
     if (!shape->exists) return counts;
-    const auto rows = target->select("SELECT kind, count(*) FROM " + std::string(kMapTable) +
-                                     " GROUP BY kind ORDER BY kind");
-    if (!rows) {
+    const auto entries = map.entries_by_kind();
+    if (!entries) {
         error = target->error();
         return std::nullopt;
     }
-    for (const auto& row : *rows)
-        counts.push_back({row.at(0), map_kind_label(row.at(0)), text_to_int(row.at(1))});
-    std::stable_sort(counts.begin(), counts.end(), [](const MapCount& a, const MapCount& b) {
-        return removal_rank(a.kind) < removal_rank(b.kind);
-    });
+    for (const auto& [kind, count] : *entries) counts.push_back({kind, map_kind_label(kind), count});
     return counts;
 }
 

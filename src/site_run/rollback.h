@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "site_profile/site_profile.h"
+#include "step_kinds/step_kinds.h"
 
 namespace dede {
 class ExecutionLog;
@@ -23,6 +25,8 @@ struct RollbackSettings {
     SiteProfile profile;
     bool dry_run = false;  // count what would go, remove nothing
     bool force = false;    // remove rows changed in NuvokCMS too
+    // The step table's facts: the NuvokCMS table of each kind, the removal order.
+    std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps();
 };
 
 // One kind of the map (in removal order): "articles", "category", "page", "link" ...

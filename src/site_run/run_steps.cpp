@@ -5,38 +5,12 @@
 #include "common/execution_log.h"
 #include "common/time_text.h"
 #include "site_run/dry_run.h"
-#include "site_run/files_run.h"
-#include "site_run/migration_map.h"
+#include "site_run/step_table.h"
 #include "site_run/step_tracker.h"
-#include "site_run/steps/steps.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 
 namespace dede::site_migration {
-
-namespace {
-
-// The run's steps in the order of the typical migration, each when the
-// profile asks for it.
-std::vector<Step> planned_steps(StepRunner& runner) {
-    const MigrationOptions& options = runner.options();
-    std::vector<Step> steps;
-    if (runs(options, Part::categories)) steps.push_back(categories_step(runner));
-    for (const ContentKind& kind : runner.site().content_kinds()) steps.push_back(content_step(runner, kind));
-    if (runs(options, Part::pages)) steps.push_back(pages_step(runner));
-    // Tags name items by their DedeCMS ids, which only items imported with
-    // those ids carry.
-    if (runs(options, Part::tags) && options.keep_ids) steps.push_back(tags_step(runner));
-    if (runs(options, Part::links)) steps.push_back(links_step(runner));
-    if (runs(options, Part::urls) && !options.url_pattern.empty()) steps.push_back(urls_step(runner));
-    if (runner.context().files)  // its total is known once the rows have been read
-        steps.push_back({"files", "网站文件", [] { return std::optional<std::int64_t>(0); },
-                         [&runner](StepTracker& t) { return run_files_step(runner.context(), t); }});
-    if (runner.context().profile.urls) steps.push_back(addresses_step(runner));
-    return steps;
-}
-
-}  // namespace
 
 RunResult timed_run(const std::function<void(RunResult&)>& run) {
     RunResult result;
@@ -78,7 +52,8 @@ void run_steps(RunContext& context) {
         context.log->prepend("织梦数据库服务器：" + result.source_version + "；NUVOKCMS数据库：" +
                              result.target_version + "，执行时间：");
     StepRunner runner(context, std::move(*site));
-    const std::vector<Step> steps = planned_steps(runner);
+    const std::vector<Step> steps =
+        planned_steps(runner, context.kinds ? *context.kinds : standard_step_kinds());
     // Count every step before writing anything.
     std::vector<StepProgress> counted;
     for (const Step& step : steps) {
@@ -107,7 +82,8 @@ void run_steps(RunContext& context) {
         const bool go_on = steps[k].stream(tracker);
         runner.settle_step();
         // The rows as the step left them, for telling later whether NuvokCMS changed them.
-        if (context.write_map && !context.target.lost()) record_nuvok_fingerprints(context.target);
+        // A failure here leaves entries to fingerprint, which the next step's end takes again.
+        if (context.write_map && !context.target.lost()) (void)runner.map().record_fingerprints();
         result.steps.push_back(tracker.finish());
         if (!go_on) return;
     }

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "site_run/site_run.h"
+#include "step_kinds/step_kinds.h"
 
 namespace dede {
 class ExecutionLog;
@@ -19,7 +22,9 @@ class TargetWriter;
 namespace dede::site_migration {
 
 class FileAddresses;
+struct StepKind;
 
+// What every step of a run reads; built with designated initialisers.
 struct RunContext {
     const SiteProfile& profile;
     SourceReader& source;
@@ -27,8 +32,8 @@ struct RunContext {
     const std::atomic<bool>& stop;
     const ProgressCallback& progress;
     RunResult& result;
-    bool dry_run;
-    std::int64_t batch_size;
+    bool dry_run = false;
+    std::int64_t batch_size = 1000;
     FileAddresses* files = nullptr;  // with [files]: the rows' file addresses are rewritten and collected
     std::int64_t tag_batch_items = 20000;  // items per tags batch
     // This run in the migration map: its number (one more than the last) and start time.
@@ -39,6 +44,9 @@ struct RunContext {
     std::string resume_command{};  // RunSettings::resume_command
     ExecutionLog* log = nullptr;   // for the run's own lines (the servers' versions)
     bool fresh = false;            // the target's tables are emptied first
+    // The step table, and its facts (for the migration map).
+    const std::vector<StepKind>* kinds = nullptr;
+    std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps();
 };
 
 // How a stopped run goes on: "再次运行同一命令会从中断处继续", or the command

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/text.h"
+#include "site_run/step_table.h"
 #include "source/row_fillers.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
@@ -11,26 +12,11 @@
 
 namespace dede::site_migration {
 
-namespace {
-struct ChannelKind {
-    Part part;
-    std::string_view name;
-    std::string_view label;
-    const ChannelSource& source;
-};
-constexpr std::array<ChannelKind, 4> kChannelKinds{{{Part::articles, "articles", "文章", kArticleSource},
-                                                    {Part::images, "images", "图集", kImageSetSource},
-                                                    {Part::software, "software", "软件", kSoftwareSource},
-                                                    {Part::products, "products", "商品", kProductSource}}};
-}  // namespace
-
-std::string map_kind_label(std::string_view kind) {
-    for (const ChannelKind& channel : kChannelKinds)
-        if (channel.name == kind) return std::string(channel.label);
-    if (kind == kMapCategory) return "分类";
-    if (kind == kMapPage) return "单页";
-    if (kind == kMapLink) return "友情链接";
-    if (kind.starts_with("custom:")) return "自定义模型 " + std::string(kind.substr(7));
+std::string map_kind_label(std::string_view kind, std::span<const step_kinds::StepFacts> steps) {
+    if (kind.starts_with(step_kinds::kCustomPrefix))
+        return "自定义模型 " + std::string(kind.substr(step_kinds::kCustomPrefix.size()));
+    if (const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps))
+        return std::string(step->label);
     return std::string(kind);
 }
 
@@ -48,17 +34,17 @@ std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const S
              text_to_int(result->field_text("ispart"))});
     }
     // Every category of a channel, as its id button gathers them.
-    for (const ChannelKind& kind : kChannelKinds) {
-        if (!runs(profile.options, kind.part)) continue;
-        ContentKind content{std::string(kind.name),
-                            std::string(kind.label),
-                            profile.source.prefix + std::string(kind.source.addon_table),
-                            std::string(kind.source.channel),
+    for (const StepKind& kind : standard_step_kinds()) {
+        if (!kind.channel || !kind.facts.part || !runs(profile.options, *kind.facts.part)) continue;
+        ContentKind content{std::string(kind.facts.name),
+                            std::string(kind.facts.label),
+                            profile.source.prefix + std::string(kind.channel->addon_table),
+                            std::string(kind.channel->channel),
                             {},
-                            &kind.source,
+                            kind.channel,
                             nullptr};
         for (const SiteCategory& category : site.categories_)
-            if (std::to_string(category.channel) == kind.source.channel)
+            if (std::to_string(category.channel) == kind.channel->channel)
                 content.category_ids.push_back(category.id);
         site.kinds_.push_back(std::move(content));
     }

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "site_profile/site_profile.h"
+#include "step_kinds/step_kinds.h"
 
 namespace dede {
 class SourceReader;
@@ -53,8 +55,9 @@ private:
 };
 
 // The label of a kind of the migration map: "文章", "分类", "单页", "友情链接",
-// "自定义模型 TABLE" ...
-std::string map_kind_label(std::string_view kind);
+// "自定义模型 TABLE" ..., as the step table names it.
+std::string map_kind_label(std::string_view kind,
+                           std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps());
 
 // Whether the profile's parts include `part`.
 bool runs(const MigrationOptions& options, Part part);

@@ -7,23 +7,23 @@
 #include "common/time_text.h"
 #include "mysql_target/site_writer.h"
 #include "site_files/file_addresses.h"
-#include "site_run/migration_map.h"
 #include "site_run/run_steps.h"
-#include "site_run/step_runner.h"
+#include "site_run/step_table.h"
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 #include "sqlite_target/site_writer.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::site_migration {
 
 namespace {
 
 // The steps whose rows are items of their own; the others set values on
-// items (tags, detail URLs) or handle files and addresses.
+// items (tags, detail URLs) or handle files and addresses. A step the
+// standard table does not know (a test's) writes items.
 bool writes_items(std::string_view step) {
-    return step != "tags" && step != "urls" && step != "files" && step != "addresses" &&
-           step != "file-addresses";
+    const step_kinds::StepFacts* facts = step_kinds::step_named(step);
+    return !facts || facts->items;
 }
 
 }  // namespace
@@ -58,18 +58,23 @@ std::int64_t RunResult::written_by(std::string_view name) const {
 
 std::string written_summary(const RunResult& result) {
     std::string kinds;
-    bool tags = false, urls = false;
     for (const StepProgress& step : result.steps) {
-        tags = tags || step.name == "tags";
-        urls = urls || step.name == "urls";
         if (!writes_items(step.name)) continue;
         (kinds.empty() ? kinds : kinds += "，") += step.label + " " + std::to_string(step.written);
     }
     std::string text = "写入 " + std::to_string(result.items_written()) + " 项";
     if (!kinds.empty()) text += "（" + kinds + "）";
     text += "。\n";
-    if (tags) text += "设置标签 " + std::to_string(result.written_by("tags")) + " 条。\n";
-    if (urls) text += "设置详情页URL " + std::to_string(result.written_by("urls")) + " 条。\n";
+    // The values set on items, each step's line in table order.
+    for (const step_kinds::StepFacts& facts : step_kinds::standard_steps()) {
+        if (facts.summary.empty()) continue;
+        for (const StepProgress& step : result.steps) {
+            if (step.name != facts.name) continue;
+            text +=
+                std::string(facts.summary) + " " + std::to_string(result.written_by(facts.name)) + " 条。\n";
+            break;
+        }
+    }
     return text;
 }
 
@@ -172,9 +177,12 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
             return;
         }
     }
+    const std::vector<StepKind>& kinds = settings.steps ? *settings.steps : standard_step_kinds();
+    const std::vector<step_kinds::StepFacts> facts = facts_of(kinds);
+    MigrationMap map(*target, facts);
     std::int64_t run_number = 0;
     if (!settings.dry_run) {
-        const auto number = map_run_number(*target);
+        const auto number = map.start_run();
         if (!number) {
             result.outcome = RunOutcome::refused;
             result.message = "无法建立迁移记录表 " + std::string(kMapTable) + "：" + target->error();
@@ -184,7 +192,7 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
     }
     // The map forgets the rows of the tables a fresh start empties; friend
     // links stay, and so do their entries.
-    if (settings.fresh && !settings.dry_run && (!target->reset_tables() || !forget_reset_rows(*target))) {
+    if (settings.fresh && !settings.dry_run && (!target->reset_tables() || !map.forget_reset_rows())) {
         result.outcome = RunOutcome::refused;
         result.message = "重置分类表和内容表失败：" + target->error();
         return;
@@ -193,23 +201,25 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
     std::optional<FileAddresses> files;
     if (settings.profile.files)
         files.emplace(old_site_addresses(*settings.profile.files, source, settings.profile.source.prefix));
-    RunContext context{settings.profile,
-                       source,
-                       *target,
-                       stop,
-                       progress,
-                       result,
-                       settings.dry_run,
-                       settings.batch_size,
-                       files ? &*files : nullptr,
-                       settings.tag_batch_items,
-                       run_number,
-                       current_time_text(),
-                       settings.write_map,
-                       settings.update,
-                       settings.resume_command,
-                       &log,
-                       settings.fresh};
+    RunContext context{.profile = settings.profile,
+                       .source = source,
+                       .target = *target,
+                       .stop = stop,
+                       .progress = progress,
+                       .result = result,
+                       .dry_run = settings.dry_run,
+                       .batch_size = settings.batch_size,
+                       .files = files ? &*files : nullptr,
+                       .tag_batch_items = settings.tag_batch_items,
+                       .run_number = run_number,
+                       .run_time = current_time_text(),
+                       .write_map = settings.write_map,
+                       .update = settings.update,
+                       .resume_command = settings.resume_command,
+                       .log = &log,
+                       .fresh = settings.fresh,
+                       .kinds = &kinds,
+                       .steps = facts};
     run_steps(context);
     target->commit();
     target->close();

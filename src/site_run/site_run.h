@@ -9,18 +9,22 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "site_files/files_report.h"
 #include "site_profile/site_profile.h"
 #include "site_urls/site_urls.h"
+#include "step_kinds/step_kinds.h"
 
 namespace dede {
 class ExecutionLog;
 }
 
 namespace dede::site_migration {
+
+struct StepKind;
 
 struct RunSettings {
     SiteProfile profile;
@@ -39,6 +43,8 @@ struct RunSettings {
     // How a stopped run is continued when it is not by the same command
     // (after a fresh start, the command without it); empty: the same command.
     std::string resume_command{};
+    // The step table; the standard one when null (a test's adds a step of its own).
+    const std::vector<StepKind>* steps = nullptr;
 };
 
 // One step of the run (categories, articles, one custom model ...).
@@ -226,7 +232,9 @@ struct Verification {
 // Compares the DedeCMS site with the target. `run`, when given, adds the
 // reasons only the run knows (the database's error, the cut columns) and
 // its files step.
-Verification verify_site(const SiteProfile& profile, const RunResult* run = nullptr);
+// `steps` are the facts of the run's step table.
+Verification verify_site(const SiteProfile& profile, const RunResult* run = nullptr,
+                         std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps());
 
 // The report beside the target (or in `folder`): one self-contained HTML page
 // and a CSV of the missing items, with a CSV of the files when the files step ran

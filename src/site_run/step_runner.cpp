@@ -1,7 +1,6 @@
 #include "site_run/step_runner.h"
 
 #include "common/text.h"
-#include "site_run/migration_map.h"
 #include "site_run/step_tracker.h"
 #include "source/site_queries.h"
 
@@ -80,20 +79,6 @@ void StepRunner::settle() {
     }
 }
 
-std::optional<std::map<std::int64_t, StepRunner::Mapped>> StepRunner::mapped(std::string_view kind,
-                                                                             std::string_view table,
-                                                                             const std::string& dede_ids) {
-    std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint FROM " + std::string(kMapTable) +
-                            " m JOIN " + std::string(table) +
-                            " t ON t.id = m.nuvok_id WHERE m.kind = " + c_.target.value_text(kind);
-    if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
-    const auto rows = c_.target.select(statement);
-    if (!rows) return std::nullopt;
-    std::map<std::int64_t, Mapped> entries;
-    for (const auto& row : *rows) entries[text_to_int(row.at(0))] = {text_to_int(row.at(1)), row.at(2)};
-    return entries;
-}
-
 bool StepRunner::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
                              const std::function<std::optional<InsertRow>()>& row, RowKind kind,
                              std::string log_id, const std::string& item, std::int64_t id) {
@@ -113,13 +98,18 @@ bool StepRunner::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntr
 }
 
 MapEntry StepRunner::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {
-    return {std::string(kind), dede_id, std::move(fingerprint), c_.run_number, c_.run_time};
+    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, c_.steps);
+    return {std::string(kind),
+            dede_id,
+            std::move(fingerprint),
+            c_.run_number,
+            c_.run_time,
+            std::nullopt,
+            step ? step->table : std::string_view()};
 }
 
 bool StepRunner::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id) {
-    const ValueText value = [this](std::string_view text) { return c_.target.value_text(text); };
-    if (!c_.target.execute(insert_statement(map_entry_row(entry, nuvok_id), value)))
-        return c_.target.lost() ? target_lost() : target_unanswered();
+    if (!map_.adopt(entry, nuvok_id)) return c_.target.lost() ? target_lost() : target_unanswered();
     tracker.add_already_there();
     return true;
 }
@@ -168,15 +158,6 @@ std::optional<std::map<std::string, std::int64_t>> StepRunner::target_rows_by_ke
         keys.emplace(key, text_to_int(row.back()));
     }
     return keys;
-}
-
-std::optional<std::int64_t> map_run_number(TargetWriter& target) {
-    const std::string last_run = "SELECT max(run_number) FROM " + std::string(kMapTable);
-    auto last = target.select(last_run);
-    // Created only when missing: creating takes the write lock, reading does not.
-    if (!last && !target.lost() && target.execute(map_table_statement())) last = target.select(last_run);
-    if (!last || !upgrade_map(target)) return std::nullopt;
-    return (last->empty() || last->front().empty() ? 0 : text_to_int(last->front().front())) + 1;
 }
 
 }  // namespace dede::site_migration

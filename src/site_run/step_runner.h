@@ -15,6 +15,7 @@
 #include "common/staging_list.h"
 #include "site_run/run_steps.h"
 #include "site_run/site_categories.h"
+#include "target_rows/migration_map.h"
 #include "target_rows/target_writer.h"
 
 namespace dede {
@@ -25,10 +26,11 @@ namespace dede::site_migration {
 
 class StepTracker;
 
-// One step as data: how it counts and how it streams.
+// One step as data: how it counts and how it streams. Its name and label are
+// those of its kind in the step table, but for a content kind's.
 struct Step {
-    std::string name;
-    std::string label;
+    std::string name{};
+    std::string label{};
     std::function<std::optional<std::int64_t>()> count;
     // False when the run has to end (a stop, a lost connection).
     std::function<bool(StepTracker&)> stream;
@@ -36,9 +38,12 @@ struct Step {
 
 class StepRunner {
 public:
-    StepRunner(RunContext& context, SiteCategories site) : c_(context), site_(std::move(site)) {}
+    StepRunner(RunContext& context, SiteCategories site)
+        : c_(context), site_(std::move(site)), map_(context.target, context.steps) {}
 
     RunContext& context() { return c_; }
+    const RunContext& context() const { return c_; }
+    MigrationMap& map() { return map_; }
     const SiteCategories& site() const { return site_; }
     const MigrationOptions& options() const { return c_.profile.options; }
     const std::string& prefix() const { return c_.profile.source.prefix; }
@@ -60,16 +65,12 @@ public:
                std::int64_t id, bool update = false);
 
     // The migration map. An item is migrated when the map names it and its
-    // NuvokCMS row still exists.
-    struct Mapped {
-        std::int64_t nuvok_id = 0;
-        std::string fingerprint;
-    };
-    // The mapped items of `kind` among `dede_ids` (a list of numbers; all of
-    // the kind when empty) whose row is still in `table`, by DedeCMS id;
-    // nothing when the target did not answer.
+    // NuvokCMS row still exists: MigrationMap::mapped().
+    using Mapped = MigrationMap::Mapped;
     std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind, std::string_view table,
-                                                         const std::string& dede_ids = {});
+                                                         const std::string& dede_ids = {}) {
+        return map_.mapped(kind, table, dede_ids);
+    }
     // An item the map names. It is already there when its DedeCMS values
     // are those its row was written from. Otherwise, on an updating run, its
     // row is rewritten in place from `row` (built only then; nothing when it
@@ -108,6 +109,7 @@ private:
 
     RunContext& c_;
     SiteCategories site_;
+    MigrationMap map_;
     // Rows sent whose outcome is not final yet, oldest first.
     struct SentRow {
         StepTracker& tracker;
@@ -119,10 +121,6 @@ private:
 
 // The reason of an item whose place a row outside the map holds.
 inline constexpr std::string_view kIdConflict = "ID冲突";
-
-// Creates the migration map when it is missing; gives the number of a run
-// that starts now (one more than the last), nothing when the target failed.
-std::optional<std::int64_t> map_run_number(TargetWriter& target);
 
 // Two values as one key of target_keys.
 std::string key_of(std::string_view a, std::string_view b);

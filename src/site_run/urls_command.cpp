@@ -30,10 +30,17 @@ RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
         result.message = "无法读取织梦分类表：" + source.error();
         return result;
     }
-    RunContext context{profile, source, *target, stop, progress, result, false, batch_size};
+    RunContext context{.profile = profile,
+                       .source = source,
+                       .target = *target,
+                       .stop = stop,
+                       .progress = progress,
+                       .result = result,
+                       .batch_size = batch_size};
     StepRunner runner(context, std::move(*site));
     const Step step = addresses_step(runner);
-    StepTracker tracker(progress, 0, 1, {step.name, step.label, 0});
+    const step_kinds::StepFacts& facts = *step_kinds::step_named("addresses");
+    StepTracker tracker(progress, 0, 1, {std::string(facts.name), std::string(facts.label), 0});
     step.stream(tracker);
     runner.settle_step();
     result.steps.push_back(tracker.finish());

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <map>
 #include <set>
@@ -8,7 +7,6 @@
 #include "common/text.h"
 #include "common/time_text.h"
 #include "common/version.h"
-#include "site_run/migration_map.h"
 #include "site_run/run_steps.h"
 #include "site_run/site_categories.h"
 #include "site_run/site_run.h"
@@ -16,7 +14,7 @@
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::site_migration {
 
@@ -89,21 +87,16 @@ struct BatchPlaces {
     std::set<std::int64_t> changed;
     std::set<std::int64_t> held;
 };
-std::optional<BatchPlaces> batch_places(TargetWriter& target, const std::string& kind,
+std::optional<BatchPlaces> batch_places(TargetWriter& target, MigrationMap& map, const std::string& kind,
                                         const std::vector<std::int64_t>& ids, bool keep_ids) {
     BatchPlaces places;
     if (ids.empty()) return places;
     const std::string listed = joined_ids(ids);
-    const auto mapped = target.select(
-        "SELECT m.dede_id, m." + std::string(kNuvokFingerprint) + ", " +
-        row_fingerprint_sql(target, map_table_of(kind), "t") + " FROM " + std::string(kMapTable) +
-        " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind = " + target.value_text(kind) +
-        " AND m.dede_id in (" + listed + ")");
+    const auto mapped = map.checked(kind, listed);
     if (!mapped) return std::nullopt;
-    for (const auto& row : *mapped) {
-        places.migrated.insert(text_to_int(row.at(0)));
-        // An entry the run has not fingerprinted yet (a kill before) is taken as unchanged.
-        if (!row.at(1).empty() && row.at(1) != row.at(2)) places.changed.insert(text_to_int(row.at(0)));
+    for (const auto& [id, entry] : *mapped) {
+        places.migrated.insert(id);
+        if (entry.changed) places.changed.insert(id);
     }
     if (!keep_ids) return places;
     const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
@@ -128,43 +121,25 @@ private:
     std::map<std::pair<std::string, std::int64_t>, const WriteProblem*> by_item_;
 };
 
-// Where the map's rows of each kind came from in DedeCMS, and where they went.
-struct MappedPlace {
-    std::string_view kinds;  // a condition on the map's kind
-    std::string_view source_table;
-    std::string_view target_table;
-    std::string_view title;
-};
-constexpr std::array<MappedPlace, 4> kMappedPlaces{{
-    {"kind NOT IN ('category', 'page', 'link')", "archives", "zq_content", "title"},
-    {"kind = 'page'", "arctype", "zq_content", "title"},
-    {"kind = 'category'", "arctype", "zq_content_sort", "name"},
-    {"kind = 'link'", "flink", "zq_link", "name"},
-}};
-
-// The map's entries of one kind whose DedeCMS row is gone, in batches of the
-// map read along its key; false when a database did not answer.
-bool add_deleted_of_kind(SourceReader& source, TargetWriter& target, const std::string& prefix,
-                         const MappedPlace& place, const std::string& kind, std::vector<MissingItem>& missing,
-                         std::string& error) {
+// The map's entries of one kind whose DedeCMS row (in `source_table`) is
+// gone, in batches of the map read along its key; false when a database did
+// not answer.
+bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& target,
+                         const std::string& source_table, const std::string& kind,
+                         std::vector<MissingItem>& missing, std::string& error) {
     std::int64_t after = -1;
     while (true) {
-        const auto entries = target.select(
-            "SELECT m.dede_id, t." + std::string(place.title) + " FROM " + std::string(kMapTable) +
-            " m LEFT JOIN " + std::string(place.target_table) +
-            " t ON t.id = m.nuvok_id WHERE m.kind = " + target.value_text(kind) + " AND m.dede_id > " +
-            std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(kRunBatchSize));
+        const auto entries = map.titled_entries(kind, after, kRunBatchSize);
         if (!entries) {
             error = "无法读取NUVOKCMS数据库：" + target.error();
             return false;
         }
         if (entries->empty()) return true;
         std::vector<std::int64_t> ids;
-        for (const auto& entry : *entries) ids.push_back(text_to_int(entry.at(0)));
+        for (const auto& entry : *entries) ids.push_back(entry.dede_id);
         after = ids.back();
         std::optional<ResultSet> present =
-            source.select("SELECT id FROM " + prefix + std::string(place.source_table) + " WHERE id in (" +
-                          joined_ids(ids) + ")");
+            source.select("SELECT id FROM " + source_table + " WHERE id in (" + joined_ids(ids) + ")");
         if (!present) {
             error = "织梦数据库连接中断：" + source.error();
             return false;
@@ -173,28 +148,35 @@ bool add_deleted_of_kind(SourceReader& source, TargetWriter& target, const std::
         for (bool more = present->first_row(); more; more = present->next_row())
             there.insert(text_to_int(present->field_text("id")));
         for (const auto& entry : *entries)
-            if (!there.contains(text_to_int(entry.at(0))))
-                missing.push_back(
-                    {kind, text_to_int(entry.at(0)), 0, entry.at(1), MissingReason::deleted_in_dede, {}});
+            if (!there.contains(entry.dede_id))
+                missing.push_back({kind, entry.dede_id, 0, entry.title, MissingReason::deleted_in_dede, {}});
     }
 }
 
 // The map's entries whose DedeCMS row is gone; false when a database did not
 // answer (`error` says which). Each kind is read along the map's key (kind,
 // DedeCMS id), so a batch costs the same at the end of a large map as at its
-// start; the entries of a place are listed by DedeCMS id, whatever their kind.
-bool add_deleted_items(SourceReader& source, TargetWriter& target, const std::string& prefix,
+// start; the content kinds' entries are listed together by DedeCMS id, then
+// each other mapped step's.
+bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& target,
+                       std::span<const step_kinds::StepFacts> steps, const std::string& prefix,
                        std::vector<MissingItem>& missing, std::string& error) {
-    for (const MappedPlace& place : kMappedPlaces) {
-        const auto kinds = target.select("SELECT DISTINCT kind FROM " + std::string(kMapTable) + " WHERE " +
-                                         std::string(place.kinds));
+    std::vector<const step_kinds::StepFacts*> places;
+    for (const step_kinds::StepFacts& step : steps)
+        if (step.mapped && step.content && places.empty()) places.push_back(&step);
+    for (const step_kinds::StepFacts& step : steps)
+        if (step.mapped && !step.content) places.push_back(&step);
+    for (const step_kinds::StepFacts* place : places) {
+        const auto kinds = map.kinds_of(*place);
         if (!kinds) {
             error = "无法读取NUVOKCMS数据库：" + target.error();
             return false;
         }
         const std::size_t first = missing.size();
-        for (const auto& kind : *kinds)
-            if (!add_deleted_of_kind(source, target, prefix, place, kind.at(0), missing, error)) return false;
+        for (const std::string& kind : *kinds)
+            if (!add_deleted_of_kind(source, map, target, prefix + std::string(place->source_table), kind,
+                                     missing, error))
+                return false;
         std::stable_sort(missing.begin() + static_cast<std::ptrdiff_t>(first), missing.end(),
                          [](const MissingItem& a, const MissingItem& b) { return a.id < b.id; });
     }
@@ -211,37 +193,39 @@ std::string joined_columns(const std::vector<std::string>& columns) {
 
 namespace {
 
-// What a run knows that the verification tells beside the content kinds.
-constexpr std::pair<std::string_view, std::string_view> kOtherSteps[] = {
-    {"categories", "分类"}, {"pages", "单页"}, {"tags", "标签"}, {"links", "友情链接"}};
-
-// The header of the report, and what only the run knew.
-void take_from_run(Verification& verification, const RunResult& run) {
+// The header of the report, and what only the run knew: the steps the step
+// table gives a line beside the content kinds.
+void take_from_run(Verification& verification, const RunResult& run,
+                   std::span<const step_kinds::StepFacts> steps) {
     verification.started = run.started;
     verification.ended = run.ended;
     verification.seconds = run.seconds;
     verification.files = run.files;
     verification.urls = run.urls;
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
-    for (const auto& [name, label] : kOtherSteps)
+    for (const step_kinds::StepFacts& facts : steps) {
+        if (facts.verified_label.empty()) continue;
         for (const StepProgress& step : run.steps)
-            if (step.name == name)
+            if (step.name == facts.name)
                 verification.others.push_back(
-                    {std::string(label), step.total, step.written + step.already_there});
+                    {std::string(facts.verified_label), step.total, step.written + step.already_there});
+    }
 }
 
-Verification checked_site(const SiteProfile& profile, const RunResult* run);
+Verification checked_site(const SiteProfile& profile, const RunResult* run,
+                          std::span<const step_kinds::StepFacts> steps);
 
 }  // namespace
 
-Verification verify_site(const SiteProfile& profile, const RunResult* run) {
+Verification verify_site(const SiteProfile& profile, const RunResult* run,
+                         std::span<const step_kinds::StepFacts> steps) {
     const auto start = std::chrono::steady_clock::now();
     const std::string started = current_time_text();
-    Verification verification = checked_site(profile, run);
+    Verification verification = checked_site(profile, run, steps);
     verification.version = std::string(kVersion);
     verification.backup_gaps = profile.source.backup_gaps;
     if (run) {
-        take_from_run(verification, *run);
+        take_from_run(verification, *run, steps);
     } else {
         verification.started = started;
         verification.ended = current_time_text();
@@ -253,7 +237,8 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run) {
 
 namespace {
 
-Verification checked_site(const SiteProfile& profile, const RunResult* run) {
+Verification checked_site(const SiteProfile& profile, const RunResult* run,
+                          std::span<const step_kinds::StepFacts> steps) {
     Verification verification;
     if (std::string refusal = profile_refusal(profile); !refusal.empty()) {
         verification.error = std::move(refusal);
@@ -268,8 +253,9 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run) {
     ExecutionLog unused_log;
     std::unique_ptr<TargetWriter> writer = make_target_writer(profile.target, unused_log);
     std::optional<TargetItems> target;
+    MigrationMap map(*writer, steps);
     // A target no run has written yet has no map; an empty one says as much.
-    if (writer->open() && map_run_number(*writer)) target = read_target(*writer);
+    if (writer->open() && map.start_run()) target = read_target(*writer);
     if (!target) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
@@ -301,7 +287,7 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run) {
                 std::vector<std::int64_t> ids;
                 for (bool more = rows->first_row(); more; more = rows->next_row())
                     ids.push_back(text_to_int(rows->field_text("id")));
-                const auto places = batch_places(*writer, kind.name, ids, profile.options.keep_ids);
+                const auto places = batch_places(*writer, map, kind.name, ids, profile.options.keep_ids);
                 if (!places) {
                     verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
                     return verification;
@@ -357,7 +343,7 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run) {
         }
         verification.totals.push_back(total);
     }
-    if (!add_deleted_items(source, *writer, profile.source.prefix, verification.missing,
+    if (!add_deleted_items(source, map, *writer, steps, profile.source.prefix, verification.missing,
                            verification.error)) {
         verification.categories.clear();
         verification.totals.clear();

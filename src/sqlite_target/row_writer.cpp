@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/execution_log.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::sqlite_target {
 
@@ -111,10 +112,13 @@ bool RowWriter::run(const InsertRow& row, Outcome&, bool& broke) {
 }
 
 bool RowWriter::run_entry(const MapEntry& entry, std::int64_t inserted_id, bool& broke) {
-    const InsertRow row = map_entry_row(entry, inserted_id);
+    const InsertRow row = MigrationMap::entry_row(entry, inserted_id);
+    const MapTable& nuvok = entry.table.empty() ? map_table_of(entry.kind) : map_table_named(entry.table);
     // The shape's key marks the entry that takes its fingerprint, one statement per NuvokCMS table.
-    const std::string table = std::string(row.table) + '>' + std::string(map_table_of(entry.kind).table);
-    const auto sql = [&] { return fingerprinted_entry_statement(row, parameter_marker, fingerprint_call); };
+    const std::string table = std::string(row.table) + '>' + std::string(nuvok.table);
+    const auto sql = [&] {
+        return MigrationMap::fingerprinted_entry_statement(row, nuvok, parameter_marker, fingerprint_call);
+    };
     const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
     if (shaped(table, row.columns, sql).run(row.values, std::span(&nuvok_id, 1))) return true;
     broke = true;

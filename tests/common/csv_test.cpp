@@ -27,6 +27,15 @@ TEST(Csv, QuotesOnlyWhatNeedsQuoting) {
     EXPECT_EQ(csv_record({}), "\r\n");
 }
 
+TEST(Csv, ReadsWhatItWritesAndWhatSpreadsheetsWrite) {
+    using Records = std::vector<std::vector<std::string>>;
+    const std::string written = csv_record({"a,b", "say \"x\"", "two\r\nlines", ""}) + csv_record({"织梦"});
+    EXPECT_EQ(csv_records(written), (Records{{"a,b", "say \"x\"", "two\r\nlines", ""}, {"织梦"}}));
+    EXPECT_EQ(csv_records("\xEF\xBB\xBFscode,name\n9,案例\n\n"), (Records{{"scode", "name"}, {"9", "案例"}}));
+    EXPECT_EQ(csv_records("x,\n\"\""), (Records{{"x", ""}, {""}}));
+    EXPECT_TRUE(csv_records("").empty());
+}
+
 TEST(Csv, GuardsCellsThatASpreadsheetWouldRunAsFormulas) {
     struct Case {
         std::string field, expected;

@@ -109,7 +109,7 @@ TEST(ConvertFiles, ChoosesRulesPerFileAndWritesUtf8) {
                          slides),
         source.write("gbk_m.htm", "<p>\xD6\xAF\xC3\xCE</p>"),
     };
-    const std::vector<BatchResult> results = convert_files(files, out.path());
+    const std::vector<BatchResult> results = convert_files(files, out.path(), {}, {false});
     ASSERT_EQ(results.size(), files.size());
     for (const BatchResult& result : results) EXPECT_TRUE(result.written()) << result.result_path;
     EXPECT_EQ(results[1].result_path, out.file("jieguo_M/search.html"));
@@ -182,7 +182,7 @@ TEST(ConvertFiles, PassesOverFilesThatAreNotText) {
                        source.write("banner.jpg", ScratchFolder::read(fixture("theme/images/banner.jpg"))),
                        source.write("early.htm", std::string(8191, 'a') + std::string("\0", 1)),
                        source.write("late.htm", late_nul), source.write("style.css", "a  =  b")},
-                      out.path());
+                      out.path(), {}, {false});
     ASSERT_EQ(results.size(), 5u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(results[i].outcome, BatchOutcome::not_text) << results[i].source_path;
@@ -203,7 +203,7 @@ TEST(ConvertFiles, FindsLeftoversAndResultsThatReplaceOthers) {
         convert_files({source.write("index.htm", "a"),
                        source.write("list.htm", "{dede:sql sql='x'}\n[field:id/]{/dede:sql}"),
                        source.write("index.html", "b"), source.write("index.shtml", "c")},
-                      out.path());
+                      out.path(), {}, {false});
     ASSERT_EQ(results.size(), 4u);
     EXPECT_TRUE(results[0].leftovers.empty());
     EXPECT_EQ(results[1].leftovers, (std::vector<Leftover>{{1, 1, "dede:sql", "{dede:sql sql='x'}"},
@@ -260,7 +260,7 @@ TEST(ThemeTree, ConvertsSubfoldersKeepingTheirPaths) {
     std::vector<BatchResult> results;
     {
         Unprivileged user;
-        results = convert_files(files, out.path(), {tree.path(), true});
+        results = convert_files(files, out.path(), {tree.path(), true}, {false});
     }
     std::map<std::string, BatchOutcome> outcomes;
     for (const BatchResult& result : results) outcomes[result.source_path] = result.outcome;
@@ -281,7 +281,7 @@ TEST(ThemeTree, ConvertsTemplatesAndCopiesEveryOtherFileAsItIs) {
     tree.write("m/utf16.htm", std::string("<\0p\0>\0", 6));  // a template that is not text goes as it is
     ScratchFolder out;
     const std::vector<BatchResult> results =
-        convert_files(list_folder_files(tree.path(), true), out.path(), {tree.path(), true});
+        convert_files(list_folder_files(tree.path(), true), out.path(), {tree.path(), true}, {false});
 
     struct Expected {
         std::string source, result;
@@ -322,7 +322,7 @@ TEST(ThemeTree, ConvertsTemplatesAndCopiesEveryOtherFileAsItIs) {
 
     // The result tree converted again into its own place: its copies stay whole.
     const std::string again = out.file("jieguo_PC");
-    convert_files(list_folder_files(again, true), out.path(), {again, true});
+    convert_files(list_folder_files(again, true), out.path(), {again, true}, {false});
     EXPECT_EQ(ScratchFolder::read(out.file("jieguo_PC/images/logo.png")),
               ScratchFolder::read(tree.file("images/logo.png")));
 }

@@ -1,6 +1,7 @@
 #include "convert_app/code_conversion.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -15,6 +16,11 @@
 
 namespace dede {
 namespace {
+
+// These tests are of the nine stages: "补全转换" off.
+void untick_completion(testing::ConverterFixture& fixture) {
+    qobject_cast<QCheckBox*>(fixture.form().find_control("选择框2"))->setChecked(false);
+}
 
 // A small PC page with site tags, a list block and a search-style list.
 const std::string kTemplate =
@@ -91,6 +97,7 @@ private slots:
             "{dede:arclist row='2'}<a href=\"[field:arcurl/]\">[field:title/]</a>{/dede:arclist}\r\n"
             "{dede:type row='1'}[field:typename/]{/dede:type}\r\n"
             "<li {nuvok:if(0=='{sort:scode}')}class=\"手动修改样式\"{/nuvok:if}>";
+        untick_completion(fixture);
         fixture.form().set_text("编辑框1", text);
         fixture.click("按钮1");
         QCOMPARE(fixture.form().text("标签1"), std::string("未转换：3 处"));
@@ -111,6 +118,7 @@ private slots:
         };
         for (const auto& [button, conversion] : buttons) {
             testing::ConverterFixture fixture;
+            untick_completion(fixture);
             fixture.form().set_text("编辑框1", kTemplate);
             QGuiApplication::clipboard()->setText(QStringLiteral("old"));
 

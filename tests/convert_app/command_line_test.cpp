@@ -58,20 +58,20 @@ TEST(CommandLine, BadUsageGivesTheUsageLineAndStatusTwo) {
 
 TEST(CommandLine, ConvertsStandardInputOrAFile) {
     const std::string slides = "{dede:myppt typeid='1'}[field:pic/]{/dede:myppt}";
-    EXPECT_EQ(run({"convert", "--pc", "--slides"}, slides).out,
+    EXPECT_EQ(run({"convert", "--no-complete", "--pc", "--slides"}, slides).out,
               "{nuvok:slide gid=1}[slide:src]{/nuvok:slide}");
-    EXPECT_EQ(run({"convert", "--mobile"}, slides).out, slides);
+    EXPECT_EQ(run({"convert", "--no-complete", "--mobile"}, slides).out, slides);
     // Byte-order mark dropped, GBK read as GBK, output UTF-8.
-    EXPECT_EQ(run({"convert", "--pc", "-"}, "\xEF\xBB\xBF{dede:global.cfg_tel/}").out,
+    EXPECT_EQ(run({"convert", "--no-complete", "--pc", "-"}, "\xEF\xBB\xBF{dede:global.cfg_tel/}").out,
               "{nuvok:companyphone}");
-    EXPECT_EQ(run({"convert", "--pc"}, "<b>\xD6\xAF\xC3\xCE</b>").out, "<b>织梦</b>");
+    EXPECT_EQ(run({"convert", "--no-complete", "--pc"}, "<b>\xD6\xAF\xC3\xCE</b>").out, "<b>织梦</b>");
 
     ScratchFolder folder;
     const std::string file =
         folder.write("s.htm", "{dede:list}<a href=\"[field:arcurl/]\">x</a>{/dede:list}");
     EXPECT_EQ(run({"search", "--mobile", file}).out,
               "{nuvok:search num=15 order=oppose}<a href=\"[search:link]\">x</a>{/nuvok:search}");
-    const Outcome missing = run({"convert", "--pc", folder.file("missing.htm")});
+    const Outcome missing = run({"convert", "--no-complete", "--pc", folder.file("missing.htm")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("missing.htm"), std::string::npos);
 }
@@ -79,7 +79,7 @@ TEST(CommandLine, ConvertsStandardInputOrAFile) {
 TEST(CommandLine, BatchConvertsTheSampleTemplates) {
     ScratchFolder out;
     const std::string folder = fixtures() + "/templates";
-    const Outcome result = run({"batch", folder, "--out", out.path()});
+    const Outcome result = run({"batch", "--no-complete", folder, "--out", out.path()});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find(folder + "/index_m.htm -> " + out.file("jieguo_M/index.html") + "\n"),
@@ -123,14 +123,14 @@ TEST(CommandLine, BatchDefaultsToTheProgramDirectoryAndChecksTheFolder) {
 
 TEST(CommandLine, ConvertRefusesAFolderAndReportsLeftovers) {
     ScratchFolder folder;
-    const Outcome directory = run({"convert", "--pc", folder.path()});
+    const Outcome directory = run({"convert", "--no-complete", "--pc", folder.path()});
     EXPECT_EQ(directory.status, 1);
     EXPECT_EQ(directory.err, "dede_tpl_convert: cannot read " + folder.path() + "\n");
 
     const std::string text =
         "<p>织梦</p>{dede:sql sql='a,b'}\n  [field:id/]{/dede:sql}\n{dede:global.cfg_tel/}";
-    const Outcome plain = run({"convert", "--pc"}, text);
-    const Outcome reported = run({"convert", "--pc", "--report"}, text);
+    const Outcome plain = run({"convert", "--no-complete", "--pc"}, text);
+    const Outcome reported = run({"convert", "--no-complete", "--pc", "--report"}, text);
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(reported.status, 0);
     EXPECT_EQ(reported.out, plain.out);
@@ -235,7 +235,7 @@ TEST(CommandLine, RecursiveBatchCopiesAssetsAndWritesTheLeftoversAsCsv) {
     const std::string image = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
     const std::string jpeg = tree.write("m/img/a.jpg", image);
     const std::string csv = out.file("leftovers.csv");
-    const Outcome result = run({"batch", tree.path(), "--recursive", "--report", csv, "--out", out.path()});
+    const Outcome result = run({"batch", "--no-complete", tree.path(), "--recursive", "--report", csv, "--out", out.path()});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.ends_with("中\n未转换：3 处，2 个文件，原样复制：1 个文件\n")) << result.out;
     EXPECT_NE(result.out.find(jpeg + " -> " + out.file("jieguo_M/m/img/a.jpg") + "\n"), std::string::npos);
@@ -252,17 +252,17 @@ TEST(CommandLine, RecursiveBatchCopiesAssetsAndWritesTheLeftoversAsCsv) {
             tree.file("say \"\"x\"\",y/p.htm") + "\",",
     };
     const std::string written = ScratchFolder::read(csv);
-    EXPECT_TRUE(written.starts_with("file,line,column,tag,text,source,folder,date\r\n")) << written;
+    EXPECT_TRUE(written.starts_with("file,line,column,tag,text,source,folder,date,hint\r\n")) << written;
     for (const std::string& row : expected_rows)
         EXPECT_NE(written.find(row), std::string::npos) << row << written;
-    const std::regex date(",\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\r\n");
+    const std::regex date(",\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2},[^\r\n]*\r\n");
     EXPECT_EQ(
         std::distance(std::sregex_iterator(written.begin(), written.end(), date), std::sregex_iterator()), 3);
     EXPECT_TRUE(std::filesystem::exists(odd));
 
     // Without the option the subfolders stay out.
     ScratchFolder flat;
-    const Outcome own = run({"batch", tree.path(), "--out", flat.path()});
+    const Outcome own = run({"batch", "--no-complete", tree.path(), "--out", flat.path()});
     EXPECT_EQ(own.out.find("list.htm"), std::string::npos);
     EXPECT_TRUE(own.out.ends_with("未转换：0 处，0 个文件\n"));
 }

@@ -236,7 +236,7 @@ private slots:
         QVERIFY(html.find("<h2>" + (out / "jieguo_PC" / "c.html").string() + "</h2>") != std::string::npos);
         QVERIFY(html.find("jieguo_PC/a.html") == std::string::npos);
         QVERIFY(html.find("<tr><td>field:id</td><td>2</td><td>2</td></tr>") != std::string::npos);
-        QVERIFY(html.find("<tr><td>2</td><td>1</td><td>field:id</td><td>[field:id/]</td></tr>") !=
+        QVERIFY(html.find("<tr><td>2</td><td>1</td><td>field:id</td><td>[field:id/]</td><td>") !=
                 std::string::npos);
         QVERIFY(html.find("<p>未转换：4 处，2 个文件</p>") != std::string::npos);
         QCOMPARE(result_files(out / "jieguo_PC"), (std::vector<std::string>{"a.html", "b.html", "c.html"}));
@@ -274,6 +274,8 @@ private slots:
         choose(fixture, root.string());
         QCOMPARE(fixture.form().list_items("列表框1"),
                  std::vector<std::string>{(root / "index.htm").string()});
+        // The nine stages' layout and output; the completed theme has tests of its own.
+        qobject_cast<QCheckBox*>(fixture.form().find_control("选择框2"))->setChecked(false);
         subfolders->setChecked(true);  // lists the folder again, subfolders included
         QCOMPARE(fixture.form().list_items("列表框1").size(), std::size_t{6});
         {
@@ -325,6 +327,7 @@ private slots:
         write_file(root / "m" / "logo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
         testing::ConverterFixture fixture;
         choose(fixture, root.string());
+        qobject_cast<QCheckBox*>(fixture.form().find_control("选择框2"))->setChecked(false);
         qobject_cast<QCheckBox*>(fixture.form().find_control("选择框1"))->setChecked(true);
         fixture.click("PC转换");
 
@@ -338,7 +341,7 @@ private slots:
             std::regex_search(html, std::regex("<p>日期：\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}</p>")));
         QVERIFY(html.find("<h2>" + (out / "jieguo_M" / "m" / "list.html").string() + "</h2>\n<p>源文件：" +
                           (root / "m" / "list.htm").string() + "</p>") != std::string::npos);
-        QVERIFY(html.find("<tr><td>2</td><td>19</td><td>手动指定</td><td>请手动指定一下分类ID</td></tr>") !=
+        QVERIFY(html.find("<tr><td>2</td><td>19</td><td>手动指定</td><td>请手动指定一下分类ID</td><td>") !=
                 std::string::npos);
         QVERIFY(html.find("<tr><td>手动指定</td><td>1</td><td>1</td></tr>") != std::string::npos);
     }

@@ -32,6 +32,14 @@ TEST(RuleTables, MobileChainGivesTheCheckedConversion) {
     EXPECT_EQ(convert_mobile_template(read_fixture("template.htm"), true), read_fixture("mobile.html"));
 }
 
+TEST(RuleTables, WithoutTheCompletingStageBothChainsGiveTheCheckedConversion) {
+    const ConversionOptions nine_stages{true, false};
+    EXPECT_EQ(convert_template(read_fixture("template.htm"), TemplateKind::pc, nine_stages),
+              read_fixture("pc.html"));
+    EXPECT_EQ(convert_template(read_fixture("template.htm"), TemplateKind::mobile, nine_stages),
+              read_fixture("mobile.html"));
+}
+
 TEST(RuleTables, PcSearchListGivesTheCheckedConversion) {
     EXPECT_EQ(convert_pc_search_list(read_fixture("search.htm")), read_fixture("search_pc.html"));
 }

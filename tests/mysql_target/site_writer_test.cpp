@@ -8,7 +8,7 @@
 #include "mysql_target/target_connection.h"
 #include "mysql_target/target_db_test.h"
 #include "target_rows/content_rows.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::testing {
 namespace {

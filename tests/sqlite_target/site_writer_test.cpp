@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "sqlite_test_support.h"
 #include "target_rows/content_rows.h"
-#include "target_rows/map_entry.h"
+#include "target_rows/migration_map.h"
 
 namespace dede::sqlite_target {
 namespace {

@@ -10,28 +10,29 @@
 namespace dede::site_migration {
 
 Step addresses_step(StepRunner& runner) {
-    return {"addresses", "网址", [] { return std::optional<std::int64_t>(0); },
-            [&runner](StepTracker& tracker) {
-                RunContext& c = runner.context();
-                // The addresses are read back from the rows, so they must be final.
-                c.target.commit();
-                UrlsReport& report = c.result.urls.emplace(
-                    plan_site_urls(c.profile, c.source, c.target, c.stop, c.batch_size));
-                const UrlPlan& plan = report.plan;
-                tracker.set_total(plan.redirected() + plan.unchanged +
-                                  static_cast<std::int64_t>(plan.conflicts.size() + plan.refused.size()));
-                for (std::int64_t k = 0; k < plan.redirected(); ++k) tracker.add_written();
-                for (std::int64_t k = 0; k < plan.unchanged; ++k) tracker.add_already_there();
-                for (std::size_t k = 0; k < plan.conflicts.size() + plan.refused.size(); ++k)
-                    tracker.add_failed();
-                // Then the links inside the bodies, to the addresses just planned.
-                if (report.finished && report.error.empty())
-                    report.finished =
-                        rewrite_site_links(report, c.profile, c.source, c.target, c.stop, c.batch_size) ||
-                        !report.error.empty();
-                // Unfinished only by a stop, which stopping() records.
-                return report.finished || !report.error.empty() || !runner.stopping();
-            }};
+    return {.count = [] { return std::optional<std::int64_t>(0); },
+            .stream =
+                [&runner](StepTracker& tracker) {
+                    RunContext& c = runner.context();
+                    // The addresses are read back from the rows, so they must be final.
+                    c.target.commit();
+                    UrlsReport& report = c.result.urls.emplace(
+                        plan_site_urls(c.profile, c.source, c.target, c.stop, c.batch_size));
+                    const UrlPlan& plan = report.plan;
+                    tracker.set_total(plan.redirected() + plan.unchanged +
+                                      static_cast<std::int64_t>(plan.conflicts.size() + plan.refused.size()));
+                    for (std::int64_t k = 0; k < plan.redirected(); ++k) tracker.add_written();
+                    for (std::int64_t k = 0; k < plan.unchanged; ++k) tracker.add_already_there();
+                    for (std::size_t k = 0; k < plan.conflicts.size() + plan.refused.size(); ++k)
+                        tracker.add_failed();
+                    // Then the links inside the bodies, to the addresses just planned.
+                    if (report.finished && report.error.empty())
+                        report.finished =
+                            rewrite_site_links(report, c.profile, c.source, c.target, c.stop, c.batch_size) ||
+                            !report.error.empty();
+                    // Unfinished only by a stop, which stopping() records.
+                    return report.finished || !report.error.empty() || !runner.stopping();
+                }};
 }
 
 }  // namespace dede::site_migration

@@ -65,9 +65,8 @@ bool stream_categories(StepRunner& runner, StepTracker& tracker) {
 }  // namespace
 
 Step categories_step(StepRunner& runner) {
-    return {"categories", "分类",
-            runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "arctype"),
-            [&runner](StepTracker& tracker) { return stream_categories(runner, tracker); }};
+    return {.count = runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "arctype"),
+            .stream = [&runner](StepTracker& tracker) { return stream_categories(runner, tracker); }};
 }
 
 }  // namespace dede::site_migration

@@ -143,8 +143,11 @@ Step content_step(StepRunner& runner, const ContentKind& kind) {
     std::function<std::optional<std::int64_t>()> count = [] { return std::optional<std::int64_t>(0); };
     if (const auto chosen = selection(kind))
         count = runner.source_count(archive_count_statement(runner.prefix(), *chosen));
-    return {kind.name, kind.label, count,
-            [&runner, &kind](StepTracker& tracker) { return stream_content(runner, tracker, kind); }};
+    return {
+        .name = kind.name,
+        .label = kind.label,
+        .count = count,
+        .stream = [&runner, &kind](StepTracker& tracker) { return stream_content(runner, tracker, kind); }};
 }
 
 }  // namespace dede::site_migration

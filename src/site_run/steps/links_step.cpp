@@ -59,9 +59,8 @@ bool stream_links(StepRunner& runner, StepTracker& tracker) {
 }  // namespace
 
 Step links_step(StepRunner& runner) {
-    return {"links", "友情链接",
-            runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "flink"),
-            [&runner](StepTracker& tracker) { return stream_links(runner, tracker); }};
+    return {.count = runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "flink"),
+            .stream = [&runner](StepTracker& tracker) { return stream_links(runner, tracker); }};
 }
 
 }  // namespace dede::site_migration

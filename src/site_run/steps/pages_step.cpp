@@ -91,9 +91,9 @@ bool stream_pages(StepRunner& runner, StepTracker& tracker) {
 }  // namespace
 
 Step pages_step(StepRunner& runner) {
-    return {"pages", "单页",
-            runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "arctype where ispart = 1"),
-            [&runner](StepTracker& tracker) { return stream_pages(runner, tracker); }};
+    return {.count = runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() +
+                                         "arctype where ispart = 1"),
+            .stream = [&runner](StepTracker& tracker) { return stream_pages(runner, tracker); }};
 }
 
 }  // namespace dede::site_migration

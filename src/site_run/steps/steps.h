@@ -1,7 +1,7 @@
 #pragma once
-// The steps of a whole-site run, one file each; run_steps.cpp lists them in
-// the order of the typical migration. A new step is one more file here and
-// one more entry in that list.
+// The steps of a whole-site run, one file each; the step table
+// (site_run/step_table.cpp) lists them in the order of the typical migration
+// and gives each its name and label.
 
 #include "site_run/step_runner.h"
 
@@ -14,7 +14,8 @@ Step content_step(StepRunner& runner, const ContentKind& kind);
 Step pages_step(StepRunner& runner);
 Step tags_step(StepRunner& runner);
 Step links_step(StepRunner& runner);
-Step urls_step(StepRunner& runner);
+Step detail_urls_step(StepRunner& runner);
+Step files_step(StepRunner& runner);
 Step addresses_step(StepRunner& runner);
 
 }  // namespace dede::site_migration

@@ -24,13 +24,10 @@ std::optional<std::map<std::int64_t, bool>> item_places(StepRunner& runner, cons
     const std::string listed = joined_ids(std::vector<std::int64_t>(ids.begin(), ids.end()));
     TargetWriter& target = runner.context().target;
     const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
-    const auto linked =
-        target.select("SELECT nuvok_id FROM " + std::string(kMapTable) + " WHERE nuvok_id in (" + listed +
-                      ") AND nuvok_id = dede_id AND kind NOT IN (" + target.value_text(kMapCategory) + "," +
-                      target.value_text(kMapPage) + "," + target.value_text(kMapLink) + ")");
+    const auto linked = runner.map().items_at_own_ids(listed);
     if (!rows || !linked) return std::nullopt;
     for (const auto& row : *rows) places[text_to_int(row.at(0))] = false;
-    for (const auto& row : *linked) places[text_to_int(row.at(0))] = true;
+    for (const std::int64_t id : *linked) places[id] = true;
     return places;
 }
 
@@ -75,8 +72,8 @@ bool stream_tags(StepRunner& runner, StepTracker& tracker) {
 }  // namespace
 
 Step tags_step(StepRunner& runner) {
-    return {"tags", "tags", runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "taglist"),
-            [&runner](StepTracker& tracker) { return stream_tags(runner, tracker); }};
+    return {.count = runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "taglist"),
+            .stream = [&runner](StepTracker& tracker) { return stream_tags(runner, tracker); }};
 }
 
 }  // namespace dede::site_migration

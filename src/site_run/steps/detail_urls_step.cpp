@@ -29,10 +29,7 @@ std::string url_filter(StepRunner& runner) {
     if (values.empty()) return {};
     // Only rows the migration map links to a DedeCMS item or page: the site's
     // own rows in those categories keep their file names.
-    TargetWriter& target = runner.context().target;
-    return "scode in (" + values + ") and id in (SELECT nuvok_id FROM " + std::string(kMapTable) +
-           " WHERE kind NOT IN (" + target.value_text(kMapCategory) + "," + target.value_text(kMapLink) +
-           "))";
+    return "scode in (" + values + ") and " + runner.map().mapped_content_condition();
 }
 
 // A file name the pattern already made: rewriting it again would put the
@@ -89,15 +86,14 @@ bool stream_urls(StepRunner& runner, StepTracker& tracker) {
 
 }  // namespace
 
-Step urls_step(StepRunner& runner) {
-    return {"urls", "详情页URL",
-            [&runner]() -> std::optional<std::int64_t> {
+Step detail_urls_step(StepRunner& runner) {
+    return {.count = [&runner]() -> std::optional<std::int64_t> {
                 const std::string filter = url_filter(runner);
                 if (filter.empty()) return 0;
                 // Unknown before the content is written; the step counts again when it starts.
                 return runner.count_select("SELECT count(*) FROM zq_content WHERE " + filter).value_or(0);
             },
-            [&runner](StepTracker& tracker) { return stream_urls(runner, tracker); }};
+            .stream = [&runner](StepTracker& tracker) { return stream_urls(runner, tracker); }};
 }
 
 }  // namespace dede::site_migration

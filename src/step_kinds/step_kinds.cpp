@@ -1,0 +1,151 @@
+#include "step_kinds/step_kinds.h"
+
+#include <array>
+
+namespace dede::step_kinds {
+
+namespace {
+
+constexpr std::string_view kContent = "zq_content";
+
+// Links and pages go first in a rollback, then content, categories last: no
+// category goes while rows of the same run still stand in it.
+constexpr std::array kSteps{
+    StepFacts{.name = "categories",
+              .label = "分类",
+              .part = Part::categories,
+              .page_label = "分类",
+              .page_width = 60,
+              .map_kind = kMapCategory,
+              .mapped = true,
+              .table = "zq_content_sort",
+              .source_table = "arctype",
+              .removal_rank = 2,
+              .items = true,
+              .verified_label = "分类"},
+    StepFacts{.name = "articles",
+              .label = "文章",
+              .part = Part::articles,
+              .page_label = "文章",
+              .page_width = 60,
+              .mapped = true,
+              .table = kContent,
+              .source_table = "archives",
+              .content = true,
+              .items = true},
+    StepFacts{.name = "images",
+              .label = "图集",
+              .part = Part::images,
+              .page_label = "图集",
+              .page_width = 60,
+              .mapped = true,
+              .table = kContent,
+              .source_table = "archives",
+              .content = true,
+              .items = true},
+    StepFacts{.name = "software",
+              .label = "软件",
+              .part = Part::software,
+              .page_label = "软件",
+              .page_width = 60,
+              .mapped = true,
+              .table = kContent,
+              .source_table = "archives",
+              .content = true,
+              .items = true},
+    StepFacts{.name = "products",
+              .label = "商品",
+              .part = Part::products,
+              .page_label = "商品",
+              .page_width = 60,
+              .mapped = true,
+              .table = kContent,
+              .source_table = "archives",
+              .content = true,
+              .items = true},
+    StepFacts{.name = "custom",
+              .label = "自定义模型",
+              .part = Part::custom,
+              .page_label = "自定义模型",
+              .page_width = 100,
+              .mapped = true,
+              .table = kContent,
+              .source_table = "archives",
+              .content = true,
+              .items = true},
+    StepFacts{.name = "pages",
+              .label = "单页",
+              .part = Part::pages,
+              .page_label = "单页",
+              .page_width = 60,
+              .map_kind = kMapPage,
+              .mapped = true,
+              .table = kContent,
+              .source_table = "arctype",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "单页"},
+    StepFacts{.name = "tags",
+              .label = "tags",
+              .part = Part::tags,
+              .page_label = "tags",
+              .page_width = 60,
+              .table = kContent,
+              .verified_label = "标签",
+              .summary = "设置标签"},
+    StepFacts{.name = "links",
+              .label = "友情链接",
+              .part = Part::links,
+              .page_label = "友情链接",
+              .page_width = 90,
+              .map_kind = kMapLink,
+              .mapped = true,
+              .table = "zq_link",
+              .source_table = "flink",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "友情链接"},
+    StepFacts{.name = "urls",
+              .label = "详情页URL",
+              .part = Part::urls,
+              .page_label = "详情页URL",
+              .page_width = 110,
+              .table = kContent,
+              .summary = "设置详情页URL"},
+    StepFacts{.name = "files", .label = "网站文件"},
+    StepFacts{.name = "addresses", .label = "网址"},
+    // The first of the two steps of `dede2nuvok files`, which no run takes.
+    StepFacts{.name = "file-addresses", .label = "文件地址"},
+};
+
+static_assert(std::size(kAllParts) == 10, "each part has its row in the table");
+
+}  // namespace
+
+std::span<const StepFacts> standard_steps() { return kSteps; }
+
+const StepFacts& part_facts(Part part) {
+    for (const StepFacts& step : kSteps)
+        if (step.part == part) return step;
+    return kSteps.front();  // every part has its row
+}
+
+std::string map_kind_of(const StepFacts& step) {
+    return std::string(step.map_kind.empty() ? step.name : step.map_kind);
+}
+
+const StepFacts* step_named(std::string_view name, std::span<const StepFacts> steps) {
+    if (name.starts_with(kCustomPrefix)) name = part_facts(Part::custom).name;
+    for (const StepFacts& step : steps)
+        if (step.name == name) return &step;
+    return nullptr;
+}
+
+const StepFacts* step_of_map_kind(std::string_view kind, std::span<const StepFacts> steps) {
+    if (kind.starts_with(kCustomPrefix)) kind = part_facts(Part::custom).name;
+    for (const StepFacts& step : steps)
+        if (step.mapped && map_kind_of(step) == kind) return &step;
+    return nullptr;
+}
+
+}  // namespace dede::step_kinds

@@ -1,0 +1,361 @@
+#include "target_rows/migration_map.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/text.h"
+
+namespace dede {
+
+namespace {
+
+constexpr std::array<std::string_view, 25> kContentChecked{
+    "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
+    "source",      "outlink",     "date",        "ico",        "pics",       "content",     "enclosure",
+    "keywords",    "description", "sorting",     "status",     "istop",      "isrecommend", "isheadline",
+    "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 20> kCategoryChecked{
+    "acode",       "mcode",   "pcode",       "scode",       "name",        "listtpl",    "contenttpl",
+    "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
+    "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 10> kLinkChecked{
+    "acode",   "gid",         "name",        "link",        "logo",
+    "sorting", "create_user", "update_user", "create_time", "update_time"};
+
+// The content table last: the table of every kind the others do not name.
+const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
+                                         MapTable{"zq_link", kLinkChecked, "name"},
+                                         MapTable{"zq_content", kContentChecked, "title"}};
+
+// An entry's columns, then the NuvokCMS fingerprint's.
+constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
+    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
+
+constexpr std::string_view kCreateStatement =
+    "CREATE TABLE IF NOT EXISTS dede2nuvok_map ("
+    "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
+    "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
+    "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', "
+    "PRIMARY KEY (kind, dede_id)) "
+    // MySQL runs what this comment holds and SQLite skips it: the map is
+    // MyISAM like NuvokCMS's own tables. Its entries follow their rows
+    // anyway, and a transactional table would flush its log for every entry.
+    "/*! ENGINE=MyISAM */";
+constexpr std::string_view kUpgradeStatement =
+    "ALTER TABLE dede2nuvok_map ADD COLUMN nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT ''";
+
+const std::string kMap(kMapTable);
+const std::string kNuvok(kNuvokFingerprint);
+
+// The first value of a one-row answer as a number; 0 for no row.
+std::int64_t first_number(const TextRows& rows) {
+    return rows.empty() || rows.front().empty() ? 0 : text_to_int(rows.front().front());
+}
+
+std::string listed(const std::vector<std::int64_t>& ids, std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t k = from; k < to; ++k) (text.empty() ? text : text += ',') += std::to_string(ids[k]);
+    return text;
+}
+
+}  // namespace
+
+std::span<const MapTable> map_tables() { return kMapTables; }
+
+const MapTable& map_table_named(std::string_view table) {
+    for (const MapTable& mapped : kMapTables)
+        if (mapped.table == table) return mapped;
+    return kMapTables.back();
+}
+
+const MapTable& map_table_of(std::string_view kind) {
+    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind);
+    return map_table_named(step ? step->table : kMapTables.back().table);
+}
+
+std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias) {
+    std::vector<std::string> columns;
+    columns.reserve(table.checked.size());
+    for (std::string_view column : table.checked)
+        columns.push_back(std::string(alias) + "." + std::string(column));
+    return columns;
+}
+
+// Its schema.
+
+std::string_view map_table_statement() { return kCreateStatement; }
+
+std::string_view map_upgrade_statement() { return kUpgradeStatement; }
+
+std::optional<std::int64_t> MigrationMap::start_run() {
+    const std::string last_run = "SELECT max(run_number) FROM " + kMap;
+    auto last = target_.select(last_run);
+    // Created only when missing: creating takes the write lock, reading does not.
+    if (!last && !target_.lost() && target_.execute(kCreateStatement)) last = target_.select(last_run);
+    if (!last || !upgrade()) return std::nullopt;
+    return first_number(*last) + 1;
+}
+
+bool MigrationMap::upgrade() {
+    if (target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0")) return true;
+    return !target_.lost() && target_.execute(kUpgradeStatement);
+}
+
+std::optional<MigrationMap::Shape> MigrationMap::shape() {
+    Shape shape;
+    shape.exists = target_.select("SELECT count(*) FROM " + kMap).has_value();
+    if (target_.lost()) return std::nullopt;
+    shape.fingerprinted =
+        shape.exists && target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0").has_value();
+    if (target_.lost()) return std::nullopt;
+    return shape;
+}
+
+// Entries.
+
+InsertRow MigrationMap::entry_row(const MapEntry& entry, std::int64_t inserted_id,
+                                  std::optional<std::string> nuvok_fingerprint) {
+    const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
+    InsertRow row{kMapTable,
+                  kFingerprintedMapColumns,
+                  {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
+                   std::to_string(entry.run_number), entry.run_time},
+                  true};
+    // Without it the column keeps its default, which marks the entry as not yet fingerprinted.
+    if (nuvok_fingerprint) {
+        row.values.push_back(std::move(*nuvok_fingerprint));
+    } else {
+        row.columns = row.columns.first(row.values.size());
+    }
+    return row;
+}
+
+std::string MigrationMap::fingerprinted_entry_statement(
+    const InsertRow& entry, const MapTable& table, const ValueQuote& value,
+    const std::function<std::string(std::span<const std::string>)>& fingerprint) {
+    std::string sql = insert_head(InsertRow{entry.table, kFingerprintedMapColumns, {}, entry.replace}) + "(";
+    for (const std::string& text : entry.values) sql += value(text) + ",";
+    // A row that is not there leaves the fingerprint empty, as the pass does.
+    return sql + "COALESCE((SELECT " + fingerprint(checked_columns(table, "t")) + " FROM " +
+           std::string(table.table) + " t WHERE t.id = " + value(entry.values.at(2)) + "), ''))";
+}
+
+std::string MigrationMap::unmapped_condition(std::string_view kind, const ValueQuote& value) {
+    return "id not in (select nuvok_id from " + kMap + " where kind=" + value(kind) + ")";
+}
+
+// Lookups.
+
+std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::mapped(
+    std::string_view kind, std::string_view table, const std::string& dede_ids) {
+    std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint FROM " + kMap + " m JOIN " +
+                            std::string(table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind);
+    if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
+    const auto rows = target_.select(statement);
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, Mapped> entries;
+    for (const auto& row : *rows) entries[text_to_int(row.at(0))] = {text_to_int(row.at(1)), row.at(2)};
+    return entries;
+}
+
+std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::checked(
+    std::string_view kind, const std::string& dede_ids) {
+    const MapTable& table = table_of(kind);
+    const auto rows = target_.select(
+        "SELECT m.dede_id, m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(table, "t") + " FROM " +
+        kMap + " m JOIN " + std::string(table.table) +
+        " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + " AND m.dede_id in (" + dede_ids + ")");
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, Mapped> entries;
+    // An entry the run has not fingerprinted yet (a kill before) is taken as unchanged.
+    for (const auto& row : *rows)
+        entries[text_to_int(row.at(0))] = {text_to_int(row.at(1)), row.at(2),
+                                           !row.at(2).empty() && row.at(2) != row.at(3)};
+    return entries;
+}
+
+std::optional<std::set<std::int64_t>> MigrationMap::items_at_own_ids(const std::string& ids) {
+    const auto rows = target_.select("SELECT nuvok_id FROM " + kMap + " WHERE nuvok_id in (" + ids +
+                                     ") AND nuvok_id = dede_id AND kind NOT IN (" + fixed_kinds() + ")");
+    if (!rows) return std::nullopt;
+    std::set<std::int64_t> items;
+    for (const auto& row : *rows) items.insert(text_to_int(row.at(0)));
+    return items;
+}
+
+std::string MigrationMap::mapped_content_condition() const {
+    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
+}
+
+bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
+    return target_.execute(insert_statement(
+        entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
+}
+
+// Fingerprints.
+
+std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string_view alias) const {
+    return target_.fingerprint_sql(checked_columns(table, alias));
+}
+
+bool MigrationMap::record_fingerprints() {
+    for (const MapTable& table : kMapTables) {
+        // A table the target lacks (friend links where none were migrated)
+        // holds no row to fingerprint; its failure must not leave the other
+        // tables' entries without theirs.
+        const auto exists = target_.select(target_.table_exists_statement(table.table));
+        if (!exists) return false;
+        if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;
+        // An entry whose row is gone keeps an empty fingerprint.
+        if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
+                             row_fingerprint_sql(table, "t") + " FROM " + std::string(table.table) +
+                             " t WHERE t.id = " + kMap + ".nuvok_id), '') WHERE " + kNuvok + " = '' AND " +
+                             kinds_in(table.table)))
+            return false;
+    }
+    return true;
+}
+
+bool MigrationMap::refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids) {
+    for (const MapTable& mapped : kMapTables) {
+        if (mapped.table != table) continue;
+        for (std::size_t from = 0; from < ids.size(); from += 1000)
+            if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = '' WHERE " + kinds_in(table) +
+                                 " AND nuvok_id IN (" + listed(ids, from, std::min(ids.size(), from + 1000)) +
+                                 ")"))
+                return false;
+    }
+    return record_fingerprints();
+}
+
+bool MigrationMap::forget_reset_rows() {
+    const auto links = target_.select("SELECT count(*) FROM " + kMap + " WHERE kind = " + quoted(kMapLink));
+    if (!links) return false;
+    // A DELETE without a condition empties the table at once, where one
+    // with a condition removes entry after entry (minutes for a million).
+    return target_.execute(
+        "DELETE FROM " + kMap +
+        (first_number(*links) == 0 ? std::string() : " WHERE kind <> " + quoted(kMapLink)));
+}
+
+// The rollback's reading.
+
+std::optional<std::vector<std::int64_t>> MigrationMap::runs() {
+    const auto rows = target_.select("SELECT DISTINCT run_number FROM " + kMap + " ORDER BY run_number DESC");
+    if (!rows) return std::nullopt;
+    std::vector<std::int64_t> numbers;
+    for (const auto& row : *rows) numbers.push_back(text_to_int(row.at(0)));
+    return numbers;
+}
+
+std::optional<std::vector<std::string>> MigrationMap::kinds_of_run(std::int64_t run) {
+    const auto rows =
+        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE run_number = " + std::to_string(run));
+    if (!rows) return std::nullopt;
+    std::vector<std::string> kinds;
+    for (const auto& row : *rows) kinds.push_back(row.at(0));
+    std::stable_sort(kinds.begin(), kinds.end(), [this](const std::string& a, const std::string& b) {
+        return removal_rank(a) < removal_rank(b);
+    });
+    return kinds;
+}
+
+std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
+    std::int64_t run, const std::string& kind, std::int64_t after, std::size_t limit, bool fingerprinted) {
+    const MapTable& table = table_of(kind);
+    const std::string written = fingerprinted ? "m." + kNuvok : "''";
+    const auto rows =
+        target_.select("SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") +
+                       ", t.id FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
+                       " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
+                       " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
+                       " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+    if (!rows) return std::nullopt;
+    std::vector<RunEntry> entries;
+    for (const auto& row : *rows)
+        entries.push_back(
+            {text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3), !row.at(4).empty()});
+    return entries;
+}
+
+bool MigrationMap::remove_entries(std::int64_t run, const std::string& kind, const std::string& dede_ids) {
+    return target_.execute("DELETE FROM " + kMap + " WHERE run_number = " + std::to_string(run) +
+                           " AND kind = " + quoted(kind) + " AND dede_id IN (" + dede_ids + ")");
+}
+
+std::optional<std::int64_t> MigrationMap::entry_count() {
+    const auto rows = target_.select("SELECT count(*) FROM " + kMap);
+    if (!rows) return std::nullopt;
+    return first_number(*rows);
+}
+
+std::optional<std::vector<std::pair<std::string, std::int64_t>>> MigrationMap::entries_by_kind() {
+    const auto rows = target_.select("SELECT kind, count(*) FROM " + kMap + " GROUP BY kind ORDER BY kind");
+    if (!rows) return std::nullopt;
+    std::vector<std::pair<std::string, std::int64_t>> counts;
+    for (const auto& row : *rows) counts.emplace_back(row.at(0), text_to_int(row.at(1)));
+    std::stable_sort(counts.begin(), counts.end(), [this](const auto& a, const auto& b) {
+        return removal_rank(a.first) < removal_rank(b.first);
+    });
+    return counts;
+}
+
+int MigrationMap::removal_rank(std::string_view kind) const {
+    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
+    return step ? step->removal_rank : 1;
+}
+
+// The verification's reading.
+
+std::optional<std::vector<std::string>> MigrationMap::kinds_of(const step_kinds::StepFacts& step) {
+    const std::string condition = step.content ? "kind NOT IN (" + fixed_kinds() + ")"
+                                               : "kind = " + quoted(step_kinds::map_kind_of(step));
+    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + condition);
+    if (!rows) return std::nullopt;
+    std::vector<std::string> kinds;
+    for (const auto& row : *rows) kinds.push_back(row.at(0));
+    return kinds;
+}
+
+std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entries(const std::string& kind,
+                                                                                   std::int64_t after,
+                                                                                   std::size_t limit) {
+    const MapTable& table = table_of(kind);
+    const auto rows = target_.select(
+        "SELECT m.dede_id, t." + std::string(table.title) + " FROM " + kMap + " m LEFT JOIN " +
+        std::string(table.table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) +
+        " AND m.dede_id > " + std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+    if (!rows) return std::nullopt;
+    std::vector<TitledEntry> entries;
+    for (const auto& row : *rows) entries.push_back({text_to_int(row.at(0)), row.at(1)});
+    return entries;
+}
+
+// The kinds and their tables.
+
+const MapTable& MigrationMap::table_of(std::string_view kind) const {
+    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
+    return map_table_named(step ? step->table : kMapTables.back().table);
+}
+
+std::string MigrationMap::fixed_kinds(std::string_view table, bool in_table) const {
+    std::string kinds;
+    for (const step_kinds::StepFacts& step : steps_) {
+        if (!step.mapped || step.content) continue;
+        if (!table.empty() && (step.table == table) != in_table) continue;
+        (kinds.empty() ? kinds : kinds += ", ") += quoted(step_kinds::map_kind_of(step));
+    }
+    return kinds;
+}
+
+std::string MigrationMap::kinds_in(std::string_view table) const {
+    // The content table holds every kind the others do not: the content kinds' names are the steps'.
+    if (table == kMapTables.back().table) {
+        const std::string others = fixed_kinds(table, false);
+        return others.empty() ? "1 = 1" : "kind NOT IN (" + others + ")";
+    }
+    const std::string own = fixed_kinds(table, true);
+    return own.empty() ? "1 = 0" : "kind IN (" + own + ")";
+}
+
+}  // namespace dede

@@ -1,0 +1,175 @@
+#pragma once
+// The migration map, dede2nuvok_map, and everything said to it: one entry
+// per row the whole-site run wrote, naming the DedeCMS row it came from, the
+// NuvokCMS row it became, a fingerprint of the DedeCMS values it was built
+// from, and one of the NuvokCMS row as the run left it. Resume, adoption,
+// the verification, `--update` and the rollback read it through this class
+// alone, so they agree on what "migrated" means; both writers write its
+// entries with the statements it gives. No other file holds the map's SQL.
+//
+// The second fingerprint: the SQLite writer takes it with each entry, from
+// the row just written, and the MySQL writer with the entries of rows it sends
+// many to a statement; once a step has written its rows, the run records it
+// for every entry still without one. The verification and the rollback
+// compare it with the row as it is now to tell a row changed in NuvokCMS.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "step_kinds/step_kinds.h"
+#include "target_rows/map_entry.h"
+#include "target_rows/target_row.h"
+#include "target_rows/target_writer.h"
+
+namespace dede {
+
+inline constexpr std::string_view kMapTable = "dede2nuvok_map";
+using step_kinds::kMapCategory;
+using step_kinds::kMapLink;
+using step_kinds::kMapPage;
+// The column of the fingerprint of the NuvokCMS row as written; a map made by
+// an earlier version lacks it and gets it by MigrationMap::upgrade().
+inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
+
+// A NuvokCMS table that map entries name, the columns whose values say that a
+// row was changed in NuvokCMS (not the id, not the columns later steps of the
+// run write, tags and the detail URL's file name, not the counters the site
+// itself moves, visits and likes), and the column that titles a row.
+struct MapTable {
+    std::string_view table;
+    std::span<const std::string_view> checked;
+    std::string_view title;
+};
+std::span<const MapTable> map_tables();
+// The table of a map kind of the standard steps (zq_content when unknown).
+const MapTable& map_table_of(std::string_view kind);
+const MapTable& map_table_named(std::string_view table);
+// The checked columns of `table` as `alias.column`, for a fingerprint expression.
+std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
+
+// Creates the map when it is missing, SQLite and MySQL alike (a writer's
+// tests make their own map with it); adds the column a map made before the
+// NuvokCMS fingerprints lacks.
+std::string_view map_table_statement();
+std::string_view map_upgrade_statement();
+
+using ValueQuote = std::function<std::string(std::string_view)>;
+
+class MigrationMap {
+public:
+    // `steps` say which NuvokCMS table each kind's rows live in, and the
+    // order a rollback removes the kinds in.
+    explicit MigrationMap(TargetWriter& target,
+                          std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps())
+        : target_(target), steps_(steps) {}
+
+    // Its schema. Creates the map when it is missing (and upgrades one made
+    // before the NuvokCMS fingerprints); gives the number of a run that starts
+    // now, one more than the last; nothing when the target failed.
+    std::optional<std::int64_t> start_run();
+    // Adds the NuvokCMS fingerprint's column to a map made before it existed.
+    bool upgrade();
+    struct Shape {
+        bool exists = false;
+        bool fingerprinted = false;  // it has the NuvokCMS fingerprints
+    };
+    std::optional<Shape> shape();
+
+    // Entries, as a writer writes them with their rows. The entry as a row of
+    // the map, replacing an older entry of the same item; `inserted_id` is the
+    // id the row was inserted at, unless the entry names one. With
+    // `nuvok_fingerprint` (taken as the row is written) it is not taken later.
+    static InsertRow entry_row(const MapEntry& entry, std::int64_t inserted_id,
+                               std::optional<std::string> nuvok_fingerprint = std::nullopt);
+    // The statement of an entry (as entry_row gives it) that also takes the
+    // fingerprint of its row in `table` as that row stands when it runs.
+    // `value` renders the entry's values, then its NuvokCMS id once more;
+    // `fingerprint` is the target's expression over the given columns.
+    static std::string fingerprinted_entry_statement(
+        const InsertRow& entry, const MapTable& table, const ValueQuote& value,
+        const std::function<std::string(std::span<const std::string>)>& fingerprint);
+    // A condition on a row's id: no entry of `kind` names it.
+    static std::string unmapped_condition(std::string_view kind, const ValueQuote& value);
+
+    // Lookups. An item is migrated when the map names it and its row still exists.
+    struct Mapped {
+        std::int64_t nuvok_id = 0;
+        std::string fingerprint;
+        bool changed = false;  // only from checked(): its row changed in NuvokCMS since
+    };
+    // The entries of `kind` among `dede_ids` (a list of numbers; all of the
+    // kind when empty) whose row is still in `table`, by DedeCMS id.
+    std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind, std::string_view table,
+                                                         const std::string& dede_ids = {});
+    // The same for content rows, with whether each row changed in NuvokCMS.
+    std::optional<std::map<std::int64_t, Mapped>> checked(std::string_view kind, const std::string& dede_ids);
+    // Of `ids`, the content rows an item's entry names at the item's own id.
+    std::optional<std::set<std::int64_t>> items_at_own_ids(const std::string& ids);
+    // A condition on zq_content's id: a row the map gives to an item or a page.
+    std::string mapped_content_condition() const;
+
+    // Adoption: a row already there that is what the run would write.
+    bool adopt(const MapEntry& entry, std::int64_t nuvok_id);
+
+    // Fingerprints. The expression of a row of `table` named `alias`.
+    std::string row_fingerprint_sql(const MapTable& table, std::string_view alias) const;
+    // Gives every entry without a NuvokCMS fingerprint that of its row as it is now.
+    bool record_fingerprints();
+    // Takes the fingerprints of the rows of `table` at `ids` again: the run
+    // itself changed them after writing them (the files command's addresses).
+    bool refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
+    // Drops the entries of the rows a fresh start removes: all but the friend links'.
+    bool forget_reset_rows();
+
+    // The rollback's reading. The runs, newest first; the kinds of a run, in
+    // removal order.
+    std::optional<std::vector<std::int64_t>> runs();
+    std::optional<std::vector<std::string>> kinds_of_run(std::int64_t run);
+    struct RunEntry {
+        std::int64_t dede_id = 0;
+        std::int64_t nuvok_id = 0;
+        std::string written;  // the NuvokCMS fingerprint taken when written; empty when not taken
+        std::string now;      // that of its row as it is now
+        bool row_there = false;
+    };
+    // The entries of a run's kind after `after` (by DedeCMS id), `limit` at a time.
+    std::optional<std::vector<RunEntry>> run_entries(std::int64_t run, const std::string& kind,
+                                                     std::int64_t after, std::size_t limit,
+                                                     bool fingerprinted);
+    bool remove_entries(std::int64_t run, const std::string& kind, const std::string& dede_ids);
+    std::optional<std::int64_t> entry_count();
+    // The entries per kind, in removal order.
+    std::optional<std::vector<std::pair<std::string, std::int64_t>>> entries_by_kind();
+    // Lower first.
+    int removal_rank(std::string_view kind) const;
+
+    // The verification's reading: the kinds in the map of a step (a content
+    // step: of every content kind), and their entries with their rows' titles.
+    std::optional<std::vector<std::string>> kinds_of(const step_kinds::StepFacts& step);
+    struct TitledEntry {
+        std::int64_t dede_id = 0;
+        std::string title;  // empty when the row is gone
+    };
+    std::optional<std::vector<TitledEntry>> titled_entries(const std::string& kind, std::int64_t after,
+                                                           std::size_t limit);
+
+private:
+    std::string quoted(std::string_view text) const { return target_.value_text(text); }
+    const MapTable& table_of(std::string_view kind) const;
+    // The map's kinds whose rows live in `table`, as a condition on `kind`.
+    std::string kinds_in(std::string_view table) const;
+    // The kinds of the steps that are no content kinds, quoted, comma separated.
+    std::string fixed_kinds(std::string_view table = {}, bool in_table = false) const;
+
+    TargetWriter& target_;
+    std::span<const step_kinds::StepFacts> steps_;
+};
+
+}  // namespace dede
