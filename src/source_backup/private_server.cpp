@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <mysql.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,13 +46,42 @@ fs::path find_program(const std::string& name) {
     return {};
 }
 
-// Starts a program whose output goes to `log`, as `user` when given; its
-// pid, or -1. The child is killed when this process ends.
-pid_t spawn(const std::vector<std::string>& arguments, const fs::path& log,
-            const std::optional<ServerUser>& user) {
+// Who the server runs as, and where it sees its folders: a cache below a
+// folder its user may not enter (a root's private folder) is shown to it at
+// `view`, in a mount namespace of its own, which ends with it.
+struct Launch {
+    std::optional<ServerUser> user;
+    fs::path real;  // the folder that holds the data and the runs
+    fs::path view;  // empty: seen where it is
+
+    // `path` as the server sees it.
+    std::string seen(const fs::path& path) const {
+        if (view.empty()) return path.string();
+        const fs::path inside = path.lexically_relative(real);
+        if (inside.empty() || *inside.begin() == "..") return path.string();
+        return (view / inside).string();
+    }
+};
+
+// The deepest folder that holds both `a` and `b`.
+fs::path common_folder(const fs::path& a, const fs::path& b) {
+    fs::path common;
+    auto one = a.begin(), other = b.begin();
+    for (; one != a.end() && other != b.end() && *one == *other; ++one, ++other) common /= *one;
+    return common;
+}
+
+// Starts a program whose output goes to `log`, as `launch.user` when given;
+// its pid, or -1. The child is killed when this process ends.
+pid_t spawn(const std::vector<std::string>& arguments, const fs::path& log, const Launch& launch) {
+    const std::optional<ServerUser>& user = launch.user;
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    if (!launch.view.empty() &&
+        (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount(launch.real.c_str(), launch.view.c_str(), nullptr, MS_BIND, nullptr) != 0))
+        _exit(125);
     // The user changes here rather than in the server (--user): a change of
     // user clears the parent-death signal, which must come after it.
     if (user && (setgroups(1, &user->gid) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0))
@@ -162,21 +193,34 @@ std::optional<PrivateServer> PrivateServer::start(const fs::path& data, const fs
         error = missing_message("mariadbd");
         return std::nullopt;
     }
-    const std::optional<ServerUser> user = server_user();
-    if (user) {
-        const fs::path closed = closed_to(data, *user);
-        if (!closed.empty()) {
-            error = "MariaDB服务器以用户 " + user->name + " 运行，进不了目录 " + closed.string() +
-                    "：请把 XDG_CACHE_HOME 设到它能进入的目录";
-            return std::nullopt;
-        }
-    }
+    Launch launch{server_user(), common_folder(fs::absolute(data), fs::absolute(runs)), {}};
+    const std::optional<ServerUser>& user = launch.user;
+    std::error_code ec;
+    fs::create_directories(data, ec);
     std::optional<RunFolder> run = RunFolder::make(runs, user, error);
     if (!run) return std::nullopt;
     const fs::path& run_folder = run->path();
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    if (user) give_to(data, *user, true);
+    if (user) {
+        give_to(data, *user, true);
+        // The folders between the common one and the server's own are ours.
+        for (const fs::path& end : {fs::absolute(data), fs::absolute(runs)})
+            for (fs::path folder = end.parent_path(); folder.string().size() > launch.real.string().size();
+                 folder = folder.parent_path())
+                fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add,
+                                ec);
+        for (const fs::path& folder : {launch.real, fs::absolute(runs)})
+            fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add,
+                            ec);
+        if (!closed_to(launch.real / "x", *user).empty()) {
+            std::string view = (shared_temp_folder() / "dede2nuvok-view-XXXXXX").string();
+            if (!mkdtemp(view.data())) {
+                error = "无法建立临时目录 " + view;
+                return std::nullopt;
+            }
+            launch.view = view;
+            run->remove_also(launch.view);
+        }
+    }
     if (!fs::exists(data / "mysql")) {
         const fs::path install = find_program("mariadb-install-db");
         if (install.empty()) {
@@ -185,11 +229,11 @@ std::optional<PrivateServer> PrivateServer::start(const fs::path& data, const fs
         }
         const std::vector<std::string> arguments = {install.string(),
                                                     "--no-defaults",
-                                                    "--datadir=" + data.string(),
-                                                    "--tmpdir=" + (run_folder / "tmp").string(),
+                                                    "--datadir=" + launch.seen(data),
+                                                    "--tmpdir=" + launch.seen(run_folder / "tmp"),
                                                     "--auth-root-authentication-method=normal",
                                                     "--skip-test-db"};
-        const pid_t pid = spawn(arguments, run_folder / "install.log", user);
+        const pid_t pid = spawn(arguments, run_folder / "install.log", launch);
         if (pid < 0 || wait_for(pid) != 0) {
             error = "无法建立MariaDB数据目录 " + data.string() + "：" +
                     tail(file_text(run_folder / "install.log"));
@@ -197,21 +241,21 @@ std::optional<PrivateServer> PrivateServer::start(const fs::path& data, const fs
         }
     }
     const std::vector<std::string> arguments = {
-        server.string(), "--no-defaults", "--datadir=" + data.string(),
-        "--tmpdir=" + (run_folder / "tmp").string(), "--socket=" + run->socket().string(),
-        "--skip-networking", "--pid-file=" + (run_folder / "mariadbd.pid").string(),
-        "--log-error=" + (run_folder / "error.log").string(), "--skip-name-resolve",
+        server.string(), "--no-defaults", "--datadir=" + launch.seen(data),
+        "--tmpdir=" + launch.seen(run_folder / "tmp"), "--socket=" + launch.seen(run->socket()),
+        "--skip-networking", "--pid-file=" + launch.seen(run_folder / "mariadbd.pid"),
+        "--log-error=" + launch.seen(run_folder / "error.log"), "--skip-name-resolve",
         // A backup is anyone's text: the server reads and writes no file
         // outside its data (an empty folder for SELECT ... INTO OUTFILE and
         // LOAD_FILE, no LOAD DATA LOCAL, no table elsewhere by a link) and
         // loads no plugin (no FEDERATED or CONNECT table reaching out).
-        "--secure-file-priv=" + (run_folder / "files").string(), "--local-infile=0", "--skip-symbolic-links",
-        "--plugin-dir=" + (run_folder / "plugins").string(),
+        "--secure-file-priv=" + launch.seen(run_folder / "files"), "--local-infile=0",
+        "--skip-symbolic-links", "--plugin-dir=" + launch.seen(run_folder / "plugins"),
         // A dump's single statement may be large; the load is bound by the
         // server, so durability on every commit buys nothing here.
         "--max-allowed-packet=1G", "--innodb-flush-log-at-trx-commit=0", "--innodb-doublewrite=0",
         "--skip-log-bin"};
-    const pid_t pid = spawn(arguments, run_folder / "stdout.log", user);
+    const pid_t pid = spawn(arguments, run_folder / "stdout.log", launch);
     if (pid < 0) {
         error = "无法启动 " + server.string();
         return std::nullopt;

@@ -17,18 +17,23 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLockName = "lock";
-constexpr const char* kSocketFolderName = "socket-folder";
+constexpr const char* kAlsoName = "also-remove";
 constexpr const char* kSocketName = "mariadbd.sock";
 // A Unix socket's path has room for 107 bytes; some are left over.
 constexpr std::size_t kLongestSocket = 100;
 // A folder without its lock yet is one being made, unless it is older.
 constexpr auto kBeingMade = std::chrono::minutes(1);
 
-std::string read_line(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
+// The temporary folders a run's folder lists as its own.
+void remove_listed(const fs::path& list) {
+    std::ifstream in(list);
+    std::error_code ec;
+    for (std::string line; std::getline(in, line);) {
+        const fs::path folder = line;
+        if (folder.parent_path() == shared_temp_folder() &&
+            folder.filename().string().starts_with("dede2nuvok-"))
+            fs::remove_all(folder, ec);
+    }
 }
 
 // Removes the folder of a run that ended without removing it: its lock is
@@ -42,15 +47,18 @@ void remove_if_ended(const fs::path& folder) {
         return;
     }
     if (flock(lock, LOCK_EX | LOCK_NB) == 0) {
-        const fs::path socket_folder = read_line(folder / kSocketFolderName);
-        if (!socket_folder.empty() && socket_folder.filename().string().starts_with("dede2nuvok-"))
-            fs::remove_all(socket_folder, ec);
+        remove_listed(folder / kAlsoName);
         fs::remove_all(folder, ec);
     }
     close(lock);
 }
 
 }  // namespace
+
+fs::path shared_temp_folder() {
+    std::error_code ec;
+    return fs::is_directory("/tmp", ec) ? fs::path("/tmp") : fs::temp_directory_path();
+}
 
 std::optional<ServerUser> server_user() {
     if (geteuid() != 0) return std::nullopt;
@@ -102,13 +110,13 @@ std::optional<RunFolder> RunFolder::make(const fs::path& runs, const std::option
     RunFolder folder(pattern, lock);
     for (const char* inner : {"tmp", "files", "plugins"}) fs::create_directories(folder.path_ / inner, ec);
     if ((folder.path_ / kSocketName).native().size() > kLongestSocket) {
-        std::string short_pattern = (fs::temp_directory_path() / "dede2nuvok-XXXXXX").string();
+        std::string short_pattern = (shared_temp_folder() / "dede2nuvok-XXXXXX").string();
         if (!mkdtemp(short_pattern.data())) {
             error = "无法建立临时目录 " + short_pattern;
             return std::nullopt;
         }
         folder.socket_folder_ = short_pattern;
-        std::ofstream(folder.path_ / kSocketFolderName) << short_pattern << "\n";
+        folder.remove_also(short_pattern);
         if (user) give_to(folder.socket_folder_, *user, false);
     }
     if (user) give_to(folder.path_, *user, true);
@@ -118,15 +126,22 @@ std::optional<RunFolder> RunFolder::make(const fs::path& runs, const std::option
 RunFolder::RunFolder(RunFolder&& other) noexcept
     : path_(std::exchange(other.path_, {})),
       socket_folder_(std::exchange(other.socket_folder_, {})),
+      also_(std::exchange(other.also_, {})),
       lock_(std::exchange(other.lock_, -1)) {}
 
 RunFolder::~RunFolder() { remove(); }
 
 fs::path RunFolder::socket() const { return (socket_folder_.empty() ? path_ : socket_folder_) / kSocketName; }
 
+void RunFolder::remove_also(const fs::path& folder) {
+    also_.push_back(folder);
+    std::ofstream(path_ / kAlsoName, std::ios::app) << folder.string() << "\n";
+}
+
 void RunFolder::remove() {
     std::error_code ec;
-    if (!socket_folder_.empty()) fs::remove_all(socket_folder_, ec);
+    for (const fs::path& folder : also_) fs::remove_all(folder, ec);
+    also_.clear();
     if (!path_.empty()) fs::remove_all(path_, ec);
     if (lock_ >= 0) close(lock_);
     path_.clear();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dede::backup_source {
 
@@ -31,6 +32,10 @@ void give_to(const std::filesystem::path& path, const ServerUser& user, bool who
 // when it may reach it.
 std::filesystem::path closed_to(const std::filesystem::path& path, const ServerUser& user);
 
+// Where the short folders of a run go (a long socket's, a cache's view):
+// /tmp, which every user may enter, unlike a $TMPDIR of one's own.
+std::filesystem::path shared_temp_folder();
+
 class RunFolder {
 public:
     // A new folder under `runs`, after removing the ones whose run ended
@@ -46,6 +51,9 @@ public:
     // The socket's path stays under the length a socket may have: in a
     // short temporary folder when the cache's path is long.
     std::filesystem::path socket() const;
+    // A folder of the system's temporary folder ("dede2nuvok-…") that goes
+    // with this one, also after a kill.
+    void remove_also(const std::filesystem::path& folder);
     void remove();
 
 private:
@@ -53,7 +61,8 @@ private:
 
     std::filesystem::path path_;
     std::filesystem::path socket_folder_;  // when not `path_`
-    int lock_ = -1;                        // held while the run lasts
+    std::vector<std::filesystem::path> also_;
+    int lock_ = -1;  // held while the run lasts
 };
 
 }  // namespace dede::backup_source

@@ -190,6 +190,29 @@ TEST_F(PrivateServerTest, TheClientsEnvironmentAndOptionFilesPlayNoPart) {
     EXPECT_FALSE(value(reader.get(), "CREATE TABLE dedecms.t (a int)"));
 }
 
+TEST(PrivateServerStartTest, ACacheInAFolderOnlyRootMayEnterWorksAllTheSame) {
+    ScratchFolder scratch;
+    const fs::path closed = fs::path(scratch.path()) / "private";
+    fs::create_directories(closed / "cache");
+    fs::permissions(closed, fs::perms::owner_all);
+    const auto views = [] {
+        long count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(shared_temp_folder()))
+            count += entry.path().filename().string().starts_with("dede2nuvok-view-");
+        return count;
+    };
+    const long views_before = views();
+    std::string error;
+    {
+        auto server = PrivateServer::start(closed / "cache/dede2nuvok/backups/h/data",
+                                           closed / "cache/dede2nuvok/run", error);
+        ASSERT_TRUE(server) << error;
+        if (geteuid() == 0) EXPECT_EQ(status_line(server->pid(), "Uid").find("\t0"), std::string::npos);
+        EXPECT_TRUE(make_accounts(server->socket(), "dedecms", error)) << error;
+    }
+    EXPECT_EQ(views(), views_before);
+}
+
 TEST(RunFolderTest, AKilledRunsFolderGoesAtTheNextStart) {
     ScratchFolder scratch;
     const fs::path runs = fs::path(scratch.path()) / "run";
