@@ -207,7 +207,9 @@ TEST(PrivateServerStartTest, ACacheInAFolderOnlyRootMayEnterWorksAllTheSame) {
         auto server = PrivateServer::start(closed / "cache/dede2nuvok/backups/h/data",
                                            closed / "cache/dede2nuvok/run", error);
         ASSERT_TRUE(server) << error;
-        if (geteuid() == 0) EXPECT_EQ(status_line(server->pid(), "Uid").find("\t0"), std::string::npos);
+        if (geteuid() == 0) {
+            EXPECT_EQ(status_line(server->pid(), "Uid").find("\t0"), std::string::npos);
+        }
         EXPECT_TRUE(make_accounts(server->socket(), "dedecms", error)) << error;
     }
     EXPECT_EQ(views(), views_before);
