@@ -3,10 +3,13 @@
 //   dede2nuvok verify PROFILE [--report DIR] [--reload]
 //   dede2nuvok files PROFILE [--report DIR] [--reload]
 //   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE]
+//   dede2nuvok check PROFILE --site URL [--redirects [--old-site URL]] [--parallel N] [--rate N]
+//                    [--timeout S] [--slow S] [--polite] [--search-page P] [--tag-page P] [--report DIR]
 //   dede2nuvok rollback PROFILE [--dry-run] [--force]
 //   dede2nuvok profile
 // Exit status: 0 every listed item (for `files`: every file; for `urls
-// --check`: every new address answers 200) is in the target; 1 some are
+// --check`: every new address answers 200; for `check`: every page is
+// right) is in the target; 1 some are
 // missing or the run stopped; 2 usage and profile errors (a backup that is
 // not one included). rollback: 0 the migration map is empty afterwards, 1
 // otherwise.
@@ -16,6 +19,7 @@
 #include <iostream>
 #include <memory>
 
+#include "apps/check_command.h"
 #include "apps/command_session.h"
 #include "apps/dede2nuvok_texts.h"
 #include "apps/help_formatter.h"
@@ -93,6 +97,39 @@ int main(int argc, char** argv) {
     add_report(urls_command);
     urls_command->add_option("--check", check_base, std::string(texts.check))
         ->type_name(std::string(texts.address_type));
+    CheckOptions check_options;
+    dede::site_migration::CheckSettings& checking = check_options.settings;
+    CLI::App* check_command = add_subcommand("check", texts.check_command);
+    check_command->add_option("PROFILE", check_options.file, std::string(texts.profile_file))
+        ->required()
+        ->type_name(file_type);
+    const std::string address_type(texts.address_type), number_type(texts.number_type),
+        seconds_type(texts.seconds_type);
+    check_command->add_option("--site", checking.site, std::string(texts.check_site))
+        ->required()
+        ->type_name(address_type);
+    check_command->add_flag("--redirects", checking.redirects, std::string(texts.check_redirects));
+    check_command->add_option("--old-site", checking.old_site, std::string(texts.check_old_site))
+        ->type_name(address_type);
+    check_command->add_option("--parallel", checking.parallel, std::string(texts.check_parallel))
+        ->type_name(number_type)
+        ->check(CLI::Range(1, 64));
+    check_command->add_option("--rate", checking.per_second, std::string(texts.check_rate))
+        ->type_name(number_type)
+        ->check(CLI::NonNegativeNumber);
+    check_command->add_option("--timeout", checking.timeout, std::string(texts.check_timeout))
+        ->type_name(seconds_type)
+        ->check(CLI::PositiveNumber);
+    check_command->add_option("--slow", checking.slow, std::string(texts.check_slow))
+        ->type_name(seconds_type)
+        ->check(CLI::PositiveNumber);
+    check_command->add_flag("--polite", checking.polite, std::string(texts.check_polite));
+    check_command->add_option("--search-page", checking.search_page, std::string(texts.check_search_page));
+    check_command->add_option("--tag-page", checking.tag_page, std::string(texts.check_tag_page));
+    check_command->add_option("--report", check_options.folder, std::string(texts.check_report))
+        ->type_name(folder_type);
+    check_command->add_flag("--reload", check_options.reload, std::string(texts.reload));
+
     CLI::App* rollback_command = add_subcommand("rollback", texts.rollback);
     rollback_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
         ->required()
@@ -116,6 +153,7 @@ int main(int argc, char** argv) {
     if (*verify_command) return verify(profile_file, report_folder, reload, texts);
     if (*files_command) return files(profile_file, report_folder, reload, command, texts);
     if (*urls_command) return urls(profile_file, report_folder, reload, check_base, command, texts);
+    if (*check_command) return check(check_options, texts);
     if (*rollback_command) return rollback(profile_file, dry_run, force, texts);
     if (*profile_command) {
         std::cout << dede::site_migration::example_site_profile();

@@ -10,8 +10,9 @@ constexpr Dede2nuvokTexts kEnglish{
     "The passwords may come from the environment variables DEDE2NUVOK_SOURCE_PASSWORD and\n"
     "DEDE2NUVOK_TARGET_PASSWORD, which win over the profile's.\n"
     "Exit status: 0 every item to migrate (files: every file) is in NuvokCMS (urls --check:\n"
-    "every new address answers 200); 1 some items, files or addresses are missing, the run\n"
-    "was stopped, or the report or the log could not be written; 2 a usage or profile error.\n"
+    "every new address answers 200; check: every page is right); 1 some items, files,\n"
+    "addresses or pages are missing or wrong, the run was stopped, or the report or the log\n"
+    "could not be written; 2 a usage or profile error.\n"
     "rollback: 0 the migration map is empty afterwards, 1 otherwise.",
     "migrate the whole site the profile describes (with the site's files when it has a "
     "[files] table), then verify it",
@@ -60,6 +61,23 @@ constexpr Dede2nuvokTexts kEnglish{
     "Positionals",
     "Options",
     "Subcommands",
+    "write nothing: fetch the running new site page by page as a visitor does (home, lists, "
+    "items, single pages, search, a tag page) and report every page that is wrong; exit 1 when "
+    "one is",
+    "the new site's address (http://host:port or https://domain), staging or final",
+    "also ask every old address and check where its redirect leads",
+    "where the old addresses are asked (by default the --site address)",
+    "requests at the same time (default 4)",
+    "requests a second at most (default: no limit)",
+    "seconds one request may take (default 30)",
+    "seconds after which a page counts as slow (default 5)",
+    "keep to the site's robots.txt (its Disallow lines and Crawl-delay)",
+    "the search page's address, {keyword} for the word (default: after the address prefix, "
+    "search/?keyword={keyword})",
+    "the tag page's address, {tag} for the tag (default: after the address prefix, tag/{tag}/)",
+    "the folder of the check's report (by default beside the target)",
+    "N",
+    "SECONDS",
     Language::english,
 };
 
@@ -67,8 +85,8 @@ constexpr Dede2nuvokTexts kChinese{
     "dede2nuvok：把整个织梦（DedeCMS）网站一步迁移到NUVOKCMS",
     "密码可由环境变量 DEDE2NUVOK_SOURCE_PASSWORD 和 DEDE2NUVOK_TARGET_PASSWORD 给出（优先于配置文件）。\n"
     "退出状态：0 所有应迁移的内容（files：所有文件）都已在NUVOKCMS中（urls --check：每个新地址都返回 "
-    "200）；1 "
-    "有内容、文件或地址缺失、迁移被停止，或报告、日志无法写入；"
+    "200；check：每个页面都正常）；1 "
+    "有内容、文件、地址或页面缺失或有问题、迁移被停止，或报告、日志无法写入；"
     "2 用法或配置错误。rollback：迁移记录表清空为 0，否则为 1。",
     "按站点配置迁移整个网站（有 [files] 表时连同网站文件），然后核对",
     "只核对：列出没有迁移过去的内容及原因",
@@ -112,6 +130,21 @@ constexpr Dede2nuvokTexts kChinese{
     "参数",
     "选项",
     "子命令",
+    "不写入：像访客一样逐页打开运行中的新网站（首页、列表、内容页、单页、搜索、一个标签页），"
+    "报告每个有问题的页面；有问题时退出状态为 1",
+    "新网站的地址（http://主机:端口 或 https://域名），测试地址或正式域名均可",
+    "同时请求每个旧地址，检查它跳转到哪里",
+    "请求旧地址的网站（默认为 --site 的地址）",
+    "同时进行的请求数（默认 4）",
+    "每秒最多请求数（默认不限）",
+    "每个请求的时限，秒（默认 30）",
+    "超过多少秒算慢页面（默认 5）",
+    "遵守网站的 robots.txt（Disallow 和 Crawl-delay）",
+    "搜索页的地址，{keyword} 代表关键词（默认：地址前缀后接 search/?keyword={keyword}）",
+    "标签页的地址，{tag} 代表标签（默认：地址前缀后接 tag/{tag}/）",
+    "检查报告的目录（默认在目标旁边）",
+    "数量",
+    "秒",
     Language::chinese,
 };
 
@@ -123,7 +156,7 @@ struct UsageErrorRule {
 };
 
 constexpr UsageErrorRule kUsageErrorRules[] = {
-    {"A subcommand is required", "缺少子命令：migrate、verify、files、urls、rollback 或 profile"},
+    {"A subcommand is required", "缺少子命令：migrate、verify、files、urls、check、rollback 或 profile"},
     {"(.+) is required", "缺少 $1"},
     {"The following arguments? (?:was|were) not expected: (.*)", "多余的参数：$1"},
     {"(.+): \\d+ required .* missing", "$1 缺少取值"},

@@ -37,6 +37,10 @@ struct Dede2nuvokTexts {
     // The help's layout: the usage line's words, then the groups' titles.
     std::string_view usage, options, subcommand, required;
     std::string_view positionals_group, options_group, subcommands_group;
+    // check: the subcommand and its options.
+    std::string_view check_command, check_site, check_redirects, check_old_site, check_parallel, check_rate,
+        check_timeout, check_slow, check_polite, check_search_page, check_tag_page, check_report;
+    std::string_view number_type, seconds_type;
     Language language;
 };
 

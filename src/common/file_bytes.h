@@ -9,10 +9,10 @@
 namespace dede {
 
 // The file's bytes; nothing when it cannot be opened or read to its end.
-std::optional<std::string> read_file_bytes(const std::string& path);
+[[nodiscard]] std::optional<std::string> read_file_bytes(const std::string& path);
 
 // Creates or replaces the file; false unless every byte reached it.
-bool write_file_bytes(const std::string& path, std::string_view bytes);
+[[nodiscard]] bool write_file_bytes(const std::string& path, std::string_view bytes);
 
 enum class CopyOutcome { copied, unreadable, not_written };
 
@@ -20,6 +20,6 @@ enum class CopyOutcome { copied, unreadable, not_written };
 // large file never sits in memory whole. The copy gets fresh permissions:
 // a read-only source does not make a result that a later run cannot replace.
 // A file copied onto itself stays as it is.
-CopyOutcome copy_file_bytes(const std::string& from, const std::string& to);
+[[nodiscard]] CopyOutcome copy_file_bytes(const std::string& from, const std::string& to);
 
 }  // namespace dede

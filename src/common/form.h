@@ -42,8 +42,8 @@ public:
     virtual ExecutionLog& log() = 0;
 
     // Dialogs: nothing when the user cancels.
-    virtual std::optional<std::string> choose_file(std::string_view title) = 0;
-    virtual std::optional<std::string> choose_folder(std::string_view title) = 0;
+    [[nodiscard]] virtual std::optional<std::string> choose_file(std::string_view title) = 0;
+    [[nodiscard]] virtual std::optional<std::string> choose_folder(std::string_view title) = 0;
 
     virtual void set_clipboard(std::string_view text) = 0;
     virtual void open_folder(std::string_view path) = 0;

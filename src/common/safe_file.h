@@ -30,11 +30,11 @@ public:
     int fd() const { return fd_; }
     const std::string& error() const { return error_; }
 
-    bool write(std::string_view bytes);
+    [[nodiscard]] bool write(std::string_view bytes);
     // Closes the file, gives it its mode and renames it to its final place,
     // replacing a file or a link there (never what a link points at). False
     // with error() on failure; the temporary file is gone then.
-    bool commit();
+    [[nodiscard]] bool commit();
 
 private:
     bool fail(std::string_view what);
@@ -49,8 +49,8 @@ private:
 
 // The whole of `bytes` as the file at `path`, or false with `error`; nothing
 // is left behind on failure.
-bool write_file_safely(const std::filesystem::path& path, std::string_view bytes, std::string& error,
-                       mode_t mode = 0644);
+[[nodiscard]] bool write_file_safely(const std::filesystem::path& path, std::string_view bytes,
+                                     std::string& error, mode_t mode = 0644);
 
 // Removes the temporary files that a killed write left in `folder` (not its
 // subfolders); how many.

@@ -21,7 +21,7 @@ struct DateTime {
 
 // The wall-clock time of the given seconds since 1970-01-01 00:00:00, with no
 // time-zone shift; nothing when the year falls outside 100..9999.
-std::optional<DateTime> date_time_from_seconds(std::int64_t seconds);
+[[nodiscard]] std::optional<DateTime> date_time_from_seconds(std::int64_t seconds);
 
 DateTime current_local_time();
 

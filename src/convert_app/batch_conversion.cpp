@@ -296,7 +296,8 @@ std::optional<std::string> read_template_file(const std::string& path) {
 
 std::vector<BatchResult> convert_files(const std::vector<std::string>& files, const std::string& out_dir,
                                        const ThemeTree& tree, BatchOptions options) {
-    create_result_folders(out_dir);
+    // A folder that cannot be made shows as each file's failed write.
+    static_cast<void>(create_result_folders(out_dir));
     std::vector<BatchResult> results;
     results.reserve(files.size());
     for (const std::string& source : files) results.push_back(convert_one(source, out_dir, tree, options));

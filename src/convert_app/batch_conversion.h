@@ -68,7 +68,7 @@ std::vector<ResultClash> result_clashes(const std::vector<BatchResult>& results)
 
 // Makes OUT/jieguo_PC and OUT/jieguo_M; false when either is not a folder
 // afterwards.
-bool create_result_folders(const std::string& out_dir);
+[[nodiscard]] bool create_result_folders(const std::string& out_dir);
 
 // "转换结果保存在OUT/jieguo_PC/和/jieguo_M/中", with this platform's separators.
 std::string result_folders_message(const std::string& out_dir);
@@ -105,7 +105,7 @@ bool looks_like_text(std::string_view bytes);
 // Text of a template file: the bytes up to the first NUL or EOF (0x1A)
 // character, decoded as UTF-8 or, failing that, as GBK. Nothing when the file
 // cannot be read.
-std::optional<std::string> read_template_file(const std::string& path);
+[[nodiscard]] std::optional<std::string> read_template_file(const std::string& path);
 
 // Template bytes as UTF-8 text: a leading byte-order mark is dropped, and
 // bytes that are not valid UTF-8 are read as GBK.

@@ -14,8 +14,8 @@ namespace dede {
 
 // `args` without the program name; `program_dir` is where batch results go
 // unless --out says otherwise.
-int run_command_line(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                     std::ostream& err, const std::string& program_dir);
+[[nodiscard]] int run_command_line(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                                   std::ostream& err, const std::string& program_dir);
 
 // The directory of the running program file: where the window and the
 // command line put batch results.

@@ -79,8 +79,9 @@ void list_source_folder(Form& form) {
 
 void convert_folder(Form& form, const std::string& program_dir) {
     // The result folders are made before anything else, even when the run
-    // stops at the check below.
-    create_result_folders(program_dir);
+    // stops at the check below; one that cannot be made shows as each
+    // file's failed write.
+    static_cast<void>(create_result_folders(program_dir));
     const std::string folder = form.text(converter::kFolderBox);
     if (folder.empty()) {
         form.message("请先设置打开文件目录");

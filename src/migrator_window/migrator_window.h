@@ -20,6 +20,7 @@ public:
     ~MigratorWindow() override;
 
     WidgetForm& form() override { return form_; }
+    SiteMigrationPage& site_page() { return *site_page_; }
 
 protected:
     // Closing during a whole-site run asks whether to stop it first.

@@ -20,8 +20,8 @@ namespace site_page {
 
 // The profile the window's boxes describe, for a target of `kind`; a message
 // for the user when a box cannot be read.
-std::variant<site_migration::SiteProfile, std::string> read_profile(const Form& form,
-                                                                    site_migration::TargetKind kind);
+[[nodiscard]] std::variant<site_migration::SiteProfile, std::string> read_profile(
+    const Form& form, site_migration::TargetKind kind);
 
 // Puts a profile into the window's boxes. A password the profile leaves
 // out (saved without "保存密码") keeps the box's text.
@@ -33,7 +33,7 @@ void fill_urls(WidgetForm& form, const std::optional<site_migration::UrlsProfile
 
 // The category map box: "2=12,3=13", DedeCMS id = NuvokCMS code.
 std::string category_map_text(const std::map<long long, long long>& map);
-std::optional<std::map<long long, long long>> parse_category_map(std::string_view text);
+[[nodiscard]] std::optional<std::map<long long, long long>> parse_category_map(std::string_view text);
 
 }  // namespace site_page
 }  // namespace dede

@@ -62,6 +62,7 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
     bind(kSaveProfile, &SiteMigrationPage::save_profile);
     bind(kOpenReport, &SiteMigrationPage::open_report);
     bind(kUndo, &SiteMigrationPage::undo);
+    bind(kCheckSite, &SiteMigrationPage::check_new_site);
     bind(kChooseDedeRoot, &SiteMigrationPage::choose_dede_root);
     bind(kChooseNuvokRoot, &SiteMigrationPage::choose_nuvok_root);
     bind(kChooseBackup, &SiteMigrationPage::choose_backup);
@@ -97,6 +98,7 @@ void SiteMigrationPage::set_running(bool running) {
     set_enabled(kStart, !running);
     set_enabled(kLoadProfile, !running);
     set_enabled(kUndo, !running);
+    set_enabled(kCheckSite, !running);
     set_enabled(kStop, running);
     if (running) set_enabled(kOpenReport, false);
 }
@@ -116,6 +118,27 @@ void SiteMigrationPage::start() {
     start_worker([this, settings = std::move(settings)](std::uint64_t run) mutable {
         run_on_worker(std::move(settings), run);
     });
+}
+
+void SiteMigrationPage::check_new_site() {
+    if (running_) return;
+    site_migration::CheckSettings settings;
+    settings.site = form_.text(kCheckAddress);
+    if (settings.site.empty()) {
+        form_.message("请在“检查网址”框中填写新网站的地址（http://主机:端口 或 https://域名）");
+        return;
+    }
+    auto read = read_profile(form_, target_);
+    if (auto* problem = std::get_if<std::string>(&read)) {
+        form_.message(*problem);
+        return;
+    }
+    // With the redirects the page makes, their rules are checked too.
+    settings.redirects = form_.is_checked(kMakeRedirects);
+    start_worker(
+        [this, profile = std::move(std::get<SiteProfile>(read)), settings](std::uint64_t run) mutable {
+            check_on_worker(std::move(profile), std::move(settings), run);
+        });
 }
 
 void SiteMigrationPage::undo() {
@@ -141,12 +164,8 @@ void SiteMigrationPage::undo() {
         question += (k ? "、" : "") + (*counts)[k].label + " " + std::to_string((*counts)[k].entries) + " 条";
     question += "（在NUVOKCMS中修改过的保留），NUVOKCMS自己的内容不动。确定撤销迁移吗？";
     if (!form_.ask(question)) return;
-    start_worker([this, settings = std::move(settings)](std::uint64_t run) {
-        auto result = std::make_shared<site_migration::RollbackResult>(
-            site_migration::rollback_migration(settings, form_.log()));
-        QMetaObject::invokeMethod(
-            this, [this, result, run] { finish_undo(*result, run); }, Qt::QueuedConnection);
-    });
+    start_worker(
+        [this, settings = std::move(settings)](std::uint64_t run) { undo_on_worker(settings, run); });
 }
 
 bool SiteMigrationPage::confirm_fresh_start(const site_migration::TargetProfile& target) {

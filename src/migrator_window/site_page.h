@@ -24,12 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "site_check/site_check.h"
 #include "site_run/rollback.h"
 #include "site_run/site_run.h"
 #include "source_backup/backup_loader.h"
 
 namespace dede {
 
+class ExecutionLog;
 class WidgetForm;
 
 class SiteMigrationPage : public QObject {
@@ -49,6 +51,13 @@ public:
     // end rejects it.
     void dismiss_at_run_end(QDialog* dialog);
 
+    // The whole-site run the page starts; a test puts one in its place that
+    // fails its own way. Whatever it throws ends the run with a message.
+    using SiteRun = std::function<site_migration::RunResult(
+        const site_migration::RunSettings&, const std::atomic<bool>& stop,
+        const site_migration::ProgressCallback&, ExecutionLog&)>;
+    void replace_run(SiteRun run) { run_ = std::move(run); }
+
 private:
     struct RunEnd;
 
@@ -64,6 +73,10 @@ private:
     void choose_folder_into(std::string_view box);
     // "撤销迁移": asks with the map's counts, then removes on the worker.
     void undo();
+    // "检查新网站": the site at the address box, page by page, on the worker.
+    void check_new_site();
+    void finish_check(const site_migration::SiteCheck& check, const std::filesystem::path& report,
+                      const std::string& report_error, std::uint64_t run);
     void finish_undo(const site_migration::RollbackResult& result, std::uint64_t run);
     void choose_backup();
 
@@ -71,7 +84,10 @@ private:
     // `run` numbers the run, so that what a run posts never reaches a later one.
     void run_on_worker(site_migration::RunSettings settings, std::uint64_t run);
     void migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run, RunEnd& end);
+    void undo_on_worker(const site_migration::RollbackSettings& settings, std::uint64_t run);
     void post_progress(const site_migration::Progress& progress, std::uint64_t run);
+    void check_on_worker(site_migration::SiteProfile profile, site_migration::CheckSettings settings,
+                         std::uint64_t run);
     void post_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run);
     void take_log_line(std::string_view line);
 
@@ -88,6 +104,7 @@ private:
     WidgetForm& form_;
     site_migration::TargetKind target_;
     std::vector<std::string> manual_buttons_;
+    SiteRun run_ = site_migration::run_site_migration;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> closing_{false};

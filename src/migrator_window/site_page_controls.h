@@ -26,6 +26,9 @@ inline constexpr std::string_view kRunLog = "迁移记录";
 inline constexpr std::string_view kSummary = "核对结果";
 inline constexpr std::string_view kOpenReport = "打开核对报告";
 inline constexpr std::string_view kUndo = "撤销迁移";
+// The new site checked page by page, at the address of its box.
+inline constexpr std::string_view kCheckSite = "检查新网站";
+inline constexpr std::string_view kCheckAddress = "检查网址";
 inline constexpr std::string_view kNote = "整站迁移说明";
 // Where the window's execution log is written whole.
 inline constexpr std::string_view kLogFile = "执行记录文件";

@@ -1,11 +1,13 @@
 #include <QProgressBar>
 #include <algorithm>
+#include <exception>
 #include <variant>
 
 #include "common/execution_log.h"
 #include "migrator_window/run_texts.h"
 #include "migrator_window/site_page.h"
 #include "migrator_window/site_page_controls.h"
+#include "site_check/check_report.h"
 #include "site_run/backup_serving.h"
 #include "window_common/widget_form.h"
 
@@ -30,9 +32,23 @@ std::string backup_failure_words(const backup_source::BackupFailure& failure,
            " 下有（在“DE数据库”页的表前缀框中填 " + failure.other_prefix + "）";
 }
 
+// What an exception that escaped the run or the rollback says. Nothing
+// below the page throws on purpose: this is a fault, told rather than
+// ending the program.
+std::string escaped_error(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "未知错误";
+    }
+}
+
 }  // namespace
 
 struct SiteMigrationPage::RunEnd {
+    bool run_returned = false;  // the run ended on its own, with its result
     site_migration::RunResult result;
     std::optional<site_migration::Verification> verification;
     std::filesystem::path report;
@@ -74,7 +90,7 @@ void SiteMigrationPage::stop_and_wait() {
 
 void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std::uint64_t run) {
     auto end = std::make_shared<RunEnd>();
-    {
+    try {
         // The backup's server serves the run and its verification, and is
         // stopped before the run is told to have ended.
         auto served = site_migration::serve_backup(
@@ -93,6 +109,18 @@ void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std:
             }
             migrate_and_verify(settings, run, *end);
         }
+    } catch (...) {
+        const std::string error = escaped_error(std::current_exception());
+        form_.log().prepend("整站迁移意外中止：" + error + "，执行时间：");
+        if (!end->run_returned) {
+            end->result = {};
+            end->result.outcome = RunOutcome::stopped;
+            end->result.message = "意外错误（" + error +
+                                  "），迁移已停止；已写入的数据都已保存，再次点击“开始迁移”会从中断处继续。";
+            end->verification.reset();
+        } else if (end->report.empty()) {
+            end->report_error = "意外错误（" + error + "）";
+        }
     }
     QMetaObject::invokeMethod(
         this, [this, end, run] { finish(*end, run); }, Qt::QueuedConnection);
@@ -100,9 +128,10 @@ void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std:
 
 void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run,
                                            RunEnd& end) {
-    end.result = site_migration::run_site_migration(
+    end.result = run_(
         settings, stop_,
         [this, run](const site_migration::Progress& progress) { post_progress(progress, run); }, form_.log());
+    end.run_returned = true;
     // Closing the window skips the verification: the next run checks.
     if (end.result.outcome != RunOutcome::refused && !closing_) {
         end.verification = site_migration::verify_site(settings.profile, &end.result);
@@ -112,6 +141,54 @@ void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings
                 end.report_error);
         }
     }
+}
+
+void SiteMigrationPage::check_on_worker(site_migration::SiteProfile profile,
+                                        site_migration::CheckSettings settings, std::uint64_t run) {
+    auto check = std::make_shared<site_migration::SiteCheck>();
+    auto report = std::make_shared<std::filesystem::path>();
+    auto report_error = std::make_shared<std::string>();
+    try {
+        auto served = site_migration::serve_backup(
+            profile, {},
+            [this, run](const backup_source::LoadProgress& progress) { post_load_progress(progress, run); },
+            stop_);
+        if (auto* failure = std::get_if<backup_source::BackupFailure>(&served)) {
+            check->error = backup_failure_words(*failure, profile.source);
+        } else {
+            *check = site_migration::check_site(
+                profile, settings, stop_, form_.log(),
+                [this, run](const site_migration::CheckProgress& progress) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - last_post_ < kProgressInterval) return;
+                    last_post_ = now;
+                    const std::string line = "检查中：" + std::to_string(progress.done) + " / " +
+                                             std::to_string(progress.total) + "，有问题的页面 " +
+                                             std::to_string(progress.wrong);
+                    const int permille =
+                        progress.total ? static_cast<int>(progress.done * 1000 / progress.total) : 0;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, line, permille, run] {
+                            if (!running_ || run != run_number_) return;
+                            if (!stop_) form_.set_text(kProgressLine, line);
+                            qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(permille);
+                        },
+                        Qt::QueuedConnection);
+                });
+            if (check->error.empty())
+                *report = site_migration::write_check_report(
+                    *check, site_migration::default_report_folder(profile), *report_error);
+        }
+    } catch (...) {
+        const std::string error = escaped_error(std::current_exception());
+        form_.log().prepend("检查新网站意外中止：" + error + "，执行时间：");
+        *check = {};
+        check->error = "意外错误（" + error + "），检查已停止";
+    }
+    QMetaObject::invokeMethod(
+        this, [this, check, report, report_error, run] { finish_check(*check, *report, *report_error, run); },
+        Qt::QueuedConnection);
 }
 
 void SiteMigrationPage::post_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run) {
@@ -190,6 +267,43 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     if (pending_question_) pending_question_->reject();
     form_.message(message);
     form_.end_background_work();
+}
+
+void SiteMigrationPage::finish_check(const site_migration::SiteCheck& check,
+                                     const std::filesystem::path& report, const std::string& report_error,
+                                     std::uint64_t run) {
+    if (!running_ || run != run_number_) return;
+    if (worker_.joinable()) worker_.join();
+    form_.log().set_listener({});
+    show_new_log_lines();
+    const std::string verdict = site_migration::check_verdict(check);
+    std::string summary = site_migration::check_summary(check);
+    if (!report.empty()) summary += "检查报告：" + report.string() + "\n";
+    if (!report_error.empty()) summary += report_error + "\n";
+    form_.set_text(kSummary, summary);
+    form_.set_text(kProgressLine, verdict);
+    if (check.finished) qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(1000);
+    report_ = report;
+    set_running(false);
+    set_enabled(kOpenReport, !report_.empty());
+    if (pending_question_) pending_question_->reject();
+    form_.message(report_error.empty() ? verdict : verdict + "\n" + report_error);
+    form_.end_background_work();
+}
+
+void SiteMigrationPage::undo_on_worker(const site_migration::RollbackSettings& settings, std::uint64_t run) {
+    auto result = std::make_shared<site_migration::RollbackResult>();
+    try {
+        *result = site_migration::rollback_migration(settings, form_.log());
+    } catch (...) {
+        const std::string error = escaped_error(std::current_exception());
+        form_.log().prepend("撤销迁移意外中止：" + error + "，执行时间：");
+        *result = {};
+        result->refused = true;
+        result->message = "撤销迁移因意外错误（" + error + "）中止；再次点击“撤销迁移”会撤销余下的内容。";
+    }
+    QMetaObject::invokeMethod(
+        this, [this, result, run] { finish_undo(*result, run); }, Qt::QueuedConnection);
 }
 
 void SiteMigrationPage::finish_undo(const site_migration::RollbackResult& result, std::uint64_t run) {

@@ -201,7 +201,7 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         const std::string entry =
             insert_statement(MigrationMap::entry_row(*planned.row.map_entry, id), value_literal);
         if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
-            connection.get().execute(entry);
+            static_cast<void>(connection.get().execute(entry));
     }
     return report;
 }
@@ -321,7 +321,8 @@ void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<con
     const std::string head = insert_head(entry_shape);
     for (std::size_t first = 0; first < entries.size();) {
         const std::size_t end = statement_end(head.size(), entries, first, connection.largest_statement());
-        connection.get().execute(joined_statement(head, std::span(entries).subspan(first, end - first)));
+        static_cast<void>(
+            connection.get().execute(joined_statement(head, std::span(entries).subspan(first, end - first))));
         first = end;
     }
 }

@@ -36,8 +36,10 @@ RunLockAnswer take_run_lock(const SourceSettings& settings) {
         answer.error = "无法连接NUVOKCMS MYSQL数据库 " + settings.host + ":" + std::to_string(settings.port);
         return answer;
     }
-    // The holder only waits: the server must not close it as idle during a long run.
-    connection->execute("SET SESSION wait_timeout = 31536000");
+    // The holder only waits: the server must not close it as idle during a
+    // long run. A server that refuses leaves its own timeout, which a lost
+    // lock then tells.
+    static_cast<void>(connection->execute("SET SESSION wait_timeout = 31536000"));
     const auto taken = first_value(*connection, "SELECT GET_LOCK(" + std::string(kLockName) + ", 0)");
     if (!taken || (*taken != "1" && *taken != "0")) {
         answer.error = connection->error();

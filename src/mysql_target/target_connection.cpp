@@ -63,10 +63,10 @@ std::optional<SourceConnection> connect_target(const SourceSettings& settings, C
     }
     // Not looked at: a server that refuses it is still usable, and the rows
     // it then refuses show up as the writers' failure lines.
-    connection->execute(kSessionMode);
+    static_cast<void>(connection->execute(kSessionMode));
     // An INSERT of many rows may cut values in many of them: the server keeps
     // every warning, not its first 64, so each row gets its line.
-    connection->execute(kSessionWarnings);
+    static_cast<void>(connection->execute(kSessionWarnings));
     return connection;
 }
 

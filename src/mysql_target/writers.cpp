@@ -9,6 +9,7 @@
 #include "mysql_target/row_writer.h"
 #include "source/staging_layouts.h"
 #include "target_rows/category_rows.h"
+#include "target_rows/content_row_planner.h"
 #include "target_rows/content_rows.h"
 #include "target_rows/link_tag_rows.h"
 
@@ -44,29 +45,15 @@ void create_categories(Form& form) {
 void import_content(Form& form) {
     if (form.text("编辑框15").empty()) return form.message("请输入导入的NUVOKCMS分类的ID");
     if (form.text("编辑框16").empty()) return form.message(kNoAreaCode);
-    CategoryPairing pairing(form.text("编辑框14"), form.text("编辑框15"));
+    ContentRowPlanner planner(
+        form.text("编辑框14"), form.text("编辑框15"),
+        {form.text("编辑框16"), form.is_checked("选择框3"), form.is_checked("选择框2")});
     const StagingList& list = form.staging_list(kContentList);
-    const bool keep_id = form.is_checked("选择框3");
-    const bool keep_times = form.is_checked("选择框2");
     write_rows(
         form, list.row_count(),
         [&](std::size_t row) {
-            ContentRowSettings settings;
-            if (!keep_times) {  // the times of the import, taken per row
-                settings.now_created = current_time_text();
-                settings.now_published = current_time_text();
-            }
-            pairing.next_row(list.cell(row, content_col::kCategoryId));
-            settings.area_code = form.text("编辑框16");
-            settings.keep_id = keep_id;
-            settings.keep_times = keep_times;
-            const std::string id = content_log_id(list, row);
-            if (!pairing.code())
-                return PlannedMysqlRow{
-                    {SkippedRow{unpaired_category_log_line(pairing.unpaired_id(), id)}, id},
-                    content_item(list, row)};
-            settings.category_code = *pairing.code();
-            return PlannedMysqlRow{{content_row(list, row, settings), id}, content_item(list, row)};
+            planner.next_row(list, row);
+            return PlannedMysqlRow{planner.plan(list, row), content_item(list, row)};
         },
         kContentItemTexts, BusyButton{"按钮17", "导入NUVOKCMS MYSQL", kImporting});
 }

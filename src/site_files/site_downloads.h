@@ -35,9 +35,9 @@ public:
     // given) first, then of the other old addresses, until one has it. A stop
     // request ends the transfers under way (their files are not written) and
     // starts no more.
-    std::vector<FileResult> download(const std::vector<std::string>& addresses,
-                                     const std::atomic<bool>* stop = nullptr,
-                                     const std::vector<std::vector<std::string>>& origins = {});
+    [[nodiscard]] std::vector<FileResult> download(const std::vector<std::string>& addresses,
+                                                   const std::atomic<bool>* stop = nullptr,
+                                                   const std::vector<std::vector<std::string>>& origins = {});
 
 private:
     OldAddresses old_addresses_;

@@ -37,7 +37,7 @@ public:
     // One root-relative address (percent-encoded as in the row). A file
     // already under the NuvokCMS root with the same size and bytes is left
     // alone; a different one is replaced. Serves one thread.
-    FileResult copy(std::string_view address) const;
+    [[nodiscard]] FileResult copy(std::string_view address) const;
 
 private:
     std::optional<SiteRoot> dede_root_;

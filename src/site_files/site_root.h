@@ -19,7 +19,7 @@ struct PathProblem {
 // The relative path that a root-relative address ("/uploads/a%20b.jpg?x=1")
 // names: query and fragment dropped, percent-decoded, "." and empty segments
 // dropped. Refused: "..", an absolute path after decoding, a zero byte.
-std::variant<std::filesystem::path, PathProblem> relative_site_path(std::string_view address);
+[[nodiscard]] std::variant<std::filesystem::path, PathProblem> relative_site_path(std::string_view address);
 
 class SiteRoot {
 public:
@@ -36,7 +36,8 @@ public:
     // Where `relative` is written: its folders are made; a folder that is a
     // link leading out of the root is refused. Remembers the last folder, so
     // a SiteRoot serves one thread.
-    std::variant<std::filesystem::path, PathProblem> place_for(const std::filesystem::path& relative) const;
+    [[nodiscard]] std::variant<std::filesystem::path, PathProblem> place_for(
+        const std::filesystem::path& relative) const;
 
 private:
     bool holds(const std::filesystem::path& canonical) const;

@@ -66,7 +66,7 @@ using step_kinds::kAllParts;
 
 // The profile's spelling of a part ("categories", "articles", ...).
 std::string_view part_name(Part part);
-std::optional<Part> part_from_name(std::string_view name);
+[[nodiscard]] std::optional<Part> part_from_name(std::string_view name);
 
 struct MigrationOptions {
     std::string area_code = "cn";
@@ -144,9 +144,9 @@ std::optional<std::string> process_environment(std::string_view name);
 // Parses and checks a profile: unknown keys, wrong types and missing required
 // keys are refused. DEDE2NUVOK_SOURCE_PASSWORD and DEDE2NUVOK_TARGET_PASSWORD
 // win over the file's passwords.
-std::variant<SiteProfile, ProfileError> load_site_profile(
+[[nodiscard]] std::variant<SiteProfile, ProfileError> load_site_profile(
     const std::filesystem::path& file, const EnvironmentLookup& environment = process_environment);
-std::variant<SiteProfile, ProfileError> parse_site_profile(
+[[nodiscard]] std::variant<SiteProfile, ProfileError> parse_site_profile(
     std::string_view text, const std::filesystem::path& file_name,
     const EnvironmentLookup& environment = process_environment);
 

@@ -17,7 +17,8 @@ class SourceReader;
 namespace dede::site_migration {
 
 // Every category of arctype, by id; nothing when the source did not answer.
-std::optional<std::vector<DedeCategory>> dede_categories(SourceReader& source, std::string_view prefix);
+[[nodiscard]] std::optional<std::vector<DedeCategory>> dede_categories(SourceReader& source,
+                                                                       std::string_view prefix);
 
 // The archives' columns the rules need, for the rows `where` picks, by id
 // (at most `limit` of them when it is not 0).

@@ -23,7 +23,7 @@ std::string redirect_list(const UrlPlan& plan, std::string_view new_site);
 std::string redirect_csv(const UrlPlan& plan, std::string_view new_site);
 
 // All four into `folder`; false, with `error`, when one could not be written.
-bool write_redirect_files(const UrlPlan& plan, std::string_view new_site, const std::filesystem::path& folder,
-                          std::string& error);
+[[nodiscard]] bool write_redirect_files(const UrlPlan& plan, std::string_view new_site,
+                                        const std::filesystem::path& folder, std::string& error);
 
 }  // namespace dede::site_migration

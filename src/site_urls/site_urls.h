@@ -41,15 +41,17 @@ struct UrlsReport {
 
 // Reads the DedeCMS site (arctype, archives, sysconfig) and the target's
 // categories and items; `stop` is read between batches.
-UrlsReport plan_site_urls(const SiteProfile& profile, SourceReader& source, TargetWriter& target,
-                          const std::atomic<bool>& stop, std::int64_t batch_size = 1000);
+[[nodiscard]] UrlsReport plan_site_urls(const SiteProfile& profile, SourceReader& source,
+                                        TargetWriter& target, const std::atomic<bool>& stop,
+                                        std::int64_t batch_size = 1000);
 
 // Rewrites the links of every body in the target (items, single pages) to
 // the old addresses the plan maps, and lists the links to old addresses of
 // what was not migrated. False when it ended early: a stop, or a database
 // that did not answer (`error` says so).
-bool rewrite_site_links(UrlsReport& report, const SiteProfile& profile, SourceReader& source,
-                        TargetWriter& target, const std::atomic<bool>& stop, std::int64_t batch_size = 1000);
+[[nodiscard]] bool rewrite_site_links(UrlsReport& report, const SiteProfile& profile, SourceReader& source,
+                                      TargetWriter& target, const std::atomic<bool>& stop,
+                                      std::int64_t batch_size = 1000);
 
 // DedeCMS's cfg_cmspath and cfg_cli_time; the defaults when the site has no sysconfig.
 DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix);

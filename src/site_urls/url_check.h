@@ -31,7 +31,8 @@ struct UrlCheck {
 
 // Asks `base` ("http://127.0.0.1:8080") for each address; `done` is called
 // after each with the count so far.
-UrlCheck check_addresses(const std::vector<std::string>& addresses, std::string_view base,
-                         const std::atomic<bool>& stop, const std::function<void(std::int64_t)>& done = {});
+[[nodiscard]] UrlCheck check_addresses(const std::vector<std::string>& addresses, std::string_view base,
+                                       const std::atomic<bool>& stop,
+                                       const std::function<void(std::int64_t)>& done = {});
 
 }  // namespace dede::site_migration

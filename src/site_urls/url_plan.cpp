@@ -88,10 +88,30 @@ const std::string* UrlPlanner::new_address(const std::string& old_path) const {
     return it == by_old_.end() ? nullptr : &it->second.new_path;
 }
 
+namespace {
+std::string_view sort_of(const NuvokCategory& category) {
+    return category.filename.empty() ? category.code : category.filename;
+}
+}  // namespace
+
+std::string new_category_address(const UrlsProfile& urls, const NuvokCategory& category) {
+    return expand_url_template(urls.category, {category.code, sort_of(category), {}, category.code, {}});
+}
+
+std::string new_list_page_address(const UrlsProfile& urls, const NuvokCategory& category,
+                                  std::string_view page) {
+    return expand_url_template(urls.list_page, {category.code, sort_of(category), {}, category.code, page});
+}
+
+std::string new_item_address(const UrlsProfile& urls, const NuvokCategory& category, const NuvokItem& item) {
+    const std::string id = std::to_string(item.id);
+    return expand_url_template(
+        urls.content,
+        {item.code, sort_of(category), item.filename.empty() ? std::string_view(id) : item.filename, id, {}});
+}
+
 void UrlPlanner::add_category(const DedeCategory& category, const NuvokCategory& nuvok, std::int64_t items) {
-    const std::string sort = nuvok.filename.empty() ? nuvok.code : nuvok.filename;
-    const UrlTokens tokens{nuvok.code, sort, {}, nuvok.code, {}};
-    const std::string target = expand_url_template(urls_.category, tokens);
+    const std::string target = new_category_address(urls_, nuvok);
     if (refuse(percent_decode(target), UrlKind::category, category.id)) return;
     const DedeAddresses old = category_addresses(category, site_);
     if (!old.paths.empty()) plan_.category_pages[category.id] = old.paths.front();
@@ -101,8 +121,7 @@ void UrlPlanner::add_category(const DedeCategory& category, const NuvokCategory&
     if (!old_list || old_list->find(kPageMark) == std::string::npos) return;
     const std::string first_page = *list_page_address(category, site_, "1");
     if (refuse(first_page, UrlKind::list_page, category.id)) return;
-    const std::string new_list = expand_url_template(
-        urls_.list_page, {nuvok.code, sort, {}, nuvok.code, std::string_view(&kPageMark, 1)});
+    const std::string new_list = new_list_page_address(urls_, nuvok, std::string_view(&kPageMark, 1));
     const std::size_t old_mark = old_list->find(kPageMark);
     const std::size_t new_mark = new_list.find(kPageMark);
     const std::int64_t pages = std::max<std::int64_t>(1, (items + kDedeListSize - 1) / kDedeListSize);
@@ -121,11 +140,7 @@ void UrlPlanner::add_category(const DedeCategory& category, const NuvokCategory&
 
 void UrlPlanner::add_item(const DedeItem& item, const DedeCategory& category,
                           const NuvokCategory& nuvok_category, const NuvokItem& nuvok) {
-    const std::string sort = nuvok_category.filename.empty() ? nuvok_category.code : nuvok_category.filename;
-    const std::string id = std::to_string(nuvok.id);
-    const std::string target = expand_url_template(
-        urls_.content,
-        {nuvok.code, sort, nuvok.filename.empty() ? std::string_view(id) : nuvok.filename, id, {}});
+    const std::string target = new_item_address(urls_, nuvok_category, nuvok);
     if (refuse(percent_decode(target), UrlKind::content, item.id)) return;
     const auto [owner, first] = owner_of_new_.try_emplace(target, UrlKind::content, item.id);
     if (!first)

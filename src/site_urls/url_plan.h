@@ -101,4 +101,11 @@ struct UrlTokens {
 };
 std::string expand_url_template(std::string_view pattern, const UrlTokens& tokens);
 
+// The new addresses the templates give a category, its list page `page`
+// and an item (whose category is `category`): root-relative, percent-encoded.
+std::string new_category_address(const UrlsProfile& urls, const NuvokCategory& category);
+std::string new_list_page_address(const UrlsProfile& urls, const NuvokCategory& category,
+                                  std::string_view page);
+std::string new_item_address(const UrlsProfile& urls, const NuvokCategory& category, const NuvokItem& item);
+
 }  // namespace dede::site_migration

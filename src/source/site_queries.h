@@ -52,14 +52,14 @@ public:
     // Runs one SELECT and keeps its whole result. A failure (a lost
     // connection, a server that went away) is tried once more on a new
     // connection; nothing when that fails too, and error() says why.
-    std::optional<ResultSet> select(std::string_view statement);
+    [[nodiscard]] std::optional<ResultSet> select(std::string_view statement);
     // A single number (a count); nothing on failure.
-    std::optional<std::int64_t> number(std::string_view statement);
+    [[nodiscard]] std::optional<std::int64_t> number(std::string_view statement);
 
     const std::string& error() const { return error_; }
 
 private:
-    std::optional<ResultSet> try_select(std::string_view statement);
+    [[nodiscard]] std::optional<ResultSet> try_select(std::string_view statement);
 
     SourceSettings settings_;
     std::optional<SourceConnection> connection_;

@@ -127,7 +127,9 @@ SourceConnection::~SourceConnection() {
 
 bool SourceConnection::run_query(std::string_view statement) {
     // Servers older than utf8mb4 refuse it; their utf8 is the best there is.
-    if (!send("set names utf8mb4")) send("set names utf8");
+    // A server that takes neither would send its texts in another character
+    // set, so the query fails rather than read them garbled.
+    if (!send("set names utf8mb4") && !send("set names utf8")) return false;
     return send(statement);
 }
 

@@ -63,9 +63,9 @@ class SourceConnection {
 public:
     // Nothing when the server cannot be reached or refuses the login;
     // `failure`, when given, then says why.
-    static std::optional<SourceConnection> open(const SourceSettings& settings,
-                                                AffectedRows counted = AffectedRows::changed,
-                                                ConnectFailure* failure = nullptr);
+    [[nodiscard]] static std::optional<SourceConnection> open(const SourceSettings& settings,
+                                                              AffectedRows counted = AffectedRows::changed,
+                                                              ConnectFailure* failure = nullptr);
 
     SourceConnection(SourceConnection&&) noexcept;
     SourceConnection& operator=(SourceConnection&&) noexcept;
@@ -73,16 +73,16 @@ public:
 
     // Switches the connection to UTF-8 (utf8mb4 where the server has it, so
     // 4-byte characters survive) and runs the statement as given.
-    bool run_query(std::string_view statement);
+    [[nodiscard]] bool run_query(std::string_view statement);
     // The result of the last statement; nothing if it had none.
-    std::optional<ResultSet> store_result();
+    [[nodiscard]] std::optional<ResultSet> store_result();
 
     // For connections that send many statements (the MySQL target): the
     // character set goes to the client library itself, utf8mb4 where the
     // server has it, else utf8, so that the library and the server read the
     // bytes alike; then statements go as given, one round trip each.
     bool use_utf8_character_set();
-    bool execute(std::string_view statement);
+    [[nodiscard]] bool execute(std::string_view statement);
     // How many warnings the server raised for the last statement.
     unsigned warning_count() const;
     // The last statement failed because the connection is gone (the server
@@ -106,7 +106,7 @@ public:
 private:
     SourceConnection(st_mysql* mysql, unsigned io_timeout_seconds)
         : mysql_(mysql), io_timeout_seconds_(io_timeout_seconds) {}
-    bool send(std::string_view statement);
+    [[nodiscard]] bool send(std::string_view statement);
     void note_timeout(std::chrono::steady_clock::time_point start);
 
     st_mysql* mysql_ = nullptr;

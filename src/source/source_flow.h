@@ -91,16 +91,17 @@ void report_listing_stopped(Form& form, std::string_view cause, const PartialLis
 // button back and returns nothing.
 // With `partial`, a later batch of a listing that fails: the failure says
 // that the listing stopped partway.
-std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
-                                               const ProgressButton* button = nullptr,
-                                               const PartialListing* partial = nullptr);
+[[nodiscard]] std::optional<SourceConnection> connect_source(Form& form, const SourceSettings& settings,
+                                                             const ProgressButton* button = nullptr,
+                                                             const PartialListing* partial = nullptr);
 
 // Runs the statement and stores its result; on failure takes the failure
 // path (the caller's connection closes when it goes out of scope).
-std::optional<ResultSet> run_source_query(Form& form, SourceConnection& connection,
-                                          std::string_view statement, const QueryFailure& failure,
-                                          const ProgressButton* button = nullptr,
-                                          const PartialListing* partial = nullptr);
+[[nodiscard]] std::optional<ResultSet> run_source_query(Form& form, SourceConnection& connection,
+                                                        std::string_view statement,
+                                                        const QueryFailure& failure,
+                                                        const ProgressButton* button = nullptr,
+                                                        const PartialListing* partial = nullptr);
 
 // "SELECT  * From " + prefix + tail, the form of every single-table query.
 std::string select_all_from(const SourceSettings& settings, std::string_view tail);

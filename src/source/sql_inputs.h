@@ -1,27 +1,19 @@
 #pragma once
 // Checks of the texts that the source queries splice into SQL, run before
-// anything is connected, so no box can change what a statement does.
+// anything is connected, so no box can change what a statement does: the
+// messages that refuse a box, and the checks of the login and the prefix.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+// The checks themselves, which the site profile shares.
+#include "common/input_checks.h"
+
 namespace dede {
 
 class Form;
 struct SourceSettings;
-
-// Letters, digits and underscores only (an empty text passes).
-bool is_sql_name(std::string_view text);
-
-// An optional minus sign and digits, blanks allowed around.
-bool is_whole_number(std::string_view text);
-
-// Category ids separated by commas, blanks allowed, one trailing comma
-// tolerated (the id buttons write one). Gives the list as it goes into
-// "in (...)", or nothing when the text is not such a list. A blank text gives
-// an empty list.
-std::optional<std::string> id_list_for_sql(std::string_view text);
 
 // Messages for refused boxes.
 inline constexpr std::string_view kPrefixRefused = "DEDE数据表前缀只能填写字母、数字和下划线。";
@@ -36,9 +28,9 @@ inline constexpr std::string_view kSourcePasswordRefused =
     "DEDE数据库密码不能含有空字符（NUL），请重新填写。";
 
 // The message that refuses the connection boxes of "DE数据库", or nothing.
-std::optional<std::string_view> source_login_refusal(const SourceSettings& settings);
+[[nodiscard]] std::optional<std::string_view> source_login_refusal(const SourceSettings& settings);
 
 // Tells the user and returns false when the table prefix is refused.
-bool check_table_prefix(Form& form, const SourceSettings& settings);
+[[nodiscard]] bool check_table_prefix(Form& form, const SourceSettings& settings);
 
 }  // namespace dede

@@ -24,7 +24,8 @@ struct BackupFiles {
 
 // The files in load order; nothing, with `error` set, for a path that is
 // neither (a missing path, a folder without tables_struct_*.txt).
-std::optional<BackupFiles> find_backup_files(const std::filesystem::path& path, std::string& error);
+[[nodiscard]] std::optional<BackupFiles> find_backup_files(const std::filesystem::path& path,
+                                                           std::string& error);
 
 // What DedeCMS's backup folder lacks of the tables its structure file
 // names: a table without a data file, a part of a split table ("dede_archives

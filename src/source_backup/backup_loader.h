@@ -27,7 +27,7 @@ std::string load_line(const LoadProgress& progress);
 
 // Loads into `database`, which exists, on the server at `socket`, as
 // `account`. `progress` is called after every piece read.
-LoadResult load_backup(const BackupFiles& files, const std::string& socket, const Account& account,
+[[nodiscard]] LoadResult load_backup(const BackupFiles& files, const std::string& socket, const Account& account,
                        const std::string& database, const LoadProgressCallback& progress,
                        const std::atomic<bool>& stop);
 

@@ -51,7 +51,7 @@ public:
 
     // Reads every file of `files`; false when a statement was refused, a
     // file was no SQL or cut short, `take` or `begin` said stop.
-    bool read(const BackupFiles& files, const Begin& begin, const Take& take, const Progress& progress);
+    [[nodiscard]] bool read(const BackupFiles& files, const Begin& begin, const Take& take, const Progress& progress);
 
     bool fail(LoadProblem problem, std::string message);
     LoadResult result() const { return result_; }
@@ -76,7 +76,7 @@ std::string dump_charset(std::string_view head);
 
 // Reads the whole backup without a server: the first statement refused (or
 // a file that is no SQL, or cut short) is the result.
-LoadResult check_backup(const BackupFiles& files, const std::string& database, unsigned long server_version,
+[[nodiscard]] LoadResult check_backup(const BackupFiles& files, const std::string& database, unsigned long server_version,
                         const std::atomic<bool>& stop);
 
 }  // namespace dede::backup_source

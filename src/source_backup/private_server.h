@@ -22,7 +22,7 @@ public:
     // server, its socket and logs in a folder under `runs`, and waits until
     // it answers. Nothing, with `error` set, when it cannot (mariadbd
     // missing, a data folder it refuses ...).
-    static std::optional<PrivateServer> start(const std::filesystem::path& data,
+    [[nodiscard]] static std::optional<PrivateServer> start(const std::filesystem::path& data,
                                               const std::filesystem::path& runs, std::string& error);
 
     // The version of the mariadbd that start() runs, as 101106 (10.11.6);
@@ -58,7 +58,7 @@ private:
 
 // A connection to the server at `socket` as `user`; nullptr when refused.
 // The client's environment and option files play no part.
-MYSQL* connect_private(const std::string& socket, const std::string& user, const std::string& password,
+[[nodiscard]] MYSQL* connect_private(const std::string& socket, const std::string& user, const std::string& password,
                        unsigned long flags);
 
 // The package that holds mariadbd on Debian.

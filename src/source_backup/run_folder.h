@@ -40,7 +40,7 @@ class RunFolder {
 public:
     // A new folder under `runs`, after removing the ones whose run ended
     // without it. Nothing, with `error` set, when it cannot be made.
-    static std::optional<RunFolder> make(const std::filesystem::path& runs,
+    [[nodiscard]] static std::optional<RunFolder> make(const std::filesystem::path& runs,
                                          const std::optional<ServerUser>& user, std::string& error);
 
     RunFolder(RunFolder&& other) noexcept;

@@ -22,10 +22,10 @@ struct ServerAccounts {
 
 // Creates `database` when missing and both accounts, as root; nothing, with
 // `error` set, when the server refuses.
-std::optional<ServerAccounts> make_accounts(const std::string& socket, const std::string& database,
+[[nodiscard]] std::optional<ServerAccounts> make_accounts(const std::string& socket, const std::string& database,
                                             std::string& error);
 
 // After the load: its account is removed and the tables are written out.
-bool finish_load(const std::string& socket, const Account& load, std::string& error);
+[[nodiscard]] bool finish_load(const std::string& socket, const Account& load, std::string& error);
 
 }  // namespace dede::backup_source

@@ -16,6 +16,7 @@
 #include "sqlite_target/schema_scripts.h"
 #include "sqlite_target/sqlite_file.h"
 #include "target_rows/category_rows.h"
+#include "target_rows/content_row_planner.h"
 #include "target_rows/content_rows.h"
 #include "target_rows/link_tag_rows.h"
 #include "target_rows/url_pattern.h"
@@ -158,24 +159,13 @@ void import_content(Form& form) {
                              {kAreaCodeBox, kAreaCodeMessage},
                              {kFileBox, kChooseFileMessage}}))
         return;
-    CategoryPairing pairing(form.text("编辑框14"), form.text("编辑框15"));
-    const bool keep_times = form.is_checked("选择框2");
-    const bool keep_id = form.is_checked("选择框3");
+    ContentRowPlanner planner(
+        form.text("编辑框14"), form.text("编辑框15"),
+        {form.text(kAreaCodeBox), form.is_checked("选择框3"), form.is_checked("选择框2")});
     run_writer(form, {"按钮8", "导入数据到SQLITE", kBusyImporting, kContentList, kDataLog},
-               [&](const StagingList& list, std::size_t row) -> PlannedRow {
-                   ContentRowSettings settings{"", "", keep_id, keep_times, "", ""};
-                   if (!keep_times) {  // the times of the import, taken per row
-                       settings.now_created = current_time_text();
-                       settings.now_published = current_time_text();
-                   }
-                   pairing.next_row(list.cell(row, content_col::kCategoryId));
-                   std::string log_id = content_log_id(list, row);
-                   if (!pairing.code()) {
-                       return {SkippedRow{unpaired_category_log_line(pairing.unpaired_id(), log_id)}, log_id};
-                   }
-                   settings.category_code = *pairing.code();
-                   settings.area_code = form.text(kAreaCodeBox);
-                   return {content_row(list, row, settings), std::move(log_id)};
+               [&](const StagingList& list, std::size_t row) {
+                   planner.next_row(list, row);
+                   return planner.plan(list, row);
                });
 }
 

@@ -15,6 +15,7 @@ struct ScriptOutcome {
     bool show = false;
 };
 
-ScriptOutcome run_script(std::istream& script, WidgetForm& form, std::ostream& out, std::ostream& err);
+[[nodiscard]] ScriptOutcome run_script(std::istream& script, WidgetForm& form, std::ostream& out,
+                                       std::ostream& err);
 
 }  // namespace dede

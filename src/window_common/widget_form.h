@@ -30,9 +30,10 @@ public:
     void queue_dialog_answer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
 
     // A file name to write to: the save dialog, or the script's next answer.
-    std::optional<std::string> choose_save_file(std::string_view title, std::string_view filter);
+    [[nodiscard]] std::optional<std::string> choose_save_file(std::string_view title,
+                                                              std::string_view filter);
     // A file to read, the dialog showing the files `filter` names ("TOML (*.toml)").
-    std::optional<std::string> choose_file(std::string_view title, std::string_view filter);
+    [[nodiscard]] std::optional<std::string> choose_file(std::string_view title, std::string_view filter);
     // A question answered Yes or No (the default). A script prints
     // "question: TEXT"; its queued `answer` says Yes when it has a text and No
     // when bare, and without one queued the script goes on as Yes.
@@ -64,8 +65,8 @@ public:
     void show_log() override;
     StagingList& staging_list(std::string_view control) override;
     ExecutionLog& log() override { return log_; }
-    std::optional<std::string> choose_file(std::string_view title) override;
-    std::optional<std::string> choose_folder(std::string_view title) override;
+    [[nodiscard]] std::optional<std::string> choose_file(std::string_view title) override;
+    [[nodiscard]] std::optional<std::string> choose_folder(std::string_view title) override;
     void set_clipboard(std::string_view text) override;
     void open_folder(std::string_view path) override;
 

@@ -150,9 +150,9 @@ TEST(ConvertFiles, ReadsOnlyRegularReadableFiles) {
     make_unreadable(locked);
     const std::string fifo = source.file("pipe.htm");  // would block a reader forever
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    create_result_folders(out.path());
+    ASSERT_TRUE(create_result_folders(out.path()));
     open_to_everyone(out.file("jieguo_PC"));
-    write_file_bytes(out.file("jieguo_PC/locked.html"), "earlier result");
+    ASSERT_TRUE(write_file_bytes(out.file("jieguo_PC/locked.html"), "earlier result"));
 
     std::vector<BatchResult> results;
     {

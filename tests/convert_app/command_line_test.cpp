@@ -235,7 +235,8 @@ TEST(CommandLine, RecursiveBatchCopiesAssetsAndWritesTheLeftoversAsCsv) {
     const std::string image = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
     const std::string jpeg = tree.write("m/img/a.jpg", image);
     const std::string csv = out.file("leftovers.csv");
-    const Outcome result = run({"batch", "--no-complete", tree.path(), "--recursive", "--report", csv, "--out", out.path()});
+    const Outcome result =
+        run({"batch", "--no-complete", tree.path(), "--recursive", "--report", csv, "--out", out.path()});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.ends_with("中\n未转换：3 处，2 个文件，原样复制：1 个文件\n")) << result.out;
     EXPECT_NE(result.out.find(jpeg + " -> " + out.file("jieguo_M/m/img/a.jpg") + "\n"), std::string::npos);

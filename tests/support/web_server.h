@@ -26,7 +26,17 @@ struct HttpAnswer {
 class WebServer {
 public:
     // `redirects`: the generated file (nginx map or .htaccess rules).
-    WebServer(WebServerKind kind, const std::filesystem::path& redirects) : kind_(kind) {
+    WebServer(WebServerKind kind, const std::filesystem::path& redirects)
+        : WebServer(kind, redirects, nginx_redirects(redirects)) {}
+    // An nginx serving www() with lines of its own in its http and server
+    // blocks, where "@DIR@" stands for folder().
+    struct NginxLines {
+        std::string http, server;
+    };
+    explicit WebServer(const NginxLines& lines) : WebServer(WebServerKind::nginx, {}, lines) {}
+
+    WebServer(WebServerKind kind, const std::filesystem::path& redirects, const NginxLines& lines)
+        : kind_(kind), lines_(lines) {
         dir_ = std::filesystem::temp_directory_path() /
                ("dede_web_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
         std::filesystem::remove_all(dir_);
@@ -58,8 +68,9 @@ public:
             ("dede_webcheck_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
         std::filesystem::create_directories(dir / "www");
         std::filesystem::create_directories(dir / "tmp");
-        const std::string config = kind == WebServerKind::nginx ? nginx_config(dir, "1", redirects)
-                                                                : apache_config(dir, "1", redirects);
+        const std::string config = kind == WebServerKind::nginx
+                                       ? nginx_config(dir, "1", nginx_redirects(redirects))
+                                       : apache_config(dir, "1", redirects);
         std::ofstream(dir / "server.conf") << config;
         const std::string command =
             (kind == WebServerKind::nginx
@@ -76,7 +87,9 @@ public:
         return status;
     }
 
-    // The folder it serves, and its address ("http://127.0.0.1:PORT").
+    // The folder it serves, its own folder (logs named in NginxLines go
+    // there), and its address ("http://127.0.0.1:PORT").
+    std::filesystem::path folder() const { return dir_; }
     std::filesystem::path www() const { return dir_ / "www"; }
     std::string base() const { return "http://127.0.0.1:" + port_; }
 
@@ -123,8 +136,18 @@ private:
     }
     static std::size_t body(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
+    static std::string in_dir(std::string lines, const std::string& dir) {
+        for (std::size_t at; (at = lines.find("@DIR@")) != std::string::npos;) lines.replace(at, 5, dir);
+        return lines;
+    }
+
+    static NginxLines nginx_redirects(const std::filesystem::path& redirects) {
+        return {"    include " + redirects.string() + ";\n",
+                "        if ($dede2nuvok_new) { return 301 $dede2nuvok_new; }\n"};
+    }
+
     static std::string nginx_config(const std::filesystem::path& dir, const std::string& port,
-                                    const std::filesystem::path& redirects) {
+                                    const NginxLines& lines) {
         const std::string d = dir.string();
         return "daemon on;\nworker_processes 1;\npid " + d + "/server.pid;\nerror_log " + d +
                "/error.log;\nevents { worker_connections 64; }\nhttp {\n    access_log off;\n"
@@ -135,9 +158,8 @@ private:
                d + "/tmp/fastcgi;\n    uwsgi_temp_path " + d +
                "/tmp/uwsgi;\n"
                "    scgi_temp_path " +
-               d + "/tmp/scgi;\n    include " + redirects.string() +
-               ";\n    server {\n        listen 127.0.0.1:" + port + ";\n        root " + d +
-               "/www;\n        if ($dede2nuvok_new) { return 301 $dede2nuvok_new; }\n    }\n}\n";
+               d + "/tmp/scgi;\n" + in_dir(lines.http, d) + "    server {\n        listen 127.0.0.1:" + port +
+               ";\n        root " + d + "/www;\n" + in_dir(lines.server, d) + "    }\n}\n";
     }
 
     static std::string apache_config(const std::filesystem::path& dir, const std::string& port,
@@ -155,7 +177,7 @@ private:
 
     void write_config(const std::filesystem::path& redirects) {
         std::ofstream(dir_ / "server.conf")
-            << (kind_ == WebServerKind::nginx ? nginx_config(dir_, port_, redirects)
+            << (kind_ == WebServerKind::nginx ? nginx_config(dir_, port_, lines_)
                                               : apache_config(dir_, port_, redirects));
     }
 
@@ -180,6 +202,7 @@ private:
     }
 
     WebServerKind kind_;
+    NginxLines lines_;
     std::filesystem::path dir_;
     std::string port_;
     bool running_ = false;

@@ -8,6 +8,7 @@
 #include "source/batched_query.h"
 #include "source/staging_layouts.h"
 #include "target_rows/category_rows.h"
+#include "target_rows/content_row_planner.h"
 #include "target_rows/content_rows.h"
 #include "target_rows/link_tag_rows.h"
 #include "target_rows/map_entry.h"
@@ -211,6 +212,37 @@ TEST(ContentRow, IdAndTimesFollowTheCheckBoxes) {
     EXPECT_EQ(value_of(row, "date"), "2021-06-07 08:09:10");
     EXPECT_EQ(value_of(row, "update_time"), "2021-06-07 08:09:10");
     EXPECT_EQ(value_of(row, "scode"), "12");
+}
+
+// The one plan of the two import buttons and the whole-site run.
+TEST(ContentRowPlanner, PlansEachRowWithItsCodeOrLeavesItWithItsLine) {
+    StagingList list(content_list_columns());
+    for (const char* category : {"5", "7", "4"}) {
+        const std::size_t row = list.add_row();
+        list.set_cell(row, content_col::kCategoryId, category);
+        list.set_cell(row, content_col::kItemId, std::string("10") + category);
+    }
+    ContentRowPlanner planner("5,7", "12", {"cn", true, false});
+    planner.next_row(list, 0);
+    const PlannedRow paired = planner.plan(list, 0);
+    ASSERT_TRUE(std::holds_alternative<InsertRow>(paired.statement));
+    const InsertRow& row = std::get<InsertRow>(paired.statement);
+    EXPECT_EQ(paired.log_id, "105");
+    EXPECT_EQ(row.values.front(), "105");
+    EXPECT_EQ(value_of(row, "scode"), "12");
+    EXPECT_EQ(value_of(row, "acode"), "cn");
+    EXPECT_EQ(value_of(row, "create_time").size(), 19u);  // the import's own time
+
+    // 7 has no partner code, and 4 (not listed) follows it.
+    for (std::size_t at : {1u, 2u}) {
+        planner.next_row(list, at);
+        EXPECT_FALSE(planner.category_code());
+        EXPECT_FALSE(planner.insert(list, at));
+        const PlannedRow left = planner.plan(list, at);
+        ASSERT_TRUE(std::holds_alternative<SkippedRow>(left.statement));
+        EXPECT_EQ(std::get<SkippedRow>(left.statement).log_line,
+                  unpaired_category_log_line("7", list.cell(at, content_col::kItemId)));
+    }
 }
 
 TEST(SinglePageRow, DiffersFromContentWhereItShould) {
