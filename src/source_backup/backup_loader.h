@@ -27,8 +27,8 @@ std::string load_line(const LoadProgress& progress);
 
 // Loads into `database`, which exists, on the server at `socket`, as
 // `account`. `progress` is called after every piece read.
-[[nodiscard]] LoadResult load_backup(const BackupFiles& files, const std::string& socket, const Account& account,
-                       const std::string& database, const LoadProgressCallback& progress,
-                       const std::atomic<bool>& stop);
+[[nodiscard]] LoadResult load_backup(const BackupFiles& files, const std::string& socket,
+                                     const Account& account, const std::string& database,
+                                     const LoadProgressCallback& progress, const std::atomic<bool>& stop);
 
 }  // namespace dede::backup_source

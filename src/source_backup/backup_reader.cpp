@@ -144,7 +144,8 @@ std::string BackupReader::where(std::int64_t line) const {
 LoadResult check_backup(const BackupFiles& files, const std::string& database, unsigned long server_version,
                         const std::atomic<bool>& stop) {
     BackupReader reader(database, server_version, stop);
-    reader.read(files, {}, [](const Statement&, const Verdict&) { return true; }, {});
+    // A failed reading has set the result.
+    if (reader.read(files, {}, [](const Statement&, const Verdict&) { return true; }, {})) return {};
     return reader.result();
 }
 

@@ -51,7 +51,8 @@ public:
 
     // Reads every file of `files`; false when a statement was refused, a
     // file was no SQL or cut short, `take` or `begin` said stop.
-    [[nodiscard]] bool read(const BackupFiles& files, const Begin& begin, const Take& take, const Progress& progress);
+    [[nodiscard]] bool read(const BackupFiles& files, const Begin& begin, const Take& take,
+                            const Progress& progress);
 
     bool fail(LoadProblem problem, std::string message);
     LoadResult result() const { return result_; }
@@ -76,7 +77,7 @@ std::string dump_charset(std::string_view head);
 
 // Reads the whole backup without a server: the first statement refused (or
 // a file that is no SQL, or cut short) is the result.
-[[nodiscard]] LoadResult check_backup(const BackupFiles& files, const std::string& database, unsigned long server_version,
-                        const std::atomic<bool>& stop);
+[[nodiscard]] LoadResult check_backup(const BackupFiles& files, const std::string& database,
+                                      unsigned long server_version, const std::atomic<bool>& stop);
 
 }  // namespace dede::backup_source

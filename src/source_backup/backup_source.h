@@ -84,10 +84,8 @@ struct BackupFailure {
 // server starts, and one that does more than load DedeCMS's tables ends it
 // there. A failed load leaves nothing in the cache; a load that fills the
 // cache's disk is ended and the disk named.
-[[nodiscard]] std::variant<BackupSource, BackupFailure> open_backup_source(const std::filesystem::path& backup,
-                                                             const std::string& database,
-                                                             const BackupOptions& options,
-                                                             const LoadProgressCallback& progress,
-                                                             const std::atomic<bool>& stop);
+[[nodiscard]] std::variant<BackupSource, BackupFailure> open_backup_source(
+    const std::filesystem::path& backup, const std::string& database, const BackupOptions& options,
+    const LoadProgressCallback& progress, const std::atomic<bool>& stop);
 
 }  // namespace dede::backup_source

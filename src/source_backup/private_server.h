@@ -23,7 +23,8 @@ public:
     // it answers. Nothing, with `error` set, when it cannot (mariadbd
     // missing, a data folder it refuses ...).
     [[nodiscard]] static std::optional<PrivateServer> start(const std::filesystem::path& data,
-                                              const std::filesystem::path& runs, std::string& error);
+                                                            const std::filesystem::path& runs,
+                                                            std::string& error);
 
     // The version of the mariadbd that start() runs, as 101106 (10.11.6);
     // 0 when unknown.
@@ -58,8 +59,8 @@ private:
 
 // A connection to the server at `socket` as `user`; nullptr when refused.
 // The client's environment and option files play no part.
-[[nodiscard]] MYSQL* connect_private(const std::string& socket, const std::string& user, const std::string& password,
-                       unsigned long flags);
+[[nodiscard]] MYSQL* connect_private(const std::string& socket, const std::string& user,
+                                     const std::string& password, unsigned long flags);
 
 // The package that holds mariadbd on Debian.
 inline constexpr const char* kServerPackage = "mariadb-server-core";

@@ -41,7 +41,8 @@ public:
     // A new folder under `runs`, after removing the ones whose run ended
     // without it. Nothing, with `error` set, when it cannot be made.
     [[nodiscard]] static std::optional<RunFolder> make(const std::filesystem::path& runs,
-                                         const std::optional<ServerUser>& user, std::string& error);
+                                                       const std::optional<ServerUser>& user,
+                                                       std::string& error);
 
     RunFolder(RunFolder&& other) noexcept;
     RunFolder& operator=(RunFolder&&) = delete;

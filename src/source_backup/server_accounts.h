@@ -22,8 +22,8 @@ struct ServerAccounts {
 
 // Creates `database` when missing and both accounts, as root; nothing, with
 // `error` set, when the server refuses.
-[[nodiscard]] std::optional<ServerAccounts> make_accounts(const std::string& socket, const std::string& database,
-                                            std::string& error);
+[[nodiscard]] std::optional<ServerAccounts> make_accounts(const std::string& socket,
+                                                          const std::string& database, std::string& error);
 
 // After the load: its account is removed and the tables are written out.
 [[nodiscard]] bool finish_load(const std::string& socket, const Account& load, std::string& error);
