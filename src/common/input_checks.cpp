@@ -31,6 +31,11 @@ bool is_whole_number(std::string_view text) {
     return all_digits(text);
 }
 
+bool is_plain_path_char(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '/';
+}
+
 std::optional<std::string> id_list_for_sql(std::string_view text) {
     text = trim_blanks(text);
     if (text.empty()) return std::string();

@@ -21,6 +21,11 @@ bool is_sql_name(std::string_view text);
 // An optional minus sign and digits, blanks allowed around.
 bool is_whole_number(std::string_view text);
 
+// A character a URL path holds as it is, unescaped: letters, digits,
+// "-", ".", "_", "~" and "/". A site profile's address templates are made of
+// these alone, so they go into every redirect file as they are.
+bool is_plain_path_char(char c);
+
 // Category ids separated by commas, blanks allowed, one trailing comma
 // tolerated (the id buttons write one). Gives the list as it goes into
 // "in (...)", or nothing when the text is not such a list. A blank text gives

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/input_checks.h"
 #include "site_profile/profile_keys.h"
 #include "site_profile/profile_reader.h"
 
@@ -69,17 +70,12 @@ void ProfileReader::read_template(const Table& table, std::string_view key, std:
                 (token == "page" && !with_page))
                 wrong(ProfileFault::template_token, out);
             at = end;
-        } else if (!is_template_char(c)) {
+        } else if (!is_plain_path_char(c)) {
             wrong(ProfileFault::template_chars);
         }
     }
     if (out.find("/../") != std::string::npos || out.find("/./") != std::string::npos || out.ends_with("/.."))
         wrong(ProfileFault::template_dots);
-}
-
-bool ProfileReader::is_template_char(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-           c == '.' || c == '_' || c == '~' || c == '/';
 }
 
 UrlsProfile ProfileReader::read_urls(const Table& table) const {
@@ -96,7 +92,7 @@ UrlsProfile ProfileReader::read_urls(const Table& table) const {
         while (urls.new_site.ends_with('/')) urls.new_site.pop_back();
         const std::string_view rest = std::string_view(urls.new_site).substr(urls.new_site.find("://") + 3);
         if (!is_site_address(urls.new_site) || rest.find('/') != std::string_view::npos ||
-            !std::all_of(rest.begin(), rest.end(), [](char c) { return is_template_char(c) || c == ':'; }))
+            !std::all_of(rest.begin(), rest.end(), [](char c) { return is_plain_path_char(c) || c == ':'; }))
             refuse(line_of(table.find("new_site")->source()), table.key_of("new_site"),
                    ProfileFault::not_a_site_address, urls.new_site);
     }

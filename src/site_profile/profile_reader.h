@@ -95,7 +95,6 @@ private:
     // A template is a root-relative path of plain characters and known
     // tokens: what it holds goes as it is into every redirect file.
     void read_template(const Table& table, std::string_view key, std::string& out, bool with_page) const;
-    static bool is_template_char(char c);
     UrlsProfile read_urls(const Table& table) const;
 
     std::filesystem::path file_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/input_checks.h"
 #include "common/text.h"
 
 namespace dede::site_migration {
@@ -41,8 +42,7 @@ std::optional<std::string_view> page_between(std::string_view path, std::string_
     if (path.size() <= before.size() + after.size() || !path.starts_with(before) || !path.ends_with(after))
         return std::nullopt;
     const std::string_view page = path.substr(before.size(), path.size() - before.size() - after.size());
-    if (!std::all_of(page.begin(), page.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
+    if (!all_digits(page)) return std::nullopt;
     return page;
 }
 

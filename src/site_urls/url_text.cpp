@@ -2,14 +2,13 @@
 
 #include <cstdio>
 
+#include "common/input_checks.h"
+
 namespace dede::site_migration {
 
 namespace {
 
-bool is_plain(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-           c == '.' || c == '_' || c == '~' || c == '/';
-}
+bool is_plain(unsigned char c) { return is_plain_path_char(static_cast<char>(c)); }
 
 void append_hex(std::string& out, std::string_view lead, unsigned char c) {
     char hex[3];
