@@ -14,6 +14,7 @@ namespace dede::commands {
 namespace {
 
 using namespace site_migration;
+using namespace site_verify;
 
 std::atomic<bool> g_stop{false};
 

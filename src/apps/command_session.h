@@ -18,6 +18,7 @@
 #include "site_profile/site_profile.h"
 #include "site_run/backup_serving.h"
 #include "site_run/site_run.h"
+#include "site_verify/verification.h"
 
 namespace dede::commands {
 
@@ -46,7 +47,7 @@ std::filesystem::path report_folder_of(const site_migration::SiteProfile& profil
 // standard error, when the report could not be written. `summary` gets what
 // was printed, for the log.
 [[nodiscard]] bool report(const site_migration::SiteProfile& profile,
-                          const site_migration::Verification& verification, const std::string& folder,
+                          const site_verify::Verification& verification, const std::string& folder,
                           bool files_last = false, std::string* summary = nullptr);
 
 // The run's log file, beside the report. Its lines end with the summary.

@@ -17,6 +17,7 @@ namespace dede::commands {
 namespace {
 
 using namespace site_migration;
+using namespace site_verify;
 
 // What a dry run found: what each step would handle, and what it would leave out.
 void print_dry_run(const RunResult& result) {

@@ -7,7 +7,7 @@
 
 #include "common/html_escape.h"
 
-namespace dede::site_migration {
+namespace dede {
 
 inline std::string table_row(std::initializer_list<std::string_view> values, std::string_view tag) {
     std::string row = "<tr>";
@@ -22,4 +22,4 @@ inline std::string table_row(std::initializer_list<std::string_view> values, std
     return row + "</tr>\n";
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede

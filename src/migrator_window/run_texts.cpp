@@ -94,7 +94,7 @@ std::string run_counts(const site_migration::RunResult& result) {
 }
 
 std::string end_message(const site_migration::RunResult& result,
-                        const site_migration::Verification* verification, const std::string& report_error,
+                        const site_verify::Verification* verification, const std::string& report_error,
                         bool stop_clicked) {
     if (result.outcome == RunOutcome::refused) return "整站迁移未开始：" + page_words(result);
     std::string text;

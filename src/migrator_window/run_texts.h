@@ -5,6 +5,7 @@
 #include <string>
 
 #include "site_run/site_run.h"
+#include "site_verify/verification.h"
 
 namespace dede::site_page {
 
@@ -25,7 +26,7 @@ std::string run_counts(const site_migration::RunResult& result);
 // was refused (nothing written, nothing to check); `stop_clicked`: the user
 // stopped it, rather than a lost connection.
 std::string end_message(const site_migration::RunResult& result,
-                        const site_migration::Verification* verification, const std::string& report_error,
+                        const site_verify::Verification* verification, const std::string& report_error,
                         bool stop_clicked);
 
 }  // namespace dede::site_page

@@ -9,6 +9,7 @@
 #include "migrator_window/site_page_controls.h"
 #include "site_check/check_report.h"
 #include "site_run/backup_serving.h"
+#include "site_verify/verification.h"
 #include "window_common/widget_form.h"
 
 namespace dede {
@@ -50,7 +51,7 @@ std::string escaped_error(const std::exception_ptr& error) {
 struct SiteMigrationPage::RunEnd {
     bool run_returned = false;  // the run ended on its own, with its result
     site_migration::RunResult result;
-    std::optional<site_migration::Verification> verification;
+    std::optional<site_verify::Verification> verification;
     std::filesystem::path report;
     std::string report_error;
 };
@@ -134,10 +135,10 @@ void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings
     end.run_returned = true;
     // Closing the window skips the verification: the next run checks.
     if (end.result.outcome != RunOutcome::refused && !closing_) {
-        end.verification = site_migration::verify_site(settings.profile, &end.result);
+        end.verification = site_verify::verify_site(settings.profile, &end.result);
         if (end.verification->error.empty()) {
-            end.report = site_migration::write_verification_report(
-                settings.profile, *end.verification, site_migration::default_report_folder(settings.profile),
+            end.report = site_verify::write_verification_report(
+                settings.profile, *end.verification, site_verify::default_report_folder(settings.profile),
                 end.report_error);
         }
     }
@@ -178,7 +179,7 @@ void SiteMigrationPage::check_on_worker(site_migration::SiteProfile profile,
                 });
             if (check->error.empty())
                 *report = site_migration::write_check_report(
-                    *check, site_migration::default_report_folder(profile), *report_error);
+                    *check, site_verify::default_report_folder(profile), *report_error);
         }
     } catch (...) {
         const std::string error = escaped_error(std::current_exception());
@@ -249,14 +250,14 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     show_new_log_lines();
 
     const auto& result = end.result;
-    const site_migration::Verification* verification = end.verification ? &*end.verification : nullptr;
+    const site_verify::Verification* verification = end.verification ? &*end.verification : nullptr;
     const std::string message = end_message(result, verification, end.report_error, stop_);
     std::string line = message;
     std::replace(line.begin(), line.end(), '\n', ' ');
     form_.set_text(kProgressLine, line);
     if (result.outcome == RunOutcome::completed)
         qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(1000);
-    std::string summary = verification ? site_migration::verification_summary(*verification) : message + "\n";
+    std::string summary = verification ? site_verify::verification_summary(*verification) : message + "\n";
     if (!end.report.empty()) summary += "核对报告：" + end.report.string() + "\n";
     form_.set_text(kSummary, summary);
     report_ = end.report;

@@ -33,7 +33,8 @@ public:
     // content row by category code and title, a link by name and address.
     // Any other row is looked for by all of its values, above the last row
     // written into its table.
-    std::optional<std::int64_t> landed(SourceConnection& connection, const PlannedRow& row) const;
+    [[nodiscard]] std::optional<std::int64_t> landed(SourceConnection& connection,
+                                                     const PlannedRow& row) const;
 
 private:
     std::map<std::string, std::int64_t, std::less<>> last_id_;  // by table

@@ -81,7 +81,8 @@ private:
     std::map<std::string, unsigned, std::less<>> fixed_;
 };
 
-RunConnection::RunConnection(const SourceSettings& settings) : settings_(settings) { connect(); }
+// A connection that could not be made is lost, which every row then reports.
+RunConnection::RunConnection(const SourceSettings& settings) : settings_(settings) { (void)connect(); }
 
 bool RunConnection::connect() {
     connection_ = connect_target(settings_, &failure_);

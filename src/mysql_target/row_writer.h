@@ -70,7 +70,7 @@ public:
     void close() { connection_.reset(); }
     SourceConnection& get() { return *connection_; }
     std::uint64_t largest_statement() const { return largest_statement_; }
-    bool connect();
+    [[nodiscard]] bool connect();
     // Why the last connect() failed.
     const ConnectFailure& failure() const { return failure_; }
 
@@ -137,9 +137,9 @@ private:
 // Whether a row may join an INSERT of many rows: an INSERT that names its
 // own id (which its map entry takes, where a generated id would have to be
 // guessed).
-bool multi_row_insert(const PlannedRow& row);
+[[nodiscard]] bool multi_row_insert(const PlannedRow& row);
 // Whether two such rows may share one INSERT.
-bool same_shape(const PlannedRow& a, const PlannedRow& b);
+[[nodiscard]] bool same_shape(const PlannedRow& a, const PlannedRow& b);
 
 // Connects (a failure is logged and shown, and nothing else happens), then
 // writes rows 0 .. row_count-1 as `plan` gives them, in order. A failed row

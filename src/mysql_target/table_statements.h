@@ -31,7 +31,8 @@ struct ResetStatement {
 // dropped, the empty tables built under names of their own, then one RENAME
 // TABLE moves the old tables aside and the new ones in, and the old ones
 // are dropped. Nothing when the server did not say which tables exist.
-std::optional<std::vector<ResetStatement>> reset_statements(SourceConnection& connection, ResetTables tables);
+[[nodiscard]] std::optional<std::vector<ResetStatement>> reset_statements(SourceConnection& connection,
+                                                                          ResetTables tables);
 
 // Runs the reset; the message of the statement that failed, or empty text.
 std::string reset_tables(SourceConnection& connection, ResetTables tables);

@@ -31,8 +31,8 @@ SourceSettings read_target_settings(const Form& form);
 // a strict server (the default since MySQL 5.7 and MariaDB 10.2) refuses them.
 // Nothing when the server cannot be reached, refuses the login or speaks no
 // UTF-8; `failure`, when given, then says why.
-std::optional<SourceConnection> connect_target(const SourceSettings& settings,
-                                               ConnectFailure* failure = nullptr);
+[[nodiscard]] std::optional<SourceConnection> connect_target(const SourceSettings& settings,
+                                                             ConnectFailure* failure = nullptr);
 
 inline constexpr std::string_view kTargetPortRefused =
     "nuvokcms数据库端口只能填写1到65535之间的整数，例如 3306";
@@ -42,11 +42,11 @@ inline constexpr std::string_view kTargetPasswordRefused =
 // Shows the message that refuses the target boxes' settings (a port that is
 // not a whole number from 1 to 65535, a password holding a NUL character);
 // false then, and nothing is connected.
-bool check_target_settings(Form& form, const SourceSettings& settings);
+[[nodiscard]] bool check_target_settings(Form& form, const SourceSettings& settings);
 
 // The target connection of a button: the boxes read and checked, a
 // connection that cannot be made logged and shown; nothing on either.
-std::optional<SourceConnection> connect_target_or_report(Form& form);
+[[nodiscard]] std::optional<SourceConnection> connect_target_or_report(Form& form);
 
 // The server takes a packet only when it is shorter than its
 // max_allowed_packet, and the packet holds the command byte beside the
@@ -59,7 +59,7 @@ inline constexpr std::uint64_t kPacketBytesBesideStatement = 2;
 std::uint64_t largest_statement(SourceConnection& connection);
 
 // Sends one SELECT and keeps its whole result; nothing when it was refused.
-std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select);
+[[nodiscard]] std::optional<ResultSet> query_target(SourceConnection& connection, std::string_view select);
 
 // The server's warnings about the last statement.
 struct StatementWarnings {
@@ -80,16 +80,16 @@ StatementWarnings read_warnings(SourceConnection& connection, bool failed = fals
 
 // The column a server warning names ("... for column 'x' at row 1", or
 // "... for column `db`.`table`.`x` at row 1"); nothing when it names none.
-std::optional<std::string> warned_column(std::string_view warning);
+[[nodiscard]] std::optional<std::string> warned_column(std::string_view warning);
 // The row a server warning names ("... at row 3"); nothing when it names none.
-std::optional<std::size_t> warned_row(std::string_view warning);
+[[nodiscard]] std::optional<std::size_t> warned_row(std::string_view warning);
 
 // Whether a failed statement leaves the rows it wrote before failing in
 // `table` (MyISAM and other engines without transactions); true when the
 // server does not say, the careful answer.
-bool keeps_partial_statements(SourceConnection& connection, std::string_view table);
+[[nodiscard]] bool keeps_partial_statements(SourceConnection& connection, std::string_view table);
 // The rows of `table`; nothing when the server did not answer.
-std::optional<std::int64_t> table_rows(SourceConnection& connection, std::string_view table);
+[[nodiscard]] std::optional<std::int64_t> table_rows(SourceConnection& connection, std::string_view table);
 
 }  // namespace mysql_target
 }  // namespace dede

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "common/text.h"
-#include "site_run/step_runner.h"
+#include "site_run/step_helpers.h"
 #include "source/site_queries.h"
 
 namespace dede::site_migration {
@@ -11,46 +11,46 @@ namespace dede::site_migration {
 namespace {
 
 // The category codes the target will hold when the run comes to the content.
-std::set<std::string> codes_after_categories(StepRunner& runner) {
+std::set<std::string> codes_after_categories(StepHelpers& helpers) {
     std::set<std::string> codes;
-    if (!runner.context().fresh) {
+    if (!helpers.context().fresh) {
         // A target without its tables yet simply has no codes.
-        if (const auto rows = runner.context().target.select("SELECT scode FROM zq_content_sort"))
+        if (const auto rows = helpers.context().target.select("SELECT scode FROM zq_content_sort"))
             for (const auto& row : *rows) codes.insert(row.at(0));
     }
-    if (runs(runner.options(), Part::categories))
-        for (const SiteCategory& category : runner.site().all())
-            codes.insert(std::to_string(runner.site().code(category.id)));
+    if (runs(helpers.options(), Part::categories))
+        for (const SiteCategory& category : helpers.site().all())
+            codes.insert(std::to_string(helpers.site().code(category.id)));
     return codes;
 }
 
 }  // namespace
 
-bool complete_dry_run(StepRunner& runner, std::vector<StepProgress>& counted) {
-    RunContext& c = runner.context();
+bool complete_dry_run(StepHelpers& helpers, std::vector<StepProgress>& counted) {
+    RunContext& c = helpers.context();
     // Every item and page the run moves gets its detail URL.
     std::int64_t items = 0;
     for (const StepProgress& step : counted) {
         if (step.name == "pages") items += step.total;
-        for (const ContentKind& kind : runner.site().content_kinds())
+        for (const ContentKind& kind : helpers.site().content_kinds())
             if (step.name == kind.name) items += step.total;
     }
     for (StepProgress& step : counted)
         if (step.name == "urls") step.total = std::max(step.total, items);
 
-    const std::set<std::string> codes = codes_after_categories(runner);
-    for (const ContentKind& kind : runner.site().content_kinds()) {
+    const std::set<std::string> codes = codes_after_categories(helpers);
+    for (const ContentKind& kind : helpers.site().content_kinds()) {
         LeftOut left{kind.label};
         if (!kind.category_ids.empty()) {
             const ArchiveSelection chosen{kind.addon_table, joined_ids(kind.category_ids), kind.channel};
             std::optional<ResultSet> rows =
-                c.source.select(archive_left_out_statement(runner.prefix(), chosen));
+                c.source.select(archive_left_out_statement(helpers.prefix(), chosen));
             if (!rows) return false;
             for (bool more = rows->first_row(); more; more = rows->next_row()) {
                 left.not_published += text_to_int(rows->field_text("unpublished"));
                 left.no_addon_row += text_to_int(rows->field_text("no_addon"));
                 const std::int64_t category = text_to_int(rows->field_text("typeid"));
-                if (!codes.contains(std::to_string(runner.site().code(category))))
+                if (!codes.contains(std::to_string(helpers.site().code(category))))
                     left.category_without_code += text_to_int(rows->field_text("listed"));
             }
         }

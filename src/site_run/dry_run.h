@@ -8,11 +8,11 @@
 
 namespace dede::site_migration {
 
-class StepRunner;
+class StepHelpers;
 
 // Sets the detail URLs' total to what the run will have written (the
 // target has none of them before its first run); fills the result's
 // left_out. False when the source was lost.
-bool complete_dry_run(StepRunner& runner, std::vector<StepProgress>& counted);
+[[nodiscard]] bool complete_dry_run(StepHelpers& helpers, std::vector<StepProgress>& counted);
 
 }  // namespace dede::site_migration

@@ -76,7 +76,7 @@ public:
         bool go_on = true;
         for (const AddressTable& table : address_tables())
             if (go_on) go_on = read_table(tracker, table);
-        c_.target.commit();
+        (void)c_.target.commit();  // a commit that failed fails its rows, which settle() counts
         settle(tracker);
         // Rows the run wrote keep telling a change in NuvokCMS from this one.
         for (const auto& [table, ids] : rewritten_)
@@ -219,10 +219,11 @@ void run_files(const SiteProfile& profile, const std::atomic<bool>& stop, const 
         result.steps.push_back(tracker.finish());
         if (!go_on) return;
     }
-    target->commit();
+    (void)target->commit();  // the rows were settled above
     const step_kinds::StepFacts& copying = *step_kinds::step_named("files");
     StepTracker tracker(progress, 1, 2, {std::string(copying.name), std::string(copying.label)});
-    run_files_step(context, tracker);
+    // A stop that ended it is in the result already; what follows is the same.
+    (void)run_files_step(context, tracker);
     result.steps.push_back(tracker.finish());
     target->close();
 }

@@ -12,8 +12,9 @@ std::string files_stopped_message(const RunContext& context) {
 }
 
 bool run_files_step(RunContext& context, StepTracker& tracker) {
-    // The rows are committed before the files are looked at.
-    context.target.commit();
+    // The rows are committed before the files are looked at; a commit that
+    // failed fails its rows, which the step before counted.
+    (void)context.target.commit();
     FileAddresses& addresses = *context.files;
     FilesReport& report = context.result.files.emplace(addresses.take_report());
     tracker.set_total(static_cast<std::int64_t>(report.files.size()));

@@ -15,6 +15,6 @@ class StepTracker;
 std::string files_stopped_message(const RunContext& context);
 
 // False when a stop ended it.
-bool run_files_step(RunContext& context, StepTracker& tracker);
+[[nodiscard]] bool run_files_step(RunContext& context, StepTracker& tracker);
 
 }  // namespace dede::site_migration

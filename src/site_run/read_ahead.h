@@ -35,7 +35,7 @@ public:
         }
     }
     // The batch start() began, once it is read; nothing when the read failed.
-    std::optional<Batch> take() { return next_.get(); }
+    [[nodiscard]] std::optional<Batch> take() { return next_.get(); }
 
 private:
     std::future<std::optional<Batch>> next_;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/execution_log.h"
+#include "site_run/operation_boundary.h"
 #include "site_run/site_categories.h"
 #include "site_run/target_profile.h"
 #include "target_rows/migration_map.h"
@@ -98,13 +99,14 @@ private:
 
 }  // namespace
 
-RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog& log) {
-    RollbackResult result;
+namespace {
+
+void undo_migration(const RollbackSettings& settings, ExecutionLog& log, RollbackResult& result) {
     OpenedTarget opened = open_target(settings.profile.target, log, !settings.dry_run);
     if (!opened.refusal.empty()) {
         result.refused = true;
         result.message = std::move(opened.refusal);
-        return result;
+        return;
     }
     std::unique_ptr<TargetWriter>& target = opened.writer;
     MigrationMap map(*target, settings.steps);
@@ -112,23 +114,34 @@ RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog
     if (!shape) {
         result.refused = true;
         result.message = "无法读取NUVOKCMS数据库：" + target->error();
-        return result;
+        return;
     }
-    if (!shape->exists) return result;  // no run has written this target: nothing to undo
+    if (!shape->exists) return;  // no run has written this target: nothing to undo
     if (!shape->fingerprinted && !settings.dry_run) {
         if (!map.upgrade()) {
             result.refused = true;
             result.message = "无法读取NUVOKCMS数据库：" + target->error();
-            return result;
+            return;
         }
         shape->fingerprinted = true;
     }
     Rollback(map, *target, settings, result).run(shape->fingerprinted);
-    target->commit();
+    // The map's statements are final as they run; a connection lost here fails the count below.
+    (void)target->commit();
     const auto left = map.entry_count();
     if (!left && result.message.empty()) result.message = "无法读取NUVOKCMS数据库：" + target->error();
     result.left = left.value_or(-1);
     target->close();
+}
+
+}  // namespace
+
+RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog& log) {
+    RollbackResult result;
+    if (std::string what; !within_boundary([&] { undo_migration(settings, log, result); }, what)) {
+        result.message = "撤销意外中止（" + what + "），再次运行会继续撤销余下的部分。";
+        result.left = -1;
+    }
     return result;
 }
 

@@ -53,10 +53,10 @@ struct RollbackResult {
     std::int64_t left = 0;  // entries in the map afterwards (after a dry run: as they are)
 
     // The map is empty afterwards.
-    bool emptied() const { return !refused && message.empty() && left == 0; }
+    [[nodiscard]] bool emptied() const { return !refused && message.empty() && left == 0; }
 };
 
-RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog& log);
+[[nodiscard]] RollbackResult rollback_migration(const RollbackSettings& settings, ExecutionLog& log);
 
 // The map's entries per kind, for the question before a rollback; nothing
 // when the target could not be read (`error` says why). A target without a
@@ -66,7 +66,7 @@ struct MapCount {
     std::string label;
     std::int64_t entries = 0;
 };
-std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std::string& error);
+[[nodiscard]] std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std::string& error);
 
 // A few lines for the end of a rollback: what was removed per kind, what was kept and why.
 std::string rollback_summary(const RollbackResult& result, bool dry_run);

@@ -5,6 +5,7 @@
 #include "common/execution_log.h"
 #include "common/time_text.h"
 #include "site_run/dry_run.h"
+#include "site_run/operation_boundary.h"
 #include "site_run/step_table.h"
 #include "site_run/step_tracker.h"
 #include "source/site_queries.h"
@@ -16,10 +17,19 @@ RunResult timed_run(const std::function<void(RunResult&)>& run) {
     RunResult result;
     const auto start = std::chrono::steady_clock::now();
     result.started = current_time_text();
-    run(result);
+    run_within_boundary(result, run);
     result.ended = current_time_text();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
+}
+
+void run_within_boundary(RunResult& result, const std::function<void(RunResult&)>& run) {
+    // What was committed stays, and the map lets the same command go on from there.
+    if (std::string what; !within_boundary([&] { run(result); }, what)) {
+        result.outcome = RunOutcome::stopped;
+        result.reason = RunReason::other;
+        result.message = "迁移意外中止（" + what + "），再次运行同一命令会从中断处继续。";
+    }
 }
 
 std::string resume_advice(const RunContext& context) {
@@ -51,9 +61,9 @@ void run_steps(RunContext& context) {
     if (context.log)
         context.log->prepend("织梦数据库服务器：" + result.source_version + "；NUVOKCMS数据库：" +
                              result.target_version + "，执行时间：");
-    StepRunner runner(context, std::move(*site));
+    StepHelpers helpers(context, std::move(*site));
     const std::vector<Step> steps =
-        planned_steps(runner, context.kinds ? *context.kinds : standard_step_kinds());
+        planned_steps(helpers, context.kinds ? *context.kinds : standard_step_kinds());
     // Count every step before writing anything.
     std::vector<StepProgress> counted;
     for (const Step& step : steps) {
@@ -66,7 +76,7 @@ void run_steps(RunContext& context) {
         counted.push_back({step.name, step.label, *total});
     }
     if (context.dry_run) {
-        if (!complete_dry_run(runner, counted)) {
+        if (!complete_dry_run(helpers, counted)) {
             result.outcome = RunOutcome::stopped;
             result.message = "织梦数据库连接中断（" + context.source.error() + "），未写入任何数据。";
         }
@@ -80,10 +90,10 @@ void run_steps(RunContext& context) {
         StepTracker tracker(context.progress, k, steps.size(), counted[k], run);
         run.rows_before += counted[k].total;
         const bool go_on = steps[k].stream(tracker);
-        runner.settle_step();
+        helpers.settle_step();
         // The rows as the step left them, for telling later whether NuvokCMS changed them.
         // A failure here leaves entries to fingerprint, which the next step's end takes again.
-        if (context.write_map && !context.target.lost()) (void)runner.map().record_fingerprints();
+        if (context.write_map && !context.target.lost()) (void)helpers.map().record_fingerprints();
         result.steps.push_back(tracker.finish());
         if (!go_on) return;
     }

@@ -59,8 +59,12 @@ std::string profile_refusal(const SiteProfile& profile);
 
 void run_steps(RunContext& context);
 
-// A run's result with its start, end and duration.
-RunResult timed_run(const std::function<void(RunResult&)>& run);
+// The boundary of a run: an exception that escapes `run` ends it as
+// stopped, with the exception's words in its message.
+void run_within_boundary(RunResult& result, const std::function<void(RunResult&)>& run);
+
+// A run's result with its start, end and duration, within the boundary.
+[[nodiscard]] RunResult timed_run(const std::function<void(RunResult&)>& run);
 
 // Items per source batch and per resume question.
 inline constexpr std::int64_t kRunBatchSize = 1000;

@@ -40,7 +40,7 @@ struct ContentKind {
 class SiteCategories {
 public:
     // Reads arctype; nothing when the source did not answer (the reader says why).
-    static std::optional<SiteCategories> read(SourceReader& source, const SiteProfile& profile);
+    [[nodiscard]] static std::optional<SiteCategories> read(SourceReader& source, const SiteProfile& profile);
 
     const std::vector<SiteCategory>& all() const { return categories_; }
     // The NuvokCMS code of a DedeCMS category: the map's, else its own id.
@@ -60,7 +60,7 @@ std::string map_kind_label(std::string_view kind,
                            std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps());
 
 // Whether the profile's parts include `part`.
-bool runs(const MigrationOptions& options, Part part);
+[[nodiscard]] bool runs(const MigrationOptions& options, Part part);
 
 // "1,2,5", as the id buttons write them into both boxes (without the final comma).
 std::string joined_ids(const std::vector<std::int64_t>& ids);

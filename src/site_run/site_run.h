@@ -1,7 +1,7 @@
 #pragma once
 // The whole-site migration as one call: settings from a site profile in,
 // progress through a callback, a stop flag checked between rows, and the
-// run's and the verification's results as plain data. No Qt: the command
+// run's result as plain data (the verification's: site_verify/). No Qt: the command
 // line prints the progress, a window page shows it from a worker thread.
 
 #include <atomic>
@@ -142,8 +142,8 @@ std::string written_summary(const RunResult& result);
 // Runs the migration the profile describes. `stop` is read between rows: set
 // it from any thread to end the run within a second, with what was written
 // committed. Log lines are those of the buttons, in `log`.
-RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
-                             const ProgressCallback& progress, ExecutionLog& log);
+[[nodiscard]] RunResult run_site_migration(const RunSettings& settings, const std::atomic<bool>& stop,
+                                           const ProgressCallback& progress, ExecutionLog& log);
 
 // The rows a fresh start removes: those of the category and content tables
 // (a missing table has none).
@@ -152,110 +152,6 @@ struct FreshStartRows {
     std::int64_t items = 0;
 };
 // Nothing when the target cannot be opened or read; `error` says why.
-std::optional<FreshStartRows> rows_a_fresh_start_removes(const TargetProfile& target, std::string& error);
-
-// Why a listed item is not in the target (or not as it was).
-enum class MissingReason {
-    not_published,
-    no_addon_row,
-    category_without_code,
-    write_failed,
-    not_reached,  // a run stopped before it came to the item
-    value_cut,
-    id_conflict,       // a NuvokCMS row outside the migration map holds the item's id
-    changed_in_nuvok,  // migrated, and changed in NuvokCMS since: not missing, only named
-    // The map names a row that the run wrote from a DedeCMS row that is gone
-    // since; its NuvokCMS row stays. Listed, but not counted as missing.
-    deleted_in_dede,
-};
-
-struct MissingItem {
-    std::string kind;  // "articles", "images" ...
-    std::int64_t id = 0;
-    std::int64_t category = 0;  // DedeCMS category id
-    std::string title;
-    MissingReason reason = MissingReason::write_failed;
-    std::string detail;  // the database's error, or the cut columns
-};
-
-struct CategoryCheck {
-    std::int64_t dede_id = 0;
-    std::string name;
-    std::string kind;
-    std::string code;            // the NuvokCMS code its items go to
-    std::int64_t listed = 0;     // items the queries list (published, with their addon row)
-    std::int64_t in_target = 0;  // of those, items found under its code
-};
-
-struct KindTotal {
-    std::string kind;
-    std::string label;  // "文章" ...
-    std::int64_t listed = 0;
-    std::int64_t in_target = 0;
-};
-
-// A count beside the content kinds (categories, single pages, tags, links), from the run.
-struct OtherTotal {
-    std::string label;
-    std::int64_t listed = 0;
-    std::int64_t in_target = 0;  // written or already there
-};
-
-struct Verification {
-    std::string error;  // set when a database could not be read; the rest is then empty
-    // The report's header: the program's version, when the run (or the
-    // verification alone) started and ended, and the run's log file.
-    std::string version, started, ended;
-    double seconds = 0;
-    std::filesystem::path log;
-    std::string stopped;  // the stopped run's message, which says how to continue
-    std::vector<OtherTotal> others;
-    std::vector<CategoryCheck> categories;
-    std::vector<KindTotal> totals;
-    std::vector<MissingItem> missing;
-    std::optional<FilesReport> files;  // the run's files step, when it ran
-    std::optional<UrlsReport> urls;    // the run's step "网址", when it ran
-    // What the backup the site was read from lacked (the profile allowed it).
-    std::vector<std::string> backup_gaps;
-
-    // Every listed item is in the target and no value was cut.
-    bool complete() const;
-    // Items that are listed but not in the target, or were cut.
-    std::int64_t missing_listed() const;
-    std::int64_t count(MissingReason reason) const;
-    // Every file is in the NuvokCMS root (true when the files step did not run).
-    bool files_complete() const;
-    // The label of a kind's name ("articles" -> "文章"), the name when unknown.
-    std::string kind_label(const std::string& kind) const;
-};
-
-// Compares the DedeCMS site with the target. `run`, when given, adds the
-// reasons only the run knows (the database's error, the cut columns) and
-// its files step.
-// `steps` are the facts of the run's step table.
-Verification verify_site(const SiteProfile& profile, const RunResult* run = nullptr,
-                         std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps());
-
-// The report beside the target (or in `folder`): one self-contained HTML page
-// and a CSV of the missing items, with a CSV of the files when the files step ran
-// and the redirect files when the step "网址" ran. Gives the HTML page's
-// path; empty when the files could not be written (`error` says why).
-std::filesystem::path write_verification_report(const SiteProfile& profile, const Verification& verification,
-                                                const std::filesystem::path& folder, std::string& error);
-
-// The folder a report goes to when no folder is given: beside the SQLite
-// file, or the current folder for a MySQL target.
-std::filesystem::path default_report_folder(const SiteProfile& profile);
-
-// A few lines for the end of a run: totals per kind, what is missing and
-// why, and last the verdict: of the content and the files, or of the files
-// alone when `files_last` (`dede2nuvok files`).
-std::string verification_summary(const Verification& verification, bool files_last = false);
-
-// The verdict, one line without its end: the summary's last line, the
-// report's headline.
-std::string verification_verdict(const Verification& verification, bool files_last = false);
-
-std::string_view reason_text(MissingReason reason);
-
+[[nodiscard]] std::optional<FreshStartRows> rows_a_fresh_start_removes(const TargetProfile& target,
+                                                                       std::string& error);
 }  // namespace dede::site_migration

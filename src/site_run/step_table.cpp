@@ -12,23 +12,23 @@ using step_kinds::Part;
 const step_kinds::StepFacts& facts(std::string_view name) { return *step_kinds::step_named(name); }
 
 // A step of its own when the profile's part asks for it (and `also` holds).
-StepKind::Steps when_asked(Step (*make)(StepRunner&), bool (*also)(const StepRunner&) = nullptr) {
-    return [make, also](StepRunner& runner, const StepKind& kind) {
+StepKind::Steps when_asked(Step (*make)(StepHelpers&), bool (*also)(const StepHelpers&) = nullptr) {
+    return [make, also](StepHelpers& helpers, const StepKind& kind) {
         std::vector<Step> steps;
-        if ((!kind.facts.part || runs(runner.options(), *kind.facts.part)) && (!also || also(runner)))
-            steps.push_back(make(runner));
+        if ((!kind.facts.part || runs(helpers.options(), *kind.facts.part)) && (!also || also(helpers)))
+            steps.push_back(make(helpers));
         return steps;
     };
 }
 
 // One step per content kind of the site's categories under this kind's name
 // (a custom model's: one per model).
-std::vector<Step> content_steps(StepRunner& runner, const StepKind& kind) {
+std::vector<Step> content_steps(StepHelpers& helpers, const StepKind& kind) {
     std::vector<Step> steps;
-    for (const ContentKind& content : runner.site().content_kinds()) {
+    for (const ContentKind& content : helpers.site().content_kinds()) {
         const bool custom = content.name.starts_with(step_kinds::kCustomPrefix);
         if (custom ? kind.facts.part == Part::custom : content.name == kind.facts.name)
-            steps.push_back(content_step(runner, content));
+            steps.push_back(content_step(helpers, content));
     }
     return steps;
 }
@@ -45,16 +45,16 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("custom"), content_steps},
         {facts("pages"), when_asked(pages_step)},
         // Tags name items by their DedeCMS ids, which only items imported with those ids carry.
-        {facts("tags"), when_asked(tags_step, [](const StepRunner& r) { return r.options().keep_ids; })},
+        {facts("tags"), when_asked(tags_step, [](const StepHelpers& r) { return r.options().keep_ids; })},
         {facts("links"), when_asked(links_step)},
         {facts("urls"),
-         when_asked(detail_urls_step, [](const StepRunner& r) { return !r.options().url_pattern.empty(); })},
+         when_asked(detail_urls_step, [](const StepHelpers& r) { return !r.options().url_pattern.empty(); })},
         // Its total is known once the rows have been read.
         {facts("files"),
-         when_asked(files_step, [](const StepRunner& r) { return r.context().files != nullptr; })},
+         when_asked(files_step, [](const StepHelpers& r) { return r.context().files != nullptr; })},
         {facts("addresses"),
          when_asked(addresses_step,
-                    [](const StepRunner& r) { return r.context().profile.urls.has_value(); })},
+                    [](const StepHelpers& r) { return r.context().profile.urls.has_value(); })},
     };
     return kinds;
 }
@@ -65,10 +65,10 @@ std::vector<step_kinds::StepFacts> facts_of(std::span<const StepKind> kinds) {
     return all;
 }
 
-std::vector<Step> planned_steps(StepRunner& runner, std::span<const StepKind> kinds) {
+std::vector<Step> planned_steps(StepHelpers& helpers, std::span<const StepKind> kinds) {
     std::vector<Step> planned;
     for (const StepKind& kind : kinds) {
-        for (Step& step : kind.steps(runner, kind)) {
+        for (Step& step : kind.steps(helpers, kind)) {
             if (step.name.empty()) {
                 step.name = kind.facts.name;
                 step.label = kind.facts.label;

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "site_run/step_runner.h"
+#include "site_run/step_helpers.h"
 #include "step_kinds/step_kinds.h"
 
 namespace dede {
@@ -20,7 +20,7 @@ struct ChannelSource;
 namespace dede::site_migration {
 
 struct StepKind {
-    using Steps = std::function<std::vector<Step>(StepRunner&, const StepKind&)>;
+    using Steps = std::function<std::vector<Step>(StepHelpers&, const StepKind&)>;
     step_kinds::StepFacts facts;
     // The run's steps of this kind: none when the profile does not ask for
     // it, one, or one per custom model. A step without a name gets the
@@ -35,6 +35,6 @@ const std::vector<StepKind>& standard_step_kinds();
 std::vector<step_kinds::StepFacts> facts_of(std::span<const StepKind> kinds);
 
 // The steps of the kinds the run takes, in order.
-std::vector<Step> planned_steps(StepRunner& runner, std::span<const StepKind> kinds);
+std::vector<Step> planned_steps(StepHelpers& helpers, std::span<const StepKind> kinds);
 
 }  // namespace dede::site_migration

@@ -19,7 +19,8 @@ SourceSettings source_settings(const SourceProfile& source);
 SourceSettings mysql_target_settings(const TargetProfile& target);
 
 // The writer of the profile's target kind, not yet open.
-std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target, ExecutionLog& log);
+[[nodiscard]] std::unique_ptr<TargetWriter> make_target_writer(const TargetProfile& target,
+                                                               ExecutionLog& log);
 
 // The target's run lock: held by this run, or why not.
 RunLockAnswer take_run_lock(const TargetProfile& target);
@@ -31,11 +32,11 @@ struct OpenedTarget {
     std::unique_ptr<TargetWriter> writer;
     std::string refusal;  // why nothing may be written; empty when opened (and locked)
 };
-OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes);
+[[nodiscard]] OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes);
 
 // The same for a step that runs alone, after the profile's own checks: the
 // refusal says why the profile cannot run, or why the target cannot be
 // opened (or locked).
-OpenedTarget open_profile_target(const SiteProfile& profile, ExecutionLog& log, bool writes);
+[[nodiscard]] OpenedTarget open_profile_target(const SiteProfile& profile, ExecutionLog& log, bool writes);
 
 }  // namespace dede::site_migration

@@ -8,9 +8,10 @@
 
 namespace dede::site_migration {
 
-RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
-                        const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
-    RunResult result;
+namespace {
+
+void run_urls(const SiteProfile& given, const std::atomic<bool>& stop, const ProgressCallback& progress,
+              ExecutionLog& log, std::int64_t batch_size, RunResult& result) {
     SiteProfile profile = given;
     if (!profile.urls) profile.urls.emplace();
     // The step rewrites the links inside the bodies: it writes, so it holds
@@ -20,7 +21,7 @@ RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
         result.outcome = RunOutcome::refused;
         result.message = std::move(opened.refusal);
         if (opened.lock.busy) result.reason = RunReason::target_busy;
-        return result;
+        return;
     }
     std::unique_ptr<TargetWriter>& target = opened.writer;
     SourceReader source(source_settings(profile.source));
@@ -28,7 +29,7 @@ RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
     if (!site) {
         result.outcome = RunOutcome::refused;
         result.message = "无法读取织梦分类表：" + source.error();
-        return result;
+        return;
     }
     RunContext context{.profile = profile,
                        .source = source,
@@ -37,14 +38,23 @@ RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
                        .progress = progress,
                        .result = result,
                        .batch_size = batch_size};
-    StepRunner runner(context, std::move(*site));
-    const Step step = addresses_step(runner);
+    StepHelpers helpers(context, std::move(*site));
+    const Step step = addresses_step(helpers);
     const step_kinds::StepFacts& facts = *step_kinds::step_named("addresses");
     StepTracker tracker(progress, 0, 1, {std::string(facts.name), std::string(facts.label), 0});
     step.stream(tracker);
-    runner.settle_step();
+    helpers.settle_step();
     result.steps.push_back(tracker.finish());
     target->close();
+}
+
+}  // namespace
+
+RunResult run_urls_only(const SiteProfile& given, const std::atomic<bool>& stop,
+                        const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size) {
+    RunResult result;
+    run_within_boundary(result,
+                        [&](RunResult& run) { run_urls(given, stop, progress, log, batch_size, run); });
     return result;
 }
 

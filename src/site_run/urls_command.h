@@ -19,8 +19,9 @@ namespace dede::site_migration {
 
 // The profile's [urls], or the defaults when it has none. Refused when a
 // database cannot be opened.
-RunResult run_urls_only(const SiteProfile& profile, const std::atomic<bool>& stop,
-                        const ProgressCallback& progress, ExecutionLog& log, std::int64_t batch_size = 1000);
+[[nodiscard]] RunResult run_urls_only(const SiteProfile& profile, const std::atomic<bool>& stop,
+                                      const ProgressCallback& progress, ExecutionLog& log,
+                                      std::int64_t batch_size = 1000);
 
 struct UrlsCheckResult {
     std::string error;  // the addresses could not be read

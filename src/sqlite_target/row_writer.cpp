@@ -79,7 +79,8 @@ bool RowWriter::run_row(const PlannedRow& row, Outcome& outcome, bool& broke) {
 }
 
 void RowWriter::write_again_row_by_row() {
-    if (file_.in_transaction()) file_.exec_target("ROLLBACK");
+    // Whatever ROLLBACK answers, the rows are written again in a new transaction.
+    if (file_.in_transaction()) (void)file_.exec_target("ROLLBACK");
     batch_open_ = false;
     pending_.clear();
     batch_failed_ = !begin_batch();
@@ -91,8 +92,10 @@ void RowWriter::write_again_row_by_row() {
         } else if (!batch_failed_ && file_.in_transaction() && cached("SAVEPOINT row").run({})) {
             bool broke = false;
             outcome.ok = run_row(row, outcome, broke);
-            if (!outcome.ok) cached("ROLLBACK TO row").run({});
-            cached("RELEASE row").run({});
+            // A savepoint that cannot be undone or released leaves the
+            // transaction broken, which the commit then reports for every row.
+            if (!outcome.ok) (void)cached("ROLLBACK TO row").run({});
+            (void)cached("RELEASE row").run({});
         } else {
             error_ = file_.error();
         }
@@ -176,7 +179,7 @@ Statement& RowWriter::cached(std::string_view sql) {
 void RowWriter::end_batch() {
     if (batch_open_ && !file_.exec_target("COMMIT")) {
         const std::string error = file_.error();
-        file_.exec_target("ROLLBACK");
+        (void)file_.exec_target("ROLLBACK");  // the batch is lost either way, with the commit's words
         return lose_batch(error);
     }
     batch_open_ = false;

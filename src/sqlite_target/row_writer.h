@@ -60,6 +60,7 @@ public:
 
     // Whether the row is written (its transaction may still be lost at the
     // commit); when not, error() holds SQLite's words.
+    // (No [[nodiscard]]: the outcome is also told by on_settled() and counts().)
     bool write(const PlannedRow& row);
     const std::string& error() const { return error_; }
     void finish();
@@ -79,18 +80,18 @@ private:
         std::string error{};  // SQLite's words, when not written
     };
 
-    bool begin_batch();
+    [[nodiscard]] bool begin_batch();
     // The row and its map entry, in the open transaction; a row that fails
     // with a line of its own puts that line in `outcome`. `broke` tells a
     // statement that failed (the transaction may hold half of the row).
-    bool run_row(const PlannedRow& row, Outcome& outcome, bool& broke);
+    [[nodiscard]] bool run_row(const PlannedRow& row, Outcome& outcome, bool& broke);
     // Each gives whether the row is written.
-    bool run(const InsertRow& row, Outcome& outcome, bool& broke);
-    bool run(const UpdateRow& row, Outcome& outcome, bool& broke);
-    bool run(const RewriteRow& row, Outcome& outcome, bool& broke);
-    bool run(const SkippedRow&, Outcome&, bool&) { return false; }
+    [[nodiscard]] bool run(const InsertRow& row, Outcome& outcome, bool& broke);
+    [[nodiscard]] bool run(const UpdateRow& row, Outcome& outcome, bool& broke);
+    [[nodiscard]] bool run(const RewriteRow& row, Outcome& outcome, bool& broke);
+    [[nodiscard]] bool run(const SkippedRow&, Outcome&, bool&) { return false; }
     // A row's map entry, with the fingerprint of the row as just written.
-    bool run_entry(const MapEntry& entry, std::int64_t inserted_id, bool& broke);
+    [[nodiscard]] bool run_entry(const MapEntry& entry, std::int64_t inserted_id, bool& broke);
     // Rolls the batch back and writes its rows again, each in a savepoint,
     // then commits them.
     void write_again_row_by_row();
@@ -99,7 +100,7 @@ private:
     // The statement of a row's shape, prepared on its first row.
     Statement& shaped(std::string_view table, std::span<const std::string_view> names,
                       const std::function<std::string()>& sql);
-    bool batch_full() const;
+    [[nodiscard]] bool batch_full() const;
     void end_batch();
     // Fails every row of the batch; `error` says why.
     void lose_batch(const std::string& error);

@@ -70,7 +70,7 @@ std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) co
 }
 
 bool SiteWriter::execute(std::string_view statement) {
-    commit();
+    (void)commit();  // the rows' outcomes come through settled()
     if (file_.exec_target(statement)) return true;
     error_ = file_.error();
     return false;

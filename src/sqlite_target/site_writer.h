@@ -24,20 +24,20 @@ public:
     SiteWriter(std::filesystem::path file, ExecutionLog& log) : path_(std::move(file)), log_(log) {}
     ~SiteWriter() override { close(); }
 
-    bool open() override;
+    [[nodiscard]] bool open() override;
     void write(const PlannedRow& row, RowKind kind, std::string_view item) override;
     std::vector<RowOutcome> settled() override { return std::exchange(settled_, {}); }
-    bool commit() override;
+    [[nodiscard]] bool commit() override;
     void close() override;
-    std::optional<TextRows> select(std::string_view statement) override;
+    [[nodiscard]] std::optional<TextRows> select(std::string_view statement) override;
     std::string value_text(std::string_view value) const override;
     std::string fingerprint_sql(std::span<const std::string> columns) const override;
-    bool execute(std::string_view statement) override;
-    bool reset_tables() override;
+    [[nodiscard]] bool execute(std::string_view statement) override;
+    [[nodiscard]] bool reset_tables() override;
     std::string table_exists_statement(std::string_view table) const override;
-    bool url_names_by_filename() const override { return true; }
+    [[nodiscard]] bool url_names_by_filename() const override { return true; }
     std::string_view version_statement() const override { return "SELECT 'SQLite ' || sqlite_version()"; }
-    bool lost() const override { return !file_.is_open(); }
+    [[nodiscard]] bool lost() const override { return !file_.is_open(); }
     const std::string& error() const override { return error_; }
 
 private:

@@ -32,7 +32,7 @@ public:
 
     // Binds every value as text (parameters 1..n), runs the statement to its
     // end and resets it; true when it succeeded.
-    bool run(std::span<const std::string> texts, std::span<const std::int64_t> numbers = {});
+    [[nodiscard]] bool run(std::span<const std::string> texts, std::span<const std::int64_t> numbers = {});
 
 private:
     sqlite3_stmt* statement_ = nullptr;
@@ -41,12 +41,12 @@ private:
 // The rows of one SELECT, read whole: step with next(), read a column by name.
 class TargetRows {
 public:
-    bool ok() const { return ok_; }
+    [[nodiscard]] bool ok() const { return ok_; }
     std::size_t row_count() const { return rows_.size(); }
     // Every row, its values in the SELECT's column order.
     const std::vector<std::vector<std::string>>& rows() const { return rows_; }
     // Moves to the next row; false after the last one.
-    bool next();
+    [[nodiscard]] bool next();
     // The current row's column as text; empty for NULL or an unknown name.
     std::string text(std::string_view column) const;
 
@@ -75,20 +75,20 @@ public:
     // Opens the existing file at `path` (UTF-8) for reading and writing; no
     // file is created, so an empty path or a missing file gives false. A
     // file still open is closed first.
-    bool open_target(std::string_view path);
+    bool open_target(std::string_view path);  // no [[nodiscard]]: a file that did not open fails what follows
     // Runs one or more statements separated by semicolons, stopping at the
     // first that fails; false then, or when no file is open.
-    bool exec_target(std::string_view sql);
+    [[nodiscard]] bool exec_target(std::string_view sql);
     // One SELECT, its text parameters bound in order.
     TargetRows query_target(std::string_view sql, std::span<const std::string> parameters = {});
     // Closing rolls back a transaction left open.
     void close_target();
 
-    bool is_open() const { return db_ != nullptr; }
+    [[nodiscard]] bool is_open() const { return db_ != nullptr; }
     // Nothing when the file is not open or the text does not prepare.
     Statement prepare(std::string_view sql);
     // True while a transaction is open on the connection.
-    bool in_transaction() const;
+    [[nodiscard]] bool in_transaction() const;
     // The rows the last INSERT, UPDATE or DELETE changed (for an UPDATE, the
     // rows it matched, even where the value stays the same).
     std::int64_t changes() const;

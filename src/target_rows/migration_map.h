@@ -73,14 +73,14 @@ public:
     // Its schema. Creates the map when it is missing (and upgrades one made
     // before the NuvokCMS fingerprints); gives the number of a run that starts
     // now, one more than the last; nothing when the target failed.
-    std::optional<std::int64_t> start_run();
+    [[nodiscard]] std::optional<std::int64_t> start_run();
     // Adds the NuvokCMS fingerprint's column to a map made before it existed.
-    bool upgrade();
+    [[nodiscard]] bool upgrade();
     struct Shape {
         bool exists = false;
         bool fingerprinted = false;  // it has the NuvokCMS fingerprints
     };
-    std::optional<Shape> shape();
+    [[nodiscard]] std::optional<Shape> shape();
 
     // Entries, as a writer writes them with their rows. The entry as a row of
     // the map, replacing an older entry of the same item; `inserted_id` is the
@@ -106,32 +106,34 @@ public:
     };
     // The entries of `kind` among `dede_ids` (a list of numbers; all of the
     // kind when empty) whose row is still in `table`, by DedeCMS id.
-    std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind, std::string_view table,
-                                                         const std::string& dede_ids = {});
+    [[nodiscard]] std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind,
+                                                                       std::string_view table,
+                                                                       const std::string& dede_ids = {});
     // The same for content rows, with whether each row changed in NuvokCMS.
-    std::optional<std::map<std::int64_t, Mapped>> checked(std::string_view kind, const std::string& dede_ids);
+    [[nodiscard]] std::optional<std::map<std::int64_t, Mapped>> checked(std::string_view kind,
+                                                                        const std::string& dede_ids);
     // Of `ids`, the content rows an item's entry names at the item's own id.
-    std::optional<std::set<std::int64_t>> items_at_own_ids(const std::string& ids);
+    [[nodiscard]] std::optional<std::set<std::int64_t>> items_at_own_ids(const std::string& ids);
     // A condition on zq_content's id: a row the map gives to an item or a page.
     std::string mapped_content_condition() const;
 
     // Adoption: a row already there that is what the run would write.
-    bool adopt(const MapEntry& entry, std::int64_t nuvok_id);
+    [[nodiscard]] bool adopt(const MapEntry& entry, std::int64_t nuvok_id);
 
     // Fingerprints. The expression of a row of `table` named `alias`.
     std::string row_fingerprint_sql(const MapTable& table, std::string_view alias) const;
     // Gives every entry without a NuvokCMS fingerprint that of its row as it is now.
-    bool record_fingerprints();
+    [[nodiscard]] bool record_fingerprints();
     // Takes the fingerprints of the rows of `table` at `ids` again: the run
     // itself changed them after writing them (the files command's addresses).
-    bool refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
+    [[nodiscard]] bool refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
     // Drops the entries of the rows a fresh start removes: all but the friend links'.
-    bool forget_reset_rows();
+    [[nodiscard]] bool forget_reset_rows();
 
     // The rollback's reading. The runs, newest first; the kinds of a run, in
     // removal order.
-    std::optional<std::vector<std::int64_t>> runs();
-    std::optional<std::vector<std::string>> kinds_of_run(std::int64_t run);
+    [[nodiscard]] std::optional<std::vector<std::int64_t>> runs();
+    [[nodiscard]] std::optional<std::vector<std::string>> kinds_of_run(std::int64_t run);
     struct RunEntry {
         std::int64_t dede_id = 0;
         std::int64_t nuvok_id = 0;
@@ -140,25 +142,26 @@ public:
         bool row_there = false;
     };
     // The entries of a run's kind after `after` (by DedeCMS id), `limit` at a time.
-    std::optional<std::vector<RunEntry>> run_entries(std::int64_t run, const std::string& kind,
-                                                     std::int64_t after, std::size_t limit,
-                                                     bool fingerprinted);
-    bool remove_entries(std::int64_t run, const std::string& kind, const std::string& dede_ids);
-    std::optional<std::int64_t> entry_count();
+    [[nodiscard]] std::optional<std::vector<RunEntry>> run_entries(std::int64_t run, const std::string& kind,
+                                                                   std::int64_t after, std::size_t limit,
+                                                                   bool fingerprinted);
+    [[nodiscard]] bool remove_entries(std::int64_t run, const std::string& kind, const std::string& dede_ids);
+    [[nodiscard]] std::optional<std::int64_t> entry_count();
     // The entries per kind, in removal order.
-    std::optional<std::vector<std::pair<std::string, std::int64_t>>> entries_by_kind();
+    [[nodiscard]] std::optional<std::vector<std::pair<std::string, std::int64_t>>> entries_by_kind();
     // Lower first.
     int removal_rank(std::string_view kind) const;
 
     // The verification's reading: the kinds in the map of a step (a content
     // step: of every content kind), and their entries with their rows' titles.
-    std::optional<std::vector<std::string>> kinds_of(const step_kinds::StepFacts& step);
+    [[nodiscard]] std::optional<std::vector<std::string>> kinds_of(const step_kinds::StepFacts& step);
     struct TitledEntry {
         std::int64_t dede_id = 0;
         std::string title;  // empty when the row is gone
     };
-    std::optional<std::vector<TitledEntry>> titled_entries(const std::string& kind, std::int64_t after,
-                                                           std::size_t limit);
+    [[nodiscard]] std::optional<std::vector<TitledEntry>> titled_entries(const std::string& kind,
+                                                                         std::int64_t after,
+                                                                         std::size_t limit);
 
 private:
     std::string quoted(std::string_view text) const { return target_.value_text(text); }

@@ -32,7 +32,7 @@ public:
     virtual ~TargetWriter() = default;
 
     // False when the target cannot be opened; error() says why.
-    virtual bool open() = 0;
+    [[nodiscard]] virtual bool open() = 0;
     // Writes one row and adds its log line (success, failure, or the row's
     // own line) as the button that writes such rows does; `item` names the
     // item in a line about cut values. Its outcome comes from settled().
@@ -44,12 +44,12 @@ public:
     virtual std::vector<RowOutcome> settled() = 0;
     // Makes every row written so far permanent (a target without transactions
     // has nothing to do).
-    virtual bool commit() = 0;
+    [[nodiscard]] virtual bool commit() = 0;
     virtual void close() = 0;
 
     // Runs one SELECT whose values stand as `value_text()` renders them;
     // nothing when it was refused.
-    virtual std::optional<TextRows> select(std::string_view statement) = 0;
+    [[nodiscard]] virtual std::optional<TextRows> select(std::string_view statement) = 0;
     virtual std::string value_text(std::string_view value) const = 0;
     // An SQL expression that gives a fingerprint of the values of `columns`
     // (column names, qualified as the statement needs), the same text for the
@@ -57,22 +57,22 @@ public:
     virtual std::string fingerprint_sql(std::span<const std::string> columns) const = 0;
     // Runs one statement that gives no rows (the map's own statements), after
     // the rows written so far; false when it failed, error() says why.
-    virtual bool execute(std::string_view statement) = 0;
+    [[nodiscard]] virtual bool execute(std::string_view statement) = 0;
 
     // Drops and recreates the category and content tables, as the reset buttons do.
-    virtual bool reset_tables() = 0;
+    [[nodiscard]] virtual bool reset_tables() = 0;
     // A SELECT of one row and one number: 1 when the target has the table, else 0.
     virtual std::string table_exists_statement(std::string_view table) const = 0;
 
     // The detail-URL rewrite names an item by its current file name (SQLite)
     // or by its id (MySQL), as the two buttons do.
-    virtual bool url_names_by_filename() const = 0;
+    [[nodiscard]] virtual bool url_names_by_filename() const = 0;
 
     // The SELECT that names the server and its version, for the run's log.
     virtual std::string_view version_statement() const = 0;
 
     // The target can no longer be reached (a lost connection not mended).
-    virtual bool lost() const = 0;
+    [[nodiscard]] virtual bool lost() const = 0;
     virtual const std::string& error() const = 0;
 };
 

@@ -11,17 +11,18 @@
 #include "common/execution_log.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
+#include "site_verify/verification.h"
 #include "support/dropping_proxy.h"
 
 namespace dede::testing {
 namespace {
 
-using site_migration::MissingReason;
 using site_migration::Part;
 using site_migration::RunOutcome;
 using site_migration::RunResult;
 using site_migration::SiteProfile;
 using site_migration::TargetKind;
+using site_verify::MissingReason;
 
 RunResult run(const SiteProfile& profile, bool fresh = false, bool update = false) {
     static const std::atomic<bool> kNoStop{false};
@@ -68,7 +69,7 @@ TEST_P(MigrationMapTest, EveryRowWrittenHasItsEntryAndFreshForgetsAllButTheLinks
     // Each entry holds its row's NuvokCMS fingerprint as written: the one the
     // verification takes of the row now.
     EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE nuvok_fingerprint = ''"), "0");
-    for (const auto& item : site_migration::verify_site(profile).missing)
+    for (const auto& item : site_verify::verify_site(profile).missing)
         EXPECT_NE(item.reason, MissingReason::changed_in_nuvok) << item.id;
 
     // --fresh empties the category and content tables: their entries go, the links' stay.
@@ -120,7 +121,7 @@ TEST_P(MigrationMapTest, PagesWrittenFirstAreNeverTakenForArticles) {
     EXPECT_EQ(pages_after, pages_before);
 
     // Each article arrived, or is named as a conflict by the run and the verification.
-    const site_migration::Verification verification = site_migration::verify_site(full, &second);
+    const site_verify::Verification verification = site_verify::verify_site(full, &second);
     std::set<std::int64_t> conflicts;
     for (const auto& problem : second.problems)
         if (problem.kind == "articles" && problem.error == "ID冲突") conflicts.insert(problem.id);
@@ -169,7 +170,7 @@ TEST_P(MigrationMapTest, ARowOfTheSitesOwnAtAnArticlesIdStaysAndAnUnmappedCopyIs
         }
     }
 
-    const site_migration::Verification verification = site_migration::verify_site(profile);
+    const site_verify::Verification verification = site_verify::verify_site(profile);
     EXPECT_FALSE(verification.complete());
     ASSERT_EQ(verification.missing_listed(), 1);
     bool named = false;
@@ -189,23 +190,23 @@ TEST_P(MigrationMapTest, AnOlderMapGetsTheNuvokFingerprintAndARowChangedInNuvokI
     EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE nuvok_fingerprint = ''"), "0");
     // The items the verification names as changed in NuvokCMS.
     const auto changed = [&profile] {
-        const site_migration::Verification verification = site_migration::verify_site(profile);
+        const site_verify::Verification verification = site_verify::verify_site(profile);
         std::set<std::int64_t> ids;
         for (const auto& item : verification.missing)
             if (item.reason == MissingReason::changed_in_nuvok) ids.insert(item.id);
         return ids;
     };
     EXPECT_TRUE(changed().empty());
-    const std::int64_t missing_before = site_migration::verify_site(profile).missing_listed();
+    const std::int64_t missing_before = site_verify::verify_site(profile).missing_listed();
 
     // A person edits article 1 in NuvokCMS; article 3 is only visited, and its
     // tags and file name are the run's own columns.
     target->run("UPDATE zq_content SET content = '改过的正文' WHERE id = 1");
     target->run("UPDATE zq_content SET visits = visits + 5, tags = 'x', filename = 'y' WHERE id = 3");
-    const site_migration::Verification verification = site_migration::verify_site(profile);
+    const site_verify::Verification verification = site_verify::verify_site(profile);
     EXPECT_EQ(verification.missing_listed(), missing_before);
     EXPECT_EQ(changed(), std::set<std::int64_t>{1});
-    EXPECT_NE(site_migration::verification_summary(verification).find("NUVOKCMS中已修改：1 条"),
+    EXPECT_NE(site_verify::verification_summary(verification).find("NUVOKCMS中已修改：1 条"),
               std::string::npos);
     // A later run leaves the changed row and its entry as they are.
     EXPECT_EQ(run(profile).outcome, RunOutcome::completed);
@@ -279,7 +280,7 @@ TEST_P(MigrationMapTest, UpdateRewritesWhatChangedInDedeCmsAndNothingElse) {
     EXPECT_EQ(all_rows(), after);
 
     // The deleted items, of two kinds, are listed as such by id, and stay in NuvokCMS.
-    const site_migration::Verification verification = site_migration::verify_site(profile, &again);
+    const site_verify::Verification verification = site_verify::verify_site(profile, &again);
     EXPECT_TRUE(verification.complete());
     std::vector<std::pair<std::string, std::int64_t>> deleted;
     for (const auto& item : verification.missing)
@@ -287,8 +288,7 @@ TEST_P(MigrationMapTest, UpdateRewritesWhatChangedInDedeCmsAndNothingElse) {
     EXPECT_EQ(deleted, (std::vector<std::pair<std::string, std::int64_t>>{{"images", 7}, {"software", 9}}));
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id IN (7, 9)"), "2");
     std::string error;
-    ASSERT_FALSE(
-        site_migration::write_verification_report(profile, verification, folder.path(), error).empty())
+    ASSERT_FALSE(site_verify::write_verification_report(profile, verification, folder.path(), error).empty())
         << error;
     for (const char* report : {"dede2nuvok-report.csv", "dede2nuvok-report.html"})
         EXPECT_NE(read_text((folder.path() / report).string()).find("织梦中已删除"), std::string::npos)
@@ -323,7 +323,7 @@ TEST(MigrationMapMysqlTest, RowsWhoseAnswersAreLostAreWrittenOnce) {
     // Every row has its entry, the ones whose answers were lost too.
     EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map"),
               whole->value("SELECT count(*) FROM dede2nuvok_map"));
-    EXPECT_TRUE(site_migration::verify_site(profile, &result).complete());
+    EXPECT_TRUE(site_verify::verify_site(profile, &result).complete());
 }
 
 }  // namespace

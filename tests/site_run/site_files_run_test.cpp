@@ -13,6 +13,7 @@
 #include "site_run/files_command.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
+#include "site_verify/verification.h"
 #include "support/by_hand_migration.h"
 #include "support/http_test_server.h"
 
@@ -157,11 +158,11 @@ TEST_P(SiteFilesRunTest, RowsGetSiteAddressesFilesAreCopiedOnceAndTheReportLists
     EXPECT_EQ(first.steps.back().done, first.steps.back().total);
 
     // The report: the data, the HTML section and the files' CSV.
-    const auto verification = site_migration::verify_site(profile, &first);
+    const auto verification = site_verify::verify_site(profile, &first);
     ASSERT_TRUE(verification.files.has_value());
     std::string error;
     const fs::path page =
-        site_migration::write_verification_report(profile, verification, folder.path() / "report", error);
+        site_verify::write_verification_report(profile, verification, folder.path() / "report", error);
     ASSERT_FALSE(page.empty()) << error;
     const std::string html = read_text(page.string());
     EXPECT_NE(html.find("<td>/uploads/missing.jpg</td><td>缺失</td>"), std::string::npos) << html;
@@ -174,7 +175,7 @@ TEST_P(SiteFilesRunTest, RowsGetSiteAddressesFilesAreCopiedOnceAndTheReportLists
     EXPECT_NE(csv.find("http://other.example.org/x.png,其他网站的地址（未改动）,,,文章 1\r\n"),
               std::string::npos)
         << csv;
-    const std::string summary = site_migration::verification_summary(verification);
+    const std::string summary = site_verify::verification_summary(verification);
     EXPECT_NE(summary.find("缺失 1"), std::string::npos);
     // Not "everything arrived" while files are missing.
     EXPECT_TRUE(summary.ends_with("全部应迁移的内容都已迁移，但有 2 个文件缺失或未能处理。\n")) << summary;
@@ -219,8 +220,8 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
     ASSERT_EQ(first.steps.size(), 2u);
     EXPECT_GT(first.steps[0].written, 0);
     // Rows the command rewrote are still as the migration left them, not changed in NuvokCMS.
-    for (const auto& item : site_migration::verify_site(profile).missing)
-        EXPECT_NE(item.reason, site_migration::MissingReason::changed_in_nuvok) << item.id;
+    for (const auto& item : site_verify::verify_site(profile).missing)
+        EXPECT_NE(item.reason, site_verify::MissingReason::changed_in_nuvok) << item.id;
 
     // Again: nothing left to rewrite or to copy.
     const RunResult second = files_only(profile);

@@ -15,6 +15,7 @@
 #include "common/execution_log.h"
 #include "common/time_text.h"
 #include "site_run/site_fixture.h"
+#include "site_verify/verification.h"
 #include "support/by_hand_migration.h"
 
 namespace dede::testing {
@@ -85,7 +86,7 @@ TEST_P(SiteRunTest, OneStepLeavesTheTablesOfTheMigrationByHandAndASecondRunWrite
     }
     EXPECT_EQ(one_step->value("SELECT count(*) FROM zq_content"), contents);
     expect_same_tables(*by_hand, *one_step, run_start);
-    EXPECT_TRUE(site_migration::verify_site(profile, &first).complete());
+    EXPECT_TRUE(site_verify::verify_site(profile, &first).complete());
 }
 
 TEST_P(SiteRunTest, StoppedAfterSomeRowsThenResumedEqualsAnUninterruptedRun) {
@@ -109,7 +110,7 @@ TEST_P(SiteRunTest, StoppedAfterSomeRowsThenResumedEqualsAnUninterruptedRun) {
         EXPECT_EQ(stopped.outcome, RunOutcome::stopped);
         EXPECT_NE(stopped.message.find("继续"), std::string::npos) << stopped.message;
         EXPECT_LE(stopped.written(), stop_after);
-        EXPECT_EQ(site_migration::verify_site(profile, &stopped).complete(), items_all_there);
+        EXPECT_EQ(site_verify::verify_site(profile, &stopped).complete(), items_all_there);
 
         const RunResult rest = run(profile);
         EXPECT_EQ(rest.outcome, RunOutcome::completed) << rest.message;
@@ -213,11 +214,11 @@ TEST(SiteRunSqliteTest, RowsOfATransactionLostAtItsCommitCountAsFailedWithTheirL
     for (std::string line; std::getline(text, line);)
         if (line.starts_with("新增1条数数失败")) ++failure_lines;
     EXPECT_EQ(failure_lines, articles);
-    const auto verification = site_migration::verify_site(profile, &result);
+    const auto verification = site_verify::verify_site(profile, &result);
     EXPECT_EQ(verification.missing_listed(), articles);
     std::int64_t failed_items = 0;
     for (const auto& item : verification.missing) {
-        if (item.reason != site_migration::MissingReason::write_failed) continue;
+        if (item.reason != site_verify::MissingReason::write_failed) continue;
         EXPECT_NE(item.detail.find("locked"), std::string::npos) << item.detail;
         ++failed_items;
     }
@@ -225,7 +226,7 @@ TEST(SiteRunSqliteTest, RowsOfATransactionLostAtItsCommitCountAsFailedWithTheirL
 
     // Nothing half-written: the next run brings the articles.
     EXPECT_EQ(run(profile).outcome, RunOutcome::completed);
-    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+    EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
 TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
@@ -248,7 +249,7 @@ TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
 
     EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
-    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+    EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
 // A table that a cut-short reset or a wrong database lacks is named, with
@@ -276,7 +277,7 @@ TEST_P(SiteRunTest, AMissingTableIsNamedAndAFreshStartMakesIt) {
     EXPECT_EQ(without->items, 0);
 
     EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
-    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+    EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
 TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentTheNewCode) {
@@ -294,7 +295,7 @@ TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentThe
     // The single page of category 1 and the detail URLs of code 12 follow.
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE scode = '11'"), "1");
     EXPECT_EQ(target->value("SELECT filename FROM zq_content WHERE id = 1"), "2024/0105/1");
-    EXPECT_TRUE(site_migration::verify_site(profile).complete());
+    EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
 TEST_P(SiteRunTest, ASecondRunWithACategoryMapAndAPageTitleWithAQuoteWritesNothing) {

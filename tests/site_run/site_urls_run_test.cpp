@@ -14,6 +14,7 @@
 #include "site_run/site_run.h"
 #include "site_run/urls_command.h"
 #include "site_urls/redirect_files.h"
+#include "site_verify/verification.h"
 #include "support/web_server.h"
 
 namespace dede::testing {
@@ -61,8 +62,8 @@ std::vector<Pair> redirect_pairs(const fs::path& folder) {
 
 fs::path write_report(const SiteProfile& profile, const RunResult& result, const fs::path& folder) {
     std::string error;
-    const fs::path page = site_migration::write_verification_report(
-        profile, site_migration::verify_site(profile, &result), folder, error);
+    const fs::path page = site_verify::write_verification_report(
+        profile, site_verify::verify_site(profile, &result), folder, error);
     EXPECT_FALSE(page.empty()) << error;
     return page;
 }

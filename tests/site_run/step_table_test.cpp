@@ -8,19 +8,21 @@
 
 #include <array>
 #include <atomic>
+#include <stdexcept>
 
 #include "common/execution_log.h"
 #include "site_run/rollback.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
 #include "site_run/step_tracker.h"
+#include "site_verify/verification.h"
 
 namespace dede::testing {
 namespace {
 
 using site_migration::RunOutcome;
+using site_migration::StepHelpers;
 using site_migration::StepKind;
-using site_migration::StepRunner;
 using site_migration::TargetKind;
 
 constexpr std::array<std::string_view, 10> kLinkColumns{
@@ -38,11 +40,11 @@ StepKind toy_step() {
                       .removal_rank = 0,
                       .items = true,
                       .verified_label = "玩具"},
-            .steps = [](StepRunner& runner, const StepKind&) {
+            .steps = [](StepHelpers& helpers, const StepKind&) {
                 site_migration::Step step{
                     .count = [] { return std::optional<std::int64_t>(kToyRows); },
                     .stream =
-                        [&runner](site_migration::StepTracker& tracker) {
+                        [&helpers](site_migration::StepTracker& tracker) {
                             for (int id = 1; id <= kToyRows; ++id) {
                                 const std::string n = std::to_string(id);
                                 InsertRow row{
@@ -50,8 +52,8 @@ StepKind toy_step() {
                                     kLinkColumns,
                                     {"cn", "1", "玩具 " + n, "http://toy.example/" + n, "", "255", "admin",
                                      "admin", "2024-01-01 00:00:00", "2024-01-01 00:00:00"}};
-                                if (!runner.write(tracker, {row, n, runner.map_entry("toy", id, "toy" + n)},
-                                                  RowKind::link, "玩具：" + n, id))
+                                if (!helpers.write(tracker, {row, n, helpers.map_entry("toy", id, "toy" + n)},
+                                                   RowKind::link, "玩具：" + n, id))
                                     return false;
                             }
                             return true;
@@ -90,7 +92,7 @@ TEST_P(StepTableTest, AToyStepAddedThroughTheTableAloneIsRunVerifiedAndRolledBac
         target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'toy' AND nuvok_fingerprint <> ''"),
         "3");
 
-    const site_migration::Verification verification = site_migration::verify_site(profile, &run, facts);
+    const site_verify::Verification verification = site_verify::verify_site(profile, &run, facts);
     ASSERT_TRUE(verification.error.empty()) << verification.error;
     ASSERT_EQ(verification.others.size(), 1u);
     EXPECT_EQ(verification.others[0].label, "玩具");
@@ -106,6 +108,42 @@ TEST_P(StepTableTest, AToyStepAddedThroughTheTableAloneIsRunVerifiedAndRolledBac
     EXPECT_EQ(undone.kinds[0].removed, kToyRows);
     EXPECT_EQ(undone.kinds[0].kept, 0);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_link WHERE name LIKE '玩具%'"), "0");
+}
+
+// An exception nothing expected, thrown in the middle of a run, ends the run
+// with its words and a report, not the program; the steps before it count.
+TEST(RunBoundary, AnUnexpectedExceptionEndsTheRunWithItsMessageAndReport) {
+    RunFolder folder;
+    DedeSite site;
+    const auto target = make_target(TargetKind::sqlite, folder, "thrown");
+    site_migration::SiteProfile profile = sample_profile(site, *target);
+    profile.options.parts = {site_migration::Part::categories};
+    std::vector<StepKind> kinds = site_migration::standard_step_kinds();
+    kinds.push_back(
+        {.facts = {.name = "thrower", .label = "抛出"}, .steps = [](StepHelpers&, const StepKind&) {
+             return std::vector<site_migration::Step>{{.count = [] { return std::optional<std::int64_t>(1); },
+                                                       .stream = [](site_migration::StepTracker&) -> bool {
+                                                           throw std::runtime_error("toy failure");
+                                                       }}};
+         }});
+    site_migration::RunSettings settings{profile, true, false};
+    settings.steps = &kinds;
+    static const std::atomic<bool> kNoStop{false};
+    ExecutionLog log;
+    const site_migration::RunResult run = site_migration::run_site_migration(settings, kNoStop, {}, log);
+    EXPECT_EQ(run.outcome, RunOutcome::stopped);
+    EXPECT_NE(run.message.find("toy failure"), std::string::npos) << run.message;
+    ASSERT_EQ(run.steps.size(), 1u);
+    EXPECT_EQ(run.steps[0].name, "categories");
+    EXPECT_GT(run.steps[0].written, 0);
+    EXPECT_FALSE(run.ended.empty());
+
+    const site_verify::Verification verification = site_verify::verify_site(profile, &run);
+    EXPECT_EQ(verification.stopped, run.message);
+    std::string error;
+    const auto page = site_verify::write_verification_report(profile, verification, folder.path(), error);
+    ASSERT_FALSE(page.empty()) << error;
+    EXPECT_NE(read_text(page.string()).find("toy failure"), std::string::npos);
 }
 
 // The standard table runs in the order of the step facts, which the profile,

@@ -9,13 +9,13 @@
 
 namespace dede::site_migration {
 
-Step addresses_step(StepRunner& runner) {
+Step addresses_step(StepHelpers& helpers) {
     return {.count = [] { return std::optional<std::int64_t>(0); },
             .stream =
-                [&runner](StepTracker& tracker) {
-                    RunContext& c = runner.context();
+                [&helpers](StepTracker& tracker) {
+                    RunContext& c = helpers.context();
                     // The addresses are read back from the rows, so they must be final.
-                    c.target.commit();
+                    (void)c.target.commit();  // a failed commit fails its rows, which their step counted
                     UrlsReport& report = c.result.urls.emplace(
                         plan_site_urls(c.profile, c.source, c.target, c.stop, c.batch_size));
                     const UrlPlan& plan = report.plan;
@@ -31,7 +31,7 @@ Step addresses_step(StepRunner& runner) {
                             rewrite_site_links(report, c.profile, c.source, c.target, c.stop, c.batch_size) ||
                             !report.error.empty();
                     // Unfinished only by a stop, which stopping() records.
-                    return report.finished || !report.error.empty() || !runner.stopping();
+                    return report.finished || !report.error.empty() || !helpers.stopping();
                 }};
 }
 

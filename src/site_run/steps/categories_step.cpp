@@ -16,47 +16,47 @@ namespace dede::site_migration {
 
 namespace {
 
-bool stream_categories(StepRunner& runner, StepTracker& tracker) {
-    RunContext& c = runner.context();
-    const MigrationOptions& options = runner.options();
-    auto read =
-        runner.whole_table("arctype order by id asc", category_list_columns(),
-                           [&options](const ResultSet& result, StagingList& list, std::size_t row) {
-                               fill_category_row(result, list, row, options.subname_field, options.pic_field);
-                           });
-    if (!read) return runner.source_lost();
+bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
+    RunContext& c = helpers.context();
+    const MigrationOptions& options = helpers.options();
+    auto read = helpers.whole_table("arctype order by id asc", category_list_columns(),
+                                    [&options](const ResultSet& result, StagingList& list, std::size_t row) {
+                                        fill_category_row(result, list, row, options.subname_field,
+                                                          options.pic_field);
+                                    });
+    if (!read) return helpers.source_lost();
     StagingList& list = *read;
-    const auto mapped = runner.mapped(kMapCategory, "zq_content_sort");
-    const auto by_code = runner.target_rows_by_key("SELECT scode, id FROM zq_content_sort");
-    if (!mapped || !by_code) return runner.target_unanswered();
+    const auto mapped = helpers.mapped(kMapCategory, "zq_content_sort");
+    const auto by_code = helpers.target_rows_by_key("SELECT scode, id FROM zq_content_sort");
+    if (!mapped || !by_code) return helpers.target_unanswered();
     const std::string run_time = current_time_text();
     for (std::size_t row = 0; row < list.row_count(); ++row) {
-        if (runner.stopping()) return false;
+        if (helpers.stopping()) return false;
         const std::string dede_id = list.cell(row, 0);
-        MapEntry entry = runner.map_entry(kMapCategory, text_to_int(dede_id), fingerprint(list, row));
+        MapEntry entry = helpers.map_entry(kMapCategory, text_to_int(dede_id), fingerprint(list, row));
         // The map's code for the category and for the parent of its children.
-        list.set_cell(row, 0, std::to_string(runner.site().code(text_to_int(dede_id))));
+        list.set_cell(row, 0, std::to_string(helpers.site().code(text_to_int(dede_id))));
         if (const int parent = text_to_int(list.cell(row, 1)); parent != 0)
-            list.set_cell(row, 1, std::to_string(runner.site().code(parent)));
+            list.set_cell(row, 1, std::to_string(helpers.site().code(parent)));
         if (c.files) c.files->category_row(list, row, text_to_int(dede_id));
         const std::string item = "原分类ID为：" + dede_id;
         if (const auto it = mapped->find(entry.dede_id); it != mapped->end()) {
             const auto rewritten = [&]() -> std::optional<InsertRow> {
                 return category_row(list, row, options.area_code, run_time);
             };
-            if (!runner.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::category,
-                                    category_log_id(list, row), item, text_to_int(dede_id)))
+            if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::category,
+                                     category_log_id(list, row), item, text_to_int(dede_id)))
                 return false;
             continue;
         }
         if (const auto held = by_code->find(list.cell(row, 0)); held != by_code->end()) {
-            if (!runner.adopt(tracker, entry, held->second)) return false;
+            if (!helpers.adopt(tracker, entry, held->second)) return false;
             continue;
         }
-        if (!runner.write(tracker,
-                          {category_row(list, row, options.area_code, run_time), category_log_id(list, row),
-                           std::move(entry)},
-                          RowKind::category, item, text_to_int(dede_id)))
+        if (!helpers.write(tracker,
+                           {category_row(list, row, options.area_code, run_time), category_log_id(list, row),
+                            std::move(entry)},
+                           RowKind::category, item, text_to_int(dede_id)))
             return false;
     }
     return true;
@@ -64,9 +64,9 @@ bool stream_categories(StepRunner& runner, StepTracker& tracker) {
 
 }  // namespace
 
-Step categories_step(StepRunner& runner) {
-    return {.count = runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "arctype"),
-            .stream = [&runner](StepTracker& tracker) { return stream_categories(runner, tracker); }};
+Step categories_step(StepHelpers& helpers) {
+    return {.count = helpers.source_count("SELECT count(*) AS n FROM " + helpers.prefix() + "arctype"),
+            .stream = [&helpers](StepTracker& tracker) { return stream_categories(helpers, tracker); }};
 }
 
 }  // namespace dede::site_migration

@@ -31,18 +31,19 @@ struct ContentBatch {
     std::vector<std::string> fingerprints;
 };
 
-bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind& kind) {
-    RunContext& c = runner.context();
-    const MigrationOptions& options = runner.options();
+bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKind& kind) {
+    RunContext& c = helpers.context();
+    const MigrationOptions& options = helpers.options();
     if (kind.category_ids.empty()) return true;
     // The two id boxes as the id button and the codes fill them.
     std::vector<std::int64_t> codes;
-    for (std::int64_t id : kind.category_ids) codes.push_back(runner.site().code(id));
+    for (std::int64_t id : kind.category_ids) codes.push_back(helpers.site().code(id));
     ContentRowPlanner planner(joined_ids(kind.category_ids), joined_ids(codes),
                               {options.area_code, options.keep_ids, options.keep_times});
     // The batch of items after `after`.
-    const auto read = [&c, &runner, &kind](std::int64_t after) -> std::optional<ContentBatch> {
-        std::optional<StagingList> list = content_batch(c.source, runner.prefix(), kind, after, c.batch_size);
+    const auto read = [&c, &helpers, &kind](std::int64_t after) -> std::optional<ContentBatch> {
+        std::optional<StagingList> list =
+            content_batch(c.source, helpers.prefix(), kind, after, c.batch_size);
         if (!list) return std::nullopt;
         std::vector<std::string> taken = fingerprints(*list, content_col::kClicks);
         return ContentBatch{std::move(*list), std::move(taken)};
@@ -51,8 +52,8 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
     next.start([&read] { return read(0); });
     while (true) {
         std::optional<ContentBatch> batch = next.take();
-        if (runner.stopping()) return false;
-        if (!batch) return runner.source_lost();
+        if (helpers.stopping()) return false;
+        if (!batch) return helpers.source_lost();
         if (batch->list.row_count() == 0) return true;
         StagingList& list = batch->list;
         const std::int64_t after = text_to_int(list.cell(list.row_count() - 1, content_col::kItemId));
@@ -61,29 +62,29 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
         for (std::size_t row = 0; row < list.row_count(); ++row)
             (ids.empty() ? ids : ids += ',') +=
                 std::to_string(text_to_int(list.cell(row, content_col::kItemId)));
-        const auto mapped = runner.mapped(kind.name, "zq_content", ids);
-        if (!mapped) return runner.target_unanswered();
+        const auto mapped = helpers.mapped(kind.name, "zq_content", ids);
+        if (!mapped) return helpers.target_unanswered();
         // The rows at the items' ids, as id + category code + title.
         std::map<std::string, std::string> held;
         if (options.keep_ids) {
-            const auto rows = runner.context().target.select(
+            const auto rows = helpers.context().target.select(
                 "SELECT id, scode, title FROM zq_content WHERE id in (" + ids + ")");
-            if (!rows) return runner.target_unanswered();
+            if (!rows) return helpers.target_unanswered();
             for (const auto& values : *rows) held[values.at(0)] = key_of(values.at(1), values.at(2));
         }
         for (std::size_t row = 0; row < list.row_count(); ++row) {
-            if (runner.stopping()) return false;
+            if (helpers.stopping()) return false;
             planner.next_row(list, row);
             std::string log_id = content_log_id(list, row);
             const std::int64_t id = text_to_int(log_id);
-            MapEntry entry = runner.map_entry(kind.name, id, std::move(batch->fingerprints[row]));
+            MapEntry entry = helpers.map_entry(kind.name, id, std::move(batch->fingerprints[row]));
             if (c.files) c.files->content_row(list, row, kind.name, id);
             // The row as the import button builds it; nothing when its category has no code.
             const auto planned_row = [&] { return planner.insert(list, row); };
             const std::string item = "原内容ID为：" + log_id;
             if (const auto it = mapped->find(id); it != mapped->end()) {
-                if (!runner.mapped_item(tracker, it->second, std::move(entry), planned_row, RowKind::content,
-                                        log_id, item, id))
+                if (!helpers.mapped_item(tracker, it->second, std::move(entry), planned_row, RowKind::content,
+                                         log_id, item, id))
                     return false;
                 continue;
             }
@@ -93,30 +94,30 @@ bool stream_content(StepRunner& runner, StepTracker& tracker, const ContentKind&
                     it->second == key_of(*planner.category_code(),
                                          undo_quote_doubling(list.cell(row, content_col::kTitle)));
                 if (!same) {
-                    runner.conflict(tracker, id);
-                } else if (!runner.adopt(tracker, entry, id)) {
+                    helpers.conflict(tracker, id);
+                } else if (!helpers.adopt(tracker, entry, id)) {
                     return false;
                 }
                 continue;
             }
             PlannedRow planned = planner.plan(list, row);
             planned.map_entry = std::move(entry);
-            if (!runner.write(tracker, planned, RowKind::content, item, id)) return false;
+            if (!helpers.write(tracker, planned, RowKind::content, item, id)) return false;
         }
     }
 }
 
 }  // namespace
 
-Step content_step(StepRunner& runner, const ContentKind& kind) {
+Step content_step(StepHelpers& helpers, const ContentKind& kind) {
     std::function<std::optional<std::int64_t>()> count = [] { return std::optional<std::int64_t>(0); };
     if (const auto chosen = archive_selection(kind))
-        count = runner.source_count(archive_count_statement(runner.prefix(), *chosen));
+        count = helpers.source_count(archive_count_statement(helpers.prefix(), *chosen));
     return {
         .name = kind.name,
         .label = kind.label,
         .count = count,
-        .stream = [&runner, &kind](StepTracker& tracker) { return stream_content(runner, tracker, kind); }};
+        .stream = [&helpers, &kind](StepTracker& tracker) { return stream_content(helpers, tracker, kind); }};
 }
 
 }  // namespace dede::site_migration

@@ -13,23 +13,23 @@ namespace dede::site_migration {
 namespace {
 
 // The codes of every category, as "查询所有分类ID" gathers them for the listing.
-std::vector<std::string> url_codes(const StepRunner& runner) {
+std::vector<std::string> url_codes(const StepHelpers& helpers) {
     std::set<std::string> codes;
-    for (const SiteCategory& category : runner.site().all())
-        codes.insert(std::to_string(runner.site().code(category.id)));
+    for (const SiteCategory& category : helpers.site().all())
+        codes.insert(std::to_string(helpers.site().code(category.id)));
     return {codes.begin(), codes.end()};
 }
 
-std::string url_filter(StepRunner& runner) {
+std::string url_filter(StepHelpers& helpers) {
     std::string values;
-    for (const std::string& code : url_codes(runner)) {
+    for (const std::string& code : url_codes(helpers)) {
         if (!values.empty()) values += ',';
-        values += runner.context().target.value_text(code);
+        values += helpers.context().target.value_text(code);
     }
     if (values.empty()) return {};
     // Only rows the migration map links to a DedeCMS item or page: the site's
     // own rows in those categories keep their file names.
-    return "scode in (" + values + ") and " + runner.map().mapped_content_condition();
+    return "scode in (" + values + ") and " + helpers.map().mapped_content_condition();
 }
 
 // A file name the pattern already made: rewriting it again would put the
@@ -44,22 +44,22 @@ bool already_in_pattern(std::string_view filename, std::string_view pattern, std
            filename.ends_with(after);
 }
 
-bool stream_urls(StepRunner& runner, StepTracker& tracker) {
-    RunContext& c = runner.context();
-    const MigrationOptions& options = runner.options();
-    const std::string filter = url_filter(runner);
+bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
+    RunContext& c = helpers.context();
+    const MigrationOptions& options = helpers.options();
+    const std::string filter = url_filter(helpers);
     if (filter.empty() || options.url_pattern.empty()) return true;
-    if (const auto total = runner.count_select("SELECT count(*) FROM zq_content WHERE " + filter)) {
+    if (const auto total = helpers.count_select("SELECT count(*) FROM zq_content WHERE " + filter)) {
         tracker.set_total(*total);
     }
     const bool by_filename = c.target.url_names_by_filename();
     std::int64_t after = 0;
     while (true) {
-        if (runner.stopping()) return false;
+        if (helpers.stopping()) return false;
         const auto rows = c.target.select("SELECT id, create_time, filename FROM zq_content WHERE " + filter +
                                           " and id > " + std::to_string(after) + " order by id limit " +
                                           std::to_string(c.batch_size));
-        if (!rows) return runner.target_unanswered();
+        if (!rows) return helpers.target_unanswered();
         if (rows->empty()) return true;
         StagingList list(content_list_columns());
         for (const auto& values : *rows) {
@@ -70,15 +70,15 @@ bool stream_urls(StepRunner& runner, StepTracker& tracker) {
         }
         after = text_to_int(rows->back().at(0));
         for (std::size_t row = 0; row < list.row_count(); ++row) {
-            if (runner.stopping()) return false;
+            if (helpers.stopping()) return false;
             const std::string id = detail_url_log_id(list, row);
             if (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
                                                   list.cell(row, url_col::kCreateTime))) {
                 tracker.add_already_there();
                 continue;
             }
-            if (!runner.write(tracker, {detail_url_update(list, row, options.url_pattern, by_filename), id},
-                              RowKind::url, "原内容ID为：" + id, text_to_int(id)))
+            if (!helpers.write(tracker, {detail_url_update(list, row, options.url_pattern, by_filename), id},
+                               RowKind::url, "原内容ID为：" + id, text_to_int(id)))
                 return false;
         }
     }
@@ -86,14 +86,14 @@ bool stream_urls(StepRunner& runner, StepTracker& tracker) {
 
 }  // namespace
 
-Step detail_urls_step(StepRunner& runner) {
-    return {.count = [&runner]() -> std::optional<std::int64_t> {
-                const std::string filter = url_filter(runner);
+Step detail_urls_step(StepHelpers& helpers) {
+    return {.count = [&helpers]() -> std::optional<std::int64_t> {
+                const std::string filter = url_filter(helpers);
                 if (filter.empty()) return 0;
                 // Unknown before the content is written; the step counts again when it starts.
-                return runner.count_select("SELECT count(*) FROM zq_content WHERE " + filter).value_or(0);
+                return helpers.count_select("SELECT count(*) FROM zq_content WHERE " + filter).value_or(0);
             },
-            .stream = [&runner](StepTracker& tracker) { return stream_urls(runner, tracker); }};
+            .stream = [&helpers](StepTracker& tracker) { return stream_urls(helpers, tracker); }};
 }
 
 }  // namespace dede::site_migration

@@ -6,10 +6,11 @@
 
 namespace dede::site_migration {
 
-Step files_step(StepRunner& runner) {
+Step files_step(StepHelpers& helpers) {
     // Its total is known once the rows have been read.
-    return {.count = [] { return std::optional<std::int64_t>(0); },
-            .stream = [&runner](StepTracker& tracker) { return run_files_step(runner.context(), tracker); }};
+    return {
+        .count = [] { return std::optional<std::int64_t>(0); },
+        .stream = [&helpers](StepTracker& tracker) { return run_files_step(helpers.context(), tracker); }};
 }
 
 }  // namespace dede::site_migration

@@ -15,42 +15,42 @@ namespace dede::site_migration {
 
 namespace {
 
-bool stream_links(StepRunner& runner, StepTracker& tracker) {
+bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
     std::vector<std::int64_t> ids;  // flink's own ids, which the list does not show
-    const auto read = runner.whole_table("flink", link_list_columns(),
-                                         [&ids](const ResultSet& result, StagingList& list, std::size_t row) {
-                                             fill_link_row(result, list, row);
-                                             ids.push_back(text_to_int(result.field_text("id")));
-                                         });
-    if (!read) return runner.source_lost();
+    const auto read = helpers.whole_table(
+        "flink", link_list_columns(), [&ids](const ResultSet& result, StagingList& list, std::size_t row) {
+            fill_link_row(result, list, row);
+            ids.push_back(text_to_int(result.field_text("id")));
+        });
+    if (!read) return helpers.source_lost();
     const StagingList& list = *read;
-    const auto mapped = runner.mapped(kMapLink, "zq_link");
-    const auto existing = runner.target_rows_by_key("SELECT name, link, id FROM zq_link");
-    if (!mapped || !existing) return runner.target_unanswered();
+    const auto mapped = helpers.mapped(kMapLink, "zq_link");
+    const auto existing = helpers.target_rows_by_key("SELECT name, link, id FROM zq_link");
+    if (!mapped || !existing) return helpers.target_unanswered();
     std::set<std::int64_t> taken;  // rows the map already gives to a link
     for (const auto& [id, link] : *mapped) taken.insert(link.nuvok_id);
     for (std::size_t row = 0; row < list.row_count(); ++row) {
-        if (runner.stopping()) return false;
-        MapEntry entry = runner.map_entry(kMapLink, ids[row], fingerprint(list, row));
+        if (helpers.stopping()) return false;
+        MapEntry entry = helpers.map_entry(kMapLink, ids[row], fingerprint(list, row));
         const std::string item = "友情链接：" + list.cell(row, 0);
         if (const auto it = mapped->find(entry.dede_id); it != mapped->end()) {
             const auto rewritten = [&]() -> std::optional<InsertRow> {
                 return link_row(list, row, current_time_text());
             };
-            if (!runner.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::link, "", item,
-                                    0))
+            if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::link, "",
+                                     item, 0))
                 return false;
             continue;
         }
         if (const auto held =
                 existing->find(key_of(list.cell(row, 0), undo_quote_doubling(list.cell(row, 1))));
             held != existing->end() && !taken.contains(held->second)) {
-            if (!runner.adopt(tracker, entry, held->second)) return false;
+            if (!helpers.adopt(tracker, entry, held->second)) return false;
             taken.insert(held->second);
             continue;
         }
-        if (!runner.write(tracker, {link_row(list, row, current_time_text()), "", std::move(entry)},
-                          RowKind::link, item, 0))
+        if (!helpers.write(tracker, {link_row(list, row, current_time_text()), "", std::move(entry)},
+                           RowKind::link, item, 0))
             return false;
     }
     return true;
@@ -58,9 +58,9 @@ bool stream_links(StepRunner& runner, StepTracker& tracker) {
 
 }  // namespace
 
-Step links_step(StepRunner& runner) {
-    return {.count = runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "flink"),
-            .stream = [&runner](StepTracker& tracker) { return stream_links(runner, tracker); }};
+Step links_step(StepHelpers& helpers) {
+    return {.count = helpers.source_count("SELECT count(*) AS n FROM " + helpers.prefix() + "flink"),
+            .stream = [&helpers](StepTracker& tracker) { return stream_links(helpers, tracker); }};
 }
 
 }  // namespace dede::site_migration

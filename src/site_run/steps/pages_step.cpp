@@ -18,22 +18,22 @@ namespace dede::site_migration {
 
 namespace {
 
-bool stream_pages(StepRunner& runner, StepTracker& tracker) {
-    RunContext& c = runner.context();
-    const MigrationOptions& options = runner.options();
-    auto read = runner.whole_table("arctype where ispart = 1", content_list_columns(), fill_single_page_row);
-    if (!read) return runner.source_lost();
+bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
+    RunContext& c = helpers.context();
+    const MigrationOptions& options = helpers.options();
+    auto read = helpers.whole_table("arctype where ispart = 1", content_list_columns(), fill_single_page_row);
+    if (!read) return helpers.source_lost();
     StagingList& list = *read;
     std::string codes;
-    for (const SiteCategory& category : runner.site().all())
+    for (const SiteCategory& category : helpers.site().all())
         if (category.page_kind == 1)
             (codes.empty() ? codes : codes += ',') +=
-                c.target.value_text(std::to_string(runner.site().code(category.id)));
+                c.target.value_text(std::to_string(helpers.site().code(category.id)));
     if (codes.empty()) return true;
-    const auto mapped = runner.mapped(kMapPage, "zq_content");
+    const auto mapped = helpers.mapped(kMapPage, "zq_content");
     const auto existing =
-        runner.target_rows_by_key("SELECT scode, title, id FROM zq_content WHERE scode in (" + codes + ")");
-    if (!mapped || !existing) return runner.target_unanswered();
+        helpers.target_rows_by_key("SELECT scode, title, id FROM zq_content WHERE scode in (" + codes + ")");
+    if (!mapped || !existing) return helpers.target_unanswered();
     std::set<std::int64_t> taken;  // rows the map already gives to a page
     for (const auto& [id, page] : *mapped) taken.insert(page.nuvok_id);
     // With keep_ids, pages take ids above every archive of the site and every
@@ -42,20 +42,20 @@ bool stream_pages(StepRunner& runner, StepTracker& tracker) {
     std::int64_t next_id = 0;
     if (options.keep_ids) {
         const auto highest_archive =
-            c.source.number("SELECT max(id) AS n FROM " + runner.prefix() + "archives");
-        if (!highest_archive) return runner.source_lost();
-        const auto highest_row = runner.count_select("SELECT coalesce(max(id), 0) FROM zq_content");
-        if (!highest_row) return runner.target_unanswered();
+            c.source.number("SELECT max(id) AS n FROM " + helpers.prefix() + "archives");
+        if (!highest_archive) return helpers.source_lost();
+        const auto highest_row = helpers.count_select("SELECT coalesce(max(id), 0) FROM zq_content");
+        if (!highest_row) return helpers.target_unanswered();
         next_id = std::max(*highest_archive, *highest_row) + 1;
     }
     for (std::size_t row = 0; row < list.row_count(); ++row) {
-        if (runner.stopping()) return false;
+        if (helpers.stopping()) return false;
         const std::string dede_id = list.cell(row, content_col::kCategoryId);
         // The page's time is the time it is read: left out, or every page would change each run.
         MapEntry entry =
-            runner.map_entry(kMapPage, text_to_int(dede_id), fingerprint(list, row, content_col::kTime));
+            helpers.map_entry(kMapPage, text_to_int(dede_id), fingerprint(list, row, content_col::kTime));
         list.set_cell(row, content_col::kCategoryId,
-                      std::to_string(runner.site().code(text_to_int(dede_id))));
+                      std::to_string(helpers.site().code(text_to_int(dede_id))));
         if (c.files) c.files->content_row(list, row, "pages", text_to_int(dede_id));
         const auto time = [&] {
             return options.keep_times ? list.cell(row, content_col::kTime) : current_time_text();
@@ -65,8 +65,8 @@ bool stream_pages(StepRunner& runner, StepTracker& tracker) {
             const auto rewritten = [&]() -> std::optional<InsertRow> {
                 return single_page_row(list, row, options.area_code, time());
             };
-            if (!runner.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::content,
-                                    content_log_id(list, row), item, text_to_int(dede_id)))
+            if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::content,
+                                     content_log_id(list, row), item, text_to_int(dede_id)))
                 return false;
             continue;
         }
@@ -74,15 +74,15 @@ bool stream_pages(StepRunner& runner, StepTracker& tracker) {
                 existing->find(key_of(list.cell(row, content_col::kCategoryId),
                                       undo_quote_doubling(list.cell(row, content_col::kTitle))));
             held != existing->end() && !taken.contains(held->second)) {
-            if (!runner.adopt(tracker, entry, held->second)) return false;
+            if (!helpers.adopt(tracker, entry, held->second)) return false;
             taken.insert(held->second);
             continue;
         }
-        if (!runner.write(tracker,
-                          {single_page_row(list, row, options.area_code, time(),
-                                           next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
-                           content_log_id(list, row), std::move(entry)},
-                          RowKind::content, item, text_to_int(dede_id)))
+        if (!helpers.write(tracker,
+                           {single_page_row(list, row, options.area_code, time(),
+                                            next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
+                            content_log_id(list, row), std::move(entry)},
+                           RowKind::content, item, text_to_int(dede_id)))
             return false;
     }
     return true;
@@ -90,10 +90,10 @@ bool stream_pages(StepRunner& runner, StepTracker& tracker) {
 
 }  // namespace
 
-Step pages_step(StepRunner& runner) {
-    return {.count = runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() +
-                                         "arctype where ispart = 1"),
-            .stream = [&runner](StepTracker& tracker) { return stream_pages(runner, tracker); }};
+Step pages_step(StepHelpers& helpers) {
+    return {.count = helpers.source_count("SELECT count(*) AS n FROM " + helpers.prefix() +
+                                          "arctype where ispart = 1"),
+            .stream = [&helpers](StepTracker& tracker) { return stream_pages(helpers, tracker); }};
 }
 
 }  // namespace dede::site_migration

@@ -3,19 +3,19 @@
 // (site_run/step_table.cpp) lists them in the order of the typical migration
 // and gives each its name and label.
 
-#include "site_run/step_runner.h"
+#include "site_run/step_helpers.h"
 
 namespace dede::site_migration {
 
 struct ContentKind;
 
-Step categories_step(StepRunner& runner);
-Step content_step(StepRunner& runner, const ContentKind& kind);
-Step pages_step(StepRunner& runner);
-Step tags_step(StepRunner& runner);
-Step links_step(StepRunner& runner);
-Step detail_urls_step(StepRunner& runner);
-Step files_step(StepRunner& runner);
-Step addresses_step(StepRunner& runner);
+Step categories_step(StepHelpers& helpers);
+Step content_step(StepHelpers& helpers, const ContentKind& kind);
+Step pages_step(StepHelpers& helpers);
+Step tags_step(StepHelpers& helpers);
+Step links_step(StepHelpers& helpers);
+Step detail_urls_step(StepHelpers& helpers);
+Step files_step(StepHelpers& helpers);
+Step addresses_step(StepHelpers& helpers);
 
 }  // namespace dede::site_migration

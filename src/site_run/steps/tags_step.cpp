@@ -16,52 +16,52 @@ namespace {
 
 // The rows at the ids a batch of tags names: true when the map links the
 // row to its item, false when it lies outside the map.
-std::optional<std::map<std::int64_t, bool>> item_places(StepRunner& runner, const StagingList& list) {
+std::optional<std::map<std::int64_t, bool>> item_places(StepHelpers& helpers, const StagingList& list) {
     std::set<std::int64_t> ids;
     for (std::size_t row = 0; row < list.row_count(); ++row) ids.insert(text_to_int(tag_log_id(list, row)));
     std::map<std::int64_t, bool> places;
     if (ids.empty()) return places;
     const std::string listed = joined_ids(std::vector<std::int64_t>(ids.begin(), ids.end()));
-    TargetWriter& target = runner.context().target;
+    TargetWriter& target = helpers.context().target;
     const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
-    const auto linked = runner.map().items_at_own_ids(listed);
+    const auto linked = helpers.map().items_at_own_ids(listed);
     if (!rows || !linked) return std::nullopt;
     for (const auto& row : *rows) places[text_to_int(row.at(0))] = false;
     for (const std::int64_t id : *linked) places[id] = true;
     return places;
 }
 
-bool stream_tags(StepRunner& runner, StepTracker& tracker) {
-    RunContext& c = runner.context();
+bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
+    RunContext& c = helpers.context();
     // Batches of items, each with all of its tags, so that an item's tags
     // build up within one batch and nothing is kept from one batch to the next.
     // -1: an aid of 0 is listed (and fails) as in the whole-table listing.
     std::int64_t after = -1;
     while (true) {
-        if (runner.stopping()) return false;
+        if (helpers.stopping()) return false;
         std::optional<ResultSet> end =
-            c.source.select(tag_batch_end_statement(runner.prefix(), after, c.tag_batch_items));
-        if (!end) return runner.source_lost();
+            c.source.select(tag_batch_end_statement(helpers.prefix(), after, c.tag_batch_items));
+        if (!end) return helpers.source_lost();
         const std::int64_t last = end->first_row() ? text_to_int(end->field_text("n")) : 0;
         end.reset();
-        std::optional<ResultSet> result = c.source.select(tag_batch_statement(runner.prefix(), after, last));
-        if (!result) return runner.source_lost();
+        std::optional<ResultSet> result = c.source.select(tag_batch_statement(helpers.prefix(), after, last));
+        if (!result) return helpers.source_lost();
         StagingList list(tag_list_columns());
         for (bool more = result->first_row(); more; more = result->next_row())
             fill_tag_row(*result, list, list.add_row());
         result.reset();
-        const auto places = item_places(runner, list);
-        if (!places) return runner.target_unanswered();
+        const auto places = item_places(helpers, list);
+        if (!places) return helpers.target_unanswered();
         TagUpdates tags;
         for (std::size_t row = 0; row < list.row_count(); ++row) {
-            if (runner.stopping()) return false;
+            if (helpers.stopping()) return false;
             const std::string id = tag_log_id(list, row);
             if (const auto it = places->find(text_to_int(id)); it != places->end() && !it->second) {
-                runner.conflict(tracker, text_to_int(id));
+                helpers.conflict(tracker, text_to_int(id));
                 continue;
             }
-            if (!runner.write(tracker, {tags.next(list, row), id}, RowKind::tag, "原内容ID为：" + id,
-                              text_to_int(id)))
+            if (!helpers.write(tracker, {tags.next(list, row), id}, RowKind::tag, "原内容ID为：" + id,
+                               text_to_int(id)))
                 return false;
         }
         if (last == 0) return true;
@@ -71,9 +71,9 @@ bool stream_tags(StepRunner& runner, StepTracker& tracker) {
 
 }  // namespace
 
-Step tags_step(StepRunner& runner) {
-    return {.count = runner.source_count("SELECT count(*) AS n FROM " + runner.prefix() + "taglist"),
-            .stream = [&runner](StepTracker& tracker) { return stream_tags(runner, tracker); }};
+Step tags_step(StepHelpers& helpers) {
+    return {.count = helpers.source_count("SELECT count(*) AS n FROM " + helpers.prefix() + "taglist"),
+            .stream = [&helpers](StepTracker& tracker) { return stream_tags(helpers, tracker); }};
 }
 
 }  // namespace dede::site_migration

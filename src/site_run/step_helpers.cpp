@@ -1,4 +1,4 @@
-#include "site_run/step_runner.h"
+#include "site_run/step_helpers.h"
 
 #include "common/text.h"
 #include "site_run/step_tracker.h"
@@ -10,18 +10,19 @@ std::string key_of(std::string_view a, std::string_view b) {
     return std::string(a) + '\x1f' + std::string(b);
 }
 
-void StepRunner::settle_step() {
-    c_.target.commit();
+void StepHelpers::settle_step() {
+    // A commit that failed fails its rows, which settle() counts.
+    (void)c_.target.commit();
     settle();
 }
 
-bool StepRunner::stopping() {
+bool StepHelpers::stopping() {
     if (!c_.stop.load()) return false;
-    end_run("已停止：已写入的数据都已保存，" + resume_advice(c_) + "。", RunReason::stop_requested);
+    (void)end_run("已停止：已写入的数据都已保存，" + resume_advice(c_) + "。", RunReason::stop_requested);
     return true;
 }
 
-bool StepRunner::end_run(std::string message, RunReason reason, std::string error) {
+bool StepHelpers::end_run(std::string message, RunReason reason, std::string error) {
     settle_step();
     c_.result.outcome = RunOutcome::stopped;
     if (c_.result.message.empty()) {
@@ -32,27 +33,27 @@ bool StepRunner::end_run(std::string message, RunReason reason, std::string erro
     return false;
 }
 
-bool StepRunner::source_lost() {
+bool StepHelpers::source_lost() {
     return end_run("织梦数据库连接中断（" + c_.source.error() + "），迁移已停止；已写入的数据都已保存，" +
                        resume_advice(c_) + "。",
                    RunReason::source_lost, c_.source.error());
 }
 
-bool StepRunner::target_lost() {
+bool StepHelpers::target_lost() {
     return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() + "），迁移已停止；已写入的数据都已保存，" +
                        resume_advice(c_) + "。",
                    RunReason::target_lost, c_.target.error());
 }
 
-bool StepRunner::target_unanswered() {
+bool StepHelpers::target_unanswered() {
     if (c_.target.lost()) return target_lost();
     return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() +
                        "），迁移已停止；已写入的数据都已保存，排除问题后" + resume_advice(c_) + "。",
                    RunReason::target_unreadable, c_.target.error());
 }
 
-bool StepRunner::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
-                       std::int64_t id, bool update) {
+bool StepHelpers::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
+                        std::int64_t id, bool update) {
     if (c_.write_map || !row.map_entry) {
         c_.target.write(row, kind, item);
     } else {
@@ -64,7 +65,7 @@ bool StepRunner::write(StepTracker& tracker, const PlannedRow& row, RowKind kind
     return !c_.target.lost() || target_lost();
 }
 
-void StepRunner::settle() {
+void StepHelpers::settle() {
     for (RowOutcome& outcome : c_.target.settled()) {
         if (sent_.empty()) break;
         const SentRow row = sent_.front();
@@ -79,9 +80,9 @@ void StepRunner::settle() {
     }
 }
 
-bool StepRunner::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
-                             const std::function<std::optional<InsertRow>()>& row, RowKind kind,
-                             std::string log_id, const std::string& item, std::int64_t id) {
+bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
+                              const std::function<std::optional<InsertRow>()>& row, RowKind kind,
+                              std::string log_id, const std::string& item, std::int64_t id) {
     if (mapped.fingerprint == entry.fingerprint) {
         tracker.add_already_there();
         return true;
@@ -97,7 +98,7 @@ bool StepRunner::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntr
                  kind, item, id, true);
 }
 
-MapEntry StepRunner::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {
+MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, c_.steps);
     return {std::string(kind),
             dede_id,
@@ -108,22 +109,22 @@ MapEntry StepRunner::map_entry(std::string_view kind, std::int64_t dede_id, std:
             step ? step->table : std::string_view()};
 }
 
-bool StepRunner::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id) {
+bool StepHelpers::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id) {
     if (!map_.adopt(entry, nuvok_id)) return c_.target.lost() ? target_lost() : target_unanswered();
     tracker.add_already_there();
     return true;
 }
 
-void StepRunner::conflict(StepTracker& tracker, std::int64_t id) {
+void StepHelpers::conflict(StepTracker& tracker, std::int64_t id) {
     tracker.add_failed();
     c_.result.problems.push_back({tracker.step().name, id, false, std::string(kIdConflict), {}});
 }
 
-std::function<std::optional<std::int64_t>()> StepRunner::source_count(std::string statement) {
+std::function<std::optional<std::int64_t>()> StepHelpers::source_count(std::string statement) {
     return [this, statement = std::move(statement)] { return c_.source.number(statement); };
 }
 
-std::optional<StagingList> StepRunner::whole_table(
+std::optional<StagingList> StepHelpers::whole_table(
     std::string_view tail, std::vector<StagingColumn> columns,
     const std::function<void(const ResultSet&, StagingList&, std::size_t)>& fill) {
     std::optional<ResultSet> result = c_.source.select("SELECT  * From " + prefix() + std::string(tail));
@@ -134,13 +135,13 @@ std::optional<StagingList> StepRunner::whole_table(
     return list;
 }
 
-std::optional<std::int64_t> StepRunner::count_select(const std::string& statement) {
+std::optional<std::int64_t> StepHelpers::count_select(const std::string& statement) {
     const auto rows = c_.target.select(statement);
     if (!rows || rows->empty() || rows->front().empty()) return std::nullopt;
     return text_to_int(rows->front().front());
 }
 
-std::optional<std::set<std::string>> StepRunner::target_keys(const std::string& statement) {
+std::optional<std::set<std::string>> StepHelpers::target_keys(const std::string& statement) {
     const auto rows = c_.target.select(statement);
     if (!rows) return std::nullopt;
     std::set<std::string> keys;
@@ -148,7 +149,7 @@ std::optional<std::set<std::string>> StepRunner::target_keys(const std::string& 
     return keys;
 }
 
-std::optional<std::map<std::string, std::int64_t>> StepRunner::target_rows_by_key(
+std::optional<std::map<std::string, std::int64_t>> StepHelpers::target_rows_by_key(
     const std::string& statement) {
     const auto rows = c_.target.select(statement);
     if (!rows) return std::nullopt;

@@ -2,6 +2,8 @@
 // every reason an item is not (wholly) in the target; and a source server
 // that goes away in the middle of a run.
 
+#include "site_verify/verification.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,9 +18,9 @@
 namespace dede::testing {
 namespace {
 
-using site_migration::MissingReason;
 using site_migration::RunOutcome;
 using site_migration::RunResult;
+using site_verify::MissingReason;
 
 RunResult run(const site_migration::SiteProfile& profile,
               const site_migration::ProgressCallback& progress = {}, std::int64_t batch_size = 1000) {
@@ -60,7 +62,7 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     // Category 4 (the image sets) loses its code, and its items with it.
     target->run("DELETE FROM zq_content_sort WHERE scode = '4'; DELETE FROM zq_content WHERE scode = '4'");
 
-    const auto verification = site_migration::verify_site(profile, &result);
+    const auto verification = site_verify::verify_site(profile, &result);
     ASSERT_EQ(verification.error, "");
     std::map<std::int64_t, std::pair<MissingReason, std::string>> missing;
     for (const auto& item : verification.missing) missing[item.id] = {item.reason, item.detail};
@@ -78,12 +80,12 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     // Listed but absent: the refused article and the two image sets.
     EXPECT_EQ(verification.missing_listed(), 3);
     EXPECT_FALSE(verification.complete());
-    const auto summary = site_migration::verification_summary(verification);
+    const auto summary = site_verify::verification_summary(verification);
     EXPECT_NE(summary.find("有 3 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << summary;
 
     std::string error;
     const auto page =
-        site_migration::write_verification_report(profile, verification, folder.path() / "report", error);
+        site_verify::write_verification_report(profile, verification, folder.path() / "report", error);
     ASSERT_FALSE(page.empty()) << error;
     const std::string html = read_text(page.string());
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
@@ -103,8 +105,8 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     for (const auto reason :
          {MissingReason::not_published, MissingReason::no_addon_row, MissingReason::category_without_code,
           MissingReason::write_failed, MissingReason::value_cut})
-        EXPECT_NE(html.find(site_migration::reason_text(reason)), std::string::npos)
-            << site_migration::reason_text(reason);
+        EXPECT_NE(html.find(site_verify::reason_text(reason)), std::string::npos)
+            << site_verify::reason_text(reason);
     const std::string csv = read_text((folder.path() / "report" / "dede2nuvok-report.csv").string());
     EXPECT_TRUE(csv.starts_with("kind,id,category,title,reason,detail\r\n"));
     EXPECT_NE(csv.find("文章,3,3,行业报告：路径 C:\\data\\2024,写入失败,planted refusal\r\n"),
@@ -158,19 +160,19 @@ TEST(VerificationTest, AStoppedRunsItemsNotReachedAreUnprocessedAndTheHeadlineTe
             EXPECT_EQ(stopped.message.find("同一命令"), std::string::npos);
         }
 
-        const auto verification = site_migration::verify_site(profile, &stopped);
+        const auto verification = site_verify::verify_site(profile, &stopped);
         ASSERT_EQ(verification.error, "");
         EXPECT_EQ(verification.count(MissingReason::write_failed), 0);
         // The articles but the first, and every image set, software, product and custom item.
         EXPECT_EQ(verification.count(MissingReason::not_reached), 10);
         const std::string verdict = "迁移运行中途停止：10 条内容未处理。" + stopped.message;
-        EXPECT_EQ(site_migration::verification_verdict(verification), verdict);
-        const std::string summary = site_migration::verification_summary(verification);
+        EXPECT_EQ(site_verify::verification_verdict(verification), verdict);
+        const std::string summary = site_verify::verification_summary(verification);
         EXPECT_TRUE(summary.ends_with("未处理（运行中途停止）：10 条\n" + verdict + "\n")) << summary;
 
         std::string error;
         const auto page =
-            site_migration::write_verification_report(profile, verification, folder.path() / "report", error);
+            site_verify::write_verification_report(profile, verification, folder.path() / "report", error);
         ASSERT_FALSE(page.empty()) << error;
         const std::string html = read_text(page.string());
         EXPECT_NE(html.find("<p class=\"stopped\">" + verdict + "</p>"), std::string::npos) << html;
@@ -229,7 +231,7 @@ TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCom
     auto profile = sample_profile(site, *target);
     const RunResult rest = run(profile);
     EXPECT_EQ(rest.outcome, RunOutcome::completed) << rest.message;
-    EXPECT_TRUE(site_migration::verify_site(profile, &rest).complete());
+    EXPECT_TRUE(site_verify::verify_site(profile, &rest).complete());
     expect_same_tables(*whole_target, *target, run_start);
 }
 

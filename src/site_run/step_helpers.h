@@ -36,9 +36,9 @@ struct Step {
     std::function<bool(StepTracker&)> stream;
 };
 
-class StepRunner {
+class StepHelpers {
 public:
-    StepRunner(RunContext& context, SiteCategories site)
+    StepHelpers(RunContext& context, SiteCategories site)
         : c_(context), site_(std::move(site)), map_(context.target, context.steps) {}
 
     RunContext& context() { return c_; }
@@ -52,23 +52,24 @@ public:
     void settle_step();
 
     // True when a stop was asked for; the run then ends as a stop does.
-    bool stopping();
+    [[nodiscard]] bool stopping();
     // Ends the run as a stop does; gives false, the value that ends a stream.
-    bool end_run(std::string message, RunReason reason, std::string error = {});
-    bool source_lost();
-    bool target_lost();
+    [[nodiscard]] bool end_run(std::string message, RunReason reason, std::string error = {});
+    [[nodiscard]] bool source_lost();
+    [[nodiscard]] bool target_lost();
     // A question to the target that it did not answer (a lost connection, a missing table).
-    bool target_unanswered();
+    [[nodiscard]] bool target_unanswered();
 
     // Writes one row; false when the target was lost.
-    bool write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
-               std::int64_t id, bool update = false);
+    [[nodiscard]] bool write(StepTracker& tracker, const PlannedRow& row, RowKind kind,
+                             const std::string& item, std::int64_t id, bool update = false);
 
     // The migration map. An item is migrated when the map names it and its
     // NuvokCMS row still exists: MigrationMap::mapped().
     using Mapped = MigrationMap::Mapped;
-    std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind, std::string_view table,
-                                                         const std::string& dede_ids = {}) {
+    [[nodiscard]] std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind,
+                                                                       std::string_view table,
+                                                                       const std::string& dede_ids = {}) {
         return map_.mapped(kind, table, dede_ids);
     }
     // An item the map names. It is already there when its DedeCMS values
@@ -76,14 +77,14 @@ public:
     // row is rewritten in place from `row` (built only then; nothing when it
     // cannot be built) with a new entry; on any other run it is left as it
     // is and counted as changed. False when the target was lost.
-    bool mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
-                     const std::function<std::optional<InsertRow>()>& row, RowKind kind, std::string log_id,
-                     const std::string& item, std::int64_t id);
+    [[nodiscard]] bool mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
+                                   const std::function<std::optional<InsertRow>()>& row, RowKind kind,
+                                   std::string log_id, const std::string& item, std::int64_t id);
     // The entry a row written now gets.
     MapEntry map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const;
     // A row already in the target that is what the run would write, taken
     // into the map without being written again; false when the target was lost.
-    bool adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id);
+    [[nodiscard]] bool adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id);
     // An item whose place in the target a row outside the map holds: it is
     // not written and counts as failed.
     void conflict(StepTracker& tracker, std::int64_t id);
@@ -92,15 +93,16 @@ public:
     std::function<std::optional<std::int64_t>()> source_count(std::string statement);
     // One whole DedeCMS table (prefix + tail) into a staging list; nothing
     // when the source was lost.
-    std::optional<StagingList> whole_table(
+    [[nodiscard]] std::optional<StagingList> whole_table(
         std::string_view tail, std::vector<StagingColumn> columns,
         const std::function<void(const ResultSet&, StagingList&, std::size_t)>& fill);
-    std::optional<std::int64_t> count_select(const std::string& statement);
+    [[nodiscard]] std::optional<std::int64_t> count_select(const std::string& statement);
     // The target's answer as keys: the first column, or the first two joined by key_of.
-    std::optional<std::set<std::string>> target_keys(const std::string& statement);
+    [[nodiscard]] std::optional<std::set<std::string>> target_keys(const std::string& statement);
     // The target's answer as a key (the first column, or the first two joined
     // by key_of) to the number in its last column.
-    std::optional<std::map<std::string, std::int64_t>> target_rows_by_key(const std::string& statement);
+    [[nodiscard]] std::optional<std::map<std::string, std::int64_t>> target_rows_by_key(
+        const std::string& statement);
 
 private:
     // Counts the rows whose outcome the target made final (a row in a

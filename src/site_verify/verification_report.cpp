@@ -10,8 +10,13 @@
 #include "common/time_text.h"
 #include "site_run/site_run.h"
 #include "site_urls/redirect_files.h"
+#include "site_verify/verification.h"
 
-namespace dede::site_migration {
+namespace dede::site_verify {
+
+// The run's names this file reads.
+using site_migration::SiteProfile;
+using site_migration::TargetKind;
 
 namespace {
 
@@ -183,4 +188,4 @@ std::string verification_summary(const Verification& v, bool files_last) {
     return text + verification_verdict(v, files_last) + "\n";
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_verify

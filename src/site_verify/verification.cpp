@@ -1,3 +1,5 @@
+#include "site_verify/verification.h"
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -7,16 +9,32 @@
 #include "common/text.h"
 #include "common/time_text.h"
 #include "common/version.h"
+#include "site_run/operation_boundary.h"
 #include "site_run/run_steps.h"
 #include "site_run/site_categories.h"
 #include "site_run/site_run.h"
-#include "site_run/step_runner.h"
+#include "site_run/step_helpers.h"
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 #include "target_rows/migration_map.h"
 
-namespace dede::site_migration {
+namespace dede::site_verify {
+
+// The run's names this file reads.
+using site_migration::ContentKind;
+using site_migration::joined_ids;
+using site_migration::kIdConflict;
+using site_migration::kRunBatchSize;
+using site_migration::make_target_writer;
+using site_migration::profile_refusal;
+using site_migration::RunOutcome;
+using site_migration::RunResult;
+using site_migration::SiteCategories;
+using site_migration::SiteCategory;
+using site_migration::SiteProfile;
+using site_migration::StepProgress;
+using site_migration::WriteProblem;
 
 bool Verification::complete() const { return error.empty() && missing_listed() == 0; }
 
@@ -221,7 +239,12 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run,
                          std::span<const step_kinds::StepFacts> steps) {
     const auto start = std::chrono::steady_clock::now();
     const std::string started = current_time_text();
-    Verification verification = checked_site(profile, run, steps);
+    Verification verification;
+    if (std::string what;
+        !site_migration::within_boundary([&] { verification = checked_site(profile, run, steps); }, what)) {
+        verification = Verification();
+        verification.error = "校验意外中止（" + what + "）";
+    }
     verification.version = std::string(kVersion);
     verification.backup_gaps = profile.source.backup_gaps;
     if (run) {
@@ -354,4 +377,4 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
 
 }  // namespace
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_verify
