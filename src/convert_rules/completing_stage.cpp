@@ -110,6 +110,15 @@ std::vector<Rule> site_rules() {
     };
 }
 
+// DedeCMS's mobile pages link to its own m/ scripts; NuvokCMS serves the
+// mobile theme at the site's own addresses.
+std::vector<Rule> mobile_rules() {
+    return {
+        Rule::literal(R"~(href="index.php")~", R"~(href="{nuvok:siteindex}")~"),
+        Rule::literal("href='index.php'", "href='{nuvok:siteindex}'"),
+    };
+}
+
 using Step = void (*)(StageText&);
 
 void apply(StageText& stage, const std::vector<Rule>& rules) { stage.text = apply_rules(stage.text, rules); }
@@ -133,6 +142,10 @@ constexpr Step kSteps[] = {
     [](StageText& s) {
         static const std::vector<Rule> rules = site_rules();
         apply(s, rules);
+    },
+    [](StageText& s) {
+        static const std::vector<Rule> rules = mobile_rules();
+        if (s.kind == TemplateKind::mobile) apply(s, rules);
     },
     [](StageText& s) {
         static const std::vector<Rule> rules = field_tag_rules();

@@ -131,9 +131,10 @@ std::optional<PageProblem> bad_text(const FetchAnswer& answer) {
                        "文字在某次编码转换中丢失：检查织梦数据库的字符集和模板的编码"};
 }
 
-bool shows(const std::string& page_text, const std::string& wanted) {
+// `compact_page`: the page's text without blanks.
+bool shows(const std::string& compact_page, const std::string& wanted) {
     const std::string compact = without_blanks(wanted);
-    return compact.empty() || without_blanks(page_text).find(compact) != std::string::npos;
+    return compact.empty() || compact_page.find(compact) != std::string::npos;
 }
 
 std::string origin_of(const std::string& url) {
@@ -204,10 +205,11 @@ std::vector<PageProblem> check_page(const PlannedPage& page, const FetchAnswer& 
     } else {
         if (auto bad = bad_text(answer)) problems.push_back(std::move(*bad));
         if (auto code = template_code(page, text.text)) problems.push_back(std::move(*code));
-        if (!shows(text.text, page.title))
+        const std::string compact = without_blanks(text.text);
+        if (!shows(compact, page.title))
             problems.push_back({ProblemKind::title_missing, "页面上没有「" + page.title + "」",
                                 in_template(page) + " 没有显示 {content:title}，或标题在 NUVOKCMS 中被改动"});
-        else if (!shows(text.text, page.body_start))
+        else if (!shows(compact, page.body_start))
             problems.push_back(
                 {ProblemKind::body_differs, "页面上没有正文开头「" + page.body_start + "」",
                  in_template(page) + " 没有显示 {content:content}，或正文在 NUVOKCMS 中被改动"});

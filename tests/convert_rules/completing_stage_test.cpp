@@ -70,6 +70,8 @@ TEST(CompletingStage, ConvertsEachConstructWithAnEquivalent) {
         {"site settings", pc,
          "<a href=\"{dede:global name='cfg_cmsurl'/}/\">{dede:global.cfg_templeturl/}/default/x.gif</a>",
          "<a href=\"{nuvok:sitepath}/\">{nuvok:sitetplpath}/x.gif</a>"},
+        {"mobile home link", mobile, "<a href=\"index.php\">首页</a>",
+         "<a href=\"{nuvok:siteindex}\">首页</a>"},
         {"mobile assets", mobile, "<link href=\"{dede:global.cfg_mobileurl/}/assets/m.css\" />",
          "<link href=\"{nuvok:sitetplpath}/assets/m.css\" />"},
         {"article page break: NuvokCMS shows the whole body", pc,
