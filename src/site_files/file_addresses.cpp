@@ -9,7 +9,7 @@
 #include "source/staging_layouts.h"
 #include "target_rows/target_row.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 namespace {
 
@@ -40,7 +40,7 @@ std::vector<std::string> addresses_from_basehost(std::string_view basehost, std:
     return {"http://" + site, "https://" + site};
 }
 
-std::vector<std::string> old_site_addresses(const FilesProfile& files, SourceReader& source,
+std::vector<std::string> old_site_addresses(const site_profile::FilesProfile& files, SourceReader& source,
                                             std::string_view table_prefix) {
     if (files.old_addresses) return *files.old_addresses;
     // A site without the table (or a failed read) simply has no default.
@@ -146,4 +146,4 @@ FilesReport FileAddresses::take_report() {
     return report;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_files

@@ -19,13 +19,13 @@ class SourceReader;
 class StagingList;
 }  // namespace dede
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 // The old site's addresses: the profile's, or else DedeCMS's own
 // cfg_basehost + cfg_cmspath from its sysconfig table. A base host written
 // without a scheme stands for both http:// and https:// (http first, the one
 // downloads use).
-std::vector<std::string> old_site_addresses(const FilesProfile& files, SourceReader& source,
+std::vector<std::string> old_site_addresses(const site_profile::FilesProfile& files, SourceReader& source,
                                             std::string_view table_prefix);
 std::vector<std::string> addresses_from_basehost(std::string_view basehost, std::string_view cmspath);
 
@@ -65,4 +65,8 @@ private:
     std::int64_t relative_ = 0;
 };
 
+}  // namespace dede::site_files
+
+namespace dede::site_migration {
+using namespace dede::site_files;  // the run and its callers name the files' parts without it
 }  // namespace dede::site_migration

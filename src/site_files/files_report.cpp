@@ -4,8 +4,9 @@
 
 #include "common/csv.h"
 #include "common/report_table.h"
+#include "step_kinds/step_kinds.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 namespace {
 
@@ -21,12 +22,8 @@ std::string_view status_text(const FileCheck& check) {
     return check.checked ? file_outcome_text(check.outcome) : kUnchecked;
 }
 
-// The kinds of items that name files, by the names the run gives them.
-constexpr std::pair<std::string_view, std::string_view> kKindLabels[] = {
-    {"categories", "分类"}, {"articles", "文章"}, {"images", "图集"}, {"software", "软件"},
-    {"products", "商品"},   {"pages", "单页"},    {"content", "内容"}};
-
-constexpr std::string_view kCustomPrefix = "custom:";
+// Rows of zq_content that `dede2nuvok files` reads without knowing their kind.
+constexpr std::string_view kContentRows = "content";
 
 // "文章 12, 图集 30"
 std::string referrer_text(const std::vector<FileReference>& referrers) {
@@ -58,9 +55,11 @@ std::int64_t FilesReport::problems() const {
 }
 
 std::string kind_label(std::string_view kind) {
-    for (const auto& [name, label] : kKindLabels)
-        if (kind == name) return std::string(label);
-    if (kind.starts_with(kCustomPrefix)) return std::string(kind.substr(kCustomPrefix.size()));
+    if (kind == kContentRows) return "内容";
+    if (kind.starts_with(step_kinds::kCustomPrefix))
+        return std::string(kind.substr(step_kinds::kCustomPrefix.size()));
+    // The kinds of the run's steps, as the step table labels them.
+    if (const step_kinds::StepFacts* step = step_kinds::step_named(kind)) return std::string(step->label);
     return std::string(kind);
 }
 
@@ -157,4 +156,4 @@ std::string files_verdict(const FilesReport& report) {
     return text + "全部 " + std::to_string(report.files.size()) + " 个文件都已在NUVOKCMS网站根目录中。";
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_files

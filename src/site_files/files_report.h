@@ -9,7 +9,7 @@
 
 #include "site_files/site_file_copy.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 // An item whose row names a file: the step's name ("articles", "categories"
 // ...) and the item's DedeCMS id (a category's code for a category).
@@ -69,4 +69,8 @@ std::string files_verdict(const FilesReport& report);
 // An item's kind as people read it: "articles" -> "文章", "custom:TABLE" -> TABLE.
 std::string kind_label(std::string_view kind);
 
+}  // namespace dede::site_files
+
+namespace dede::site_migration {
+using namespace dede::site_files;  // the run and its callers name the files' parts without it
 }  // namespace dede::site_migration

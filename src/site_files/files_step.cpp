@@ -7,7 +7,7 @@
 #include "common/safe_file.h"
 #include "site_files/site_root.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 namespace {
 
@@ -67,8 +67,9 @@ void record(FileCheck& check, FileResult result, const FileDone& done) {
 
 }  // namespace
 
-void transfer_files(const FilesProfile& files, const OldAddresses& old_addresses, FilesReport& report,
-                    const std::atomic<bool>& stop, const FileDone& done, DownloadLimits limits) {
+void transfer_files(const site_profile::FilesProfile& files, const OldAddresses& old_addresses,
+                    FilesReport& report, const std::atomic<bool>& stop, const FileDone& done,
+                    DownloadLimits limits) {
     std::error_code made;
     fs::create_directories(files.nuvok_root, made);
     std::string error;
@@ -120,4 +121,4 @@ void transfer_files(const FilesProfile& files, const OldAddresses& old_addresses
     report.finished = true;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_files

@@ -10,7 +10,7 @@
 #include "site_files/site_downloads.h"
 #include "site_profile/site_profile.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 class FileAddresses;
 
@@ -20,7 +20,12 @@ using FileDone = std::function<void(FileOutcome)>;
 // Fills in `report` (one entry per address, as FileAddresses::take_report
 // gives it); a stop ends the step between two files, and the report then
 // says it did not finish.
-void transfer_files(const FilesProfile& files, const OldAddresses& old_addresses, FilesReport& report,
-                    const std::atomic<bool>& stop, const FileDone& done, DownloadLimits limits = {});
+void transfer_files(const site_profile::FilesProfile& files, const OldAddresses& old_addresses,
+                    FilesReport& report, const std::atomic<bool>& stop, const FileDone& done,
+                    DownloadLimits limits = {});
 
+}  // namespace dede::site_files
+
+namespace dede::site_migration {
+using namespace dede::site_files;  // the run and its callers name the files' parts without it
 }  // namespace dede::site_migration

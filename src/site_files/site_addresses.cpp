@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 namespace {
 constexpr std::array<std::string_view, 5> kPageExtensions = {"html", "htm", "shtml", "php", "asp"};
@@ -386,4 +386,4 @@ AddressScan scan_field_list(std::string_view value, char separator, const OldAdd
     }
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_files

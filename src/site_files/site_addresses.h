@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 // The old site's own addresses ([files] old_addresses): scheme, host and an
 // optional path each.
@@ -106,4 +106,8 @@ AddressScan scan_field(std::string_view value, const OldAddresses& old_addresses
 // A field that holds a list of addresses, e.g. the comma-joined picture list.
 AddressScan scan_field_list(std::string_view value, char separator, const OldAddresses& old_addresses);
 
+}  // namespace dede::site_files
+
+namespace dede::site_migration {
+using namespace dede::site_files;  // the run and its callers name the files' parts without it
 }  // namespace dede::site_migration

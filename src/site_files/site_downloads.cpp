@@ -9,7 +9,7 @@
 
 #include "common/safe_file.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 namespace fs = std::filesystem;
 
@@ -267,4 +267,4 @@ std::vector<FileResult> SiteDownloads::download(const std::vector<std::string>& 
     return results;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_files

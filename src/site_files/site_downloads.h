@@ -12,7 +12,7 @@
 #include "site_files/site_addresses.h"
 #include "site_files/site_file_copy.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 struct DownloadLimits {
     std::chrono::milliseconds connect_timeout{10'000};
@@ -45,4 +45,8 @@ private:
     DownloadLimits limits_;
 };
 
+}  // namespace dede::site_files
+
+namespace dede::site_migration {
+using namespace dede::site_files;  // the run and its callers name the files' parts without it
 }  // namespace dede::site_migration

@@ -10,7 +10,7 @@
 
 #include "common/safe_file.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 namespace fs = std::filesystem;
 
@@ -145,4 +145,4 @@ FileResult SiteFileCopy::copy(std::string_view address) const {
     return {existed ? FileOutcome::replaced : FileOutcome::copied, relative, {}};
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_files

@@ -9,7 +9,7 @@
 
 #include "site_files/site_root.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 enum class FileOutcome {
     copied,         // written new
@@ -44,4 +44,8 @@ private:
     std::optional<SiteRoot> nuvok_root_;
 };
 
+}  // namespace dede::site_files
+
+namespace dede::site_migration {
+using namespace dede::site_files;  // the run and its callers name the files' parts without it
 }  // namespace dede::site_migration

@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 namespace fs = std::filesystem;
 
@@ -86,4 +86,4 @@ std::variant<fs::path, PathProblem> SiteRoot::place_for(const fs::path& relative
     return last_place_ / relative.filename();
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_files

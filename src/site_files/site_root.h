@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-namespace dede::site_migration {
+namespace dede::site_files {
 
 // A refusal or a failure, in words for the report.
 struct PathProblem {
@@ -49,4 +49,8 @@ private:
     mutable std::filesystem::path last_place_;
 };
 
+}  // namespace dede::site_files
+
+namespace dede::site_migration {
+using namespace dede::site_files;  // the run and its callers name the files' parts without it
 }  // namespace dede::site_migration

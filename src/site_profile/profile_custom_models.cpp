@@ -4,7 +4,7 @@
 #include "site_profile/profile_keys.h"
 #include "site_profile/profile_reader.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 namespace {
 
@@ -83,4 +83,4 @@ CustomModel ProfileReader::read_custom_model(const Table& table) const {
     return model;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 namespace {
 
 struct Wording {
@@ -91,4 +91,4 @@ std::string ProfileError::text(Language language) const {
     return out;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

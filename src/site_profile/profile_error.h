@@ -7,7 +7,7 @@
 
 #include "common/language.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 // What is wrong. Each fault has one wording per language (profile_error.cpp).
 enum class ProfileFault {
@@ -75,4 +75,10 @@ struct ProfileError {
     std::string text(Language language) const;
 };
 
+}  // namespace dede::site_profile
+
+// The whole-site run (dede::site_migration), its callers and their tests name
+// the profile's parts without this folder's namespace.
+namespace dede::site_migration {
+using namespace dede::site_profile;
 }  // namespace dede::site_migration

@@ -6,7 +6,7 @@
 #include "site_profile/profile_keys.h"
 #include "site_profile/profile_reader.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 namespace {
 
@@ -99,4 +99,4 @@ UrlsProfile ProfileReader::read_urls(const Table& table) const {
     return urls;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 inline constexpr std::array<std::string_view, 7> kRootKeys = {
     "source", "target", "options", "categories", "custom_model", "files", "urls"};
@@ -35,4 +35,10 @@ inline constexpr std::size_t kMaxCustomFields = 3;
 inline constexpr std::string_view kSourcePasswordVariable = "DEDE2NUVOK_SOURCE_PASSWORD";
 inline constexpr std::string_view kTargetPasswordVariable = "DEDE2NUVOK_TARGET_PASSWORD";
 
+}  // namespace dede::site_profile
+
+// The whole-site run (dede::site_migration), its callers and their tests name
+// the profile's parts without this folder's namespace.
+namespace dede::site_migration {
+using namespace dede::site_profile;
 }  // namespace dede::site_migration

@@ -1,6 +1,6 @@
 #include "site_profile/profile_places.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 namespace {
 std::string login_place(const MysqlLogin& login) {
     return login.host + ":" + std::to_string(login.port) + "/" + login.database;
@@ -15,4 +15,4 @@ std::string target_place(const TargetProfile& target) {
     return target.kind == TargetKind::sqlite ? target.file.string() : login_place(target.login);
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

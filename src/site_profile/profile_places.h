@@ -6,9 +6,9 @@
 
 #include "site_profile/site_profile.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 std::string source_place(const SourceProfile& source);
 std::string target_place(const TargetProfile& target);
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

@@ -11,7 +11,7 @@
 #include "common/input_checks.h"
 #include "site_profile/profile_keys.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 namespace {
 namespace fs = std::filesystem;
@@ -189,4 +189,4 @@ std::variant<SiteProfile, ProfileError> parse_site_profile(std::string_view text
     }
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

@@ -19,7 +19,7 @@
 
 #include "site_profile/site_profile.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 // Thrown inside the reader only; parse_site_profile turns it into its result.
 struct Refusal {
@@ -101,4 +101,4 @@ private:
     std::filesystem::path folder_;
 };
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

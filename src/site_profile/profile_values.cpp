@@ -2,7 +2,7 @@
 
 #include "site_profile/profile_reader.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 namespace {
 namespace fs = std::filesystem;
@@ -117,4 +117,4 @@ std::optional<std::filesystem::path> ProfileReader::read_path(const Table& table
     return (folder_ / fs::path(text)).lexically_normal();
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

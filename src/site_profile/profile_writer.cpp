@@ -6,7 +6,7 @@
 
 #include "site_profile/site_profile.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 namespace {
 // A TOML string with every character that needs it escaped; Chinese text stays readable.
@@ -146,4 +146,4 @@ std::string render_site_profile(const SiteProfile& profile, bool with_passwords)
     return ProfileWriter(with_passwords).write(profile);
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 std::string_view part_name(Part part) { return step_kinds::part_facts(part).name; }
 
@@ -42,4 +42,4 @@ std::variant<SiteProfile, ProfileError> load_site_profile(const std::filesystem:
     return parse_site_profile(text.str(), file, environment);
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

@@ -16,7 +16,7 @@
 #include "site_profile/profile_error.h"
 #include "step_kinds/step_kinds.h"
 
-namespace dede::site_migration {
+namespace dede::site_profile {
 
 struct MysqlLogin {
     std::string host = "127.0.0.1";
@@ -157,4 +157,4 @@ std::string render_site_profile(const SiteProfile& profile, bool with_passwords)
 // The commented example (docs/site-profile.example.toml), compiled in.
 std::string_view example_site_profile();
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_profile

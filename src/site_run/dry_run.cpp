@@ -28,15 +28,16 @@ std::set<std::string> codes_after_categories(StepHelpers& helpers) {
 
 bool complete_dry_run(StepHelpers& helpers, std::vector<StepProgress>& counted) {
     RunContext& c = helpers.context();
-    // Every item and page the run moves gets its detail URL.
+    // Every item and page the run moves gets its detail URL: the rows the
+    // step table maps into the content table.
+    const step_kinds::StepFacts& detail_urls = step_kinds::part_facts(Part::urls);
     std::int64_t items = 0;
     for (const StepProgress& step : counted) {
-        if (step.name == "pages") items += step.total;
-        for (const ContentKind& kind : helpers.site().content_kinds())
-            if (step.name == kind.name) items += step.total;
+        const step_kinds::StepFacts* facts = step_kinds::step_named(step.name, c.steps);
+        if (facts && facts->mapped && facts->table == detail_urls.table) items += step.total;
     }
     for (StepProgress& step : counted)
-        if (step.name == "urls") step.total = std::max(step.total, items);
+        if (step.name == detail_urls.name) step.total = std::max(step.total, items);
 
     const std::set<std::string> codes = codes_after_categories(helpers);
     for (const ContentKind& kind : helpers.site().content_kinds()) {

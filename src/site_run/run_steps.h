@@ -19,9 +19,13 @@ class SourceReader;
 class TargetWriter;
 }  // namespace dede
 
+namespace dede::site_files {
+class FileAddresses;
+}
+
 namespace dede::site_migration {
 
-class FileAddresses;
+using site_files::FileAddresses;
 struct StepKind;
 
 // What every step of a run reads; built with designated initialisers.

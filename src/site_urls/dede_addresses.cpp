@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -89,4 +89,4 @@ DedeAddresses item_addresses(const DedeItem& item, const DedeCategory& category,
     return found;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

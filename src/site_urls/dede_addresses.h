@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 // What the DedeCMS site's sysconfig says about its addresses.
 struct DedeSite {
@@ -63,4 +63,8 @@ std::optional<std::string> list_page_address(const DedeCategory& category, const
 // its dynamic ones.
 DedeAddresses item_addresses(const DedeItem& item, const DedeCategory& category, const DedeSite& site);
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

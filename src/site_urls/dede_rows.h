@@ -14,7 +14,7 @@ class ResultSet;
 class SourceReader;
 }  // namespace dede
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 // Every category of arctype, by id; nothing when the source did not answer.
 [[nodiscard]] std::optional<std::vector<DedeCategory>> dede_categories(SourceReader& source,
@@ -25,4 +25,8 @@ namespace dede::site_migration {
 std::string dede_items_select(std::string_view prefix, std::string_view where, std::int64_t limit = 0);
 DedeItem dede_item(const ResultSet& row);
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

@@ -6,7 +6,7 @@
 #include "common/safe_file.h"
 #include "site_urls/url_text.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool write_redirect_files(const UrlPlan& plan, std::string_view new_site, const 
            write_file_safely(folder / kRedirectCsvFile, redirect_csv(plan, new_site), error);
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

@@ -9,7 +9,7 @@
 
 #include "site_urls/url_plan.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 inline constexpr std::string_view kNginxRedirectsFile = "dede2nuvok-redirects-nginx.conf";
 inline constexpr std::string_view kApacheRedirectsFile = "dede2nuvok-redirects.htaccess";
@@ -26,4 +26,8 @@ std::string redirect_csv(const UrlPlan& plan, std::string_view new_site);
 [[nodiscard]] bool write_redirect_files(const UrlPlan& plan, std::string_view new_site,
                                         const std::filesystem::path& folder, std::string& error);
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

@@ -5,7 +5,10 @@
 #include "common/input_checks.h"
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
+
+using site_files::names_file;
+using site_files::rewrite_links;
 
 namespace {
 
@@ -48,7 +51,7 @@ std::optional<std::string_view> page_between(std::string_view path, std::string_
 
 }  // namespace
 
-SiteLinks::SiteLinks(const UrlPlan& plan, const OldAddresses& old_hosts)
+SiteLinks::SiteLinks(const UrlPlan& plan, const site_files::OldAddresses& old_hosts)
     : list_rules_(plan.list_rules), old_hosts_(old_hosts.hosts_only()) {
     for (const auto* redirects : {&plan.redirects, &plan.same})
         for (const Redirect& redirect : *redirects) {
@@ -123,4 +126,4 @@ LinkScan SiteLinks::rewrite(std::string_view body, std::string_view page) const 
     return scan;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

@@ -16,7 +16,7 @@
 #include "site_files/site_addresses.h"
 #include "site_urls/url_plan.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 struct LinkScan {
     std::string text;  // the body with its links rewritten
@@ -28,7 +28,7 @@ struct LinkScan {
 class SiteLinks {
 public:
     // `old_hosts`: the old site's addresses, whose paths do not count.
-    SiteLinks(const UrlPlan& plan, const OldAddresses& old_hosts);
+    SiteLinks(const UrlPlan& plan, const site_files::OldAddresses& old_hosts);
 
     // The raw root-relative path (with its query, without its fragment) that
     // a link names on the old site, relative links read from `page`; nothing
@@ -47,7 +47,11 @@ private:
     std::unordered_map<std::string, std::string> new_of_old_;
     std::unordered_set<std::string> new_paths_;  // raw
     const std::vector<ListRule>& list_rules_;
-    OldAddresses old_hosts_;
+    site_files::OldAddresses old_hosts_;
 };
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

@@ -13,7 +13,7 @@
 #include "source/sql_inputs.h"
 #include "target_rows/target_writer.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -82,7 +82,7 @@ bool find_left_links(UrlsReport& report, UnknownLinks& unknown, const std::vecto
 
 }  // namespace
 
-bool rewrite_site_links(UrlsReport& report, const SiteProfile& profile, SourceReader& source,
+bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& profile, SourceReader& source,
                         TargetWriter& target, const std::atomic<bool>& stop, std::int64_t batch_size) {
     const std::string& prefix = profile.source.prefix;
     const auto categories = dede_categories(source, prefix);
@@ -99,8 +99,9 @@ bool rewrite_site_links(UrlsReport& report, const SiteProfile& profile, SourceRe
             category.id;
     }
     const DedeSite site = read_dede_site(source, prefix);
-    const SiteLinks links(report.plan, OldAddresses(old_site_addresses(profile.files.value_or(FilesProfile{}),
-                                                                       source, prefix)));
+    const SiteLinks links(report.plan,
+                          site_files::OldAddresses(site_files::old_site_addresses(
+                              profile.files.value_or(site_profile::FilesProfile{}), source, prefix)));
     const auto page_of = [&](std::int64_t id, const std::string& code) -> std::string_view {
         if (const auto item = report.plan.item_pages.find(id); item != report.plan.item_pages.end())
             return item->second;
@@ -157,4 +158,4 @@ bool rewrite_site_links(UrlsReport& report, const SiteProfile& profile, SourceRe
     return find_left_links(report, unknown, *categories, site, source, prefix, stop, batch_size) && !stop;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

@@ -14,7 +14,7 @@ class SourceReader;
 class TargetWriter;
 }  // namespace dede
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 // A link inside a body to an old address of what was not migrated.
 struct LeftLink {
@@ -41,7 +41,7 @@ struct UrlsReport {
 
 // Reads the DedeCMS site (arctype, archives, sysconfig) and the target's
 // categories and items; `stop` is read between batches.
-[[nodiscard]] UrlsReport plan_site_urls(const SiteProfile& profile, SourceReader& source,
+[[nodiscard]] UrlsReport plan_site_urls(const site_profile::SiteProfile& profile, SourceReader& source,
                                         TargetWriter& target, const std::atomic<bool>& stop,
                                         std::int64_t batch_size = 1000);
 
@@ -49,9 +49,9 @@ struct UrlsReport {
 // the old addresses the plan maps, and lists the links to old addresses of
 // what was not migrated. False when it ended early: a stop, or a database
 // that did not answer (`error` says so).
-[[nodiscard]] bool rewrite_site_links(UrlsReport& report, const SiteProfile& profile, SourceReader& source,
-                                      TargetWriter& target, const std::atomic<bool>& stop,
-                                      std::int64_t batch_size = 1000);
+[[nodiscard]] bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& profile,
+                                      SourceReader& source, TargetWriter& target,
+                                      const std::atomic<bool>& stop, std::int64_t batch_size = 1000);
 
 // DedeCMS's cfg_cmspath and cfg_cli_time; the defaults when the site has no sysconfig.
 DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix);
@@ -60,4 +60,8 @@ DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix);
 std::string urls_html(const UrlsReport& report);
 std::string urls_summary(const UrlsReport& report);
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

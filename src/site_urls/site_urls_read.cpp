@@ -10,7 +10,7 @@
 #include "source/sql_inputs.h"
 #include "target_rows/target_writer.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -70,10 +70,10 @@ DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix) {
     return site;
 }
 
-UrlsReport plan_site_urls(const SiteProfile& profile, SourceReader& source, TargetWriter& target,
-                          const std::atomic<bool>& stop, std::int64_t batch_size) {
+UrlsReport plan_site_urls(const site_profile::SiteProfile& profile, SourceReader& source,
+                          TargetWriter& target, const std::atomic<bool>& stop, std::int64_t batch_size) {
     UrlsReport report;
-    const UrlsProfile urls = profile.urls.value_or(UrlsProfile{});
+    const site_profile::UrlsProfile urls = profile.urls.value_or(site_profile::UrlsProfile{});
     report.new_site = urls.new_site;
     const std::string& prefix = profile.source.prefix;
     if (!is_sql_name(prefix)) {
@@ -140,4 +140,4 @@ UrlsReport plan_site_urls(const SiteProfile& profile, SourceReader& source, Targ
     return report;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -66,4 +66,4 @@ UrlCheck check_addresses(const std::vector<std::string>& addresses, std::string_
     return check;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

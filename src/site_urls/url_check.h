@@ -11,7 +11,7 @@
 
 #include "site_urls/url_plan.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 // Every distinct new address (root-relative, percent-encoded): the exact
 // ones and each list page the categories' items fill, in order.
@@ -35,4 +35,8 @@ struct UrlCheck {
                                        const std::atomic<bool>& stop,
                                        const std::function<void(std::int64_t)>& done = {});
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

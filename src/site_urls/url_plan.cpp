@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "site_urls/url_text.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -94,16 +94,17 @@ std::string_view sort_of(const NuvokCategory& category) {
 }
 }  // namespace
 
-std::string new_category_address(const UrlsProfile& urls, const NuvokCategory& category) {
+std::string new_category_address(const site_profile::UrlsProfile& urls, const NuvokCategory& category) {
     return expand_url_template(urls.category, {category.code, sort_of(category), {}, category.code, {}});
 }
 
-std::string new_list_page_address(const UrlsProfile& urls, const NuvokCategory& category,
+std::string new_list_page_address(const site_profile::UrlsProfile& urls, const NuvokCategory& category,
                                   std::string_view page) {
     return expand_url_template(urls.list_page, {category.code, sort_of(category), {}, category.code, page});
 }
 
-std::string new_item_address(const UrlsProfile& urls, const NuvokCategory& category, const NuvokItem& item) {
+std::string new_item_address(const site_profile::UrlsProfile& urls, const NuvokCategory& category,
+                             const NuvokItem& item) {
     const std::string id = std::to_string(item.id);
     return expand_url_template(
         urls.content,
@@ -163,4 +164,4 @@ UrlPlan UrlPlanner::finish() {
     return std::move(plan_);
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

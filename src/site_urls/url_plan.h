@@ -12,7 +12,7 @@
 #include "site_profile/site_profile.h"
 #include "site_urls/dede_addresses.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 // A NuvokCMS category or item as the target holds it.
 struct NuvokCategory {
@@ -71,7 +71,8 @@ inline constexpr std::int64_t kDedeListSize = 10;
 
 class UrlPlanner {
 public:
-    UrlPlanner(UrlsProfile urls, DedeSite site) : urls_(std::move(urls)), site_(std::move(site)) {}
+    UrlPlanner(site_profile::UrlsProfile urls, DedeSite site)
+        : urls_(std::move(urls)), site_(std::move(site)) {}
 
     // A category migrated as `nuvok`, with the count of its items.
     void add_category(const DedeCategory& category, const NuvokCategory& nuvok, std::int64_t items);
@@ -88,7 +89,7 @@ private:
     void map(const std::string& old_path, const std::string& new_path, UrlKind kind, std::int64_t id);
     bool refuse(const std::string& path, UrlKind kind, std::int64_t id);
 
-    UrlsProfile urls_;
+    site_profile::UrlsProfile urls_;
     DedeSite site_;
     UrlPlan plan_;
     std::map<std::string, Redirect> by_old_;
@@ -103,9 +104,14 @@ std::string expand_url_template(std::string_view pattern, const UrlTokens& token
 
 // The new addresses the templates give a category, its list page `page`
 // and an item (whose category is `category`): root-relative, percent-encoded.
-std::string new_category_address(const UrlsProfile& urls, const NuvokCategory& category);
-std::string new_list_page_address(const UrlsProfile& urls, const NuvokCategory& category,
+std::string new_category_address(const site_profile::UrlsProfile& urls, const NuvokCategory& category);
+std::string new_list_page_address(const site_profile::UrlsProfile& urls, const NuvokCategory& category,
                                   std::string_view page);
-std::string new_item_address(const UrlsProfile& urls, const NuvokCategory& category, const NuvokItem& item);
+std::string new_item_address(const site_profile::UrlsProfile& urls, const NuvokCategory& category,
+                             const NuvokItem& item);
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

@@ -4,7 +4,7 @@
 
 #include "common/input_checks.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string path_refusal(std::string_view path) {
     return {};
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

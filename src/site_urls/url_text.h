@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 // A raw path as a browser sends it: controls, blanks, non-ASCII bytes and
 // " # < > ` { } % \ percent-encoded, the rest as it is (a query, when the
@@ -32,4 +32,8 @@ std::string path_refusal(std::string_view path);
 
 inline constexpr std::size_t kLongestPath = 1000;
 
+}  // namespace dede::site_urls
+
+namespace dede::site_migration {
+using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
 }  // namespace dede::site_migration

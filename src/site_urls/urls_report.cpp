@@ -1,7 +1,7 @@
 #include "common/report_table.h"
 #include "site_urls/site_urls.h"
 
-namespace dede::site_migration {
+namespace dede::site_urls {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string urls_summary(const UrlsReport& report) {
     return text;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_urls

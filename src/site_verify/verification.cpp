@@ -33,6 +33,7 @@ using site_migration::RunResult;
 using site_migration::SiteCategories;
 using site_migration::SiteCategory;
 using site_migration::SiteProfile;
+using site_migration::source_settings;
 using site_migration::StepProgress;
 using site_migration::WriteProblem;
 
