@@ -1,8 +1,9 @@
 #pragma once
-// Undoing a migration: the rows the migration map lists are removed with
-// their entries, the newest run first, and nothing else, so NuvokCMS's own
-// content, categories and links stay. A row changed in NuvokCMS since the run
-// wrote it is kept and listed unless forced. Tags and the detail URL's file
+// Undoing a migration (the undo itself: target_rows/map_rollback.h, beside
+// the map): the rows the migration map lists are removed with their entries,
+// the newest run first, and nothing else, so NuvokCMS's own content,
+// categories and links stay. A row changed in NuvokCMS since the run wrote it
+// is kept and listed unless forced. Tags and the detail URL's file
 // name are columns of an item's row and go with it. It reads only the target:
 // the DedeCMS site need not be reachable.
 
@@ -14,6 +15,7 @@
 
 #include "site_profile/site_profile.h"
 #include "step_kinds/step_kinds.h"
+#include "target_rows/map_rollback.h"
 
 namespace dede {
 class ExecutionLog;
@@ -29,21 +31,9 @@ struct RollbackSettings {
     std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps();
 };
 
-// One kind of the map (in removal order): "articles", "category", "page", "link" ...
-struct RollbackKind {
-    std::string kind;
-    std::string label;         // "文章" ...
-    std::int64_t removed = 0;  // rows removed with their entries (a dry run: would be)
-    std::int64_t gone = 0;     // entries whose row was no longer there: only the entry goes
-    std::int64_t kept = 0;     // rows changed in NuvokCMS, kept with their entries
-};
-
-// A row kept because NuvokCMS changed it.
-struct KeptRow {
-    std::string kind;
-    std::int64_t dede_id = 0;
-    std::int64_t nuvok_id = 0;
-};
+// What each kind lost and kept, from the map's undo (target_rows/map_rollback.h).
+using dede::KeptRow;
+using dede::RollbackKind;
 
 struct RollbackResult {
     bool refused = false;  // nothing was removed: the target could not be opened, or another run holds it

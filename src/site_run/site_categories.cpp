@@ -12,14 +12,6 @@
 
 namespace dede::site_migration {
 
-std::string map_kind_label(std::string_view kind, std::span<const step_kinds::StepFacts> steps) {
-    if (kind.starts_with(step_kinds::kCustomPrefix))
-        return "自定义模型 " + std::string(kind.substr(step_kinds::kCustomPrefix.size()));
-    if (const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps))
-        return std::string(step->label);
-    return std::string(kind);
-}
-
 std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const SiteProfile& profile) {
     if (!is_sql_name(profile.source.prefix)) return std::nullopt;
     std::optional<ResultSet> result =

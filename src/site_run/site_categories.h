@@ -54,10 +54,8 @@ private:
     std::vector<ContentKind> kinds_;
 };
 
-// The label of a kind of the migration map: "文章", "分类", "单页", "友情链接",
-// "自定义模型 TABLE" ..., as the step table names it.
-std::string map_kind_label(std::string_view kind,
-                           std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps());
+// The label of a kind of the migration map, as the step table names it.
+using step_kinds::map_kind_label;
 
 // Whether the profile's parts include `part`.
 [[nodiscard]] bool runs(const MigrationOptions& options, Part part);

@@ -134,6 +134,13 @@ std::string map_kind_of(const StepFacts& step) {
     return std::string(step.map_kind.empty() ? step.name : step.map_kind);
 }
 
+std::string map_kind_label(std::string_view kind, std::span<const StepFacts> steps) {
+    if (kind.starts_with(kCustomPrefix))
+        return "自定义模型 " + std::string(kind.substr(kCustomPrefix.size()));
+    if (const StepFacts* step = step_of_map_kind(kind, steps)) return std::string(step->label);
+    return std::string(kind);
+}
+
 const StepFacts* step_named(std::string_view name, std::span<const StepFacts> steps) {
     if (name.starts_with(kCustomPrefix)) name = part_facts(Part::custom).name;
     for (const StepFacts& step : steps)

@@ -65,6 +65,10 @@ inline constexpr std::string_view kCustomPrefix = "custom:";
 // The map kind of a step's entries.
 std::string map_kind_of(const StepFacts& step);
 
+// The label of a kind of the migration map among `steps`: "文章", "分类",
+// "单页", "友情链接", "自定义模型 TABLE" ...; the kind itself when unknown.
+std::string map_kind_label(std::string_view kind, std::span<const StepFacts> steps = standard_steps());
+
 // The facts of a step by its name, or of a map kind, among `steps`; a custom
 // model's ("custom:TABLE") are those of the part custom. Nothing when unknown.
 const StepFacts* step_named(std::string_view name, std::span<const StepFacts> steps = standard_steps());
