@@ -1,5 +1,6 @@
-// Arbitrary bytes through both pipelines and both search-list conversions,
-// as they come and after the command line's decoding.
+// Arbitrary bytes through both pipelines (with and without the completing
+// stage) and both search-list conversions, as they come and after the
+// command line's decoding.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,8 @@ namespace {
 void convert_all(std::string_view text) {
     (void)dede::convert_pc_template(text, true);
     (void)dede::convert_mobile_template(text, true);
+    (void)dede::convert_template(text, dede::TemplateKind::pc, {false, true});
+    (void)dede::convert_template(text, dede::TemplateKind::mobile, {true, true});
     (void)dede::convert_pc_search_list(text);
     (void)dede::convert_mobile_search_list(text);
 }

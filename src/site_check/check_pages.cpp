@@ -11,7 +11,7 @@
 #include "site_check/robots.h"
 #include "site_check/site_check.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -179,4 +179,4 @@ SiteCheck check_pages(const std::vector<PlannedPage>& pages, const CheckSettings
     return check;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

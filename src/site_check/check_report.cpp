@@ -7,7 +7,7 @@
 #include "common/time_text.h"
 #include "common/version.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::filesystem::path write_check_report(const SiteCheck& check, const std::file
     return html;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

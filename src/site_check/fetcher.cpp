@@ -9,7 +9,7 @@
 
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -204,4 +204,4 @@ bool fetch_all(const std::vector<FetchRequest>& requests, const FetchLimits& lim
     return true;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

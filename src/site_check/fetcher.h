@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 struct FetchLimits {
     int parallel = 4;                    // requests in flight at once
@@ -49,4 +49,8 @@ bool fetch_all(const std::vector<FetchRequest>& requests, const FetchLimits& lim
                const std::atomic<bool>& stop,
                const std::function<void(std::size_t index, FetchAnswer answer)>& answered);
 
+}  // namespace dede::site_check
+
+namespace dede::site_migration {
+using namespace dede::site_check;  // the run's callers name the check's parts without it
 }  // namespace dede::site_migration

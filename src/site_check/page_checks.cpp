@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -223,4 +223,4 @@ std::vector<PageProblem> check_page(const PlannedPage& page, const FetchAnswer& 
     return problems;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

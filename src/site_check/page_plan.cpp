@@ -8,7 +8,7 @@
 #include "site_urls/url_text.h"
 #include "step_kinds/step_kinds.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::vector<PlannedPage> plan_pages(const SiteRows& rows, const PlanSettings& se
     return pages;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

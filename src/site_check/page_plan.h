@@ -15,7 +15,12 @@
 
 #include "site_check/site_rows.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
+// The check reads the run's, the profile's and the old addresses' names as the run does.
+using namespace dede::site_migration;
+}  // namespace dede::site_check
+
+namespace dede::site_check {
 
 enum class PageKind { home, list, list_page, item, single, search, tag, redirect };
 
@@ -56,4 +61,8 @@ std::string default_tag_page(const UrlsProfile& urls);
 
 std::vector<PlannedPage> plan_pages(const SiteRows& rows, const PlanSettings& settings);
 
+}  // namespace dede::site_check
+
+namespace dede::site_migration {
+using namespace dede::site_check;  // the run's callers name the check's parts without it
 }  // namespace dede::site_migration

@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string text_start(std::string_view html, std::size_t characters) {
     return text.substr(0, std::min(at, text.size()));
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 struct PageText {
     std::string text;                   // the visible text, blanks run together into one
@@ -25,4 +25,8 @@ std::string without_blanks(std::string_view text);
 // blanks run together.
 std::string text_start(std::string_view html, std::size_t characters);
 
+}  // namespace dede::site_check
+
+namespace dede::site_migration {
+using namespace dede::site_check;  // the run's callers name the check's parts without it
 }  // namespace dede::site_migration

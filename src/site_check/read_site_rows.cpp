@@ -12,7 +12,7 @@
 #include "target_rows/target_row.h"
 #include "target_rows/target_writer.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::optional<SiteRows> read_site_rows(const SiteProfile& profile, SourceReader&
     return rows;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

@@ -15,7 +15,12 @@ class SourceReader;
 class TargetWriter;
 }  // namespace dede
 
-namespace dede::site_migration {
+namespace dede::site_check {
+// The check reads the run's, the profile's and the old addresses' names as the run does.
+using namespace dede::site_migration;
+}  // namespace dede::site_check
+
+namespace dede::site_check {
 
 // Nothing when a database did not answer or a stop came (`error` says which).
 // `with_redirects` adds every old address with the new one it leads to.
@@ -23,4 +28,8 @@ std::optional<SiteRows> read_site_rows(const SiteProfile& profile, SourceReader&
                                        bool with_redirects, const std::atomic<bool>& stop,
                                        std::string& error);
 
+}  // namespace dede::site_check
+
+namespace dede::site_migration {
+using namespace dede::site_check;  // the run's callers name the check's parts without it
 }  // namespace dede::site_migration

@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 namespace {
 
@@ -57,4 +57,4 @@ RobotsRules read_robots(std::string_view text, std::string_view agent) {
     return any_own ? own : everyone;
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 struct RobotsRules {
     std::vector<std::string> disallowed;  // path prefixes
@@ -18,4 +18,8 @@ struct RobotsRules {
 // `agent`: the token the program's user agent starts with ("dede2nuvok").
 RobotsRules read_robots(std::string_view text, std::string_view agent);
 
+}  // namespace dede::site_check
+
+namespace dede::site_migration {
+using namespace dede::site_check;  // the run's callers name the check's parts without it
 }  // namespace dede::site_migration

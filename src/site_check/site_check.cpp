@@ -4,7 +4,7 @@
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
 
 SiteCheck check_site(const SiteProfile& profile, const CheckSettings& settings, const std::atomic<bool>& stop,
                      ExecutionLog& log, const CheckProgressCallback& progress) {
@@ -29,4 +29,4 @@ SiteCheck check_site(const SiteProfile& profile, const CheckSettings& settings, 
     return check_pages(plan_pages(*rows, plan), settings, stop, progress);
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::site_check

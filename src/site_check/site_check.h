@@ -20,7 +20,12 @@ namespace dede {
 class ExecutionLog;
 }
 
-namespace dede::site_migration {
+namespace dede::site_check {
+// The check reads the run's, the profile's and the old addresses' names as the run does.
+using namespace dede::site_migration;
+}  // namespace dede::site_check
+
+namespace dede::site_check {
 
 struct CheckSettings {
     std::string site;        // the new site's base: "https://staging.example.com"
@@ -82,4 +87,8 @@ SiteCheck check_pages(const std::vector<PlannedPage>& pages, const CheckSettings
 SiteCheck check_site(const SiteProfile& profile, const CheckSettings& settings, const std::atomic<bool>& stop,
                      ExecutionLog& log, const CheckProgressCallback& progress = {});
 
+}  // namespace dede::site_check
+
+namespace dede::site_migration {
+using namespace dede::site_check;  // the run's callers name the check's parts without it
 }  // namespace dede::site_migration

@@ -10,7 +10,12 @@
 
 #include "site_urls/url_plan.h"
 
-namespace dede::site_migration {
+namespace dede::site_check {
+// The check reads the run's, the profile's and the old addresses' names as the run does.
+using namespace dede::site_migration;
+}  // namespace dede::site_check
+
+namespace dede::site_check {
 
 struct CheckedCategory {
     std::int64_t dede_id = 0;
@@ -44,4 +49,8 @@ struct SiteRows {
 // Characters of a body's text that must show on its page.
 inline constexpr std::size_t kBodyStartCharacters = 40;
 
+}  // namespace dede::site_check
+
+namespace dede::site_migration {
+using namespace dede::site_check;  // the run's callers name the check's parts without it
 }  // namespace dede::site_migration
