@@ -30,15 +30,12 @@ struct Resource {
 constexpr std::string_view kAgentToken = "dede2nuvok";
 
 // The site's robots.txt, when it has one; its crawl delay slows the check down.
-RobotsRules polite_rules(const std::string& site, FetchLimits& limits, const std::atomic<bool>& stop) {
+RobotsRules polite_rules(const std::string& site, Fetcher& fetcher, const std::atomic<bool>& stop) {
     RobotsRules rules;
-    fetch_all({{site + "/robots.txt"}}, limits, stop, [&rules](std::size_t, FetchAnswer answer) {
+    fetcher.fetch_all({{site + "/robots.txt"}}, stop, [&rules](std::size_t, FetchAnswer answer) {
         if (answer.status == 200) rules = read_robots(answer.body, kAgentToken);
     });
-    if (rules.crawl_delay > 0) {
-        const double most = 1.0 / rules.crawl_delay;
-        limits.per_second = limits.per_second > 0 ? std::min(limits.per_second, most) : most;
-    }
+    if (rules.crawl_delay > 0) fetcher.slow_to(1.0 / rules.crawl_delay);
     return rules;
 }
 
@@ -98,7 +95,8 @@ SiteCheck check_pages(const std::vector<PlannedPage>& pages, const CheckSettings
         return check;
     }
     for (const PlannedPage& page : pages) ++check.kinds[static_cast<std::size_t>(page.kind)].planned;
-    const RobotsRules robots = settings.polite ? polite_rules(site, limits, stop) : RobotsRules{};
+    Fetcher fetcher(limits);
+    const RobotsRules robots = settings.polite ? polite_rules(site, fetcher, stop) : RobotsRules{};
 
     std::vector<FetchRequest> requests;
     std::vector<std::size_t> page_of;
@@ -130,7 +128,7 @@ SiteCheck check_pages(const std::vector<PlannedPage>& pages, const CheckSettings
         if (added) resources.push_back({url, picture});
         refs[request].push_back(it->second);
     };
-    const bool all_pages = fetch_all(requests, limits, stop, [&](std::size_t index, FetchAnswer answer) {
+    const bool all_pages = fetcher.fetch_all(requests, stop, [&](std::size_t index, FetchAnswer answer) {
         const PlannedPage& page = pages[page_of[index]];
         const PageText text = is_html(answer) ? page_text(answer.body) : PageText{};
         ++check.kinds[static_cast<std::size_t>(page.kind)].checked;
@@ -154,12 +152,25 @@ SiteCheck check_pages(const std::vector<PlannedPage>& pages, const CheckSettings
         for (const Resource& resource : resources) asked.push_back({resource.url, true});
         check.resources = static_cast<std::int64_t>(asked.size());
         shown.total += check.resources;
-        all_resources = fetch_all(asked, limits, stop, [&](std::size_t index, FetchAnswer answer) {
+        all_resources = fetcher.fetch_all(asked, stop, [&](std::size_t index, FetchAnswer answer) {
             resources[index].status = answer.status;
             resources[index].error = std::move(answer.error);
             ++shown.done;
             if (progress) progress(shown);
         });
+        // Some servers refuse HEAD (405, 501) for what GET serves: those are asked again with GET.
+        std::vector<FetchRequest> again;
+        std::vector<std::uint32_t> again_of;
+        for (std::uint32_t index = 0; index < resources.size(); ++index)
+            if (resources[index].status == 405 || resources[index].status == 501) {
+                again.push_back({resources[index].url, false});
+                again_of.push_back(index);
+            }
+        if (all_resources && !again.empty())
+            all_resources = fetcher.fetch_all(again, stop, [&](std::size_t index, FetchAnswer answer) {
+                resources[again_of[index]].status = answer.status;
+                resources[again_of[index]].error = std::move(answer.error);
+            });
     }
     for (std::size_t request = 0; request < refs.size(); ++request)
         for (std::uint32_t index : refs[request]) {

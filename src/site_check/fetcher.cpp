@@ -115,9 +115,17 @@ std::string resolved_url(const std::string& base, const std::string& reference) 
     return url_part(url.get(), CURLUPART_URL);
 }
 
-bool fetch_all(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
-               const std::atomic<bool>& stop,
-               const std::function<void(std::size_t index, FetchAnswer answer)>& answered) {
+Fetcher::Fetcher(FetchLimits limits) : limits_(std::move(limits)), next_start_(Clock::now()) {}
+
+void Fetcher::slow_to(double per_second) {
+    if (per_second > 0 && (limits_.per_second <= 0 || per_second < limits_.per_second))
+        limits_.per_second = per_second;
+}
+
+bool Fetcher::fetch_all(const std::vector<FetchRequest>& requests, const std::atomic<bool>& stop,
+                        const std::function<void(std::size_t index, FetchAnswer answer)>& answered) {
+    const FetchLimits& limits = limits_;
+    Clock::time_point& next_start = next_start_;
     const long parallel = std::max(1, limits.parallel);
     const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     std::vector<Transfer> pool(static_cast<std::size_t>(parallel));
@@ -135,7 +143,6 @@ bool fetch_all(const std::vector<FetchRequest>& requests, const FetchLimits& lim
     const auto interval = limits.per_second > 0 ? std::chrono::duration_cast<Clock::duration>(
                                                       std::chrono::duration<double>(1.0 / limits.per_second))
                                                 : Clock::duration::zero();
-    Clock::time_point next_start = Clock::now();
     std::size_t next = 0;
     long in_flight = 0;
     const auto end_all = [&] {

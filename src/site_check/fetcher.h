@@ -5,6 +5,7 @@
 // asked of a host outside the few it is given.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -42,12 +43,25 @@ std::string url_host(const std::string& url);
 // it is no http(s) address (mailto:, javascript:, data: ...).
 std::string resolved_url(const std::string& base, const std::string& reference);
 
-// Fetches each request; `answered` is called on the calling thread as each
-// one ends, in any order, with its index. A stop ends the transfers in
-// flight without their answers; then false.
-bool fetch_all(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
-               const std::atomic<bool>& stop,
-               const std::function<void(std::size_t index, FetchAnswer answer)>& answered);
+// One guest of a site for the whole of a check: the rate holds across every
+// batch of requests it is given.
+class Fetcher {
+public:
+    explicit Fetcher(FetchLimits limits);
+
+    // At most `per_second` requests a second from now on (a slower rate only).
+    void slow_to(double per_second);
+
+    // Fetches each request; `answered` is called on the calling thread as
+    // each one ends, in any order, with its index. A stop ends the transfers
+    // in flight without their answers; then false.
+    bool fetch_all(const std::vector<FetchRequest>& requests, const std::atomic<bool>& stop,
+                   const std::function<void(std::size_t index, FetchAnswer answer)>& answered);
+
+private:
+    FetchLimits limits_;
+    std::chrono::steady_clock::time_point next_start_;
+};
 
 }  // namespace dede::site_check
 

@@ -37,6 +37,19 @@ std::string item_label(const CheckedItem& item) {
     return map_kind_label(item.kind) + " " + std::to_string(item.dede_id) + "《" + item.title + "》";
 }
 
+// What an old address belonged to, with its DedeCMS id after it.
+constexpr std::array<std::pair<UrlKind, std::string_view>, 3> kRedirectLabels{{
+    {UrlKind::category, "分类"},
+    {UrlKind::list_page, "分类列表页"},
+    {UrlKind::content, "内容"},
+}};
+
+std::string redirect_label(UrlKind kind) {
+    for (const auto& [known, label] : kRedirectLabels)
+        if (known == kind) return std::string(label);
+    return {};
+}
+
 NuvokCategory nuvok_of(const CheckedCategory& category) { return {category.code, category.filename}; }
 
 }  // namespace
@@ -133,7 +146,7 @@ std::vector<PlannedPage> plan_pages(const SiteRows& rows, const PlanSettings& se
              "标签 " + rows.tag, "tags.html"});
     for (const Redirect& redirect : rows.redirects) {
         PlannedPage page{PageKind::redirect, request_form(redirect.old_path),
-                         std::string(url_kind_name(redirect.kind)) + " " + std::to_string(redirect.id)};
+                         redirect_label(redirect.kind) + " " + std::to_string(redirect.id)};
         page.redirect_to = rows.new_site + redirect.new_path;
         pages.push_back(std::move(page));
     }

@@ -66,6 +66,7 @@ void write_site(const std::filesystem::path& www, bool faults) {
     write(www / "tag/news/index.html", page("标签", "<ul>" + list + "</ul>"));
     write(www / "uploads/logo.png", "png");
     write(www / "uploads/photo.jpg", "jpg");
+    write(www / "uploads/no-head.jpg", "jpg");
     for (int id = 1; id <= kItems; ++id) {
         std::string extra, body = body_of(id);
         if (faults && id == 2)
@@ -73,6 +74,7 @@ void write_site(const std::filesystem::path& www, bool faults) {
                 "{dede:channel type='top'}<a href='[field:typelink/]'>[field:typename/]</a>{/dede:channel}";
         if (id == 4)
             body += faults ? "<img src=\"/uploads/missing.jpg\">" : "<img src=\"/uploads/photo.jpg\">";
+        if (id == 1) body += "<img src=\"/uploads/no-head.jpg\">";
         if (faults && id == 5) body = "<p>这段正文在迁移中被换掉了。</p>";
         if (faults && id == 3) continue;
         std::string text = page(title_of(id), body, extra);
@@ -89,6 +91,8 @@ WebServer::NginxLines site_config(bool faults) {
         "\"$http_user_agent\" \"$http_cookie\"';\n",
         "        access_log @DIR@/access.log check;\n"
         "        add_header Set-Cookie \"visitor=1\";\n"
+        // A server that refuses HEAD for what it serves to GET.
+        "        location = /uploads/no-head.jpg { if ($request_method = HEAD) { return 405; } }\n"
         "        location = /a/news/1.html { return 301 /news/1.html; }\n"
         "        location = /a/news/8.html { return 301 /news/" +
             std::string(faults ? "9" : "8") + ".html; }\n" +
@@ -213,6 +217,7 @@ TEST(SiteCheckServer, EachPlantedFaultIsFoundOnceWithItsReason) {
     }
     EXPECT_EQ(asked["/uploads/logo.png"], 1);
     EXPECT_EQ(asked["/uploads/missing.jpg"], 1);
+    EXPECT_EQ(asked["/uploads/no-head.jpg"], 2);  // HEAD refused, then GET
     EXPECT_EQ(asked["/news/1.html"], 1);
 }
 
