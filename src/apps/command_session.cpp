@@ -1,13 +1,12 @@
 #include "apps/command_session.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "apps/terminal_progress.h"
 #include "apps/terminal_questions.h"
+#include "common/platform.h"
 #include "common/time_text.h"
 
 namespace dede::commands {
@@ -42,7 +41,7 @@ Served serve(SiteProfile& profile, bool reload, int& status) {
     status = kComplete;
     if (profile.source.backup.empty()) return std::nullopt;
     stop_on_ctrl_c();
-    LoadPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+    LoadPrinter printer(stdout, dede::platform::is_terminal(stdout));
     auto served = serve_backup(profile, {reload}, std::ref(printer), g_stop);
     if (auto* failure = std::get_if<backup_source::BackupFailure>(&served)) {
         std::cerr << "dede2nuvok: " << failure->message << "\n";
@@ -80,6 +79,16 @@ bool report(const SiteProfile& profile, const Verification& verification, const 
     return true;
 }
 
+void open_report(const std::string& profile_file, const std::string& folder) {
+    auto loaded = load_site_profile(profile_file);
+    const auto* profile = std::get_if<SiteProfile>(&loaded);
+    if (!profile) return;
+    const std::filesystem::path page = report_page(report_folder_of(*profile, folder));
+    std::error_code error;
+    if (!std::filesystem::exists(page, error)) return;
+    if (const auto failure = platform::open_in_browser(page)) std::cerr << "dede2nuvok: " << *failure << "\n";
+}
+
 RunLog::RunLog(ExecutionLog& log, const std::filesystem::path& folder, const std::string& command,
                const SiteProfile& profile)
     : file_(log, folder, current_local_time(), command, profile) {}
@@ -99,7 +108,7 @@ int run_alone(const SiteProfile& profile, const std::string& folder, const std::
     ExecutionLog log;
     RunLog log_file(log, report_folder, command, profile);
     if (!log_file.ok()) return kIncomplete;
-    ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+    ProgressPrinter printer(stdout, dede::platform::is_terminal(stdout));
     const RunResult result = run(std::ref(printer), log);
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";

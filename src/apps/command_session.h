@@ -43,6 +43,10 @@ Served serve(site_migration::SiteProfile& profile, bool reload, int& status);
 
 std::filesystem::path report_folder_of(const site_migration::SiteProfile& profile, const std::string& folder);
 
+// Opens the report that the command just wrote in the default browser
+// (--open); says why on standard error when it cannot.
+void open_report(const std::string& profile_file, const std::string& folder);
+
 // Prints the summary and writes the report; false, with the reason on
 // standard error, when the report could not be written. `summary` gets what
 // was printed, for the log.

@@ -1,8 +1,8 @@
 // dede2nuvok: the whole-site migration from the command line.
-//   dede2nuvok migrate PROFILE [--fresh [--yes]] [--update] [--dry-run] [--report DIR] [--reload]
-//   dede2nuvok verify PROFILE [--report DIR] [--reload]
-//   dede2nuvok files PROFILE [--report DIR] [--reload]
-//   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE]
+//   dede2nuvok migrate PROFILE [--fresh [--yes]] [--update] [--dry-run] [--report DIR] [--reload] [--open]
+//   dede2nuvok verify PROFILE [--report DIR] [--reload] [--open]
+//   dede2nuvok files PROFILE [--report DIR] [--reload] [--open]
+//   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE] [--open]
 //   dede2nuvok check PROFILE --site URL [--redirects [--old-site URL]] [--parallel N] [--rate N]
 //                    [--timeout S] [--slow S] [--polite] [--search-page P] [--tag-page P] [--report DIR]
 //   dede2nuvok rollback PROFILE [--dry-run] [--force]
@@ -15,7 +15,6 @@
 // otherwise.
 
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -26,15 +25,14 @@
 #include "apps/shell_words.h"
 #include "apps/site_commands.h"
 #include "common/language.h"
+#include "common/platform.h"
 #include "common/version.h"
 #include "site_profile/site_profile.h"
 
 using namespace dede::commands;
 
 int main(int argc, char** argv) {
-    // A file-size limit then fails the write (and names it) instead of
-    // killing the program halfway through a report.
-    std::signal(SIGXFSZ, SIG_IGN);
+    dede::platform::start_program();
     const dede::Dede2nuvokTexts& texts = dede::dede2nuvok_texts(dede::message_language());
     CLI::App app{std::string(texts.description), "dede2nuvok"};
     app.formatter(std::make_shared<dede::HelpFormatter>(texts));
@@ -55,6 +53,7 @@ int main(int argc, char** argv) {
     bool& reload = options.reload;
     bool& dry_run = options.dry_run;
     bool force = false;
+    bool open_report = false;
     const std::string file_type(texts.file_type), folder_type(texts.folder_type);
     // A subcommand makes its help flag before it takes the app's option group:
     // made again, it joins the group.
@@ -66,6 +65,7 @@ int main(int argc, char** argv) {
     const auto add_report = [&](CLI::App* command) {
         command->add_option("--report", report_folder, std::string(texts.report))->type_name(folder_type);
         command->add_flag("--reload", reload, std::string(texts.reload));
+        command->add_flag("--open", open_report, std::string(texts.open_report));
     };
     CLI::App* migrate_command = add_subcommand("migrate", texts.migrate);
     migrate_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
@@ -149,10 +149,15 @@ int main(int argc, char** argv) {
     options.file = profile_file;
     options.folder = report_folder;
     options.command = command;
-    if (*migrate_command) return migrate(options, texts);
-    if (*verify_command) return verify(profile_file, report_folder, reload, texts);
-    if (*files_command) return files(profile_file, report_folder, reload, command, texts);
-    if (*urls_command) return urls(profile_file, report_folder, reload, check_base, command, texts);
+    const auto then_open = [&](int status) {
+        if (open_report) dede::commands::open_report(profile_file, report_folder);
+        return status;
+    };
+    if (*migrate_command) return then_open(migrate(options, texts));
+    if (*verify_command) return then_open(verify(profile_file, report_folder, reload, texts));
+    if (*files_command) return then_open(files(profile_file, report_folder, reload, command, texts));
+    if (*urls_command)
+        return then_open(urls(profile_file, report_folder, reload, check_base, command, texts));
     if (*check_command) return check(check_options, texts);
     if (*rollback_command) return rollback(profile_file, dry_run, force, texts);
     if (*profile_command) {

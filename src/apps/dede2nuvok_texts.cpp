@@ -30,6 +30,7 @@ constexpr Dede2nuvokTexts kEnglish{
     "connect and count only; write nothing",
     "the folder of the verification report (by default beside the target)",
     "load the profile's backup again even when it is in the cache",
+    "open the verification report in the default browser afterwards",
     "write nothing: ask the running new site at BASE (http://host:port) for every new address "
     "and list those that do not answer 200",
     "undo the migration: remove the rows the migration map lists (newest run first) and their "
@@ -101,6 +102,7 @@ constexpr Dede2nuvokTexts kChinese{
     "只连接并统计，不写入",
     "核对报告的目录（默认在目标旁边）",
     "配置的 backup 即使已在缓存中也重新载入",
+    "结束后用默认浏览器打开核对报告",
     "不写入：向运行中的新网站 BASE（http://主机:端口）请求每个新地址，列出没有返回 200 的",
     "撤销迁移：删除迁移记录表列出的行（最新的运行先删）及其记录，其他数据不动",
     "只统计将删除的内容，不删除",

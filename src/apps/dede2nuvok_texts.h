@@ -18,8 +18,9 @@ struct Dede2nuvokTexts {
     std::string_view profile_file,
         profile_with_files;  // the PROFILE argument of migrate and verify, of files
     std::string_view fresh, update, dry_run, report;
-    std::string_view reload;  // --reload of a profile that reads a backup
-    std::string_view check;   // --check BASE of urls
+    std::string_view reload;       // --reload of a profile that reads a backup
+    std::string_view open_report;  // --open: the report in the default browser
+    std::string_view check;        // --check BASE of urls
     // rollback: the subcommand, its --dry-run and --force, and the line after
     // the rows it kept because NuvokCMS changed them.
     std::string_view rollback, rollback_dry_run, force, kept_hint;

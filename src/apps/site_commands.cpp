@@ -1,7 +1,5 @@
 #include "apps/site_commands.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
@@ -9,6 +7,7 @@
 #include "apps/shell_words.h"
 #include "apps/terminal_progress.h"
 #include "apps/terminal_questions.h"
+#include "common/platform.h"
 #include "site_run/files_command.h"
 #include "site_run/rollback.h"
 #include "site_run/urls_command.h"
@@ -78,7 +77,7 @@ int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
         // Nothing is written to a target whose run could not be recorded.
         if (!log_file->ok()) return kIncomplete;
     }
-    ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+    ProgressPrinter printer(stdout, dede::platform::is_terminal(stdout));
     RunSettings settings{*profile, options.fresh, options.dry_run};
     settings.update = options.update;
     if (options.fresh) settings.resume_command = resume_command(options);

@@ -1,13 +1,9 @@
 #include "terminal_progress.h"
 
-#include <locale.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cwchar>
 #include <utility>
 
+#include "common/platform.h"
 #include "common/time_text.h"
 
 namespace dede::site_migration {
@@ -32,55 +28,7 @@ std::string step_time_left(const StepProgress& step) {
     return " 剩余" + std::to_string(std::lround(step.seconds_left)) + "秒";
 }
 
-// Character widths come from libc's tables, which only a UTF-8 locale
-// opens; the program's own locale is left as it is.
-class Utf8Widths {
-public:
-    Utf8Widths() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
-        if (utf8_ != nullptr) previous_ = uselocale(utf8_);
-    }
-    ~Utf8Widths() {
-        if (utf8_ == nullptr) return;
-        uselocale(previous_);
-        freelocale(utf8_);
-    }
-    Utf8Widths(const Utf8Widths&) = delete;
-    Utf8Widths& operator=(const Utf8Widths&) = delete;
-
-    // The next character's bytes and columns; an undecodable byte is one
-    // column, and without the locale any non-ASCII character counts two,
-    // so the line is never wider than measured.
-    std::pair<std::size_t, int> next(std::string_view text) const {
-        const auto lead = static_cast<unsigned char>(text.front());
-        if (lead < 0x80) return {1, 1};
-        if (utf8_ == nullptr) {
-            std::size_t length = 1;
-            while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-                ++length;
-            return {length, 2};
-        }
-        std::mbstate_t state{};
-        wchar_t character = 0;
-        const std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &state);
-        if (length == 0 || length > text.size()) return {1, 1};
-        const int width = wcwidth(character);
-        return {length, width < 0 ? 1 : width};
-    }
-
-private:
-    locale_t utf8_;
-    locale_t previous_ = nullptr;
-};
-
 constexpr std::string_view kEllipsis = "…";  // one column
-
-// The terminal's width now, so that a resized window is followed at the next
-// redraw; 0 when unknown.
-int terminal_columns(std::FILE* out) {
-    winsize size{};
-    if (ioctl(fileno(out), TIOCGWINSZ, &size) != 0) return 0;
-    return size.ws_col;
-}
 
 }  // namespace
 
@@ -96,7 +44,7 @@ std::string terminal_progress_line(const Progress& progress) {
 }
 
 int text_columns(std::string_view text) {
-    const Utf8Widths widths;
+    const dede::platform::TextColumns widths;
     int columns = 0;
     while (!text.empty()) {
         const auto [length, width] = widths.next(text);
@@ -109,7 +57,7 @@ int text_columns(std::string_view text) {
 std::string fit_to_columns(std::string_view text, int columns) {
     if (text_columns(text) <= columns) return std::string(text);
     if (columns < 1) return {};
-    const Utf8Widths widths;
+    const dede::platform::TextColumns widths;
     std::string_view rest = text;
     int used = 0;
     while (!rest.empty()) {
@@ -136,7 +84,8 @@ void print_line(std::FILE* out, bool terminal, bool finished, std::string line) 
     if (terminal) {
         // One column short of the edge: a line that fills the last column
         // makes some terminals wrap, and the next redraw would land below.
-        if (const int columns = terminal_columns(out); columns > 0) line = fit_to_columns(line, columns - 1);
+        if (const int columns = dede::platform::terminal_columns(out); columns > 0)
+            line = fit_to_columns(line, columns - 1);
         std::fprintf(out, "\r\033[K%s%s", line.c_str(), finished ? "\n" : "");
     } else {
         std::fprintf(out, "%s\n", line.c_str());

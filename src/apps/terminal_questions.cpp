@@ -1,13 +1,11 @@
 #include "apps/terminal_questions.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "common/platform.h"
 #include "common/text.h"
 #include "site_profile/profile_keys.h"
 #include "site_profile/profile_places.h"
@@ -17,27 +15,6 @@ namespace dede {
 namespace {
 
 using site_migration::MysqlLogin;
-
-// Echo off for as long as it lives, on every path. TCSANOW, not TCSAFLUSH:
-// a reply typed or pasted before the switch must be read, not thrown away.
-class EchoOff {
-public:
-    EchoOff() : saved_(tcgetattr(STDIN_FILENO, &old_) == 0) {
-        if (!saved_) return;
-        termios quiet = old_;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    ~EchoOff() {
-        if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &old_);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    termios old_{};
-    bool saved_;
-};
 
 std::optional<std::string> read_line() {
     std::string line;
@@ -54,7 +31,7 @@ void ask_password(MysqlLogin& login, std::string_view variable, std::string_view
     {
         // Echo goes off before the prompt shows: a reply typed as soon as it shows is neither echoed nor
         // lost.
-        const EchoOff quiet;
+        const platform::HiddenInput quiet;
         std::cerr << texts.password_before << database << login.user << "@" << login.host << ":" << login.port
                   << texts.password_after << std::flush;
         password = read_line();
@@ -65,7 +42,7 @@ void ask_password(MysqlLogin& login, std::string_view variable, std::string_view
 
 }  // namespace
 
-bool on_terminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
+bool on_terminal() { return platform::is_terminal(stdin) && platform::is_terminal(stderr); }
 
 void ask_missing_passwords(site_migration::SiteProfile& profile, const Dede2nuvokTexts& texts) {
     if (profile.source.backup.empty())

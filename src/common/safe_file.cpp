@@ -1,13 +1,12 @@
 #include "common/safe_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+
+#include "common/platform.h"
 
 namespace dede {
 
@@ -16,19 +15,13 @@ namespace {
 constexpr std::string_view kPartMark = ".part-";
 constexpr std::size_t kRandomLetters = 6;  // mkostemp's XXXXXX
 
-// How long a name the folder takes; 255 bytes where it cannot tell.
-std::size_t name_limit(const std::filesystem::path& folder) {
-    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
-}
-
 // ".NAME.part-XXXXXX", NAME cut (at a character's start) so that the whole
 // stays within the folder's limit: a file whose own name uses the limit
 // still gets a temporary name.
 std::string temp_name(const std::filesystem::path& final_path) {
     std::string name = final_path.filename().string();
     const std::size_t extra = 1 + kPartMark.size() + kRandomLetters;
-    const std::size_t limit = name_limit(final_path.parent_path());
+    const std::size_t limit = platform::name_limit(final_path.parent_path());
     if (name.size() + extra > limit) {
         std::size_t cut = limit > extra ? limit - extra : 0;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
@@ -59,7 +52,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 std::string write_failure_text(int error_number) {
     std::string text = std::strerror(error_number);
-    if (error_number == ENOSPC || error_number == EDQUOT) text += "（磁盘已满）";
+    if (platform::disk_full_error(error_number)) text += "（磁盘已满）";
     if (error_number == EFBIG) text += "（文件超过系统允许的大小）";
     return text;
 }
@@ -67,21 +60,17 @@ std::string write_failure_text(int error_number) {
 TempFile::TempFile(std::filesystem::path final_path, mode_t mode)
     : final_path_(std::move(final_path)), mode_(mode) {
     temp_path_ = (final_path_.parent_path() / temp_name(final_path_)).string();
-    std::vector<char> name(temp_path_.begin(), temp_path_.end());
-    name.push_back('\0');
-    // mkostemp opens with O_EXCL: a link at the temporary name is never followed.
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    fd_ = platform::create_unique_file(temp_path_);
     if (fd_ < 0) {
         error_ = "cannot create a file beside " + final_path_.string() + ": " + write_failure_text(errno);
         temp_path_.clear();
-        return;
     }
-    temp_path_.assign(name.data());
 }
 
 TempFile::~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
+    std::error_code ignored;
+    if (!committed_ && !temp_path_.empty()) std::filesystem::remove(temp_path_, ignored);
 }
 
 bool TempFile::fail(std::string_view what) {
@@ -92,11 +81,11 @@ bool TempFile::fail(std::string_view what) {
 bool TempFile::write(std::string_view bytes) { return write_all(fd_, bytes) || fail("cannot write"); }
 
 bool TempFile::commit() {
-    if (::fchmod(fd_, mode_) != 0) return fail("cannot set the mode of");
+    if (!platform::set_file_mode(fd_, mode_)) return fail("cannot set the mode of");
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail("cannot write");
-    if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) return fail("cannot put in place");
+    if (!platform::replace_file(temp_path_, final_path_)) return fail("cannot put in place");
     committed_ = true;
     return true;
 }
@@ -116,14 +105,18 @@ int remove_partial_files(const std::filesystem::path& folder) {
         if (!is_partial_name(entry.path().filename().string())) continue;
         std::error_code kind_error;
         if (!entry.is_regular_file(kind_error) || entry.is_symlink(kind_error)) continue;
-        if (::unlink(entry.path().c_str()) == 0) ++removed;
+        std::error_code remove_error;
+        if (std::filesystem::remove(entry.path(), remove_error)) ++removed;
     }
     return removed;
 }
 
 AppendFile::AppendFile(const std::filesystem::path& path) : path_(path) {
-    ::unlink(path_.c_str());
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // The log starts anew; a folder at its name is left for the create to refuse.
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path_, ignored)))
+        std::filesystem::remove(path_, ignored);
+    fd_ = platform::open_file(path_, platform::OpenFor::new_file);
     if (fd_ < 0) error_ = "cannot create " + path_.string() + ": " + write_failure_text(errno);
 }
 

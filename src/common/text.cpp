@@ -1,25 +1,14 @@
 #include "common/text.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
 
+#include "common/platform.h"
+
 namespace dede {
 namespace {
-
-struct IconvCloser {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-using IconvHandle = std::unique_ptr<void, IconvCloser>;
-
-IconvHandle open_iconv(const char* to, const char* from) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return IconvHandle{};
-    return IconvHandle{cd};
-}
 
 // Decodes one UTF-8 character at text[pos]; returns U+FFFD for a malformed
 // sequence and sets `length` to the bytes consumed (at least 1).
@@ -74,7 +63,7 @@ bool is_valid_utf8(std::string_view text) {
 
 std::string utf8_to_gbk(std::string_view utf8) {
     std::string out;
-    IconvHandle cd = open_iconv("CP936", "UTF-32LE");
+    const platform::CodePage936 cd;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         std::size_t length = 0;
@@ -85,31 +74,14 @@ std::string utf8_to_gbk(std::string_view utf8) {
             out += static_cast<char>(cp);
             continue;
         }
-        if (cp == 0xFFFD || !cd) {
-            out += '?';
-            continue;
-        }
-        char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
-                      static_cast<char>((cp >> 16) & 0xFF), static_cast<char>(cp >> 24)};
-        char buffer[8];
-        char* in_ptr = in;
-        char* out_ptr = buffer;
-        std::size_t in_left = sizeof in;
-        std::size_t out_left = sizeof buffer;
-        iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-        if (iconv(static_cast<iconv_t>(cd.get()), &in_ptr, &in_left, &out_ptr, &out_left) ==
-            static_cast<std::size_t>(-1)) {
-            out += '?';
-        } else {
-            out.append(buffer, out_ptr);
-        }
+        if (cp == 0xFFFD || !cd.encode(cp, out)) out += '?';
     }
     return out;
 }
 
 std::string gbk_to_utf8(std::string_view gbk) {
     std::string out;
-    IconvHandle cd = open_iconv("UTF-8", "CP936");
+    const platform::CodePage936 cd;
     out.reserve(gbk.size() * 3 / 2);
     for (std::size_t pos = 0; pos < gbk.size();) {
         const auto lead = static_cast<unsigned char>(gbk[pos]);
@@ -119,23 +91,13 @@ std::string gbk_to_utf8(std::string_view gbk) {
             continue;
         }
         const std::size_t length = (lead >= 0x81 && lead <= 0xFE && pos + 1 < gbk.size()) ? 2 : 1;
-        char in[2] = {gbk[pos], length == 2 ? gbk[pos + 1] : '\0'};
-        char buffer[8];
-        char* in_ptr = in;
-        char* out_ptr = buffer;
-        std::size_t in_left = length;
-        std::size_t out_left = sizeof buffer;
-        if (cd) iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-        if (!cd || iconv(static_cast<iconv_t>(cd.get()), &in_ptr, &in_left, &out_ptr, &out_left) ==
-                       static_cast<std::size_t>(-1)) {
+        if (!cd.decode(gbk.substr(pos, length), out)) {
             out += '?';
             // An invalid pair whose second byte is ASCII keeps that byte.
             if (length == 2 && static_cast<unsigned char>(gbk[pos + 1]) < 0x40) {
                 pos += 1;
                 continue;
             }
-        } else {
-            out.append(buffer, out_ptr);
         }
         pos += length;
     }

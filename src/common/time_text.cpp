@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/platform.h"
 #include "common/text.h"
 
 namespace dede {
@@ -73,8 +74,7 @@ std::optional<DateTime> date_time_from_seconds(std::int64_t seconds) {
 
 DateTime current_local_time() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::local_time(now);
     return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                     local.tm_hour,        local.tm_min,     local.tm_sec};
 }

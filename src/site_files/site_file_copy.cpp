@@ -1,6 +1,5 @@
 #include "site_files/site_file_copy.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/platform.h"
 #include "common/safe_file.h"
 
 namespace dede::site_files {
@@ -43,10 +43,11 @@ bool read_fully(int fd, char* buffer, std::size_t size) {
 
 // Whether the file at `path` holds exactly the `size` bytes that `source` holds.
 bool same_bytes(int source, const fs::path& path, off_t size) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != size)
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(path, error)) ||
+        fs::file_size(path, error) != static_cast<std::uintmax_t>(size) || error)
         return false;
-    const FileDescriptor other(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const FileDescriptor other(platform::open_file(path, platform::OpenFor::reading_no_link));
     if (other.get() < 0) return false;
     std::array<char, 65536> a;
     std::array<char, 65536> b;
@@ -64,8 +65,7 @@ bool copy_bytes(int source, int target, off_t size) {
     if (::lseek(source, 0, SEEK_SET) != 0) return false;
     off_t left = size;
     while (left > 0) {
-        const ssize_t copied =
-            ::copy_file_range(source, nullptr, target, nullptr, static_cast<std::size_t>(left), 0);
+        const long long copied = platform::copy_in_kernel(source, target, static_cast<std::size_t>(left));
         if (copied < 0 && errno == EINTR) continue;
         if (copied <= 0) break;
         left -= copied;
@@ -127,7 +127,7 @@ FileResult SiteFileCopy::copy(std::string_view address) const {
         return {problem->refused ? FileOutcome::refused : FileOutcome::failed, relative, problem->text};
     const fs::path& target_path = std::get<fs::path>(place);
 
-    const FileDescriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor source(platform::open_file(source_path, platform::OpenFor::reading));
     struct stat status {};
     if (source.get() < 0 || ::fstat(source.get(), &status) != 0)
         return failure(relative, "无法读取 " + source_path.string() + "：" + std::strerror(errno));

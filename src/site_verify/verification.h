@@ -111,6 +111,8 @@ std::filesystem::path write_verification_report(const site_migration::SiteProfil
 // The folder a report goes to when no folder is given: beside the SQLite
 // file, or the current folder for a MySQL target.
 std::filesystem::path default_report_folder(const site_migration::SiteProfile& profile);
+// The report's page in `folder`.
+std::filesystem::path report_page(const std::filesystem::path& folder);
 
 // A few lines for the end of a run: totals per kind, what is missing and
 // why, and last the verdict: of the content and the files, or of the files

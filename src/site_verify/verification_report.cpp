@@ -113,12 +113,16 @@ std::filesystem::path default_report_folder(const SiteProfile& profile) {
     return ".";
 }
 
+std::filesystem::path report_page(const std::filesystem::path& folder) {
+    return folder / "dede2nuvok-report.html";
+}
+
 std::filesystem::path write_verification_report(const SiteProfile& profile, const Verification& verification,
                                                 const std::filesystem::path& folder, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     remove_partial_files(folder);
-    const std::filesystem::path html = folder / "dede2nuvok-report.html";
+    const std::filesystem::path html = report_page(folder);
     std::string why;
     const bool written =
         write_file_safely(html, html_page(profile, verification, folder), why) &&

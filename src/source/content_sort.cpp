@@ -1,7 +1,5 @@
 #include "source/content_sort.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "common/form.h"
+#include "common/platform.h"
 #include "common/staging_list.h"
 #include "common/text.h"
 #include "source/source_operations.h"
@@ -20,9 +19,8 @@ namespace dede {
 
 double sort_key_value(std::string_view text) {
     // The window may run under a locale whose decimal mark is not ".".
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     const std::string folded = fold_full_width(text);
-    const double value = strtod_l(folded.c_str(), nullptr, c_locale);
+    const double value = platform::c_strtod(folded.c_str());
     return std::isnan(value) ? 0.0 : value;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "common/platform.h"
 #include "source_backup/statement_guard.h"
 #include "source_backup/statement_splitter.h"
 
@@ -46,8 +47,7 @@ std::string random_of(const fs::path& structure) {
 
 std::string time_text(fs::file_time_type time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(time));
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = platform::local_time(seconds);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;

@@ -39,7 +39,7 @@ std::string name_after(const std::string& text, std::string_view key) {
 }
 
 std::string head_of(const fs::path& file) {
-    GzFile in(gzopen(file.c_str(), "rb"));
+    GzFile in(gzopen(file.string().c_str(), "rb"));
     if (!in) return {};
     std::string head(kPieceBytes, '\0');
     const int got = gzread(in.get(), head.data(), static_cast<unsigned>(head.size()));
@@ -78,7 +78,7 @@ bool BackupReader::read(const BackupFiles& files, const Begin& begin, const Take
 
 bool BackupReader::read_file(const fs::path& file, const FileText& text, const Begin& begin, const Take& take,
                              const Progress& progress) {
-    GzFile in(gzopen(file.c_str(), "rb"));
+    GzFile in(gzopen(file.string().c_str(), "rb"));
     if (!in) return fail(LoadProblem::failed, file.string() + "：无法读取");
     gzbuffer(in.get(), kPieceBytes);
     file_ = file;

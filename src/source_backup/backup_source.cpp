@@ -1,10 +1,9 @@
 #include "source_backup/backup_source.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 
+#include "common/platform.h"
 #include "source_backup/content_hash.h"
 #include "source_backup/disk_space.h"
 
@@ -32,19 +31,13 @@ BackupProblem problem_of(LoadProblem problem) {
 
 BackupFailure full_disk(const fs::path& folder) {
     return {BackupProblem::disk_full, "磁盘已满：缓存目录 " + folder.parent_path().string() + " 所在的磁盘 " +
-                                          disk_name(folder) +
-                                          "没有空间了，备份未能载入。请腾出空间（或把 XDG_CACHE_HOME "
-                                          "设到空间足够的磁盘上）后再试"};
+                                          disk_name(folder) + "没有空间了，备份未能载入。请腾出空间（或把 " +
+                                          platform::cache_folder_variable() +
+                                          " 设到空间足够的磁盘上）后再试"};
 }
 }  // namespace
 
-fs::path backup_cache_folder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && *cache) return fs::path(cache) / "dede2nuvok" / "backups";
-    if (geteuid() == 0) return "/var/cache/dede2nuvok/backups";
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : ".") / ".cache" / "dede2nuvok" / "backups";
-}
+fs::path backup_cache_folder() { return platform::user_cache_folder() / "dede2nuvok" / "backups"; }
 
 std::variant<BackupSource, BackupFailure> open_backup_source(const fs::path& backup,
                                                              const std::string& database,

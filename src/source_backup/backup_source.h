@@ -17,8 +17,8 @@
 
 namespace dede::backup_source {
 
-// ($XDG_CACHE_HOME or ~/.cache)/dede2nuvok/backups: one folder per backup;
-// /var/cache/dede2nuvok/backups for root, whose home its server may not enter.
+// (the user's cache folder: $XDG_CACHE_HOME or ~/.cache, %LOCALAPPDATA% on
+// Windows)/dede2nuvok/backups: one folder per backup.
 std::filesystem::path backup_cache_folder();
 
 struct BackupOptions {

@@ -1,14 +1,11 @@
 #include "source_backup/disk_space.h"
 
-#include <mntent.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
+
+#include "common/platform.h"
 
 namespace dede::backup_source {
 
@@ -31,43 +28,21 @@ fs::path existing(fs::path path) {
     return path;
 }
 
-struct MountsCloser {
-    void operator()(FILE* file) const { endmntent(file); }
-};
-
 }  // namespace
 
 std::string disk_name(const fs::path& path) {
     std::error_code ec;
     const fs::path place = fs::weakly_canonical(existing(fs::absolute(path)), ec);
-    struct stat of_path {};
-    if (stat(place.c_str(), &of_path) != 0) return path.string();
-    const std::unique_ptr<FILE, MountsCloser> mounts(setmntent("/proc/self/mounts", "r"));
-    if (!mounts) return path.string();
-    std::string best_point, best;
-    // The deepest mount point above the path on the same device: mounts may
-    // lie on each other.
-    while (const mntent* entry = getmntent(mounts.get())) {
-        const std::string mount_point = entry->mnt_dir;
-        struct stat of_mount {};
-        if (stat(entry->mnt_dir, &of_mount) != 0 || of_mount.st_dev != of_path.st_dev) continue;
-        const auto [end, unused] = std::mismatch(mount_point.begin(), mount_point.end(),
-                                                 place.native().begin(), place.native().end());
-        if (end != mount_point.end()) continue;
-        if (!best.empty() && mount_point.size() <= best_point.size()) continue;
-        best_point = mount_point;
-        best = mount_point + "（" + entry->mnt_fsname + "，" + entry->mnt_type + "）";
-    }
-    return best.empty() ? path.string() : best;
+    return ec ? path.string() : platform::disk_name(place);
 }
 
 bool disk_full(const fs::path& path) {
-    struct statvfs space {};
-    if (statvfs(existing(path).c_str(), &space) != 0) return false;
+    std::error_code ec;
+    const fs::space_info space = fs::space(existing(path), ec);
+    if (ec) return false;
     // The server runs as root when dede2nuvok does, and root may use the
     // blocks a file system keeps back for it.
-    const std::uintmax_t blocks = geteuid() == 0 ? space.f_bfree : space.f_bavail;
-    return blocks * space.f_frsize < kFullBelow;
+    return (platform::is_administrator() ? space.free : space.available) < kFullBelow;
 }
 
 DiskWatch::DiskWatch(fs::path folder, fs::path server_log, std::function<void()> on_full)

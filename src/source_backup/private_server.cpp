@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "source_backup/run_folder.h"
+
 namespace dede::backup_source {
 
 namespace fs = std::filesystem;
@@ -167,25 +169,6 @@ unsigned long PrivateServer::installed_version() {
     return parts[0] * 10000 + parts[1] * 100 + parts[2];
 }
 
-MYSQL* connect_private(const std::string& socket, const std::string& user, const std::string& password,
-                       unsigned long flags) {
-    MYSQL* mysql = mysql_init(nullptr);
-    if (!mysql) return nullptr;
-    const unsigned timeout = 2;
-    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    const unsigned protocol = MYSQL_PROTOCOL_SOCKET;
-    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
-    const unsigned long packet = 1UL << 30;  // a dump's single statement may be large
-    mysql_optionsv(mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
-    // Every value given: the client library fills a missing one from the
-    // environment (MYSQL_PWD, MYSQL_HOST, USER ...).
-    if (mysql_real_connect(mysql, "localhost", user.c_str(), password.c_str(), nullptr, 0, socket.c_str(),
-                           flags))
-        return mysql;
-    mysql_close(mysql);
-    return nullptr;
-}
-
 std::optional<PrivateServer> PrivateServer::start(const fs::path& data, const fs::path& runs,
                                                   std::string& error) {
     const fs::path server = find_program("mariadbd");
@@ -260,7 +243,8 @@ std::optional<PrivateServer> PrivateServer::start(const fs::path& data, const fs
         error = "无法启动 " + server.string();
         return std::nullopt;
     }
-    PrivateServer started(pid, std::move(*run), data);
+    const std::string socket = run->socket().string();
+    PrivateServer started(pid, std::make_shared<RunFolder>(std::move(*run)), data, socket);
     // A loaded machine can take a while; give up when the server died or two
     // minutes have passed.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -284,6 +268,8 @@ PrivateServer::PrivateServer(PrivateServer&& other) noexcept
       socket_(std::move(other.socket_)) {}
 
 PrivateServer::~PrivateServer() { stop(); }
+
+fs::path PrivateServer::error_log_path() const { return run_ ? run_->path() / "error.log" : fs::path(); }
 
 std::string PrivateServer::error_log() const { return tail(file_text(error_log_path())); }
 

@@ -9,12 +9,13 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "source_backup/run_folder.h"
-
 namespace dede::backup_source {
+
+class RunFolder;  // run_folder.h, of the servers dede2nuvok starts itself
 
 class PrivateServer {
 public:
@@ -38,9 +39,7 @@ public:
     pid_t pid() const { return pid_; }
     // The server's own words, from its error log, about why it failed.
     std::string error_log() const;
-    std::filesystem::path error_log_path() const {
-        return run_ ? run_->path() / "error.log" : std::filesystem::path();
-    }
+    std::filesystem::path error_log_path() const;
     // Ends the server at once, from any thread (a load that waits on a
     // full disk); stop() still waits for it.
     void kill_now() const;
@@ -48,11 +47,11 @@ public:
     void stop();
 
 private:
-    PrivateServer(pid_t pid, RunFolder run, std::filesystem::path data)
-        : pid_(pid), run_(std::move(run)), data_(std::move(data)), socket_(run_->socket().string()) {}
+    PrivateServer(pid_t pid, std::shared_ptr<RunFolder> run, std::filesystem::path data, std::string socket)
+        : pid_(pid), run_(std::move(run)), data_(std::move(data)), socket_(std::move(socket)) {}
 
     pid_t pid_ = 0;
-    std::optional<RunFolder> run_;  // socket and temporary files, removed at the end
+    std::shared_ptr<RunFolder> run_;  // socket and temporary files, removed at the end
     std::filesystem::path data_;
     std::string socket_;
 };

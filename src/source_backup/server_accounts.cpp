@@ -1,10 +1,10 @@
 #include "source_backup/server_accounts.h"
 
 #include <mysql.h>
-#include <openssl/rand.h>
 
 #include <initializer_list>
 #include <memory>
+#include <random>
 
 #include "source_backup/private_server.h"
 
@@ -22,15 +22,12 @@ struct MysqlCloser {
     void operator()(MYSQL* mysql) const { mysql_close(mysql); }
 };
 
+// From the system's source of random numbers (/dev/urandom, rand_s).
 std::string new_password() {
-    unsigned char bytes[18];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    std::random_device random;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned char byte : bytes) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0xF];
-    }
+    for (int k = 0; k < 36; ++k) text += kHex[random() & 0xF];
     return text;
 }
 
@@ -66,6 +63,25 @@ bool run_all(const std::string& socket, std::initializer_list<std::string> state
 }
 
 }  // namespace
+
+MYSQL* connect_private(const std::string& socket, const std::string& user, const std::string& password,
+                       unsigned long flags) {
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) return nullptr;
+    const unsigned timeout = 2;
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const unsigned protocol = MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    const unsigned long packet = 1UL << 30;  // a dump's single statement may be large
+    mysql_optionsv(mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
+    // Every value given: the client library fills a missing one from the
+    // environment (MYSQL_PWD, MYSQL_HOST, USER ...).
+    if (mysql_real_connect(mysql, "localhost", user.c_str(), password.c_str(), nullptr, 0, socket.c_str(),
+                           flags))
+        return mysql;
+    mysql_close(mysql);
+    return nullptr;
+}
 
 std::optional<ServerAccounts> make_accounts(const std::string& socket, const std::string& database,
                                             std::string& error) {

@@ -1,12 +1,11 @@
 #include "sqlite_target/run_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "common/platform.h"
 #include "common/time_text.h"
 
 namespace dede::sqlite_target {
@@ -26,7 +25,7 @@ private:
 
 std::string read_since(int fd) {
     char text[32] = {};
-    const ssize_t read = ::pread(fd, text, sizeof text - 1, 0);
+    const auto read = ::lseek(fd, 0, SEEK_SET) == 0 ? ::read(fd, text, sizeof text - 1) : -1;
     std::string since(text, read > 0 ? static_cast<std::size_t>(read) : 0);
     while (!since.empty() && (since.back() == '\n' || since.back() == '\0')) since.pop_back();
     return since;
@@ -44,15 +43,15 @@ RunLockAnswer take_run_lock(const std::filesystem::path& database) {
     RunLockAnswer answer;
     const std::filesystem::path path = run_lock_file(database);
     // A link planted at the lock's name is not followed.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = platform::open_file(path, platform::OpenFor::lock_file);
     if (fd < 0) {
         answer.error = path.string() + "：" + std::strerror(errno);
         return answer;
     }
-    // An flock belongs to this open file, so a second run in the same process is refused too.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const platform::LockAnswer locked = platform::lock_exclusively(fd);
+    if (locked != platform::LockAnswer::taken) {
         const int error = errno;
-        if (error == EWOULDBLOCK) {
+        if (locked == platform::LockAnswer::busy) {
             answer.busy = true;
             answer.since = read_since(fd);
         } else {
@@ -62,7 +61,8 @@ RunLockAnswer take_run_lock(const std::filesystem::path& database) {
         return answer;
     }
     const std::string since = current_time_text() + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, since.data(), since.size(), 0) < 0) {
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 ||
+        ::write(fd, since.data(), since.size()) < 0) {
         // The lock holds all the same; only its time is not recorded.
     }
     answer.lock = std::make_unique<FileLock>(fd);

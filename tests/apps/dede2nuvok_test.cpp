@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <thread>
 
 #include "common/time_text.h"
 #include "program_run.h"
@@ -216,6 +217,31 @@ TEST_F(MigratedSiteTest, ARowOutsideTheMapAtAnArticlesIdIsNamedAsAConflictInEver
     EXPECT_NE(read_text((folder.path() / "report" / "dede2nuvok-report.html").string()).find("ID冲突"),
               std::string::npos);
     EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 2"), "本站自己的文章");
+}
+
+TEST_F(MigratedSiteTest, OpenShowsTheReportInTheDefaultBrowserOrSaysWhyNot) {
+    // A browser that notes what it was asked to open.
+    const auto bin = folder.path() / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opened = folder.path() / "opened.txt";
+    write_profile(folder, "bin/xdg-open",
+                  "#!/bin/sh\nprintf '%s' \"$1\" > " + opened.string() + ".part\nmv " + opened.string() +
+                      ".part " + opened.string() + "\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = "PATH=" + bin.string() + ":/usr/bin:/bin";
+
+    const Outcome verify =
+        dede2nuvok(folder, "verify " + profile + " --open", path + " " + password_variable());
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    for (int wait = 0; wait < 100 && !std::filesystem::exists(opened); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read_text(opened.string()),
+              (target->profile().file.parent_path() / "dede2nuvok-report.html").string());
+
+    const Outcome no_browser =
+        dede2nuvok(folder, "verify " + profile + " --open", "PATH=/nowhere " + password_variable());
+    EXPECT_EQ(no_browser.status, 0) << no_browser.err;
+    EXPECT_NE(no_browser.err.find("无法运行 xdg-open"), std::string::npos) << no_browser.err;
 }
 
 TEST(Dede2nuvokTest, ARowChangedInNuvokIsReportedThenRollbackKeepsItUnlessForced) {

@@ -20,12 +20,19 @@ struct Outcome {
     std::string err;
 };
 
-inline Outcome dede2nuvok(const RunFolder& folder, const std::string& arguments,
-                          const std::string& environment = "") {
+// `program` (a command line's start: a program, or wine and a program)
+// with `arguments`, its output kept in `folder`.
+inline Outcome run_program(const RunFolder& folder, const std::string& program, const std::string& arguments,
+                           const std::string& environment = "") {
     const std::string out = (folder.path() / "out.txt").string(), err = (folder.path() / "err.txt").string();
     const int status =
-        std::system((environment + " " + DEDE2NUVOK + " " + arguments + " >" + out + " 2>" + err).c_str());
+        std::system((environment + " " + program + " " + arguments + " >" + out + " 2>" + err).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+}
+
+inline Outcome dede2nuvok(const RunFolder& folder, const std::string& arguments,
+                          const std::string& environment = "") {
+    return run_program(folder, DEDE2NUVOK, arguments, environment);
 }
 
 inline std::string write_profile(const RunFolder& folder, const std::string& name, const std::string& text) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "source_backup/run_folder.h"
 #include "source_backup/server_accounts.h"
 #include "support/private_server.h"
 #include "support/scratch_folder.h"
