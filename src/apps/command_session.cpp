@@ -8,6 +8,7 @@
 #include "apps/terminal_questions.h"
 #include "common/platform.h"
 #include "common/time_text.h"
+#include "site_run/target_profile.h"
 
 namespace dede::commands {
 namespace {
@@ -33,8 +34,15 @@ std::optional<SiteProfile> read_profile(const std::string& file, const Dede2nuvo
         std::cerr << "dede2nuvok: " << error->text(texts.language) << "\n";
         return std::nullopt;
     }
-    if (on_terminal()) ask_missing_passwords(std::get<SiteProfile>(loaded), texts);
+    if (on_terminal()) ask_missing_passwords(std::get<SiteProfile>(loaded));
     return std::get<SiteProfile>(std::move(loaded));
+}
+
+bool target_usable(const SiteProfile& profile) {
+    const std::string refusal = target_refusal_before_open(profile.target);
+    if (refusal.empty()) return true;
+    std::cerr << "dede2nuvok: " << refusal << "\n";
+    return false;
 }
 
 Served serve(SiteProfile& profile, bool reload, int& status) {
@@ -124,8 +132,12 @@ int run_alone(const SiteProfile& profile, const std::string& folder, const std::
     verification.log = log_file.path();
     const bool reported = report(profile, verification, report_folder.string(), files_last, &summary);
     const bool logged = log_file.close(summary);
-    return result.outcome == RunOutcome::completed && whole(result) && logged && reported ? kComplete
-                                                                                          : kIncomplete;
+    // The exit status agrees with the last line: a failed verification, or
+    // (when the content's verdict is last) missing items, end with 1.
+    const bool verdict = files_last ? verification.error.empty() : verification.complete();
+    return result.outcome == RunOutcome::completed && whole(result) && verdict && logged && reported
+               ? kComplete
+               : kIncomplete;
 }
 
 }  // namespace dede::commands

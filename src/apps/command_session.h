@@ -35,6 +35,11 @@ void stop_on_ctrl_c();
 std::optional<site_migration::SiteProfile> read_profile(const std::string& file,
                                                         const Dede2nuvokTexts& texts);
 
+// False, with the reason on standard error, when the profile's target is no
+// NuvokCMS database (a missing or foreign file): told before the log and the
+// report are written beside it.
+[[nodiscard]] bool target_usable(const site_migration::SiteProfile& profile);
+
 using Served = std::optional<backup_source::BackupSource>;
 
 // A profile that reads a backup gets its server here, for the command's

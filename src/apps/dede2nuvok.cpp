@@ -5,7 +5,7 @@
 //   dede2nuvok urls PROFILE [--report DIR] [--reload] [--check BASE] [--open]
 //   dede2nuvok check PROFILE --site URL [--redirects [--old-site URL]] [--parallel N] [--rate N]
 //                    [--timeout S] [--slow S] [--polite] [--search-page P] [--tag-page P] [--report DIR]
-//   dede2nuvok rollback PROFILE [--dry-run] [--force]
+//   dede2nuvok rollback PROFILE [--dry-run] [--force] [--yes]
 //   dede2nuvok profile
 // Exit status: 0 every listed item (for `files`: every file; for `urls
 // --check`: every new address answers 200; for `check`: every page is
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     app.option_defaults()->group(std::string(texts.options_group));
     app.group(std::string(texts.subcommands_group));
     app.set_help_flag("-h,--help", std::string(texts.help_flag));
-    app.set_version_flag("--version", std::string(dede::kVersion), std::string(texts.version_flag));
+    app.set_version_flag("--version", "dede2nuvok " + std::string(dede::kVersion),
+                         std::string(texts.version_flag));
     app.failure_message([&texts](const CLI::App*, const CLI::Error& error) {
         return "dede2nuvok: " + dede::usage_error_text(texts, error.what()) + "\n" +
                std::string(texts.see_help) + "\n";
@@ -51,8 +52,6 @@ int main(int argc, char** argv) {
     std::string report_folder;
     MigrateOptions options;
     bool& reload = options.reload;
-    bool& dry_run = options.dry_run;
-    bool force = false;
     bool open_report = false;
     const std::string file_type(texts.file_type), folder_type(texts.folder_type);
     // A subcommand makes its help flag before it takes the app's option group:
@@ -134,8 +133,10 @@ int main(int argc, char** argv) {
     rollback_command->add_option("PROFILE", profile_file, std::string(texts.profile_file))
         ->required()
         ->type_name(file_type);
-    rollback_command->add_flag("--dry-run", dry_run, std::string(texts.rollback_dry_run));
-    rollback_command->add_flag("--force", force, std::string(texts.force));
+    RollbackOptions undoing;
+    rollback_command->add_flag("--dry-run", undoing.dry_run, std::string(texts.rollback_dry_run));
+    rollback_command->add_flag("--force", undoing.force, std::string(texts.force));
+    rollback_command->add_flag("--yes", undoing.yes, std::string(texts.rollback_yes));
 
     CLI::App* profile_command = add_subcommand("profile", texts.profile);
 
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
     if (*urls_command)
         return then_open(urls(profile_file, report_folder, reload, check_base, command, texts));
     if (*check_command) return check(check_options, texts);
-    if (*rollback_command) return rollback(profile_file, dry_run, force, texts);
+    if (*rollback_command) return rollback(profile_file, undoing, texts);
     if (*profile_command) {
         std::cout << dede::site_migration::example_site_profile();
         return kComplete;

@@ -24,13 +24,8 @@ struct Dede2nuvokTexts {
     // rollback: the subcommand, its --dry-run and --force, and the line after
     // the rows it kept because NuvokCMS changed them.
     std::string_view rollback, rollback_dry_run, force, kept_hint;
-    std::string_view yes;  // --yes: no question before --fresh empties the target
-    // The questions at a terminal: "<before><database><place><after>".
-    std::string_view password_before, password_after;
-    std::string_view source_database, target_database;
-    // "<empties><place><categories><count><items><count><go on>"
-    std::string_view fresh_empties, fresh_categories, fresh_items, fresh_go_on;
-    std::string_view fresh_declined;  // the answer was no
+    std::string_view yes;           // --yes: no question before --fresh empties the target
+    std::string_view rollback_yes;  // rollback --yes: no question before it removes
     std::string_view help_flag, version_flag;
     std::string_view file_type, folder_type, address_type;  // the argument names in the help
     std::string_view no_files_table;                        // after "FILE: "

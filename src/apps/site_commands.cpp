@@ -1,5 +1,6 @@
 #include "apps/site_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -49,8 +50,8 @@ int check_urls(const SiteProfile& profile, const std::string& base) {
         return kIncomplete;
     }
     for (const FailedAddress& failed : result.check.failed)
-        std::cout << failed.status << " " << failed.address
-                  << (failed.error.empty() ? "" : "（" + failed.error + "）") << "\n";
+        std::cout << failed.status << " " << failed.address << "（" << failed.origin
+                  << (failed.error.empty() ? "" : "；" + failed.error) << "）\n";
     std::cout << "检查新地址 " << result.check.checked << " 个，未返回 200 的 " << result.check.failed.size()
               << " 个。\n";
     return result.check.finished && result.check.failed.empty() ? kComplete : kIncomplete;
@@ -61,9 +62,9 @@ int check_urls(const SiteProfile& profile, const std::string& base) {
 int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
     auto profile = read_profile(options.file, texts);
     if (!profile) return kUsage;
+    if (!target_usable(*profile)) return kIncomplete;
     // A script (no terminal) empties the target as it always did.
-    if (options.fresh && !options.dry_run && !options.yes && on_terminal() &&
-        !confirm_fresh_start(*profile, texts))
+    if (options.fresh && !options.dry_run && !options.yes && on_terminal() && !confirm_fresh_start(*profile))
         return kIncomplete;
     int status = kComplete;
     const Served served = serve(*profile, options.reload, status);
@@ -110,7 +111,7 @@ int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
     }
     const bool reported = report(*profile, verification, report_folder.string(), false, &summary);
     const bool logged = log_file->close(summary);
-    const bool complete = result.outcome == RunOutcome::completed && verification.complete();
+    const bool complete = result.outcome == RunOutcome::completed && verification.current();
     return complete && logged && reported ? kComplete : kIncomplete;
 }
 
@@ -122,6 +123,7 @@ int files(const std::string& file, const std::string& folder, bool reload, const
         std::cerr << "dede2nuvok: " << file << ": " << texts.no_files_table << "\n";
         return kUsage;
     }
+    if (!target_usable(*profile)) return kIncomplete;
     int status = kComplete;
     const Served served = serve(*profile, reload, status);
     if (status != kComplete) return status;
@@ -138,6 +140,7 @@ int urls(const std::string& file, const std::string& folder, bool reload, const 
          const std::string& command, const Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
+    if (!target_usable(*profile)) return kIncomplete;
     int status = kComplete;
     const Served served = serve(*profile, reload, status);
     if (status != kComplete) return status;
@@ -157,6 +160,7 @@ int urls(const std::string& file, const std::string& folder, bool reload, const 
 int verify(const std::string& file, const std::string& folder, bool reload, const Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
+    if (!target_usable(*profile)) return kIncomplete;
     int status = kComplete;
     const Served served = serve(*profile, reload, status);
     if (status != kComplete) return status;
@@ -165,17 +169,23 @@ int verify(const std::string& file, const std::string& folder, bool reload, cons
 }
 
 // Reads only the target, so a profile's backup is not served.
-int rollback(const std::string& file, bool dry_run, bool force, const Dede2nuvokTexts& texts) {
+int rollback(const std::string& file, const RollbackOptions& options, const Dede2nuvokTexts& texts) {
     auto profile = read_profile(file, texts);
     if (!profile) return kUsage;
+    if (!target_usable(*profile)) return kIncomplete;
+    // Asked at a terminal as --fresh is; a script removes as it always did.
+    if (!options.dry_run && !options.yes && on_terminal() && !confirm_rollback(*profile)) return kIncomplete;
+    const bool dry_run = options.dry_run;
     ExecutionLog log;
-    const RollbackResult result = rollback_migration({*profile, dry_run, force}, log);
+    const RollbackResult result = rollback_migration({*profile, dry_run, options.force}, log);
     if (result.refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
         return kIncomplete;
     }
     std::cout << rollback_summary(result, dry_run);
-    if (!result.kept.empty()) std::cout << texts.kept_hint << "\n";
+    // --force removes the rows changed in NuvokCMS, never a category still in use.
+    if (std::ranges::any_of(result.kept, [](const KeptRow& row) { return !row.in_use; }))
+        std::cout << texts.kept_hint << "\n";
     return result.emptied() ? kComplete : kIncomplete;
 }
 

@@ -26,6 +26,11 @@ int files(const std::string& file, const std::string& folder, bool reload, const
 // With `check_base`, every new address asked of the running site instead.
 int urls(const std::string& file, const std::string& folder, bool reload, const std::string& check_base,
          const std::string& command, const Dede2nuvokTexts& texts);
-int rollback(const std::string& file, bool dry_run, bool force, const Dede2nuvokTexts& texts);
+struct RollbackOptions {
+    bool dry_run = false;
+    bool force = false;
+    bool yes = false;  // no question at a terminal
+};
+int rollback(const std::string& file, const RollbackOptions& options, const Dede2nuvokTexts& texts);
 
 }  // namespace dede::commands

@@ -15,10 +15,13 @@ std::string step_head(const Progress& progress) {
            step.label + ": " + std::to_string(step.done) + "/" + std::to_string(step.total);
 }
 
-std::string step_counts(const StepProgress& step) {
-    std::string counts = " 写入" + std::to_string(step.written);
+// `failed_first`: the failures come first, so that a line cut to the
+// terminal's width still shows them.
+std::string step_counts(const StepProgress& step, bool failed_first = false) {
+    const std::string failed = " 失败" + std::to_string(step.failed);
+    std::string counts = (failed_first ? failed : std::string()) + " 写入" + std::to_string(step.written);
     if (step.updated > 0) counts += " 已更新" + std::to_string(step.updated);
-    counts += " 已存在" + std::to_string(step.already_there) + " 失败" + std::to_string(step.failed);
+    counts += " 已存在" + std::to_string(step.already_there) + (failed_first ? std::string() : failed);
     if (step.rows_per_second > 0) counts += " " + std::to_string(std::lround(step.rows_per_second)) + "条/秒";
     return counts;
 }
@@ -40,7 +43,7 @@ std::string terminal_progress_line(const Progress& progress) {
     std::string line = step_head(progress) + step_time_left(progress.step);
     if (!progress.step.finished && progress.run_seconds_left >= 0)
         line += " 全程剩余" + duration_text(progress.run_seconds_left);
-    return line + step_counts(progress.step);
+    return line + step_counts(progress.step, progress.step.finished);
 }
 
 int text_columns(std::string_view text) {

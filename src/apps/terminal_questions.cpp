@@ -9,12 +9,20 @@
 #include "common/text.h"
 #include "site_profile/profile_keys.h"
 #include "site_profile/profile_places.h"
+#include "site_run/rollback.h"
 #include "site_run/site_run.h"
 
 namespace dede {
 namespace {
 
 using site_migration::MysqlLogin;
+
+// The questions speak Chinese whatever the locale, as the run they belong to does.
+constexpr std::string_view kPasswordBefore = "请输入";
+constexpr std::string_view kPasswordAfter = "的密码（输入时不显示）：";
+constexpr std::string_view kSourceDatabase = "织梦数据库 ";
+constexpr std::string_view kTargetDatabase = "NUVOKCMS数据库 ";
+constexpr std::string_view kGoOn = " [y/N] ";
 
 std::optional<std::string> read_line() {
     std::string line;
@@ -24,16 +32,15 @@ std::optional<std::string> read_line() {
     return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
 }
 
-void ask_password(MysqlLogin& login, std::string_view variable, std::string_view database,
-                  const Dede2nuvokTexts& texts) {
+void ask_password(MysqlLogin& login, std::string_view variable, std::string_view database) {
     if (!login.password.empty() || std::getenv(std::string(variable).c_str())) return;
     std::optional<std::string> password;
     {
         // Echo goes off before the prompt shows: a reply typed as soon as it shows is neither echoed nor
         // lost.
         const platform::HiddenInput quiet;
-        std::cerr << texts.password_before << database << login.user << "@" << login.host << ":" << login.port
-                  << texts.password_after << std::flush;
+        std::cerr << kPasswordBefore << database << login.user << "@" << login.host << ":" << login.port
+                  << kPasswordAfter << std::flush;
         password = read_line();
     }
     std::cerr << "\n";
@@ -44,25 +51,39 @@ void ask_password(MysqlLogin& login, std::string_view variable, std::string_view
 
 bool on_terminal() { return platform::is_terminal(stdin) && platform::is_terminal(stderr); }
 
-void ask_missing_passwords(site_migration::SiteProfile& profile, const Dede2nuvokTexts& texts) {
+void ask_missing_passwords(site_migration::SiteProfile& profile) {
     if (profile.source.backup.empty())
-        ask_password(profile.source.login, site_migration::kSourcePasswordVariable, texts.source_database,
-                     texts);
+        ask_password(profile.source.login, site_migration::kSourcePasswordVariable, kSourceDatabase);
     if (profile.target.kind == site_migration::TargetKind::mysql)
-        ask_password(profile.target.login, site_migration::kTargetPasswordVariable, texts.target_database,
-                     texts);
+        ask_password(profile.target.login, site_migration::kTargetPasswordVariable, kTargetDatabase);
 }
 
-bool confirm_fresh_start(const site_migration::SiteProfile& profile, const Dede2nuvokTexts& texts) {
+bool confirmed(std::string_view question) {
+    std::cerr << question << kGoOn << std::flush;
+    const std::optional<std::string> answer = read_line();
+    const std::string word = answer ? ascii_lower(*answer) : std::string();
+    return word == "y" || word == "yes" || word == "是";
+}
+
+bool confirm_fresh_start(const site_migration::SiteProfile& profile) {
     std::string error;
     const auto rows = site_migration::rows_a_fresh_start_removes(profile.target, error);
     if (!rows || (rows->categories == 0 && rows->items == 0)) return true;
-    std::cerr << texts.fresh_empties << site_migration::target_place(profile.target) << texts.fresh_categories
-              << rows->categories << texts.fresh_items << rows->items << texts.fresh_go_on << std::flush;
-    const std::optional<std::string> answer = read_line();
-    const std::string word = answer ? ascii_lower(*answer) : std::string();
-    if (word == "y" || word == "yes" || word == "是") return true;
-    std::cerr << texts.fresh_declined << "\n";
+    if (confirmed("--fresh 将清空 " + site_migration::target_place(profile.target) + "：删除分类 " +
+                  std::to_string(rows->categories) + " 个，内容 " + std::to_string(rows->items) +
+                  " 条。确定吗？"))
+        return true;
+    std::cerr << "已取消：没有清空，也没有迁移。\n";
+    return false;
+}
+
+bool confirm_rollback(const site_migration::SiteProfile& profile) {
+    std::string error;
+    const auto counts = site_migration::map_counts(profile, error);
+    // Nothing to remove, or a target the rollback itself tells about.
+    if (!counts || counts->empty()) return true;
+    if (confirmed(site_migration::rollback_question(*counts))) return true;
+    std::cerr << "已取消：没有删除任何数据。\n";
     return false;
 }
 

@@ -15,9 +15,13 @@
 #include "convert_app/snippets.h"
 #include "convert_app/usage_text.h"
 #include "window_common/controls.h"
+#include "window_common/screen_fit.h"
 
 namespace dede {
 namespace {
+
+// The window's size where the screen has room for it; it grows no larger.
+constexpr QSize kDesignedSize{1200, 523};
 
 constexpr char kTitle[] = "DEDE模板一键转NUVOKCMS模板V3.2.1 —— dede2nuvok 项目出品，说明见 README.md";
 
@@ -95,12 +99,16 @@ void add_links(QWidget* window, const std::string& program_dir);
 ConvertWindow::ConvertWindow(std::string program_dir)
     : form_(*this, log_), program_dir_(std::move(program_dir)) {
     setWindowTitle(qt_text(kTitle));
-    setFixedSize(1200, 523);
-    auto* pages = new TabControl(this, "选择夹1", {5, 6, 1183, 480});
+    // Its controls keep their places; a smaller screen scrolls them.
+    QWidget* content = add_scrolled_content(this);
+    auto* pages = new TabControl(content, "选择夹1", {5, 6, 1183, 480});
     build_code_page(add_page(pages, "代码转换"), *pages, form_);
     build_batch_page(add_page(pages, "文件批量转换"), *pages, form_, program_dir_);
     build_usage_page(add_page(pages, "使用教程"), *pages);
-    add_links(this, program_dir_);
+    add_links(content, program_dir_);
+    content->setMinimumSize(kDesignedSize);
+    setMaximumSize(kDesignedSize);
+    resize(size_on_screen(*this, kDesignedSize));
 }
 
 namespace {

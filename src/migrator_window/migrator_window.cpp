@@ -16,6 +16,7 @@
 #include "migrator_window/shared_pages.h"
 #include "migrator_window/site_page_controls.h"
 #include "source/staging_layouts.h"
+#include "window_common/screen_fit.h"
 
 namespace dede {
 
@@ -36,6 +37,9 @@ MigratorWindow::MigratorWindow(const MigratorVariant& variant, ExecutionLog& log
     build_pages(variant);
     add_staging_view(this, kContentList, content_list_, kContentListPlace);
     share_growth();
+    // Taller than the places above, so that the boxes that grow show more
+    // than two lines; never larger than the screen, where the pages scroll.
+    resize(size_on_screen(*this, {kWindowPlace.width, kOpeningHeight}));
     bind_buttons(variant);
 
     std::vector<std::string> manual_buttons;
@@ -85,12 +89,14 @@ void MigratorWindow::build_pages(const MigratorVariant& variant) {
     for (const SharedPage& shared : shared_pages()) {
         ++number;
         const std::string_view caption = number == 2 ? variant.import_page_caption : shared.caption;
-        QWidget* page = add_page(tabs, caption);
+        QWidget* page = add_scrolled_content(add_page(tabs, caption));
         build_controls(page, shared.controls, lists);
         for (const PageControls& extra : variant.controls)
             if (extra.page == number) build_controls(page, extra.controls, lists);
+        hold_children(page, kPageMargin);
     }
-    build_controls(add_page(tabs, site_page::kCaption), site_page::controls(), lists);
+    // The page 整站迁移 holds its children itself, once its column and grid are made.
+    build_controls(add_scrolled_content(add_page(tabs, site_page::kCaption)), site_page::controls(), lists);
 }
 
 void MigratorWindow::closeEvent(QCloseEvent* event) {

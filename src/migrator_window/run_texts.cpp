@@ -4,6 +4,7 @@
 
 #include "common/time_text.h"
 #include "migrator_window/site_page_controls.h"
+#include "site_urls/redirect_files.h"
 
 namespace dede::site_page {
 namespace {
@@ -58,6 +59,8 @@ std::string progress_line(const site_migration::Progress& progress) {
     } else if (step.seconds_left >= 0) {
         line += "，剩余约" + duration_text(step.seconds_left);
     }
+    if (!step.finished && progress.run_seconds_left >= 0)
+        line += "，全程剩余约" + duration_text(progress.run_seconds_left);
     return line;
 }
 
@@ -93,31 +96,50 @@ std::string run_counts(const site_migration::RunResult& result) {
     return counts;
 }
 
-std::string end_message(const site_migration::RunResult& result,
-                        const site_verify::Verification* verification, const std::string& report_error,
-                        bool stop_clicked) {
+namespace {
+// Where the step "网址" put the redirect files: beside the report.
+std::string redirect_files_line(const site_verify::Verification& verification,
+                                const std::filesystem::path& report) {
+    if (!verification.urls || !verification.urls->error.empty() || report.empty()) return {};
+    std::string files;
+    for (std::string_view file : {site_migration::kNginxRedirectsFile, site_migration::kApacheRedirectsFile,
+                                  site_migration::kRedirectListFile, site_migration::kRedirectCsvFile})
+        (files.empty() ? files : files += "、") += file;
+    return "\n跳转规则文件在 " + report.parent_path().string() + "：" + files;
+}
+
+constexpr std::string_view kFreshCleared = "“重新开始（清空分类和文章）”已取消勾选，";
+}  // namespace
+
+std::string end_message(const site_migration::RunResult& result, const RunEnding& ending) {
     if (result.outcome == RunOutcome::refused) return "整站迁移未开始：" + page_words(result);
+    const std::string cleared = ending.fresh_cleared ? std::string(kFreshCleared) : std::string();
     std::string text;
     if (result.outcome == RunOutcome::completed) {
         text = "整站迁移完成：" + run_counts(result) + "。";
-    } else if (stop_clicked) {
-        text = "整站迁移已停止：" + run_counts(result) +
-               "。已写入的数据都已保存，再次点击“开始迁移”会从中断处继续。";
+    } else if (ending.stop_clicked) {
+        text = "整站迁移已停止：" + run_counts(result) + "。已写入的数据都已保存，" + cleared +
+               "再次点击“开始迁移”会从中断处继续。";
     } else {
         // A lost connection: the run's own words say which and why.
         text = "整站迁移停止：" + page_words(result);
+        if (!cleared.empty()) text += "\n" + cleared + "继续时不会再清空。";
     }
-    if (verification) {
+    if (const site_verify::Verification* verification = ending.verification) {
         if (!verification->error.empty()) {
             text += "\n核对失败：" + verification->error;
         } else if (verification->complete()) {
-            text += "\n核对：全部应迁移的内容都已迁移。";
+            text += "\n核对：全部应迁移的内容都已迁移";
+            if (verification->not_updated > 0)
+                text += "，但织梦中已修改的" + std::to_string(verification->not_updated) + "条未更新";
+            text += "。";
         } else {
             text += "\n核对：有" + std::to_string(verification->missing_listed()) +
                     "条应迁移的内容不在NUVOKCMS中，请看核对报告。";
         }
+        text += redirect_files_line(*verification, ending.report);
     }
-    if (!report_error.empty()) text += "\n核对报告未能写入：" + report_error;
+    if (!ending.report_error.empty()) text += "\n核对报告未能写入：" + ending.report_error;
     return text;
 }
 

@@ -2,6 +2,7 @@
 // What the page "整站迁移" says about a run: the progress line, the share of
 // the whole run done, and the message at its end.
 
+#include <filesystem>
 #include <string>
 
 #include "site_run/site_run.h"
@@ -22,11 +23,19 @@ int progress_permille(const site_migration::Progress& progress);
 // The counts of a run: "写入N条，已存在M条，失败K条".
 std::string run_counts(const site_migration::RunResult& result);
 
-// The message box at the end of a run. `verification` is null when the run
+// How a run ended, for its message box. `verification` is null when the run
 // was refused (nothing written, nothing to check); `stop_clicked`: the user
-// stopped it, rather than a lost connection.
-std::string end_message(const site_migration::RunResult& result,
-                        const site_verify::Verification* verification, const std::string& report_error,
-                        bool stop_clicked);
+// stopped it, rather than a lost connection; `fresh_cleared`: the tick of a
+// fresh start was taken off, so that going on does not empty again.
+struct RunEnding {
+    const site_verify::Verification* verification = nullptr;
+    std::string report_error;
+    std::filesystem::path report;  // the report written, the redirect files beside it
+    bool stop_clicked = false;
+    bool fresh_cleared = false;
+};
+
+// The message box at the end of a run.
+std::string end_message(const site_migration::RunResult& result, const RunEnding& ending);
 
 }  // namespace dede::site_page

@@ -8,8 +8,11 @@
 
 #include "migrator_window/profile_form.h"
 #include "migrator_window/run_texts.h"
+#include "migrator_window/shared_pages.h"
 #include "migrator_window/site_page_controls.h"
 #include "site_profile/profile_places.h"
+#include "site_verify/verification.h"
+#include "window_common/screen_fit.h"
 #include "window_common/widget_form.h"
 
 namespace dede {
@@ -19,29 +22,49 @@ using namespace site_page;
 using site_migration::SiteProfile;
 using site_migration::TargetKind;
 
+// The note and the [urls] templates under it: one column that keeps to the
+// page's right edge, so that it never lies over the rows on its left, nor
+// the summary box under them.
+QWidget* right_column(QWidget& note, const std::vector<QWidget*>& under) {
+    QWidget* page = note.parentWidget();
+    QRect area = note.geometry();
+    for (const QWidget* widget : under) area |= widget->geometry();
+    auto* column = new QWidget(page);
+    column->setGeometry(area);
+    column->setFixedSize(area.size());
+    std::vector<QWidget*> moved = under;
+    moved.push_back(&note);
+    for (QWidget* widget : moved) {
+        const QPoint at = widget->pos() - area.topLeft();
+        widget->setParent(column);
+        widget->move(at);
+        widget->show();  // a new parent hides it
+    }
+    return column;
+}
+
 // The page's log and summary boxes take what the page grows by, side by
-// side in the shares of their widths, and the note moves along at the right
-// edge; the rows above them keep their places. Row and column sizes come
-// from the boxes' places, so a row added above moves the boxes down with it.
-void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& note, QWidget& log_file) {
+// side in the shares of their widths, and the right column moves along at
+// the right edge; the rows above them keep their places. Row and column
+// sizes come from the boxes' places, so a row added above moves the boxes
+// down with it. Below the size of its controls the page scrolls.
+void grow_boxes_with_page(QWidget& run_log, QWidget& summary, QWidget& side, QWidget& log_file) {
     QWidget* page = run_log.parentWidget();
-    const QRect log = run_log.geometry(), sum = summary.geometry(), side = note.geometry();
+    hold_children(page, kPageMargin);
+    const QRect log = run_log.geometry(), sum = summary.geometry(), column = side.geometry();
     auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(log.left(), side.top(), log.left(), side.top());
+    grid->setContentsMargins(log.left(), column.top(), kPageMargin, column.top());
     grid->setHorizontalSpacing(sum.left() - log.right() - 1);
     grid->setVerticalSpacing(0);
     // Sizes come from the grid alone, not from the widgets' own wishes.
     for (QWidget* box : {&run_log, &summary}) box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    note.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
-    note.setFixedWidth(side.width());
-    grid->setRowMinimumHeight(0, log.top() - side.top());
+    grid->setRowMinimumHeight(0, log.top() - column.top());
     grid->addWidget(&run_log, 1, 0);
     grid->addWidget(&summary, 1, 1);
     // The line that names the log file stays under the boxes.
     log_file.setFixedHeight(log_file.height());
     grid->addWidget(&log_file, 2, 0, 1, 2);
-    // The note keeps the top of its column: the [urls] templates sit under it.
-    grid->addWidget(&note, 0, 2);
+    grid->addWidget(&side, 0, 2, 3, 1, Qt::AlignTop);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, log.width());
     grid->setColumnStretch(1, sum.width());
@@ -77,8 +100,13 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
     fill_urls(form_, std::nullopt);
     auto* note = qobject_cast<QLabel*>(form_.find_control(kNote));
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    grow_boxes_with_page(*form_.find_control(kRunLog), *form_.find_control(kSummary), *note,
-                         *form_.find_control(kLogFile));
+    std::vector<QWidget*> templates;
+    for (std::string_view box : {kContentUrl, kCategoryUrl, kListPageUrl}) {
+        templates.push_back(form_.find_control(box));
+        templates.push_back(form_.find_control(std::string(box) + "标签"));
+    }
+    grow_boxes_with_page(*form_.find_control(kRunLog), *form_.find_control(kSummary),
+                         *right_column(*note, templates), *form_.find_control(kLogFile));
     auto* bar = qobject_cast<QProgressBar*>(form_.find_control(kProgressBar));
     bar->setRange(0, 1000);
     bar->setValue(0);
@@ -115,6 +143,8 @@ void SiteMigrationPage::start() {
     settings.fresh = form_.is_checked(kFresh);
     settings.update = form_.is_checked(kUpdate);
     if (settings.fresh && !confirm_fresh_start(settings.profile.target)) return;
+    fresh_run_ = settings.fresh;
+    run_report_folder_ = report_folder(settings.profile);
     start_worker([this, settings = std::move(settings)](std::uint64_t run) mutable {
         run_on_worker(std::move(settings), run);
     });
@@ -135,6 +165,7 @@ void SiteMigrationPage::check_new_site() {
     }
     // With the redirects the page makes, their rules are checked too.
     settings.redirects = form_.is_checked(kMakeRedirects);
+    run_report_folder_ = report_folder(std::get<SiteProfile>(read));
     start_worker(
         [this, profile = std::move(std::get<SiteProfile>(read)), settings](std::uint64_t run) mutable {
             check_on_worker(std::move(profile), std::move(settings), run);
@@ -159,11 +190,7 @@ void SiteMigrationPage::undo() {
         form_.message("迁移记录表中没有内容，没有可撤销的迁移。");
         return;
     }
-    std::string question = "将从NUVOKCMS中删除迁移写入的";
-    for (std::size_t k = 0; k < counts->size(); ++k)
-        question += (k ? "、" : "") + (*counts)[k].label + " " + std::to_string((*counts)[k].entries) + " 条";
-    question += "（在NUVOKCMS中修改过的保留），NUVOKCMS自己的内容不动。确定撤销迁移吗？";
-    if (!form_.ask(question)) return;
+    if (!form_.ask(site_migration::rollback_question(*counts))) return;
     start_worker(
         [this, settings = std::move(settings)](std::uint64_t run) { undo_on_worker(settings, run); });
 }
@@ -186,7 +213,17 @@ void SiteMigrationPage::stop() {
     form_.set_text(kProgressLine, "正在停止……");
 }
 
+std::filesystem::path SiteMigrationPage::report_folder(const SiteProfile& profile) const {
+    if (!profile_folder_.empty()) return profile_folder_;
+    // Beside the SQLite file, as the command line puts it; a MySQL target has
+    // no folder of its own.
+    if (profile.target.kind == TargetKind::sqlite || log_folder_.empty())
+        return site_verify::default_report_folder(profile);
+    return log_folder_;
+}
+
 void SiteMigrationPage::show_log_file(const std::filesystem::path& file, const std::string& error) {
+    if (error.empty()) log_folder_ = file.parent_path();
     form_.set_text(kLogFile, error.empty() ? "完整执行记录：" + file.string()
                                            : "执行记录无法写入文件（" + error + "），全部留在窗口中");
 }

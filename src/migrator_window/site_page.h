@@ -64,6 +64,7 @@ private:
     void start();
     // "重新开始" names the target and the rows it removes and asks first.
     bool confirm_fresh_start(const site_migration::TargetProfile& target);
+    std::filesystem::path report_folder(const site_migration::SiteProfile& profile) const;
     void stop();
     void load_profile();
     void save_profile();
@@ -107,10 +108,15 @@ private:
     SiteRun run_ = site_migration::run_site_migration;
     std::thread worker_;
     std::atomic<bool> stop_{false};
+    bool fresh_run_ = false;  // the run started empties the tables first
     std::atomic<bool> closing_{false};
     bool running_ = false;
     std::uint64_t run_number_ = 0;
     std::filesystem::path report_;
+    // The folder of the profile last loaded or saved, and of the window's log:
+    // where the reports go rather than the folder the window was started in.
+    std::filesystem::path profile_folder_, log_folder_;
+    std::filesystem::path run_report_folder_;  // the running run's, set before it starts
     QPointer<QDialog> pending_question_;
 
     // Worker side: when progress was last posted.

@@ -74,6 +74,7 @@ void SiteMigrationPage::load_profile() {
         return;
     }
     fill_form(form_, profile);
+    profile_folder_ = std::filesystem::absolute(*file).parent_path();
     form_.set_text(kProgressLine, "已载入配置：" + places_text(profile));
     std::string message = "配置已载入：" + *file + "\n" + places_text(profile);
     if (profile.custom_models.size() > 1) {
@@ -97,6 +98,7 @@ void SiteMigrationPage::save_profile() {
         form_.message("配置未能保存：" + *file);
         return;
     }
+    profile_folder_ = std::filesystem::absolute(*file).parent_path();
     form_.message("配置已保存：" + *file);
 }
 

@@ -137,9 +137,8 @@ void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings
     if (end.result.outcome != RunOutcome::refused && !closing_) {
         end.verification = site_verify::verify_site(settings.profile, &end.result);
         if (end.verification->error.empty()) {
-            end.report = site_verify::write_verification_report(
-                settings.profile, *end.verification, site_verify::default_report_folder(settings.profile),
-                end.report_error);
+            end.report = site_verify::write_verification_report(settings.profile, *end.verification,
+                                                                run_report_folder_, end.report_error);
         }
     }
 }
@@ -178,8 +177,7 @@ void SiteMigrationPage::check_on_worker(site_migration::SiteProfile profile,
                         Qt::QueuedConnection);
                 });
             if (check->error.empty())
-                *report = site_migration::write_check_report(
-                    *check, site_verify::default_report_folder(profile), *report_error);
+                *report = site_migration::write_check_report(*check, run_report_folder_, *report_error);
         }
     } catch (...) {
         const std::string error = escaped_error(std::current_exception());
@@ -251,7 +249,11 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
 
     const auto& result = end.result;
     const site_verify::Verification* verification = end.verification ? &*end.verification : nullptr;
-    const std::string message = end_message(result, verification, end.report_error, stop_);
+    // A stopped fresh start goes on without emptying again.
+    const bool fresh_cleared = fresh_run_ && result.outcome == RunOutcome::stopped;
+    if (fresh_cleared) form_.set_checked(kFresh, false);
+    const std::string message =
+        end_message(result, {verification, end.report_error, end.report, stop_, fresh_cleared});
     std::string line = message;
     std::replace(line.begin(), line.end(), '\n', ' ');
     form_.set_text(kProgressLine, line);

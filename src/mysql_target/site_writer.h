@@ -43,6 +43,9 @@ public:
     [[nodiscard]] bool execute(std::string_view statement) override;
     [[nodiscard]] bool reset_tables() override;
     std::string table_exists_statement(std::string_view table) const override;
+    std::string table_names_statement() const override {
+        return "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()";
+    }
     [[nodiscard]] bool url_names_by_filename() const override { return false; }
     std::string_view version_statement() const override { return "SELECT VERSION()"; }
     [[nodiscard]] bool lost() const override { return lost_; }

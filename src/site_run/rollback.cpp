@@ -96,11 +96,15 @@ std::string rollback_summary(const RollbackResult& result, bool dry_run) {
             text += "（另有 " + std::to_string(kind.gone) + " 条记录的行已不在NUVOKCMS中，只删记录）";
         text += "\n";
     }
-    if (!result.kept.empty()) {
-        text += "NUVOKCMS中已修改，未删除：" + std::to_string(result.kept.size()) + " 条\n";
+    for (const bool in_use : {false, true}) {
+        const auto listed = std::ranges::count(result.kept, in_use, &KeptRow::in_use);
+        if (listed == 0) continue;
+        text += std::string(in_use ? "保留的内容仍在使用，未删除：" : "NUVOKCMS中已修改，未删除：") +
+                std::to_string(listed) + " 条\n";
         for (const KeptRow& row : result.kept)
-            text += "  " + map_kind_label(row.kind) + "：织梦ID " + std::to_string(row.dede_id) +
-                    "，NUVOKCMS ID " + std::to_string(row.nuvok_id) + "\n";
+            if (row.in_use == in_use)
+                text += "  " + map_kind_label(row.kind) + "：织梦ID " + std::to_string(row.dede_id) +
+                        "，NUVOKCMS ID " + std::to_string(row.nuvok_id) + "\n";
     }
     if (!result.message.empty()) text += result.message + "\n";
     if (result.left == 0) {
@@ -109,6 +113,13 @@ std::string rollback_summary(const RollbackResult& result, bool dry_run) {
         text += "迁移记录中还有 " + std::to_string(result.left) + " 条。\n";
     }
     return text;
+}
+
+std::string rollback_question(const std::vector<MapCount>& counts) {
+    std::string question = "将从NUVOKCMS中删除迁移写入的";
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        question += (k ? "、" : "") + counts[k].label + " " + std::to_string(counts[k].entries) + " 条";
+    return question + "（在NUVOKCMS中修改过的保留），NUVOKCMS自己的内容不动。确定撤销迁移吗？";
 }
 
 }  // namespace dede::site_migration

@@ -58,6 +58,9 @@ struct MapCount {
 };
 [[nodiscard]] std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std::string& error);
 
+// The question before a rollback, naming the map's counts per kind.
+std::string rollback_question(const std::vector<MapCount>& counts);
+
 // A few lines for the end of a rollback: what was removed per kind, what was kept and why.
 std::string rollback_summary(const RollbackResult& result, bool dry_run);
 

@@ -19,12 +19,17 @@ void StepTracker::report() {
         step_.rows_per_second = static_cast<double>(step_.done) / seconds;
         step_.seconds_left = static_cast<double>(step_left) / step_.rows_per_second;
     }
-    // The whole run at its pace so far, since steps differ in speed.
+    // The current step at its own pace, the steps still to come at the whole
+    // run's so far: steps differ in speed, and the whole run never ends
+    // before the step it is in.
     const double run_seconds = std::chrono::duration<double>(now - run_.start).count();
     const std::int64_t run_done = run_.rows_before + step_.done;
-    if (run_seconds > 0 && run_done > 0)
-        progress_.run_seconds_left =
-            static_cast<double>(step_left + run_.rows_after) * run_seconds / static_cast<double>(run_done);
+    if (run_seconds > 0 && run_done > 0) {
+        const double per_row = run_seconds / static_cast<double>(run_done);
+        const double this_step =
+            step_.seconds_left >= 0 ? step_.seconds_left : static_cast<double>(step_left) * per_row;
+        progress_.run_seconds_left = this_step + static_cast<double>(run_.rows_after) * per_row;
+    }
     if (callback_) callback_(progress_);
 }
 

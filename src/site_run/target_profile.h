@@ -32,7 +32,14 @@ struct OpenedTarget {
     std::unique_ptr<TargetWriter> writer;
     std::string refusal;  // why nothing may be written; empty when opened (and locked)
 };
+// A target that is not a NuvokCMS database (a missing file, a text file,
+// another program's database) is refused before anything is written.
 [[nodiscard]] OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool writes);
+
+// The same refusal for a SQLite file, asked before a command writes its log
+// and report beside the file; empty when the file may be a target (a MySQL
+// target is told when the run opens it).
+std::string target_refusal_before_open(const TargetProfile& target);
 
 // The same for a step that runs alone, after the profile's own checks: the
 // refusal says why the profile cannot run, or why the target cannot be

@@ -75,7 +75,7 @@ UrlsCheckResult check_site_urls(const SiteProfile& profile, std::string_view bas
         result.error = report.error;
         return result;
     }
-    const std::vector<std::string> addresses = new_addresses(report.plan);
+    const std::vector<NewAddress> addresses = new_addresses(report.plan);
     const auto total = static_cast<std::int64_t>(addresses.size());
     result.check = check_addresses(addresses, base, stop, [&](std::int64_t done) {
         if (progress) progress(done, total);

@@ -13,14 +13,22 @@
 
 namespace dede::site_urls {
 
+// A new address and what leads to it, for the person who looks into a page
+// that does not answer: "内容 ID 12，旧网址 /a/news/12.html".
+struct NewAddress {
+    std::string path;
+    std::string origin;
+};
+
 // Every distinct new address (root-relative, percent-encoded): the exact
 // ones and each list page the categories' items fill, in order.
-std::vector<std::string> new_addresses(const UrlPlan& plan);
+std::vector<NewAddress> new_addresses(const UrlPlan& plan);
 
 struct FailedAddress {
     std::string address;
-    long status = 0;    // 0: no answer
-    std::string error;  // the transfer's words, when there was no answer
+    std::string origin;  // the item or category and its old address
+    long status = 0;     // 0: no answer
+    std::string error;   // the transfer's words, when there was no answer
 };
 
 struct UrlCheck {
@@ -31,7 +39,7 @@ struct UrlCheck {
 
 // Asks `base` ("http://127.0.0.1:8080") for each address; `done` is called
 // after each with the count so far.
-[[nodiscard]] UrlCheck check_addresses(const std::vector<std::string>& addresses, std::string_view base,
+[[nodiscard]] UrlCheck check_addresses(const std::vector<NewAddress>& addresses, std::string_view base,
                                        const std::atomic<bool>& stop,
                                        const std::function<void(std::int64_t)>& done = {});
 

@@ -39,6 +39,8 @@ using site_migration::WriteProblem;
 
 bool Verification::complete() const { return error.empty() && missing_listed() == 0; }
 
+bool Verification::current() const { return complete() && not_updated == 0; }
+
 std::int64_t Verification::missing_listed() const {
     std::int64_t count = 0;
     for (const KindTotal& total : totals) count += total.listed - total.in_target;
@@ -222,6 +224,7 @@ void take_from_run(Verification& verification, const RunResult& run,
     verification.files = run.files;
     verification.urls = run.urls;
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
+    verification.not_updated = run.changed();
     for (const step_kinds::StepFacts& facts : steps) {
         if (facts.verified_label.empty()) continue;
         for (const StepProgress& step : run.steps)

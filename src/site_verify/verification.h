@@ -72,6 +72,9 @@ struct Verification {
     double seconds = 0;
     std::filesystem::path log;
     std::string stopped;  // the stopped run's message, which says how to continue
+    // The run's rows whose DedeCMS values changed since they were written and
+    // that it left as they are (no update asked): the new site is not current.
+    std::int64_t not_updated = 0;
     std::vector<OtherTotal> others;
     std::vector<CategoryCheck> categories;
     std::vector<KindTotal> totals;
@@ -83,6 +86,8 @@ struct Verification {
 
     // Every listed item is in the target and no value was cut.
     [[nodiscard]] bool complete() const;
+    // Complete, and no row left behind DedeCMS's changes.
+    [[nodiscard]] bool current() const;
     // Items that are listed but not in the target, or were cut.
     std::int64_t missing_listed() const;
     std::int64_t count(MissingReason reason) const;

@@ -166,12 +166,18 @@ std::string verdict_words(const Verification& v, bool files_last) {
             text += "、" + std::to_string(v.files->unchecked()) + " 个文件";
         return text + "未处理。" + v.stopped;
     }
+    // A site left behind DedeCMS's changes is not called migrated without a "but".
+    const std::string not_updated = "织梦中已修改的 " + std::to_string(v.not_updated) + " 条未更新";
     if (v.complete()) {
+        if (v.not_updated > 0)
+            return "全部应迁移的内容都已迁移，但" + not_updated +
+                   (v.files_complete() ? "" : "，" + files_text) + "。";
         if (!v.files) return "全部应迁移的内容都已迁移。";
         if (v.files_complete()) return "全部应迁移的内容和文件都已迁移。";
         return "全部应迁移的内容都已迁移，但" + files_text + "。";
     }
     std::string text = "有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中";
+    if (v.not_updated > 0) text += "，" + not_updated;
     if (!v.files_complete()) text += "，" + files_text;
     return text + "。";
 }

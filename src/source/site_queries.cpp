@@ -56,6 +56,16 @@ std::string tag_batch_statement(std::string_view table_prefix, std::int64_t afte
     return s;
 }
 
+namespace {
+// ER_NO_SUCH_TABLE: most often a table prefix that is not the site's.
+constexpr unsigned kNoSuchTable = 1146;
+
+std::string prefix_hint(std::string_view prefix) {
+    return "（织梦数据库中没有这个表。表前缀现在是“" + std::string(prefix) +
+           "”，请核对它与织梦安装时设的表前缀一致，织梦默认的前缀是 dede_）";
+}
+}  // namespace
+
 std::optional<ResultSet> SourceReader::try_select(std::string_view statement) {
     ConnectFailure failure;
     if (!connection_) connection_ = SourceConnection::open(settings_, AffectedRows::changed, &failure);
@@ -67,6 +77,7 @@ std::optional<ResultSet> SourceReader::try_select(std::string_view statement) {
     if (connection_->run_query(statement)) result = connection_->store_result();
     if (!result) {
         error_ = connection_->error();
+        if (connection_->error_code() == kNoSuchTable) error_ += prefix_hint(settings_.table_prefix);
         connection_.reset();  // the next try starts on a new connection
     }
     return result;

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] bool execute(std::string_view statement) override;
     [[nodiscard]] bool reset_tables() override;
     std::string table_exists_statement(std::string_view table) const override;
+    std::string table_names_statement() const override {
+        return "SELECT name FROM sqlite_master WHERE type = 'table'";
+    }
     [[nodiscard]] bool url_names_by_filename() const override { return true; }
     std::string_view version_statement() const override { return "SELECT 'SQLite ' || sqlite_version()"; }
     [[nodiscard]] bool lost() const override { return !file_.is_open(); }

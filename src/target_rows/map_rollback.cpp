@@ -1,6 +1,8 @@
 #include "target_rows/map_rollback.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace dede {
 
@@ -8,6 +10,8 @@ namespace {
 
 // Entries read and removed at a time.
 constexpr std::size_t kRollbackBatch = 1000;
+
+constexpr std::string_view kCategoryTable = "zq_content_sort";
 
 std::string joined(const std::vector<std::int64_t>& ids) {
     std::string text;
@@ -68,6 +72,9 @@ private:
                 entries_out.push_back(entry.dede_id);
             }
             if (undo_.dry_run) continue;
+            if (table == kCategoryTable &&
+                !keep_categories_in_use(*entries, kind, counts, rows_out, entries_out))
+                return false;
             // The rows before their entries: an entry left by a stop between the two
             // names a row that is gone, and the next rollback removes it.
             if (!rows_out.empty() &&
@@ -75,6 +82,36 @@ private:
                 return false;
             if (!entries_out.empty() && !map_.remove_entries(run, kind, joined(entries_out))) return false;
         }
+    }
+
+    // A category that rows staying in NuvokCMS still use (an item in it, or a
+    // category under it that stays) is kept with its entry, so that no row is
+    // left without its category; false when the target failed.
+    bool keep_categories_in_use(const std::vector<MigrationMap::RunEntry>& entries, const std::string& kind,
+                                RollbackKind& counts, std::vector<std::int64_t>& rows_out,
+                                std::vector<std::int64_t>& entries_out) {
+        while (!rows_out.empty()) {
+            const std::string removing = joined(rows_out);
+            const auto used = target_.select(
+                "SELECT s.id FROM zq_content_sort s WHERE s.id IN (" + removing +
+                ") AND (EXISTS (SELECT 1 FROM zq_content c WHERE c.scode = s.scode OR c.subscode = s.scode) "
+                "OR "
+                "EXISTS (SELECT 1 FROM zq_content_sort k WHERE k.pcode = s.scode AND k.id NOT IN (" +
+                removing + ")))");
+            if (!used) return false;
+            if (used->empty()) return true;
+            for (const auto& row : *used) {
+                const std::int64_t id = row.empty() ? 0 : std::stoll("0" + row.front());
+                const auto entry = std::ranges::find(entries, id, &MigrationMap::RunEntry::nuvok_id);
+                if (entry == entries.end()) continue;
+                std::erase(rows_out, id);
+                std::erase(entries_out, entry->dede_id);
+                --counts.removed;
+                ++counts.kept;
+                kept_.push_back({kind, entry->dede_id, id, true});
+            }
+        }
+        return true;
     }
 
     MigrationMap& map_;

@@ -3,7 +3,8 @@
 // map lists are removed with their entries, the newest run first and within
 // a run in the step table's removal order, and nothing else, so NuvokCMS's own
 // content, categories and links stay. A row changed in NuvokCMS since the run
-// wrote it is kept and listed unless forced. site_run/rollback.h opens the
+// wrote it is kept and listed unless forced; a category that rows staying
+// still use is kept, forced or not. site_run/rollback.h opens the
 // target for it and tells the result.
 
 #include <cstdint>
@@ -23,14 +24,16 @@ struct RollbackKind {
     std::string label;         // "文章" ...
     std::int64_t removed = 0;  // rows removed with their entries (a dry run: would be)
     std::int64_t gone = 0;     // entries whose row was no longer there: only the entry goes
-    std::int64_t kept = 0;     // rows changed in NuvokCMS, kept with their entries
+    std::int64_t kept = 0;     // rows changed in NuvokCMS or still in use, kept with their entries
 };
 
-// A row kept because NuvokCMS changed it.
+// A row kept because NuvokCMS changed it, or (a category) because rows that
+// stay still use it.
 struct KeptRow {
     std::string kind;
     std::int64_t dede_id = 0;
     std::int64_t nuvok_id = 0;
+    bool in_use = false;
 };
 
 struct MapUndo {

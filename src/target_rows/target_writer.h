@@ -63,6 +63,8 @@ public:
     [[nodiscard]] virtual bool reset_tables() = 0;
     // A SELECT of one row and one number: 1 when the target has the table, else 0.
     virtual std::string table_exists_statement(std::string_view table) const = 0;
+    // A SELECT of the names of the target's tables, one a row.
+    virtual std::string table_names_statement() const = 0;
 
     // The detail-URL rewrite names an item by its current file name (SQLite)
     // or by its id (MySQL), as the two buttons do.

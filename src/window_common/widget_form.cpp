@@ -275,7 +275,11 @@ void WidgetForm::open_folder(std::string_view path) {
         *script_out_ << "open: " << escape_script_text(path) << '\n' << std::flush;
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qt_text(path)));
+    // Without a program to hand it to (no browser, no file manager) the click
+    // would do nothing visible.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qt_text(path))))
+        message("无法打开 " + std::string(path) +
+                "：没有找到能打开它的浏览器或文件管理器，请手动打开这个文件。");
 }
 
 }  // namespace dede

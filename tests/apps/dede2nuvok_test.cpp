@@ -49,7 +49,8 @@ TEST(Dede2nuvokTest, UsageAndProfileErrorsExitWithTwoNamingFileLineAndKeyAndOpen
     EXPECT_EQ(dede2nuvok(folder, "migrate a.toml --colour").status, 2);
     const Outcome version = dede2nuvok(folder, "--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("dede2nuvok [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
     const Outcome example = dede2nuvok(folder, "profile");
     EXPECT_EQ(example.status, 0);
     EXPECT_NE(example.out.find("[[custom_model]]"), std::string::npos);
@@ -176,7 +177,8 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     const Outcome check =
         dede2nuvok(folder, "urls " + profile + " --check http://127.0.0.1:1", password_variable());
     EXPECT_EQ(check.status, 1) << check.err;
-    EXPECT_NE(check.out.find("0 /a/news/company/2024/0105/1.html（"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("0 /a/news/company/2024/0105/1.html（内容 ID 1，旧网址 /"), std::string::npos)
+        << check.out;
     EXPECT_TRUE(std::regex_search(check.out, std::regex("检查新地址 ([0-9]+) 个，未返回 200 的 \\1 个。")))
         << check.out;
 
@@ -185,6 +187,11 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
     const Outcome incomplete = dede2nuvok(folder, "verify " + profile, password_variable());
     EXPECT_EQ(incomplete.status, 1);
     EXPECT_NE(incomplete.out.find("有 1 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << incomplete.out;
+    // The old addresses' run ends with the same verdict, and so with 1.
+    const Outcome urls_incomplete = dede2nuvok(folder, "urls " + profile, password_variable());
+    EXPECT_EQ(urls_incomplete.status, 1) << urls_incomplete.out;
+    EXPECT_TRUE(urls_incomplete.out.ends_with("有 1 条应迁移的内容不在NUVOKCMS中。\n"))
+        << urls_incomplete.out;
 }
 
 // The sample site migrated once into a SQLite file.
@@ -273,7 +280,9 @@ TEST(Dede2nuvokTest, ARowChangedInNuvokIsReportedThenRollbackKeepsItUnlessForced
     const Outcome kept = dede2nuvok(folder, "rollback " + profile, "LANG=C.UTF-8");
     EXPECT_EQ(kept.status, 1) << kept.err;
     EXPECT_NE(kept.out.find("  文章：织梦ID 1，NUVOKCMS ID 1\n"), std::string::npos) << kept.out;
-    EXPECT_NE(kept.out.find("迁移记录中还有 1 条。\n"), std::string::npos) << kept.out;
+    // Its category (and the one above it) stay with it.
+    EXPECT_NE(kept.out.find("保留的内容仍在使用，未删除：2 条\n"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("迁移记录中还有 3 条。\n"), std::string::npos) << kept.out;
     EXPECT_NE(kept.out.find("add --force to remove them too."), std::string::npos) << kept.out;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "1");
 
@@ -284,13 +293,26 @@ TEST(Dede2nuvokTest, ARowChangedInNuvokIsReportedThenRollbackKeepsItUnlessForced
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
 }
 
+// A verification that cannot read DedeCMS ends every subcommand's output,
+// and so its exit status, with 1.
+TEST_F(MigratedSiteTest, AFailedVerificationEndsEverySubcommandWithOne) {
+    site.run("DROP TABLE dede_addonsoft");
+    for (const char* command : {"urls ", "verify "}) {
+        const Outcome outcome = dede2nuvok(folder, command + profile, password_variable());
+        EXPECT_EQ(outcome.status, 1) << command << outcome.out << outcome.err;
+        EXPECT_NE(outcome.out.find("核对失败："), std::string::npos) << command << outcome.out;
+    }
+}
+
 TEST_F(MigratedSiteTest, ChangedItemsAreCountedAndRewrittenOnlyWithUpdate) {
     site.run("UPDATE dede_archives SET title = '新标题' WHERE id = 3");
 
+    // The new site is not current: the last line says so, and the exit status.
     const Outcome left = dede2nuvok(folder, "migrate " + profile, password_variable());
-    EXPECT_EQ(left.status, 0) << left.err;
+    EXPECT_EQ(left.status, 1) << left.err;
     EXPECT_NE(left.out.find("织梦中已修改的 1 条未更新（加 --update 可更新）。"), std::string::npos)
         << left.out;
+    EXPECT_TRUE(left.out.ends_with("全部应迁移的内容都已迁移，但织梦中已修改的 1 条未更新。\n")) << left.out;
     EXPECT_NE(target->value("SELECT title FROM zq_content WHERE id = 3"), "新标题");
 
     const Outcome updated = dede2nuvok(folder, "migrate " + profile + " --update", password_variable());
@@ -381,6 +403,29 @@ TEST(Dede2nuvokTest, AnUnreachableSourceIsToldWithItsReasonAndExitsWithOne) {
         EXPECT_EQ(outcome.status, 1);
         EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
         EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+    }
+}
+
+// A target that is not a NuvokCMS database gets neither a log, a report nor
+// a lock beside it, whatever the command, and --fresh does not ask first.
+TEST(Dede2nuvokTest, ATargetThatIsNoNuvokcmsDatabaseGetsNothingBesideIt) {
+    namespace fs = std::filesystem;
+    RunFolder folder;
+    DedeSite site;
+    const fs::path beside = folder.path() / "beside";
+    fs::create_directories(beside);
+    const fs::path notes = beside / "notes.txt";
+    std::ofstream(notes) << "not a database\n";
+    const std::string profile = write_profile(folder, "site.toml", sample_profile_text(site, notes.string()));
+    for (const std::string& command :
+         {"migrate " + profile + " --fresh", "verify " + profile, "urls " + profile, "rollback " + profile}) {
+        SCOPED_TRACE(command);
+        const Outcome outcome = dede2nuvok(folder, command, password_variable());
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find(notes.string() + " 不是NUVOKCMS数据库"), std::string::npos) << outcome.err;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(beside)) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"notes.txt"});
     }
 }
 

@@ -48,6 +48,9 @@ TEST(TerminalProgress, TerminalLineShowsTheWholeRunsTimeLeftBesideTheSteps) {
     EXPECT_EQ(progress_line(progress), "[2/10] 文章: 1200/5000 写入1150 已存在40 失败10 850条/秒 剩余5秒");
     progress.step.finished = true;
     EXPECT_EQ(terminal_progress_line(progress).find("剩余"), std::string::npos);
+    // A finished step's failures stay in sight when the line is cut to 50 columns.
+    EXPECT_EQ(fit_to_columns(terminal_progress_line(progress), 49),
+              "[2/10] 文章: 1200/5000 失败10 写入1150 已存在40 …");
 }
 
 // Columns counted without the code under test: ASCII one, anything else two,

@@ -67,16 +67,18 @@ TEST(TerminalQuestionsTest, AMissingPasswordIsAskedWithoutEchoAndFreshAsksBefore
     ASSERT_EQ(dede2nuvok(folder, "migrate " + profile, password_variable()).status, 0);
     const std::string categories = target->value("SELECT count(*) FROM zq_content_sort");
     const std::string password = test_env("DEDE_TEST_MYSQL_PASSWORD");
-    const std::string prompt = "Password for the DedeCMS database " + test_env("DEDE_TEST_MYSQL_USER") + "@" +
-                               test_env("DEDE_TEST_MYSQL_HOST") + ":" + site.port() + " (not shown): ";
-    const std::string question = "--fresh empties " + file + ": categories to remove: " + categories +
-                                 ", items to remove: 14. Go on? [y/N] ";
+    // Chinese, as the run speaks, also in the C locale of the terminal.
+    const std::string prompt = "请输入织梦数据库 " + test_env("DEDE_TEST_MYSQL_USER") + "@" +
+                               test_env("DEDE_TEST_MYSQL_HOST") + ":" + site.port() +
+                               "的密码（输入时不显示）：";
+    const std::string question =
+        "--fresh 将清空 " + file + "：删除分类 " + categories + " 个，内容 14 条。确定吗？ [y/N] ";
 
     // No: nothing emptied, nothing written, exit 1.
     const Outcome declined =
         at_terminal("migrate " + profile + " --fresh", "", {{prompt, password}, {question, "n"}});
     EXPECT_EQ(declined.status, 1) << declined.out;
-    EXPECT_NE(declined.out.find("Nothing was emptied or migrated."), std::string::npos) << declined.out;
+    EXPECT_NE(declined.out.find("已取消：没有清空，也没有迁移。"), std::string::npos) << declined.out;
     EXPECT_EQ(declined.out.find(password), std::string::npos) << declined.out;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "14");
 
@@ -88,14 +90,27 @@ TEST(TerminalQuestionsTest, AMissingPasswordIsAskedWithoutEchoAndFreshAsksBefore
     // --yes, and a password from the environment: nothing is asked.
     const Outcome yes = at_terminal("migrate " + profile + " --fresh --yes", password_variable(), {});
     EXPECT_EQ(yes.status, 0) << yes.out;
-    EXPECT_EQ(yes.out.find("Go on?"), std::string::npos) << yes.out;
-    EXPECT_EQ(yes.out.find("Password"), std::string::npos) << yes.out;
+    EXPECT_EQ(yes.out.find("[y/N]"), std::string::npos) << yes.out;
+    EXPECT_EQ(yes.out.find("密码"), std::string::npos) << yes.out;
 
     // Without a terminal --fresh goes on as it always did.
     target->run("UPDATE zq_content SET title = 'changed by hand'");
     const Outcome script = dede2nuvok(folder, "migrate " + profile + " --fresh", password_variable());
     EXPECT_EQ(script.status, 0) << script.err;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE title = 'changed by hand'"), "0");
+
+    // A rollback asks as --fresh does, naming what it removes per kind.
+    const Outcome kept =
+        at_terminal("rollback " + profile, password_variable(), {{"确定撤销迁移吗？ [y/N] ", "n"}});
+    EXPECT_EQ(kept.status, 1) << kept.out;
+    EXPECT_NE(kept.out.find("将从NUVOKCMS中删除迁移写入的"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("分类 " + categories + " 条"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("已取消：没有删除任何数据。"), std::string::npos) << kept.out;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "14");
+    const Outcome removed = at_terminal("rollback " + profile + " --yes", password_variable(), {});
+    EXPECT_EQ(removed.status, 0) << removed.out;
+    EXPECT_EQ(removed.out.find("[y/N]"), std::string::npos) << removed.out;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QUrl>
@@ -38,6 +39,11 @@ private slots:
         ConvertWindow& window = fixture.window;
         QVERIFY(window.windowTitle().startsWith(QStringLiteral("DEDE模板一键转NUVOKCMS模板V3.2.1")));
         QVERIFY(window.windowTitle().size() > QStringLiteral("DEDE模板一键转NUVOKCMS模板V3.2.1").size());
+        // Within the screen (the offscreen one is narrower than the window's
+        // controls, which then scroll), and never larger than they need.
+        QVERIFY(window.width() <= window.screen()->availableGeometry().width());
+        QCOMPARE(window.height(), 523);
+        window.resize(1600, 900);
         QCOMPARE(window.size(), QSize(1200, 523));
 
         const std::pair<const char*, QStringList> tab_controls[] = {

@@ -122,7 +122,8 @@ private slots:
         QImage previous;
         for (const char* name : {"/1.png", "/2.png", "/3.png"}) {
             const QImage shot(dir + name);
-            QCOMPARE(shot.size(), QSize(1200, 523));
+            QCOMPARE(shot.height(), 523);  // as wide as the screen leaves room for, up to 1200
+            QVERIFY(shot.width() > 600 && shot.width() <= 1200);
             QVERIFY2(shot != previous, name);  // each page draws differently
             previous = shot;
         }

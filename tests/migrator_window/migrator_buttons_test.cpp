@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -48,7 +49,9 @@ private slots:
             auto* view = window.findChild<QTableView*>(q(expected.name));
             QVERIFY(view);
             QCOMPARE(view->geometry(), expected.place);
-            QWidget* parent = expected.page ? tabs->widget(expected.page - 1) : &window;
+            QWidget* parent = expected.page
+                                  ? tabs->widget(expected.page - 1)->findChild<QScrollArea*>()->widget()
+                                  : &window;
             QCOMPARE(view->parentWidget(), parent);
             QCOMPARE(view->model()->columnCount(), static_cast<int>(expected.columns.size()));
             for (std::size_t i = 0; i < expected.columns.size(); ++i) {

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -185,7 +187,9 @@ private slots:
         ExecutionLog log;
         MigratorWindow window(sqlite ? sqlite_migrator() : mysql_migrator(), log);
         QCOMPARE(window.windowTitle(), title);
-        QCOMPARE(window.size(), QSize(1400, 513));
+        // Within the screen; the places below are those of the window's designed size.
+        QVERIFY(window.width() <= window.screen()->availableGeometry().width());
+        window.resize(1400, 513);
 
         auto* tabs = control<QTabWidget>(window, "选择夹1");
         QVERIFY(tabs);
@@ -242,7 +246,8 @@ private slots:
         for (const MigratorVariant* variant : {&sqlite_migrator(), &mysql_migrator()}) {
             ExecutionLog log;
             MigratorWindow window(*variant, log);
-            QWidget* page = control<QTabWidget>(window, "选择夹1")->widget(9);
+            QWidget* page =
+                control<QTabWidget>(window, "选择夹1")->widget(9)->findChild<QScrollArea*>()->widget();
             for (const auto& box : boxes) {
                 auto* check = control<QCheckBox>(window, box.name);
                 QVERIFY2(check && check->parentWidget() == page, box.name);

@@ -62,7 +62,17 @@ TEST_P(SitePageTest, RunThroughThePageLeavesTheTablesOfTheCommandLine) {
     EXPECT_TRUE(page.enabled("打开核对报告"));
     const std::string opened = page.run("click 打开核对报告\n");
     ASSERT_EQ(opened.rfind("open: ", 0), 0u) << opened;
-    EXPECT_TRUE(std::filesystem::exists(opened.substr(6, opened.size() - 7)));
+    const std::filesystem::path report = opened.substr(6, opened.size() - 7);
+    EXPECT_TRUE(std::filesystem::exists(report));
+    // Not in whatever folder the window was started from.
+    EXPECT_TRUE(report.is_absolute()) << report;
+    EXPECT_NE(report.parent_path(), std::filesystem::current_path());
+
+    // Once a profile is saved (or loaded), the report goes beside it.
+    const std::filesystem::path profiles = folder.path() / "profiles";
+    std::filesystem::create_directories(profiles);
+    page.run("answer " + (profiles / "site.toml").string() + "\nclick 保存配置\nclick 开始迁移\n");
+    EXPECT_TRUE(std::filesystem::exists(profiles / "dede2nuvok-report.html"));
 }
 
 TEST_P(SitePageTest, FailingSourceLoginGivesAMessageAndUsableButtons) {
@@ -178,8 +188,10 @@ protected:
     SitePageStopMysql() : SitePageStop(TargetKind::mysql) {}
 };
 
+// Started as a fresh start: the stop takes the tick off, so that the second
+// start goes on instead of emptying again.
 TEST_F(SitePageStop, StopMidwayThenASecondStartCompletesTheSite) {
-    page.run(boxes());
+    page.run(boxes() + "check 重新开始（清空分类和文章） on\n");
 
     // Stop once the articles are being written.
     page.click("开始迁移");
@@ -194,7 +206,11 @@ TEST_F(SitePageStop, StopMidwayThenASecondStartCompletesTheSite) {
     ASSERT_TRUE(wait_until([&] { return !page.form().background_work(); }));
     const std::string stopped = page.printed();
     EXPECT_NE(stopped.find("message: 整站迁移已停止：写入"), std::string::npos) << stopped;
-    EXPECT_NE(stopped.find("再次点击“开始迁移”会从中断处继续。"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("已写入的数据都已保存，“重新开始（清空分类和文章）”已取消勾选，再次点击“开始迁移”"
+                           "会从中断处继续。"),
+              std::string::npos)
+        << stopped;
+    EXPECT_FALSE(page.form().is_checked("重新开始（清空分类和文章）"));
     page.expect_buttons_usable();
     const int written = std::stoi(target->value("SELECT count(*) FROM zq_content"));
     EXPECT_GT(written, 0);
@@ -308,33 +324,6 @@ TEST(SitePageFresh, RestartAsksFirstNamingTheTargetAndTheRows) {
         << printed;
 }
 
-// The log and summary boxes take what the window grows by; at the window's
-// first size the tab control keeps its place.
-TEST(SitePageLayout, TheLogAndSummaryBoxesGrowWithTheWindow) {
-    PageWindow page(TargetKind::sqlite);
-    page.run("page 选择夹1 10\n");
-    page.window().show();
-    QCoreApplication::processEvents();
-    QWidget* tabs = page.form().find_control("选择夹1");
-    EXPECT_EQ(tabs->geometry(), QRect(7, 7, 1381, 265));
-    QWidget* log = page.form().find_control("迁移记录");
-    QWidget* summary = page.form().find_control("核对结果");
-    QWidget* note = page.form().find_control("整站迁移说明");
-    const QSize log_before = log->size(), summary_before = summary->size();
-    EXPECT_GE(log_before.height(), 40);
-
-    page.window().resize(1900, 1000);
-    QCoreApplication::processEvents();
-    EXPECT_GT(log->height(), log_before.height() + 200);
-    EXPECT_GT(summary->height(), summary_before.height() + 200);
-    EXPECT_GT(log->width(), log_before.width() + 200);
-    EXPECT_GT(summary->width(), summary_before.width() + 150);
-    EXPECT_LE(log->geometry().right(), summary->geometry().left());
-    EXPECT_LE(summary->geometry().right(), note->geometry().left());
-    EXPECT_LE(note->geometry().right(), log->parentWidget()->width())
-        << log->geometry().x() << "," << log->width() << " " << summary->geometry().x() << ","
-        << summary->width() << " " << note->geometry().x() << "," << note->width();
-}
 // The run's outcomes that the command line tells with its options and
 // commands are told on the page with the page's own controls.
 TEST(SitePageWords, AFilledTargetWithoutTheDedeIdsNamesThePagesBoxes) {

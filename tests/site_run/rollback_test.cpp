@@ -1,6 +1,7 @@
 // Undoing a migration into a NuvokCMS site with content of its own: only the
-// rows the map lists go, a row changed in NuvokCMS stays unless forced, and a
-// dry run removes nothing. On both targets.
+// rows the map lists go, a row changed in NuvokCMS stays unless forced, a
+// category that rows staying still use stays, and a dry run removes nothing.
+// On both targets.
 
 #include "site_run/rollback.h"
 
@@ -89,26 +90,43 @@ TEST_P(RollbackTest, OnlyMigratedRowsGoAndAChangedRowStaysUnlessForced) {
     const RollbackResult undone = rollback(profile, false, false);
     EXPECT_TRUE(undone.message.empty()) << undone.message;
     EXPECT_FALSE(undone.emptied());
-    ASSERT_EQ(undone.kept.size(), 1u);
+    ASSERT_GE(undone.kept.size(), 1u);
     EXPECT_EQ(undone.kept[0].kind, "articles");
     EXPECT_EQ(undone.kept[0].dede_id, 2);
-    EXPECT_EQ(undone.left, 1);
-    for (const auto& kind : dry.kinds) EXPECT_EQ(removed(undone, kind.kind), kind.removed) << kind.kind;
-    // What stays: the site's own rows and the changed article, with its entry.
+    EXPECT_FALSE(undone.kept[0].in_use);
+    for (const auto& kind : dry.kinds) {
+        if (kind.kind == "category") continue;  // the dry run does not know what stays in use
+        EXPECT_EQ(removed(undone, kind.kind), kind.removed) << kind.kind;
+    }
+    // What stays: the site's own rows and the changed article, with its entry,
+    // and the categories they stand in (category 2, and category 1 above it),
+    // with theirs.
     EXPECT_EQ(target->rows("SELECT id FROM zq_content ORDER BY id"), (Rows{{"2"}, {"500"}}));
-    EXPECT_EQ(target->rows("SELECT scode FROM zq_content_sort"), (Rows{{"900"}}));
+    EXPECT_EQ(target->rows("SELECT scode FROM zq_content_sort ORDER BY scode"),
+              (Rows{{"1"}, {"2"}, {"900"}}));
     EXPECT_EQ(target->rows("SELECT name FROM zq_link"), (Rows{{"本站自己的链接"}}));
-    EXPECT_EQ(target->rows("SELECT kind, dede_id FROM dede2nuvok_map"), (Rows{{"articles", "2"}}));
-    EXPECT_NE(site_migration::rollback_summary(undone, false).find("NUVOKCMS中已修改，未删除：1 条"),
-              std::string::npos);
+    EXPECT_EQ(target->rows("SELECT kind, dede_id FROM dede2nuvok_map ORDER BY kind, dede_id"),
+              (Rows{{"articles", "2"}, {"category", "1"}, {"category", "2"}}));
+    EXPECT_EQ(undone.left, 3);
+    const std::string summary = site_migration::rollback_summary(undone, false);
+    EXPECT_NE(summary.find("NUVOKCMS中已修改，未删除：1 条"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("保留的内容仍在使用，未删除：2 条"), std::string::npos) << summary;
 
+    // Forced, the changed article goes; its category stays while the site's own article is in it.
     const RollbackResult forced = rollback(profile, false, true);
-    EXPECT_TRUE(forced.emptied()) << forced.message;
     EXPECT_EQ(removed(forced, "articles"), 1);
     EXPECT_EQ(target->rows("SELECT id FROM zq_content"), (Rows{{"500"}}));
-    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map"), "0");
-    // With the map empty there is nothing left to undo.
+    EXPECT_EQ(target->rows("SELECT scode FROM zq_content_sort ORDER BY scode"),
+              (Rows{{"1"}, {"2"}, {"900"}}));
+    EXPECT_FALSE(forced.emptied());
+    // Without it, category 2 goes; category 1 stays above the site's own category.
+    target->run("DELETE FROM zq_content WHERE id = 500");
+    EXPECT_FALSE(rollback(profile, false, false).emptied());
+    EXPECT_EQ(target->rows("SELECT scode FROM zq_content_sort ORDER BY scode"), (Rows{{"1"}, {"900"}}));
+    target->run("DELETE FROM zq_content_sort WHERE scode = '900'");
     EXPECT_TRUE(rollback(profile, false, false).emptied());
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map"), "0");
 }
 
 TEST_P(RollbackTest, ATargetNoRunWroteHasNothingToUndo) {

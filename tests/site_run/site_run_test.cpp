@@ -280,6 +280,19 @@ TEST_P(SiteRunTest, AMissingTableIsNamedAndAFreshStartMakesIt) {
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
+// A table prefix that is not the site's gets a hint at the prefix beside the server's words.
+TEST_P(SiteRunTest, AWrongTablePrefixIsNamedWithTheServersWords) {
+    const auto target = make_target(GetParam(), folder, "target");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.source.prefix = "dd_";
+    const RunResult result = run(profile);
+    EXPECT_NE(result.outcome, RunOutcome::completed);
+    EXPECT_NE(result.message.find("dd_arctype' doesn't exist（织梦数据库中没有这个表。表前缀现在是“dd_”"),
+              std::string::npos)
+        << result.message;
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
+}
+
 TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentTheNewCode) {
     const auto target = make_target(GetParam(), folder, "target");
     SiteProfile profile = sample_profile(site, *target);

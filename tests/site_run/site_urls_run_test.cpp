@@ -158,6 +158,10 @@ TEST(SiteUrlsRun, TheCheckListsTheNewAddressesThatDoNotAnswer) {
         EXPECT_NE(failed.address, "/a/news/company/2024/0105/1.html");
         // Not there (404), or a folder without its index page (403).
         EXPECT_TRUE(failed.status == 404 || failed.status == 403) << failed.address << " " << failed.status;
+        // Each names what leads there: the item or category and its old address.
+        EXPECT_TRUE(failed.origin.starts_with("内容 ID ") || failed.origin.starts_with("分类 ID "))
+            << failed.origin;
+        EXPECT_NE(failed.origin.find("，旧网址 /"), std::string::npos) << failed.origin;
     }
     // No server at all: every address fails, with the transfer's words.
     const auto refused = site_migration::check_site_urls(profile, "http://127.0.0.1:1", kNoStop, log);

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "common/execution_log.h"
 #include "site_run/rollback.h"
@@ -159,6 +160,24 @@ INSTANTIATE_TEST_SUITE_P(Targets, StepTableTest, ::testing::Values(TargetKind::s
                          [](const auto& info) {
                              return info.param == TargetKind::sqlite ? "sqlite" : "mysql";
                          });
+
+// A slow step after fast ones: the whole run's time left is never shorter
+// than the step's own.
+TEST(StepTracker, TheWholeRunsTimeLeftIsNeverBelowTheSteps) {
+    site_migration::Progress last;
+    const site_migration::ProgressCallback keep = [&last](const site_migration::Progress& progress) {
+        last = progress;
+    };
+    site_migration::StepProgress urls;
+    urls.name = "urls";
+    urls.total = 1000;
+    const site_migration::RunShare run{5000, 0, std::chrono::steady_clock::now() - std::chrono::seconds(1)};
+    site_migration::StepTracker tracker(keep, 9, 10, urls, run);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tracker.add_written();
+    ASSERT_GT(last.step.seconds_left, 10);
+    EXPECT_GE(last.run_seconds_left, last.step.seconds_left);
+}
 
 }  // namespace
 }  // namespace dede::testing

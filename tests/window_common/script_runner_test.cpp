@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
 #include <fstream>
@@ -242,6 +244,25 @@ private slots:
         window.form().set_script_output(&out);
         QVERIFY(window.form().ask("清空吗？\n两行"));
         QCOMPARE(QString::fromStdString(out.str()), QString::fromUtf8("question: 清空吗？\\n两行\n"));
+    }
+
+    // With no program to open a page (xdg-open not on the path), the user is told so.
+    void openingWithoutAProgramSaysSo() {
+        SampleWindow window;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        QString told;
+        QTimer::singleShot(0, [&told] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            told = box->text();
+            box->accept();
+        });
+        window.form().open_folder("/tmp/dede2nuvok-report.html");
+        qputenv("PATH", path);
+        QVERIFY2(told.contains(
+                     QString::fromUtf8("无法打开 /tmp/dede2nuvok-report.html：没有找到能打开它的浏览器")),
+                 qPrintable(told));
     }
 
     // Qt's own buttons speak the windows' language once its translations are in.
