@@ -133,8 +133,9 @@ void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings
         settings, stop_,
         [this, run](const site_migration::Progress& progress) { post_progress(progress, run); }, form_.log());
     end.run_returned = true;
-    // Closing the window skips the verification: the next run checks.
-    if (end.result.outcome != RunOutcome::refused && !closing_) {
+    // Also when the window closes: the folder then holds this run's report,
+    // not the one before (the window waits for it).
+    if (end.result.outcome != RunOutcome::refused) {
         end.verification = site_verify::verify_site(settings.profile, &end.result);
         if (end.verification->error.empty()) {
             end.report = site_verify::write_verification_report(settings.profile, *end.verification,

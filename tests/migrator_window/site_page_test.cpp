@@ -234,6 +234,13 @@ TEST_F(SitePageStopMysql, ScriptStartsARunStopsItAndClosingAsksFirst) {
     EXPECT_NE(printed.find("停止 [enabled]\nmessage: 整站迁移已停止"), std::string::npos) << printed;
     EXPECT_NE(printed.find("\n停止 [disabled]\n"), std::string::npos) << printed;
     page.expect_buttons_usable();
+    const std::string summary = page.form().text("核对结果");
+    const std::size_t named = summary.find("核对报告：");
+    ASSERT_NE(named, std::string::npos) << summary;
+    const std::size_t start = named + std::string("核对报告：").size();
+    const std::filesystem::path report = summary.substr(start, summary.find_first_of("\r\n", start) - start);
+    ASSERT_TRUE(std::filesystem::exists(report)) << report;
+    std::filesystem::remove(report);
 
     // Closing during a run asks first: "No" keeps the window and the run,
     // "Yes" stops the run and closes.
@@ -254,6 +261,8 @@ TEST_F(SitePageStopMysql, ScriptStartsARunStopsItAndClosingAsksFirst) {
     EXPECT_FALSE(page.form().background_work());
     page.expect_buttons_usable();
     EXPECT_EQ(page.printed(), "");
+    // The stopped run's report, written before the window closed.
+    EXPECT_NE(read_text(report.string()).find("未处理"), std::string::npos);
 
     // What the closed run still had on its way never reaches the next run.
     const std::string next = page.run("click 开始迁移\n");
