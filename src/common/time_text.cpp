@@ -122,8 +122,9 @@ std::string standard_time_text(const DateTime& value) {
 
 std::string current_time_text() { return standard_time_text(current_local_time()); }
 
-std::string dede_time_text(std::string_view seconds_text) {
-    const auto value = date_time_from_seconds(text_to_int(seconds_text));
+std::string dede_time_text(std::string_view seconds_text, int zone_seconds) {
+    const auto value =
+        date_time_from_seconds(static_cast<std::int64_t>(text_to_int(seconds_text)) + zone_seconds);
     return value ? standard_time_text(*value) : std::string{};
 }
 

@@ -36,8 +36,9 @@ std::string standard_time_text(const DateTime& value);
 // standard_time_text of the current local time.
 std::string current_time_text();
 
-// DedeCMS Unix seconds (read with text_to_int) as standard_time_text.
-std::string dede_time_text(std::string_view seconds_text);
+// DedeCMS Unix seconds (read with text_to_int) as standard_time_text, as
+// the site showed them: `zone_seconds` east of UTC (its cfg_cli_time).
+std::string dede_time_text(std::string_view seconds_text, int zone_seconds);
 
 // A span of seconds to come, rounded up: 45秒, 3分5秒, 2时10分.
 std::string duration_text(double seconds);

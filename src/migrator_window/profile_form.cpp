@@ -267,6 +267,7 @@ std::variant<SiteProfile, std::string> read_profile(const Form& form, TargetKind
     options.area_code = form.text(kAreaCodeBox);
     options.keep_times = form.is_checked(kKeepTimesBox);
     options.keep_ids = form.is_checked(kKeepIdsBox);
+    options.fixed_author_source = form.is_checked(kFixedAuthorSource);
     options.subname_field = form.text(kSubnameBox);
     options.pic_field = form.text(kPicBox);
     options.url_pattern = form.text(kUrlPatternBox);
@@ -309,6 +310,7 @@ void fill_form(WidgetForm& form, const SiteProfile& profile) {
     form.set_text(kAreaCodeBox, options.area_code);
     form.set_checked(kKeepTimesBox, options.keep_times);
     form.set_checked(kKeepIdsBox, options.keep_ids);
+    form.set_checked(kFixedAuthorSource, options.fixed_author_source);
     form.set_text(kSubnameBox, options.subname_field);
     form.set_text(kPicBox, options.pic_field);
     form.set_text(kUrlPatternBox, options.url_pattern);

@@ -35,6 +35,7 @@ constexpr std::array kFixedControls = {
     // What a run does besides migrating: undo it, or rewrite what changed in DedeCMS.
     ControlSpec{Kind::Button, kUndo, kUndo, {536, 72, 90, 32}},
     ControlSpec{Kind::CheckBox, kUpdate, kUpdate, {636, 75, 196, kRow}},
+    ControlSpec{Kind::CheckBox, kFixedAuthorSource, kFixedAuthorSource, {1034, 238, 336, kRow}},
     ControlSpec{Kind::Button, kOpenReport, kOpenReport, {836, 72, 140, 32}},
     ControlSpec{Kind::Label, kProgressLine, "", {10, 108, 322, 24}},
     ControlSpec{Kind::Edit, kCheckAddress, "", {400, 107, 98, kRow}, "检查网址：", 64},

@@ -19,6 +19,7 @@ inline constexpr std::string_view kSaveProfile = "保存配置";
 inline constexpr std::string_view kSavePasswords = "保存密码";
 inline constexpr std::string_view kFresh = "重新开始（清空分类和文章）";
 inline constexpr std::string_view kUpdate = "更新织梦中已修改的数据";
+inline constexpr std::string_view kFixedAuthorSource = "作者来源固定为admin和本站";
 inline constexpr std::string_view kCategoryMap = "分类对应";
 inline constexpr std::string_view kProgressBar = "进度条";
 inline constexpr std::string_view kProgressLine = "进度";

@@ -42,7 +42,7 @@ std::string matching(const InsertRow& row, std::span<const std::string_view> col
         if (std::find(columns.begin(), columns.end(), row.columns[i]) == columns.end()) continue;
         if (!condition.empty()) condition += " and ";
         (condition += row.columns[i]) += '=';
-        condition += value_literal(row.values[i]);
+        condition += stored_literal(row.values[i]);
     }
     return condition;
 }

@@ -21,9 +21,9 @@ namespace {
 
 // The statement of a row that is written; a skipped row has none.
 struct StatementText {
-    std::string operator()(const InsertRow& row) const { return insert_statement(row, value_literal); }
-    std::string operator()(const UpdateRow& row) const { return update_statement(row, value_literal); }
-    std::string operator()(const RewriteRow& row) const { return update_statement(row, value_literal); }
+    std::string operator()(const InsertRow& row) const { return insert_statement(row, stored_literal); }
+    std::string operator()(const UpdateRow& row) const { return update_statement(row, stored_literal); }
+    std::string operator()(const RewriteRow& row) const { return update_statement(row, stored_literal); }
     std::string operator()(const SkippedRow&) const { return {}; }
 };
 
@@ -54,14 +54,40 @@ public:
         StatementWarnings warnings = read_warnings(connection, !succeeded);
         // The warnings about the columns an INSERT leaves out come once a statement, whatever its rows.
         if (succeeded) fixed_[shape] = warnings.naming_no_column;
+        const std::string_view table = std::visit([](const auto& s) { return table_of(s); }, row.statement);
         for (auto& [at, column] : warnings.adjusted_at) {
             std::vector<std::string>& mine = columns[at > 0 && at <= rows ? at - 1 : 0];
-            if (std::find(mine.begin(), mine.end(), column) == mine.end()) mine.push_back(std::move(column));
+            std::string named = with_length(connection, table, column);
+            if (std::find(mine.begin(), mine.end(), named) == mine.end()) mine.push_back(std::move(named));
         }
         return columns;
     }
 
 private:
+    static std::string_view table_of(const SkippedRow&) { return {}; }
+    template <typename Statement>
+    static std::string_view table_of(const Statement& statement) {
+        return statement.table;
+    }
+
+    // The column with how long its values may be, so that a cut value's
+    // line says what fits: "enclosure（最长100个字符）".
+    std::string with_length(SourceConnection& connection, std::string_view table, const std::string& column) {
+        const std::string key = std::string(table) + '.' + column;
+        if (const auto known = lengths_.find(key); known != lengths_.end()) return known->second;
+        std::string named = column;
+        if (!table.empty() &&
+            connection.run_query("SELECT CHARACTER_MAXIMUM_LENGTH AS n FROM information_schema.COLUMNS WHERE "
+                                 "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = " +
+                                 value_literal(table) + " AND COLUMN_NAME = " + value_literal(column)))
+            if (std::optional<ResultSet> result = connection.store_result();
+                result && result->first_row() && !result->field_text("n").empty())
+                named += "（最长" + std::string(result->field_text("n")) + "个字符）";
+        return lengths_[key] = named;
+    }
+
+    std::map<std::string, std::string, std::less<>> lengths_;
+
     struct RowShape {
         std::string operator()(const InsertRow& row) const {
             std::string shape(row.table);
@@ -215,7 +241,7 @@ std::vector<RowReport> RowCore::write_many(ExecutionLog& log, RunConnection& con
     std::vector<std::string> tuples;
     tuples.reserve(rows.size());
     for (const PlannedMysqlRow& planned : rows)
-        tuples.push_back(insert_values(std::get<InsertRow>(planned.row.statement), value_literal));
+        tuples.push_back(insert_values(std::get<InsertRow>(planned.row.statement), stored_literal));
     for (std::size_t first = 0; first < rows.size();) {
         const std::size_t end = statement_end(head.size(), tuples, first, connection.largest_statement());
         if (end - first == 1) {

@@ -1,5 +1,7 @@
 #include "mysql_target/value_literal.h"
 
+#include "target_rows/stored_text.h"
+
 namespace dede::mysql_target {
 
 void append_value_literal(std::string& out, std::string_view value) {
@@ -18,6 +20,10 @@ std::string value_literal(std::string_view value) {
     literal.reserve(value.size() + 2);
     append_value_literal(literal, value);
     return literal;
+}
+
+std::string stored_literal(std::string_view value) {
+    return value_literal(stored_text(value, StoredCharacters::three_bytes));
 }
 
 }  // namespace dede::mysql_target

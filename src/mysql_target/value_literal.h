@@ -13,5 +13,8 @@ namespace dede::mysql_target {
 std::string value_literal(std::string_view value);
 // The same literal, added at the end of `out`.
 void append_value_literal(std::string& out, std::string_view value);
+// The literal of a value of a NuvokCMS row, in the form NuvokCMS keeps it
+// (target_rows/stored_text.h), four-byte characters as references.
+std::string stored_literal(std::string_view value);
 
 }  // namespace dede::mysql_target

@@ -130,6 +130,7 @@ void ProfileReader::read_options(const Table& table, MigrationOptions& options) 
     read_string(table, "area_code", options.area_code);
     read_bool(table, "keep_ids", options.keep_ids);
     read_bool(table, "keep_times", options.keep_times);
+    read_bool(table, "fixed_author_source", options.fixed_author_source);
     read_string(table, "subname_field", options.subname_field);
     read_string(table, "pic_field", options.pic_field);
     read_string(table, "url_pattern", options.url_pattern);

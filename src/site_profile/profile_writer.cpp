@@ -85,6 +85,7 @@ private:
         text_line("area_code", options.area_code);
         bool_line("keep_ids", options.keep_ids);
         bool_line("keep_times", options.keep_times);
+        bool_line("fixed_author_source", options.fixed_author_source);
         text_line("subname_field", options.subname_field);
         text_line("pic_field", options.pic_field);
         text_line("url_pattern", options.url_pattern);

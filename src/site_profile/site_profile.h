@@ -72,6 +72,9 @@ struct MigrationOptions {
     std::string area_code = "cn";
     bool keep_ids = true;    // "使用原文章ID"
     bool keep_times = true;  // "原发布时间"
+    // Every item's author and source the fixed "admin" and "本站" of the
+    // import buttons, instead of its own DedeCMS writer and source.
+    bool fixed_author_source = false;
     std::string subname_field;
     std::string pic_field;
     std::string url_pattern = "年/月日/id";                               // "" skips the detail-URL rewrite
@@ -118,7 +121,7 @@ struct FilesProfile {
 struct UrlsProfile {
     std::string content = "/{sort}/{filename}.html";
     std::string category = "/{sort}/";
-    std::string list_page = "/{sort}/list_{scode}_{page}.html";
+    std::string list_page = "/{sort}_{page}/";
     std::string new_site;  // "https://www.example.com": absolute targets; empty: root-relative
 
     bool operator==(const UrlsProfile&) const = default;

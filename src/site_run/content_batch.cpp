@@ -24,9 +24,9 @@ std::optional<StagingList> content_batch(SourceReader& source, std::string_view 
     for (bool more = result->first_row(); more; more = result->next_row()) {
         const std::size_t row = list.add_row();
         if (kind.model) {
-            fill_custom_row(copies, *result, list, row);
+            fill_custom_row(copies, *result, list, row, source.settings().zone_seconds);
         } else {
-            fill_channel_row(*kind.channel_source, *result, list, row);
+            fill_channel_row(*kind.channel_source, *result, list, row, source.settings().zone_seconds);
         }
     }
     return list;

@@ -13,6 +13,7 @@
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 #include "target_rows/migration_map.h"
+#include "target_rows/stored_text.h"
 
 namespace dede::site_migration {
 
@@ -126,7 +127,7 @@ private:
         const FileReference item{std::string(table.kind), text_to_int(values.at(1))};
         std::size_t writes = 0;
         for (std::size_t k = 0; k < table.columns.size(); ++k) {
-            const std::string& value = values.at(k + 2);
+            const std::string value = shown_text(values.at(k + 2));
             std::string text = rewritten(addresses_, table.columns[k].holds, value, item);
             if (text == value) continue;
             ++writes;

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "site_run/step_tracker.h"
 #include "source/site_queries.h"
+#include "target_rows/stored_text.h"
 
 namespace dede::site_migration {
 
@@ -116,8 +117,12 @@ bool StepHelpers::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_
 }
 
 void StepHelpers::conflict(StepTracker& tracker, std::int64_t id) {
+    fail(tracker, id, std::string(kIdConflict));
+}
+
+void StepHelpers::fail(StepTracker& tracker, std::int64_t id, std::string reason) {
     tracker.add_failed();
-    c_.result.problems.push_back({tracker.step().name, id, false, std::string(kIdConflict), {}});
+    c_.result.problems.push_back({tracker.step().name, id, false, std::move(reason), {}});
 }
 
 std::function<std::optional<std::int64_t>()> StepHelpers::source_count(std::string statement) {
@@ -145,7 +150,8 @@ std::optional<std::set<std::string>> StepHelpers::target_keys(const std::string&
     const auto rows = c_.target.select(statement);
     if (!rows) return std::nullopt;
     std::set<std::string> keys;
-    for (const auto& row : *rows) keys.insert(row.size() > 1 ? key_of(row[0], row[1]) : row.at(0));
+    for (const auto& row : *rows)
+        keys.insert(row.size() > 1 ? key_of(shown_text(row[0]), shown_text(row[1])) : shown_text(row.at(0)));
     return keys;
 }
 
@@ -155,7 +161,8 @@ std::optional<std::map<std::string, std::int64_t>> StepHelpers::target_rows_by_k
     if (!rows) return std::nullopt;
     std::map<std::string, std::int64_t> keys;
     for (const auto& row : *rows) {
-        const std::string key = row.size() > 2 ? key_of(row[0], row[1]) : row.at(0);
+        const std::string key =
+            row.size() > 2 ? key_of(shown_text(row[0]), shown_text(row[1])) : shown_text(row.at(0));
         keys.emplace(key, text_to_int(row.back()));
     }
     return keys;

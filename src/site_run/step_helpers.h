@@ -88,6 +88,8 @@ public:
     // An item whose place in the target a row outside the map holds: it is
     // not written and counts as failed.
     void conflict(StepTracker& tracker, std::int64_t id);
+    // A row not written for `reason` (the report's words): it counts as failed.
+    void fail(StepTracker& tracker, std::int64_t id, std::string reason);
 
     // A count the source gives when the step list is made.
     std::function<std::optional<std::int64_t>()> source_count(std::string statement);
@@ -97,7 +99,8 @@ public:
         std::string_view tail, std::vector<StagingColumn> columns,
         const std::function<void(const ResultSet&, StagingList&, std::size_t)>& fill);
     [[nodiscard]] std::optional<std::int64_t> count_select(const std::string& statement);
-    // The target's answer as keys: the first column, or the first two joined by key_of.
+    // The target's answer as keys: the first column, or the first two joined
+    // by key_of, each as the value it stands for (shown_text).
     [[nodiscard]] std::optional<std::set<std::string>> target_keys(const std::string& statement);
     // The target's answer as a key (the first column, or the first two joined
     // by key_of) to the number in its last column.

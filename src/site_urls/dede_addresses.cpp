@@ -69,7 +69,8 @@ DedeAddresses item_addresses(const DedeItem& item, const DedeCategory& category,
     if (!only_dynamic && category.ispart != 2) {
         std::string rule = category.namerule.empty() ? std::string(kDefaultNamerule) : category.namerule;
         using namespace std::chrono;
-        const sys_days day = floor<days>(sys_seconds(seconds(item.senddate + site.zone_hours * 3600LL)));
+        const sys_days day =
+            floor<days>(sys_seconds(seconds(item.senddate + static_cast<std::int64_t>(site.zone_seconds))));
         const year_month_day date(day);
         replace_all(rule, "{typedir}", category_folder(category, site));
         replace_all(rule, "{cmspath}", site.cmspath);

@@ -13,8 +13,8 @@ namespace dede::site_urls {
 
 // What the DedeCMS site's sysconfig says about its addresses.
 struct DedeSite {
-    std::string cmspath;  // cfg_cmspath: "" or "/cms"
-    int zone_hours = 8;   // cfg_cli_time: file names date in this zone
+    std::string cmspath;          // cfg_cmspath: "" or "/cms"
+    int zone_seconds = 8 * 3600;  // cfg_cli_time: file names date in this zone
 };
 
 struct DedeCategory {

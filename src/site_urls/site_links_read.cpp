@@ -11,6 +11,7 @@
 #include "site_urls/site_urls.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
+#include "target_rows/stored_text.h"
 #include "target_rows/target_writer.h"
 
 namespace dede::site_urls {
@@ -137,7 +138,7 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
         after = text_to_int(rows->back().at(0));
         for (const auto& row : *rows) {
             const std::int64_t id = text_to_int(row.at(0));
-            LinkScan scan = links.rewrite(row.at(2), page_of(id, row.at(1)));
+            LinkScan scan = links.rewrite(shown_text(row.at(2)), page_of(id, row.at(1)));
             for (std::string& path : scan.unknown) {
                 std::vector<std::int64_t>& bodies = unknown[std::move(path)];
                 bodies.push_back(id);

@@ -8,6 +8,7 @@
 #include "site_urls/site_urls.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
+#include "target_rows/stored_text.h"
 #include "target_rows/target_writer.h"
 
 namespace dede::site_urls {
@@ -18,7 +19,7 @@ std::optional<std::map<std::string, NuvokCategory>> nuvok_categories(TargetWrite
     const auto rows = target.select("SELECT scode, filename FROM zq_content_sort");
     if (!rows) return std::nullopt;
     std::map<std::string, NuvokCategory> categories;
-    for (const auto& row : *rows) categories[row.at(0)] = {row.at(0), row.at(1)};
+    for (const auto& row : *rows) categories[row.at(0)] = {row.at(0), shown_text(row.at(1))};
     return categories;
 }
 
@@ -59,14 +60,12 @@ DedeItem dede_item(const ResultSet& row) {
 DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix) {
     DedeSite site;
     auto rows = source.select("SELECT varname, value FROM " + std::string(table_prefix) +
-                              "sysconfig WHERE varname in ('cfg_cmspath', 'cfg_cli_time')");
+                              "sysconfig WHERE varname = 'cfg_cmspath'");
+    // The zone the reader read when it first connected, as every time of the run.
+    site.zone_seconds = source.settings().zone_seconds;
     if (!rows) return site;
-    for (bool more = rows->first_row(); more; more = rows->next_row()) {
-        if (rows->field_text("varname") == "cfg_cmspath")
-            site.cmspath = rows->field_text("value");
-        else
-            site.zone_hours = static_cast<int>(text_to_int(rows->field_text("value")));
-    }
+    for (bool more = rows->first_row(); more; more = rows->next_row())
+        site.cmspath = rows->field_text("value");
     return site;
 }
 

@@ -18,6 +18,7 @@
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 #include "target_rows/migration_map.h"
+#include "target_rows/stored_text.h"
 
 namespace dede::site_verify {
 
@@ -37,7 +38,10 @@ using site_migration::source_settings;
 using site_migration::StepProgress;
 using site_migration::WriteProblem;
 
-bool Verification::complete() const { return error.empty() && missing_listed() == 0; }
+// A value MySQL cut is no value migrated: the item is there, but not as it was.
+bool Verification::complete() const {
+    return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0;
+}
 
 bool Verification::current() const { return complete() && not_updated == 0; }
 
@@ -170,7 +174,8 @@ bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& 
             there.insert(text_to_int(present->field_text("id")));
         for (const auto& entry : *entries)
             if (!there.contains(entry.dede_id))
-                missing.push_back({kind, entry.dede_id, 0, entry.title, MissingReason::deleted_in_dede, {}});
+                missing.push_back(
+                    {kind, entry.dede_id, 0, shown_text(entry.title), MissingReason::deleted_in_dede, {}});
     }
 }
 

@@ -176,9 +176,14 @@ std::string verdict_words(const Verification& v, bool files_last) {
         if (v.files_complete()) return "全部应迁移的内容和文件都已迁移。";
         return "全部应迁移的内容都已迁移，但" + files_text + "。";
     }
-    std::string text = "有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中";
-    if (v.not_updated > 0) text += "，" + not_updated;
-    if (!v.files_complete()) text += "，" + files_text;
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "，") + part; };
+    if (v.missing_listed() > 0)
+        add("有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中");
+    if (const std::int64_t cut = v.count(MissingReason::value_cut); cut > 0)
+        add("有 " + std::to_string(cut) + " 条内容的值超出NUVOKCMS MYSQL字段长度，被截断");
+    if (v.not_updated > 0) add(not_updated);
+    if (!v.files_complete()) add(files_text);
     return text + "。";
 }
 }  // namespace
@@ -193,6 +198,14 @@ std::string verification_summary(const Verification& v, bool files_last) {
     for (const MissingItem& item : v.missing) ++reasons[item.reason];
     for (const auto& [reason, count] : reasons)
         text += std::string(reason_text(reason)) + "：" + std::to_string(count) + " 条\n";
+    // A cut value is named with its column and what fits there, so that it can be mended by hand.
+    constexpr std::size_t kCutShown = 10;
+    std::size_t cut = 0;
+    for (const MissingItem& item : v.missing)
+        if (item.reason == MissingReason::value_cut && cut++ < kCutShown)
+            text +=
+                "  " + v.kind_label(item.kind) + " " + std::to_string(item.id) + "：" + item.detail + "\n";
+    if (cut > kCutShown) text += "  ……共 " + std::to_string(cut) + " 条，详见核对报告\n";
     if (v.files) text += files_summary(*v.files);
     if (v.urls) text += urls_summary(*v.urls);
     return text + verification_verdict(v, files_last) + "\n";

@@ -5,15 +5,18 @@
 #include "common/form.h"
 #include "common/staging_list.h"
 #include "common/text.h"
+#include "source/site_zone.h"
 #include "source/staging_layouts.h"
 
 namespace dede {
 
 namespace {
-// Nothing when a failure path ran; 0 for an empty archives table.
-std::optional<long long> highest_archive_id(Form& form, const SourceSettings& settings) {
+// Nothing when a failure path ran; 0 for an empty archives table. The
+// site's time zone is read on the same connection, once for the listing.
+std::optional<long long> highest_archive_id(Form& form, const SourceSettings& settings, int& zone_seconds) {
     auto connection = connect_source(form, settings);
     if (!connection) return std::nullopt;
+    zone_seconds = read_zone_seconds(*connection, settings.table_prefix);
     const std::string statement =
         "select * from " + settings.table_prefix + "archives order by id desc limit 0,1";
     auto result = run_source_query(form, *connection, statement, kHighestIdFailure);
@@ -43,7 +46,8 @@ void run_batched_query(Form& form, const BatchedQuery& query) {
         form.message(check.refusal);
         return;
     }
-    const auto highest_id = highest_archive_id(form, read_source_settings(form));
+    int zone_seconds = kDefaultZoneSeconds;
+    const auto highest_id = highest_archive_id(form, read_source_settings(form), zone_seconds);
     if (!highest_id) return;
 
     const ProgressButton* button = &query.button;
@@ -53,7 +57,8 @@ void run_batched_query(Form& form, const BatchedQuery& query) {
     long long highest_listed = 0;
     for (long long k = 1; k <= batches; ++k) {
         const long long first = kBatchSize * k - (kBatchSize - 1), last = kBatchSize * k;
-        const SourceSettings settings = read_source_settings(form);
+        SourceSettings settings = read_source_settings(form);
+        settings.zone_seconds = zone_seconds;
         const BatchStatement statement = query.statement(form, settings, first, last);
         if (!statement.refusal.empty()) {
             set_idle(form, button);
@@ -71,7 +76,7 @@ void run_batched_query(Form& form, const BatchedQuery& query) {
         if (k == 1) apply_append_rule(form, list);
         for (bool more = result->first_row(); more; more = result->next_row()) {
             const std::size_t row = list.add_row();
-            query.fill_row(form, *result, list, row);
+            query.fill_row(form, settings, *result, list, row);
             highest_listed =
                 std::max<long long>(highest_listed, text_to_int(list.cell(row, content_col::kItemId)));
             form.process_events();

@@ -29,8 +29,10 @@ struct BatchedQuery {
     // Reads the query's boxes now and builds the statement of ids first..last.
     std::function<BatchStatement(const Form&, const SourceSettings&, long long first, long long last)>
         statement;
-    // Sets the cells of one result row (the row is already added).
-    std::function<void(const Form&, const ResultSet&, StagingList&, std::size_t row)> fill_row;
+    // Sets the cells of one result row (the row is already added); the
+    // settings are the batch's, with the site's time zone read at the start.
+    std::function<void(const Form&, const SourceSettings&, const ResultSet&, StagingList&, std::size_t row)>
+        fill_row;
 };
 
 inline constexpr long long kBatchSize = 1000;

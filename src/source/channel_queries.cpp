@@ -46,9 +46,8 @@ void query_channel_content(Form& form, const ChannelQuery& channel) {
                                             *ids, channel.source.channel, first, last),
                     {}};
         },
-        [&](const Form&, const ResultSet& result, StagingList& list, std::size_t row) {
-            fill_channel_row(channel.source, result, list, row);
-        }};
+        [&](const Form&, const SourceSettings& settings, const ResultSet& result, StagingList& list,
+            std::size_t row) { fill_channel_row(channel.source, result, list, row, settings.zone_seconds); }};
     run_batched_query(form, query);
 }
 }  // namespace

@@ -23,6 +23,19 @@ std::string parse_ddimg_list(std::string_view imgurls) {
     return list;
 }
 
+std::string parse_ddimg_captions(std::string_view imgurls) {
+    static const boost::regex ddimg("ddimg='(.*?)' text=('([^']*)')?", kPerl);
+    std::string list;
+    bool first = true;
+    for (boost::cregex_iterator it(imgurls.data(), imgurls.data() + imgurls.size(), ddimg), end; it != end;
+         ++it) {
+        if (!first) list += ',';
+        list += replace_all((*it)[3].str(), ",", "，", true);
+        first = false;
+    }
+    return list;
+}
+
 std::string parse_softlinks(std::string_view softlinks) {
     static const boost::regex open_tag("\\{dede:link (.*?)\\}", kPerl);
     std::string text = boost::regex_replace(std::string(softlinks), open_tag, "");

@@ -9,8 +9,9 @@ namespace dede {
 class ResultSet;
 class StagingList;
 
-// Columns 0, 1, 3, 4, 6 to 9 and 11 to 13 of the content list.
-void set_archive_cells(StagingList& list, std::size_t row, const ResultSet& result);
+// Columns 0, 1, 3, 4, 6 to 9, 11 to 17, 19 and 20 of the content list; the times
+// as the site showed them (`zone_seconds`, SourceSettings::zone_seconds).
+void set_archive_cells(StagingList& list, std::size_t row, const ResultSet& result, int zone_seconds);
 
 // Columns 1 to 4 stand between single quotes in the writers' SQL.
 bool is_quote_doubled_content_column(std::size_t column);

@@ -50,8 +50,10 @@ void query_custom_model(Form& form) {
                              kLongBatchFailure,
                              "成功查出",
                              custom_model_statement,
-                             [](const Form& f, const ResultSet& result, StagingList& list, std::size_t row) {
-                                 fill_custom_row(read_field_copies(f), result, list, row);
+                             [](const Form& f, const SourceSettings& settings, const ResultSet& result,
+                                StagingList& list, std::size_t row) {
+                                 fill_custom_row(read_field_copies(f), result, list, row,
+                                                 settings.zone_seconds);
                              }};
     run_batched_query(form, query);
 }

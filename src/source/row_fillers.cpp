@@ -14,23 +14,28 @@
 namespace dede {
 
 void fill_channel_row(const ChannelSource& source, const ResultSet& result, StagingList& list,
-                      std::size_t row) {
-    set_archive_cells(list, row, result);
+                      std::size_t row, int zone_seconds) {
+    set_archive_cells(list, row, result, zone_seconds);
     list.set_cell(row, content_col::kBody, double_single_quotes(result.field_text(source.body_field)));
     if (source.extra == ChannelSource::Extra::image_list) {
         list.set_cell(row, content_col::kPictures, parse_ddimg_list(result.field_text("imgurls")));
+        list.set_cell(row, content_col::kCaptions, parse_ddimg_captions(result.field_text("imgurls")));
     } else if (source.extra == ChannelSource::Extra::download_links) {
         list.set_cell(row, content_col::kDownload, parse_softlinks(result.field_text("softlinks")));
     }
 }
 
 void fill_custom_row(std::span<const CustomFieldCopy> copies, const ResultSet& result, StagingList& list,
-                     std::size_t row) {
-    set_archive_cells(list, row, result);
+                     std::size_t row, int zone_seconds) {
+    set_archive_cells(list, row, result, zone_seconds);
     for (const CustomFieldCopy& copy : copies) {
         if (copy.field.empty()) continue;
         std::string value(result.field_text(copy.field));
-        if (copy.target == "pics") value = parse_ddimg_list(value);
+        if (copy.target == "pics") {
+            if (text_to_int(copy.position) - 1 == static_cast<int>(content_col::kPictures))
+                list.set_cell(row, content_col::kCaptions, parse_ddimg_captions(value));
+            value = parse_ddimg_list(value);
+        }
         const long long column = static_cast<long long>(text_to_int(copy.position)) - 1;
         if (column < 0 || column >= static_cast<long long>(list.column_count())) continue;
         const auto index = static_cast<std::size_t>(column);

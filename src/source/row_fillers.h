@@ -29,8 +29,9 @@ inline constexpr ChannelSource kSoftwareSource{"3", "addonsoft", "introduce",
                                                ChannelSource::Extra::download_links};
 inline constexpr ChannelSource kProductSource{"6", "addonshop", "body", ChannelSource::Extra::none};
 
+// `zone_seconds`: the site's time zone (SourceSettings::zone_seconds).
 void fill_channel_row(const ChannelSource& source, const ResultSet& result, StagingList& list,
-                      std::size_t row);
+                      std::size_t row, int zone_seconds);
 
 // A field of a custom addon table copied into a content-list column.
 struct CustomFieldCopy {
@@ -39,7 +40,7 @@ struct CustomFieldCopy {
     std::string position;  // 1-based column, as typed
 };
 void fill_custom_row(std::span<const CustomFieldCopy> copies, const ResultSet& result, StagingList& list,
-                     std::size_t row);
+                     std::size_t row, int zone_seconds);
 
 // `subname_field` and `pic_field`: the listing's two field boxes ("" for none).
 void fill_category_row(const ResultSet& result, StagingList& list, std::size_t row,

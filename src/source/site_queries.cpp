@@ -1,6 +1,7 @@
 #include "source/site_queries.h"
 
 #include "common/text.h"
+#include "source/site_zone.h"
 
 namespace dede {
 
@@ -72,6 +73,10 @@ std::optional<ResultSet> SourceReader::try_select(std::string_view statement) {
     if (!connection_) {
         error_ = cannot_connect_text("织梦数据库", settings_, failure);
         return std::nullopt;
+    }
+    if (!zone_read_) {
+        settings_.zone_seconds = read_zone_seconds(*connection_, settings_.table_prefix);
+        zone_read_ = true;
     }
     std::optional<ResultSet> result;
     if (connection_->run_query(statement)) result = connection_->store_result();

@@ -57,6 +57,9 @@ public:
     [[nodiscard]] std::optional<std::int64_t> number(std::string_view statement);
 
     const std::string& error() const { return error_; }
+    // The settings it connects with, the site's time zone read in on its
+    // first connection (once: an operation's times all use the same zone).
+    const SourceSettings& settings() const { return settings_; }
 
 private:
     [[nodiscard]] std::optional<ResultSet> try_select(std::string_view statement);
@@ -64,6 +67,7 @@ private:
     SourceSettings settings_;
     std::optional<SourceConnection> connection_;
     std::string error_;
+    bool zone_read_ = false;
 };
 
 }  // namespace dede

@@ -32,6 +32,9 @@ struct SourceSettings {
     // A Unix socket instead of host and port (a private server); empty: none.
     std::string socket;
     unsigned io_timeout_seconds = kIoTimeoutSeconds;
+    // The site's time zone in seconds east of UTC (source/site_zone.h): read
+    // from its sysconfig once when an operation starts; DedeCMS's own default until then.
+    int zone_seconds = 8 * 3600;
 };
 
 SourceSettings read_source_settings(const Form& form);

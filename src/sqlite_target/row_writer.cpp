@@ -4,6 +4,7 @@
 
 #include "common/execution_log.h"
 #include "target_rows/migration_map.h"
+#include "target_rows/stored_text.h"
 
 namespace dede::sqlite_target {
 
@@ -109,7 +110,7 @@ void RowWriter::write_again_row_by_row() {
 
 bool RowWriter::run(const InsertRow& row, Outcome&, bool& broke) {
     const auto sql = [&] { return insert_statement(row, parameter_marker); };
-    if (shaped(row.table, row.columns, sql).run(row.values)) return true;
+    if (shaped(row.table, row.columns, sql).run(stored_texts(row.values, StoredCharacters::any))) return true;
     broke = true;
     return false;
 }
@@ -133,7 +134,8 @@ bool RowWriter::run(const UpdateRow& row, Outcome& outcome, bool& broke) {
         return "update " + std::string(row.table) + " set " + std::string(row.column) + "=? where id=?";
     };
     const std::int64_t id = row.id;
-    if (!shaped(row.table, std::span(&row.column, 1), sql).run(std::span(&row.value, 1), std::span(&id, 1))) {
+    const std::string value = stored_text(row.value);
+    if (!shaped(row.table, std::span(&row.column, 1), sql).run(std::span(&value, 1), std::span(&id, 1))) {
         broke = true;
         return false;
     }
@@ -147,7 +149,9 @@ bool RowWriter::run(const RewriteRow& row, Outcome&, bool& broke) {
     const std::string table = std::string(row.table) + '=';
     const auto sql = [&] { return update_statement(row, parameter_marker); };
     const std::int64_t id = row.id;
-    if (shaped(table, row.columns, sql).run(row.values, std::span(&id, 1))) return true;
+    if (shaped(table, row.columns, sql)
+            .run(stored_texts(row.values, StoredCharacters::any), std::span(&id, 1)))
+        return true;
     broke = true;
     return false;
 }

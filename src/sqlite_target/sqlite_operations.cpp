@@ -19,6 +19,7 @@
 #include "target_rows/content_row_planner.h"
 #include "target_rows/content_rows.h"
 #include "target_rows/link_tag_rows.h"
+#include "target_rows/stored_text.h"
 #include "target_rows/url_pattern.h"
 
 namespace dede::sqlite_target {
@@ -241,7 +242,7 @@ void query_url_articles(Form& form) {
             const std::size_t row = list.add_row();
             list.set_cell(row, url_col::kCreateTime, rows.text("create_time"));
             list.set_cell(row, url_col::kId, rows.text("id"));
-            list.set_cell(row, url_col::kFilename, rows.text("filename"));
+            list.set_cell(row, url_col::kFilename, shown_text(rows.text("filename")));
             highest_listed = std::max<std::int64_t>(highest_listed, text_to_int(rows.text("id")));
             form.process_events();
         }

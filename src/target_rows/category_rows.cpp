@@ -41,6 +41,11 @@ InsertRow category_row(const StagingList& list, std::size_t row, std::string_vie
     auto cell = [&](std::size_t column) { return list.cell(row, column); };
     auto doubled = [&](std::size_t column) { return undo_quote_doubling(list.cell(row, column)); };
     CategoryTemplates templates = category_templates(list, row);
+    // An external link keeps its address in its directory: in NuvokCMS that is
+    // the outlink, and the category has no file name of its own (an address
+    // there is no name NuvokCMS takes, and it would link to "/http://...").
+    std::string outlink, filename = cell(col::kDirectory);
+    if (doubled(col::kPageKind) == "2") std::swap(outlink, filename);
     return InsertRow{"zq_content_sort",
                      kCategoryColumns,
                      {std::string(area_code),
@@ -51,14 +56,14 @@ InsertRow category_row(const StagingList& list, std::size_t row, std::string_vie
                       std::move(templates.list),
                       std::move(templates.content),
                       "1",
-                      "",
+                      std::move(outlink),
                       cell(col::kSubname),
                       "",
                       cell(col::kPicture),
                       cell(col::kSeoTitle),
                       cell(col::kKeywords),
                       cell(col::kDescription),
-                      cell(col::kDirectory),
+                      std::move(filename),
                       cell(col::kSorting),
                       "admin",
                       "admin",

@@ -7,7 +7,9 @@ namespace dede {
 
 ContentRowPlanner::ContentRowPlanner(std::string_view dede_ids, std::string_view nuvok_codes,
                                      ContentImport import)
-    : pairing_(dede_ids, nuvok_codes), import_(std::move(import)) {}
+    : pairing_(dede_ids, nuvok_codes), import_(std::move(import)) {
+    if (!import_.second_category) import_.second_category = paired_code(dede_ids, nuvok_codes);
+}
 
 void ContentRowPlanner::next_row(const StagingList& list, std::size_t row) {
     pairing_.next_row(list.cell(row, content_col::kCategoryId));
@@ -17,6 +19,8 @@ std::optional<InsertRow> ContentRowPlanner::insert(const StagingList& list, std:
     if (!pairing_.code()) return std::nullopt;
     ContentRowSettings settings{
         import_.area_code, *pairing_.code(), import_.keep_id, import_.keep_times, "", ""};
+    settings.dede_author_source = import_.dede_author_source;
+    settings.second_category = import_.second_category;
     if (!import_.keep_times) {  // the times of the import, taken per row
         settings.now_created = current_time_text();
         settings.now_published = current_time_text();

@@ -19,6 +19,11 @@ struct ContentImport {
     std::string area_code;
     bool keep_id = false;     // "使用原文章ID"
     bool keep_times = false;  // "原发布时间"
+    // The items' own DedeCMS author and source (the whole-site run), or the
+    // buttons' fixed "admin" and "本站".
+    bool dede_author_source = false;
+    // The code of a second category; unset: its partner in the two boxes.
+    CategoryCode second_category{};
 };
 
 class ContentRowPlanner {

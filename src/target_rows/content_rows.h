@@ -2,6 +2,7 @@
 // The zq_content rows of the content import and the single-page import, and
 // the pairing of DedeCMS category ids with NuvokCMS category codes.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ private:
 // The log line of a row left unwritten because its category has no partner code.
 std::string unpaired_category_log_line(std::string_view dede_id, std::string_view item_id);
 
+// The NuvokCMS code a DedeCMS category id went to; nothing when it was not migrated.
+using CategoryCode = std::function<std::optional<std::string>(std::string_view dede_id)>;
+
 struct ContentRowSettings {
     std::string area_code;
     std::string category_code;  // S
@@ -45,7 +49,16 @@ struct ContentRowSettings {
     bool keep_times = false;    // "原发布时间"
     std::string now_created;    // C when the times are not kept
     std::string now_published;  // P when the times are not kept
+    // The item's own author and source (the whole-site run), or the fixed
+    // "admin" and "本站" of the import buttons.
+    bool dede_author_source = false;
+    // The code of each of the item's second categories, for subscode.
+    CategoryCode second_category{};
 };
+
+// The code of a DedeCMS category among the two id boxes (the buttons' second
+// categories): its partner in `nuvok_codes`, the last equal member winning.
+CategoryCode paired_code(std::string_view dede_ids, std::string_view nuvok_codes);
 InsertRow content_row(const StagingList& list, std::size_t row, const ContentRowSettings& settings);
 
 // `item_time`: column 7 when the times are kept, otherwise the current time.

@@ -2,6 +2,7 @@
 // The tag updates of zq_content and the zq_link rows.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,8 +19,9 @@ namespace dede {
 // then a,b,c), and the item ends with all of its tags.
 class TagUpdates {
 public:
-    // Call once per row, in list order.
-    UpdateRow next(const StagingList& list, std::size_t row);
+    // Call once per row, in list order. The row goes to `nuvok_id` when the
+    // item got a new id, else to its DedeCMS id.
+    UpdateRow next(const StagingList& list, std::size_t row, std::optional<std::int64_t> nuvok_id = {});
 
 private:
     std::unordered_map<std::int64_t, std::string> tags_so_far_;

@@ -194,6 +194,30 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
         << urls_incomplete.out;
 }
 
+TEST(Dede2nuvokTest, AValueMysqlWouldCutFailsTheRunNamingTheColumnAndItsLength) {
+    RunFolder folder;
+    DedeSite site;
+    // Software 8's one download address is wider than the enclosure column.
+    site.run(
+        "UPDATE dede_addonsoft SET softlinks = CONCAT('{dede:link text=''a''} http://dl.example.com/', "
+        "REPEAT('x', 120), '.zip {/dede:link}') WHERE aid = 8");
+    const auto target = make_target(site_migration::TargetKind::mysql, folder, "nuvokcms");
+    const auto& login = target->profile().login;
+    std::string text = sample_profile_text(site, "unused");
+    text.replace(text.find("[target]"), text.find("[[custom_model]]") - text.find("[target]"),
+                 "[target]\nkind = \"mysql\"\nhost = \"" + login.host +
+                     "\"\nport = " + std::to_string(login.port) + "\nuser = \"" + login.user +
+                     "\"\ndatabase = \"" + login.database + "\"\n\n");
+    const std::string profile = write_profile(folder, "site.toml", text);
+    const Outcome run = dede2nuvok(folder, "migrate " + profile,
+                                   password_variable() + " DEDE2NUVOK_TARGET_PASSWORD=" + login.password);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("enclosure（最长100个字符）"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("有 1 条内容的值超出NUVOKCMS MYSQL字段长度，被截断。"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("全部应迁移的内容都已迁移"), std::string::npos) << run.out;
+}
+
 // The sample site migrated once into a SQLite file.
 class MigratedSiteTest : public ::testing::Test {
 protected:

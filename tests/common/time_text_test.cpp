@@ -5,17 +5,30 @@
 namespace dede {
 namespace {
 
-TEST(DedeTimeText, UnixSecondsWithoutZoneShift) {
+TEST(DedeTimeText, UnixSecondsAsTheSiteShowedThemInItsZone) {
     const struct {
         const char* seconds;
+        int zone_seconds;
         const char* expected;
     } cases[] = {
-        {"61", "1970-01-01 00:01:01"},         {"-1", "1969-12-31 23:59:59"},
-        {"", "1970-01-01 00:00:00"},           {"abc", "1970-01-01 00:00:00"},
-        {"1666688703", "2022-10-25 09:05:03"}, {"951782400", "2000-02-29 00:00:00"},
-        {"２", "1970-01-01 00:00:02"},
+        {"61", 0, "1970-01-01 00:01:01"},
+        {"-1", 0, "1969-12-31 23:59:59"},
+        {"", 0, "1970-01-01 00:00:00"},
+        {"abc", 0, "1970-01-01 00:00:00"},
+        {"1666688703", 0, "2022-10-25 09:05:03"},
+        {"951782400", 0, "2000-02-29 00:00:00"},
+        {"２", 0, "1970-01-01 00:00:02"},
+        // A real site's article, shown at 8 hours east: the day moves too.
+        {"1319645586", 8 * 3600, "2011-10-27 00:13:06"},
+        {"1319645586", 0, "2011-10-26 16:13:06"},
+        {"1270620356", 8 * 3600, "2010-04-07 14:05:56"},
+        {"1270620356", -5 * 3600, "2010-04-07 01:05:56"},
+        {"1270620356", 19800, "2010-04-07 11:35:56"},  // 5.5 hours
+        {"", 8 * 3600, "1970-01-01 08:00:00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(dede_time_text(c.seconds), c.expected) << c.seconds;
+    for (const auto& c : cases)
+        EXPECT_EQ(dede_time_text(c.seconds, c.zone_seconds), c.expected)
+            << c.seconds << " " << c.zone_seconds;
 }
 
 TEST(StandardTimeText, TwentyFourHourClock) {

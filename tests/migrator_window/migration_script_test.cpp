@@ -132,11 +132,12 @@ private slots:
         QVERIFY(out.contains("\n2\t1\tBob''s 作品\t2\t"));
         QCOMPARE(sqlite_column(target, "SELECT scode FROM zq_content_sort ORDER BY id"),
                  QString("1|2|3|4|5|6"));
+        // Stored as NuvokCMS's back office keeps text.
         QCOMPARE(sqlite_column(target, "SELECT name FROM zq_content_sort WHERE scode='2'"),
-                 QString("Bob's 作品"));
+                 QString("Bob&#039;s 作品"));
         QCOMPARE(sqlite_column(target, "SELECT title || '/' || scode FROM zq_content"),
-                 QString("It's 新闻 🎉/1"));
-        QVERIFY(sqlite_column(target, "SELECT tags FROM zq_content").contains("it's"));
+                 QString("It&#039;s 新闻 🎉/1"));
+        QVERIFY(sqlite_column(target, "SELECT tags FROM zq_content").contains("it&#039;s"));
     }
 
     void mysqlWindowRunsEverySourceOperation() {

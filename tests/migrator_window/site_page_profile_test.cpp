@@ -107,9 +107,8 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
                                    "/srv/dede", "/srv/nuvok",
                                    std::vector<std::string>{"http://a.test", "https://b.test/cms"}, true}));
         // An emptied template box takes the default.
-        EXPECT_EQ(read.urls,
-                  (site_migration::UrlsProfile{"/{scode}/{id}.html", "/{sort}/",
-                                               "/{sort}/list_{scode}_{page}.html", "https://new.example"}));
+        EXPECT_EQ(read.urls, (site_migration::UrlsProfile{"/{scode}/{id}.html", "/{sort}/", "/{sort}_{page}/",
+                                                          "https://new.example"}));
 
         // Loading fills every box as it was; a profile without passwords
         // leaves the password boxes as they are.
@@ -132,7 +131,7 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
             EXPECT_EQ(filled.form().text("新网站网址"), "https://new.example");
             EXPECT_EQ(filled.form().text("内容网址模板"), "/{scode}/{id}.html");
             EXPECT_EQ(filled.form().text("分类网址模板"), "/{sort}/");
-            EXPECT_EQ(filled.form().text("列表页网址模板"), "/{sort}/list_{scode}_{page}.html");
+            EXPECT_EQ(filled.form().text("列表页网址模板"), "/{sort}_{page}/");
             const bool has_passwords = file == with_passwords;
             EXPECT_EQ(filled.form().text("编辑框10"), has_passwords ? "src-secret" : "mzkq");
             if (kind == TargetKind::mysql) {

@@ -18,21 +18,10 @@
 #include "common/time_text.h"
 #include "mysql_target/nuvok_database.h"
 #include "support/by_hand_migration.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::testing {
 namespace {
-
-// What a utf8 column keeps of a text: each 4-byte character becomes "?".
-std::string as_utf8_column(const std::string& text) {
-    std::string kept;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        kept += length == 4 ? std::string("?") : text.substr(i, length);
-        i += length;
-    }
-    return kept;
-}
 
 TEST(EndToEndTest, MysqlMigrationLeavesTheRowsOfTheSqliteMigration) {
     const std::string run_start = standard_time_text(current_local_time());
@@ -83,8 +72,10 @@ TEST(EndToEndTest, MysqlMigrationLeavesTheRowsOfTheSqliteMigration) {
         for (std::size_t row = 0; row < written.size(); ++row) {
             ASSERT_EQ(written[row].size(), expected[row].size());
             for (std::size_t column = 0; column < written[row].size(); ++column) {
-                const std::string& value = written[row][column];
-                const std::string whole = as_utf8_column(expected[row][column]);
+                // Both targets hold the stored form; MySQL keeps four-byte
+                // characters as references, which NuvokCMS shows as the characters.
+                const std::string value = nuvok_shows(written[row][column]);
+                const std::string whole = nuvok_shows(expected[row][column]);
                 if (is_clock_time(value, run_start) && is_clock_time(whole, run_start)) continue;
                 if (value == whole) continue;
                 // A value cut to its column is told by a line of its own.

@@ -81,7 +81,7 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
                                                                              {"105", "t"}}));
     EXPECT_EQ(db.rows("SELECT dede_id, nuvok_id FROM dede2nuvok_map ORDER BY dede_id"),
               (Rows{{"101", "101"}, {"102", "102"}, {"103", "103"}, {"104", "104"}, {"105", "105"}}));
-    EXPECT_EQ(outcomes[1].columns, Lines{"title"});
+    EXPECT_EQ(outcomes[1].columns, Lines{"title（最长100个字符）"});
     // The entries of the rows the INSERT of many rows kept hold the
     // fingerprint of the row as stored (the cut title's too), as the end of
     // the step would take it; the rows sent alone are left to the end of the step.
@@ -95,9 +95,10 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
     EXPECT_EQ(db.rows("SELECT dede_id FROM dede2nuvok_map WHERE nuvok_fingerprint = '' ORDER BY dede_id"),
               (Rows{{"103"}, {"104"}, {"105"}}));
     // A failed row's line is followed by the database's words.
-    EXPECT_EQ(log_lines(form),
-              (Lines{added(105), added(104), "  数据库错误：Duplicate entry '103' for key 'PRIMARY'，",
-                     failed(103), cut_line(102, "title"), added(102), added(101), added(103)}));
+    EXPECT_EQ(
+        log_lines(form),
+        (Lines{added(105), added(104), "  数据库错误：Duplicate entry '103' for key 'PRIMARY'，", failed(103),
+               cut_line(102, "title（最长100个字符）"), added(102), added(101), added(103)}));
 }
 
 TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
@@ -109,9 +110,10 @@ TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
     EXPECT_EQ(written(outcomes), (std::vector<bool>{true, true, true}));
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_TRUE(outcomes[0].columns.empty());
-    EXPECT_EQ(outcomes[1].columns, Lines{"title"});
+    EXPECT_EQ(outcomes[1].columns, Lines{"title（最长100个字符）"});
     EXPECT_TRUE(outcomes[2].columns.empty());
-    EXPECT_EQ(log_lines(form), (Lines{added(103), cut_line(102, "title"), added(102), added(101)}));
+    EXPECT_EQ(log_lines(form),
+              (Lines{added(103), cut_line(102, "title（最长100个字符）"), added(102), added(101)}));
     EXPECT_EQ(db.value("SELECT count(*) FROM dede2nuvok_map"), "3");
 }
 

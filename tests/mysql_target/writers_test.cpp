@@ -2,6 +2,7 @@
 
 #include "mysql_target/target_connection.h"
 #include "mysql_target/target_db_test.h"
+#include "support/nuvok_shows.h"
 #include "target_rows/content_rows.h"
 
 namespace dede::testing {
@@ -161,39 +162,39 @@ TEST_F(TargetDbTest, CategoriesOnAStrictServer) {
     add_row(kCategoryList, {"3", "0", "下载", "3", "0", "soft", "", "", "", "", "l.htm", "a.htm", "abc"});
     create_categories(form);
 
-    EXPECT_EQ(
-        db.rows("SELECT acode, mcode, pcode, scode, name, listtpl, contenttpl, status, outlink, subname, "
-                "ico, pic, title, keywords, description, filename, sorting, create_user, update_user, "
-                "def1, def2, def3, gtype, gid, gnote FROM zq_content_sort ORDER BY id"),
-        (Rows{{"cn",
-               "2",
-               "0",
-               "1",
-               "新闻'中心",
-               "list.htm",
-               "article.htm",
-               "1",
-               "",
-               "副名",
-               "",
-               "/pic.jpg",
-               "it's",
-               "k1",
-               "ends with \\",
-               "news",
-               "50",
-               "admin",
-               "admin",
-               "",
-               "",
-               "",
-               "4",
-               "",
-               ""},
-              {"cn", "1", "1",     "2", "关于我们", "",      "about.htm", "1", "", "",  "", "", "",
-               "",   "",  "about", "1", "admin",    "admin", "",          "",  "", "4", "", ""},
-              {"cn", "2", "0",    "3", "下载",  "l.htm", "a.htm", "1", "", "",  "", "", "",
-               "",   "",  "soft", "0", "admin", "admin", "",      "",  "", "4", "", ""}}));
+    EXPECT_EQ(nuvok_shows(db.rows(
+                  "SELECT acode, mcode, pcode, scode, name, listtpl, contenttpl, status, outlink, subname, "
+                  "ico, pic, title, keywords, description, filename, sorting, create_user, update_user, "
+                  "def1, def2, def3, gtype, gid, gnote FROM zq_content_sort ORDER BY id")),
+              (Rows{{"cn",
+                     "2",
+                     "0",
+                     "1",
+                     "新闻'中心",
+                     "list.htm",
+                     "article.htm",
+                     "1",
+                     "",
+                     "副名",
+                     "",
+                     "/pic.jpg",
+                     "it's",
+                     "k1",
+                     "ends with \\",
+                     "news",
+                     "50",
+                     "admin",
+                     "admin",
+                     "",
+                     "",
+                     "",
+                     "4",
+                     "",
+                     ""},
+                    {"cn", "1", "1",     "2", "关于我们", "",      "about.htm", "1", "", "",  "", "", "",
+                     "",   "",  "about", "1", "admin",    "admin", "",          "",  "", "4", "", ""},
+                    {"cn", "2", "0",    "3", "下载",  "l.htm", "a.htm", "1", "", "",  "", "", "",
+                     "",   "",  "soft", "0", "admin", "admin", "",      "",  "", "4", "", ""}}));
     EXPECT_EQ(db.value("SELECT COUNT(DISTINCT create_time, update_time) FROM zq_content_sort "
                        "WHERE create_time = update_time AND create_time > '2000-01-01'"),
               "1");
@@ -303,7 +304,7 @@ TEST_F(TargetDbTest, TrickyValuesReadBackByteForByte) {
     import_content(form);
     Rows expected;
     for (const auto& value : values) expected.push_back({value, value, value});
-    EXPECT_EQ(db.rows("SELECT title, content, pics FROM zq_content ORDER BY id"), expected);
+    EXPECT_EQ(nuvok_shows(db.rows("SELECT title, content, pics FROM zq_content ORDER BY id")), expected);
     for (const auto& line : log_lines(form)) EXPECT_TRUE(line.starts_with(kContentAdded)) << line;
 }
 
@@ -312,16 +313,19 @@ TEST_F(TargetDbTest, ValuesCutByTheServerAreToldAboveTheirSuccessLine) {
     // Whole rows before and after: every row raises a warning for picstitle,
     // which it leaves out; only the middle one raises more.
     add_content("5", "plain", "", "7");
+    // Four-byte characters go in as references, which NuvokCMS shows as the characters.
     add_content("5", "emoji 😀 here", "正文 😀", "8");
     const std::string link = "http://example.com/" + std::string(300, 'x') + ".zip";
     form.staging_list(kContentList).set_cell(1, content_col::kDownload, link);
     add_content("5", "plain", "", "9");
     import_content(form);
     EXPECT_EQ(db.rows("SELECT title, content, enclosure FROM zq_content ORDER BY id"),
-              (Rows{{"plain", "", ""}, {"emoji ? here", "正文 ?", link.substr(0, 100)}, {"plain", "", ""}}));
+              (Rows{{"plain", "", ""},
+                    {"emoji &#x1F600; here", "正文 &#x1F600;", link.substr(0, 100)},
+                    {"plain", "", ""}}));
     EXPECT_EQ(log_lines(form),
               (std::vector<std::string>{std::string(kContentAdded) + "9",
-                                        std::string(kCutValues) + "title、content、enclosure。原内容ID为：8",
+                                        std::string(kCutValues) + "enclosure（最长100个字符）。原内容ID为：8",
                                         std::string(kContentAdded) + "8", std::string(kContentAdded) + "7"}));
 }
 
@@ -332,11 +336,11 @@ TEST_F(TargetDbTest, SinglePages) {
     import_single_pages(form);
     form.checks["选择框2"] = true;
     import_single_pages(form);  // written twice, with new ids
-    EXPECT_EQ(
-        db.rows("SELECT id, scode, title, content, keywords, description, visits, subtitle, filename, "
-                "date = create_time AND date = update_time, date = '2020-01-02 03:04:05' FROM zq_content"),
-        (Rows{{"1", "2", "关于'我们", "<p>it's \\ 中文</p>", "关键", "描述", "26", "", "", "1", "0"},
-              {"2", "2", "关于'我们", "<p>it's \\ 中文</p>", "关键", "描述", "26", "", "", "1", "1"}}));
+    EXPECT_EQ(nuvok_shows(db.rows(
+                  "SELECT id, scode, title, content, keywords, description, visits, subtitle, filename, "
+                  "date = create_time AND date = update_time, date = '2020-01-02 03:04:05' FROM zq_content")),
+              (Rows{{"1", "2", "关于'我们", "<p>it's \\ 中文</p>", "关键", "描述", "26", "", "", "1", "0"},
+                    {"2", "2", "关于'我们", "<p>it's \\ 中文</p>", "关键", "描述", "26", "", "", "1", "1"}}));
     EXPECT_EQ(log_lines(form),
               (std::vector<std::string>{std::string(kContentAdded) + "2", std::string(kContentAdded) + "2"}));
     EXPECT_EQ(form.button_history,
@@ -366,7 +370,7 @@ TEST_F(TargetDbTest, EachItemEndsWithAllItsTagsAndAnIdWithoutItemFails) {
     add_row(kTagList, {"99", "nowhere"});
     add_row(kTagList, {"1", "标签''s"});
     update_tags(form);
-    EXPECT_EQ(db.value("SELECT tags FROM zq_content WHERE id = 1"), "a,标签's");
+    EXPECT_EQ(nuvok_shows(db.value("SELECT tags FROM zq_content WHERE id = 1")), "a,标签's");
     EXPECT_EQ(log_lines(form),
               (std::vector<std::string>{
                   "更新1条tags成功。原内容ID为：1",
@@ -388,8 +392,9 @@ TEST_F(TargetDbTest, FriendLinks) {
     db.load("zq_link_mysql.sql");
     form.texts["编辑框16"] = "en";  // links are always "cn"
     import_links(form);
-    EXPECT_EQ(db.rows("SELECT acode, gid, name, link, logo, sorting, create_user, update_user, "
-                      "create_time = update_time, create_time > '2021-01-01' FROM zq_link ORDER BY id"),
+    EXPECT_EQ(nuvok_shows(
+                  db.rows("SELECT acode, gid, name, link, logo, sorting, create_user, update_user, "
+                          "create_time = update_time, create_time > '2021-01-01' FROM zq_link ORDER BY id")),
               (Rows{{"cn", "1", "百度's 站", "http://a.example/?q=it's", "/logo.png", "255", "admin", "admin",
                      "1", "1"},
                     {"cn", "1", "second", "http://b.example/", "", "255", "admin", "admin", "1", "1"}}));

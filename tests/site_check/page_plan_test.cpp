@@ -33,7 +33,7 @@ TEST(PagePlan, EveryPageTheMapPromisesAtItsTemplateAddress) {
     EXPECT_EQ(addresses_of(pages, PageKind::home), std::vector<std::string>{"/"});
     EXPECT_EQ(addresses_of(pages, PageKind::list), (std::vector<std::string>{"/news/", "/2/"}));
     // 16 items fill two of NuvokCMS's pages of 15; the sub-category's one does not.
-    EXPECT_EQ(addresses_of(pages, PageKind::list_page), std::vector<std::string>{"/news/list_1_2.html"});
+    EXPECT_EQ(addresses_of(pages, PageKind::list_page), std::vector<std::string>{"/news_2/"});
     const auto items = addresses_of(pages, PageKind::item);
     ASSERT_EQ(items.size(), 17u);
     EXPECT_EQ(items.front(), "/news/1.html");

@@ -60,7 +60,7 @@ void write_site(const std::filesystem::path& www, bool faults) {
         list += "<li><a href=\"/news/" + std::to_string(id) + ".html\">" + title_of(id) + "</a></li>";
     write(www / "index.html", page("首页", "欢迎"));
     write(www / "news/index.html", page("新闻", "<ul>" + list + "</ul>"));
-    write(www / "news/list_1_2.html", page("新闻 第2页", "<ul>" + list + "</ul>"));
+    write(www / "news_2/index.html", page("新闻 第2页", "<ul>" + list + "</ul>"));
     write(www / "about/index.html", page("关于我们", "<p>我们是一家公司。</p>"));
     write(www / "search/index.html", page("搜索", "<ul>" + list + "</ul>"));
     write(www / "tag/news/index.html", page("标签", "<ul>" + list + "</ul>"));

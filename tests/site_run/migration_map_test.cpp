@@ -13,6 +13,7 @@
 #include "site_run/site_run.h"
 #include "site_verify/verification.h"
 #include "support/dropping_proxy.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::testing {
 namespace {
@@ -250,7 +251,8 @@ TEST_P(MigrationMapTest, UpdateRewritesWhatChangedInDedeCmsAndNothingElse) {
     EXPECT_EQ(updated.updated(), 4);
     EXPECT_EQ(updated.changed(), 0);
     EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 1"), "示例公司的新址");
-    EXPECT_EQ(target->value("SELECT content FROM zq_content WHERE id = 2"), "<p>It's been eleven years.</p>");
+    EXPECT_EQ(testing::nuvok_shows(target->value("SELECT content FROM zq_content WHERE id = 2")),
+              "<p>It's been eleven years.</p>");
     EXPECT_EQ(target->value("SELECT name FROM zq_content_sort WHERE scode = '3'"), "行业观察");
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_link WHERE name = '新的伙伴' AND "
                             "link = 'http://partner.example.org/'"),

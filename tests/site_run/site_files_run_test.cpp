@@ -16,6 +16,7 @@
 #include "site_verify/verification.h"
 #include "support/by_hand_migration.h"
 #include "support/http_test_server.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::testing {
 namespace {
@@ -59,9 +60,6 @@ const FileCheck* find_file(const FilesReport& report, const std::string& address
 // kind of address.
 void plant_addresses(const DedeSite& site) {
     site.run(
-        "CREATE TABLE dede_sysconfig (aid smallint NOT NULL DEFAULT 0, varname varchar(20) NOT NULL, "
-        "info varchar(100) NOT NULL DEFAULT '', groupid smallint NOT NULL DEFAULT 1, "
-        "type varchar(10) NOT NULL DEFAULT 'string', value text, PRIMARY KEY (varname));"
         "INSERT INTO dede_sysconfig (varname, value) VALUES ('cfg_basehost', 'www.old-site.test'), "
         "('cfg_cmspath', '');"
         "ALTER TABLE dede_arctype ADD COLUMN typepic varchar(100) NOT NULL DEFAULT '';"
@@ -114,7 +112,8 @@ TEST_P(SiteFilesRunTest, RowsGetSiteAddressesFilesAreCopiedOnceAndTheReportLists
 
     // The old site's addresses are root-relative in the rows; the rest is as it was.
     EXPECT_EQ(target->value("SELECT ico FROM zq_content WHERE id = 1"), "/uploads/allimg/240105/1.jpg");
-    const std::string body = target->value("SELECT content FROM zq_content WHERE id = 1");
+    const std::string body =
+        testing::nuvok_shows(target->value("SELECT content FROM zq_content WHERE id = 1"));
     EXPECT_EQ(body.find("old-site"), std::string::npos) << body;
     for (const char* kept :
          {"<img src=\"/uploads/a%20b.jpg\" alt='x'>", "href=\"/uploads/doc.pdf?x=1&amp;y=2\"",
@@ -210,7 +209,8 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
     const RunResult first = files_only(profile);
     ASSERT_EQ(first.outcome, RunOutcome::completed) << first.message;
     EXPECT_EQ(target->value("SELECT ico FROM zq_content WHERE id = 1"), "/uploads/allimg/240105/1.jpg");
-    EXPECT_NE(target->value("SELECT content FROM zq_content WHERE id = 1").find("src=\"/uploads/a%20b.jpg\""),
+    EXPECT_NE(testing::nuvok_shows(target->value("SELECT content FROM zq_content WHERE id = 1"))
+                  .find("src=\"/uploads/a%20b.jpg\""),
               std::string::npos);
     ASSERT_TRUE(first.files.has_value());
     EXPECT_EQ(first.files->count(FileOutcome::copied), 12);

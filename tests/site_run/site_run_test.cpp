@@ -17,6 +17,7 @@
 #include "site_run/site_fixture.h"
 #include "site_verify/verification.h"
 #include "support/by_hand_migration.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::testing {
 namespace {
@@ -70,7 +71,9 @@ TEST_P(SiteRunTest, OneStepLeavesTheTablesOfTheMigrationByHandAndASecondRunWrite
                     dir);
     }
 
-    const SiteProfile profile = sample_profile(site, *one_step);
+    // The buttons write the fixed author and source; the run keeps DedeCMS's unless told.
+    SiteProfile profile = sample_profile(site, *one_step);
+    profile.options.fixed_author_source = true;
     const RunResult first = run(profile, true);
     EXPECT_EQ(first.outcome, RunOutcome::completed) << first.message;
     expect_same_tables(*by_hand, *one_step, run_start);
@@ -148,7 +151,7 @@ TEST_P(SiteRunTest, TagsReadInBatchesOfItemsGiveTheTagsAndLinesOfTheWholeListing
     std::vector<std::string> batched_lines = tag_lines(sample_profile(site, *batched), 2, batched_tags);
 
     const char* tags = "SELECT id, tags FROM zq_content WHERE tags <> '' ORDER BY id";
-    EXPECT_EQ(whole->rows(tags),
+    EXPECT_EQ(testing::nuvok_shows(whole->rows(tags)),
               (Rows{{"1", "公司,乔迁,新闻"}, {"2", "birthday,it's,b2"}, {"6", "风景,山水"}, {"10", "龙井"}}));
     EXPECT_EQ(batched->rows(tags), whole->rows(tags));
     EXPECT_EQ(batched_tags.written, 9);
@@ -229,16 +232,45 @@ TEST(SiteRunSqliteTest, RowsOfATransactionLostAtItsCommitCountAsFailedWithTheirL
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
+// With new ids, each item's tags (the fixture's dede_taglist) are on the row
+// the map gives it, and that row is not at the DedeCMS id.
+void expect_tags_through_the_map(const NuvokTarget& target, const RunResult& result) {
+    const std::map<std::string, std::string> tags = {
+        {"1", "公司,乔迁"}, {"2", "birthday,it's"}, {"6", "风景"}, {"10", "龙井"}};
+    int moved = 0;
+    for (const auto& [dede_id, expected] : tags) {
+        const std::string nuvok_id = target.value(
+            "SELECT nuvok_id FROM dede2nuvok_map WHERE kind NOT IN "
+            "('category', 'page', 'link') AND dede_id = " +
+            dede_id);
+        ASSERT_FALSE(nuvok_id.empty()) << dede_id;
+        moved += nuvok_id != dede_id;
+        EXPECT_EQ(target.value("SELECT tags FROM zq_content WHERE id = " + nuvok_id), expected) << dede_id;
+    }
+    EXPECT_GT(moved, 0);
+    const auto step = std::find_if(result.steps.begin(), result.steps.end(),
+                                   [](const auto& s) { return s.name == "tags"; });
+    ASSERT_NE(step, result.steps.end());
+    EXPECT_EQ(step->written, 6);
+    // The tag of an item that is not there fails with that reason, and is written nowhere.
+    EXPECT_EQ(step->failed, 1);
+    EXPECT_TRUE(std::any_of(result.problems.begin(), result.problems.end(), [](const auto& problem) {
+        return problem.kind == "tags" && problem.id == 9999 &&
+               problem.error == "其内容不在NUVOKCMS中（未迁移）";
+    }));
+    EXPECT_EQ(target.value("SELECT count(*) FROM zq_content WHERE tags LIKE '%孤立%'"), "0");
+}
+
 TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
     const auto target = make_target(GetParam(), folder, "target");
     SiteProfile profile = sample_profile(site, *target);
     profile.options.keep_ids = false;
+    site.run("INSERT INTO dede_taglist (tid, aid, arcrank, typeid, tag) VALUES (7, 9999, 0, 2, '孤立')");
     const RunResult first = run(profile);
     ASSERT_EQ(first.outcome, RunOutcome::completed) << first.message;
-    // New ids: tags, which name items by their DedeCMS ids, are left out.
-    for (const auto& step : first.steps) EXPECT_NE(step.name, "tags");
     const std::string contents = target->value("SELECT count(*) FROM zq_content");
     EXPECT_EQ(contents, "14");
+    expect_tags_through_the_map(*target, first);
 
     const RunResult again = run(profile);
     EXPECT_EQ(again.outcome, RunOutcome::refused);
@@ -247,8 +279,10 @@ TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
     EXPECT_NE(again.message.find("--fresh"), std::string::npos) << again.message;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
 
-    EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    const RunResult fresh = run(profile, true);
+    EXPECT_EQ(fresh.outcome, RunOutcome::completed);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
+    expect_tags_through_the_map(*target, fresh);
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
@@ -333,7 +367,8 @@ TEST_P(SiteRunTest, ASecondRunWithACategoryMapAndAPageTitleWithAQuoteWritesNothi
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), categories);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort WHERE scode = '12'"), "1");
-    EXPECT_EQ(target->rows("SELECT title FROM zq_content WHERE scode = '17'"), (Rows{{"We're here"}}));
+    EXPECT_EQ(testing::nuvok_shows(target->rows("SELECT title FROM zq_content WHERE scode = '17'")),
+              (Rows{{"We're here"}}));
 }
 
 TEST(SiteRunSqliteTest, AStopIsHeardBetweenTwoRowsOfOneBatch) {

@@ -15,6 +15,7 @@
 #include "site_run/urls_command.h"
 #include "site_urls/redirect_files.h"
 #include "site_verify/verification.h"
+#include "support/nuvok_shows.h"
 #include "support/web_server.h"
 
 namespace dede::testing {
@@ -35,9 +36,6 @@ constexpr std::string_view kNewSite = "https://www.example.com";
 // an item that is not migrated (5 is not published).
 void plant_links(const DedeSite& site) {
     site.run(
-        "CREATE TABLE dede_sysconfig (aid smallint NOT NULL DEFAULT 0, varname varchar(20) NOT NULL, "
-        "info varchar(100) NOT NULL DEFAULT '', groupid smallint NOT NULL DEFAULT 1, "
-        "type varchar(10) NOT NULL DEFAULT 'string', value text, PRIMARY KEY (varname));"
         "INSERT INTO dede_sysconfig (varname, value) VALUES ('cfg_basehost', 'http://www.old-site.test'), "
         "('cfg_cmspath', '');"
         "UPDATE dede_addonarticle SET body = '<p><a "
@@ -48,6 +46,7 @@ void plant_links(const DedeSite& site) {
 
 struct Pair {
     std::string old_address, new_address;
+    bool operator==(const Pair&) const = default;
 };
 
 std::vector<Pair> redirect_pairs(const fs::path& folder) {
@@ -89,7 +88,7 @@ TEST(SiteUrlsRun, TheSampleSiteMovesWithItsAddressesAndLinks) {
     EXPECT_EQ(urls.links_left[0].address, "/plus/view.php?aid=5");
     EXPECT_EQ(urls.links_left[0].kind, UrlKind::content);
     EXPECT_EQ(urls.links_left[0].id, 5);
-    EXPECT_EQ(target->value("SELECT content FROM zq_content WHERE id = 1"),
+    EXPECT_EQ(testing::nuvok_shows(target->value("SELECT content FROM zq_content WHERE id = 1")),
               "<p><a href=\"/a/news/company/2024/0106/birthday.html\">a</a>"
               "<a href=\"/a/news/industry/#top\">b</a><a href=\"/a/news/industry/2024/0107/3.html\">c</a>"
               "<a href=\"/plus/view.php?aid=5\">d</a></p>");
@@ -103,6 +102,10 @@ TEST(SiteUrlsRun, TheSampleSiteMovesWithItsAddressesAndLinks) {
     // Every old address answers 301 with its new one; an unchanged address is served.
     const std::vector<Pair> pairs = redirect_pairs(folder.path() / "report");
     EXPECT_GE(pairs.size(), 10u);
+    // DedeCMS's list pages lead to the address NuvokCMS serves page N at.
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(),
+                        Pair{"/a/news/company/list_2_1.html", std::string(kNewSite) + "/a/news/company_1/"}),
+              pairs.end());
     for (const auto kind : {WebServerKind::nginx, WebServerKind::apache}) {
         const fs::path file = folder.path() / "report" /
                               (kind == WebServerKind::nginx ? site_migration::kNginxRedirectsFile

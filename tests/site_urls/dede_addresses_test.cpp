@@ -37,14 +37,14 @@ TEST(DedeAddresses, ItemsFollowTheRuleTheirDateAndTheirOwnFileName) {
         DedeCategory category = news();
         category.namerule = c.namerule;
         const DedeItem item{7, 2, kLateEvening, c.filename, 0, 0, 0};
-        const DedeAddresses found = item_addresses(item, category, {"", c.zone});
+        const DedeAddresses found = item_addresses(item, category, {"", c.zone * 3600});
         EXPECT_EQ(found.paths, (Paths{c.expected, "/plus/view.php?aid=7", "/m/view.php?aid=7"}));
     }
 }
 
 TEST(DedeAddresses, CmspathFillsTypedirAndPrefixesTheScripts) {
     const DedeItem item{7, 2, kLateEvening, "", 0, 0, 0};
-    EXPECT_EQ(item_addresses(item, news(), {"/cms", 8}).paths,
+    EXPECT_EQ(item_addresses(item, news(), {"/cms", 8 * 3600}).paths,
               (Paths{"/cms/a/news/2024/0106/7.html", "/cms/plus/view.php?aid=7", "/cms/m/view.php?aid=7"}));
 }
 
@@ -78,7 +78,7 @@ TEST(DedeAddresses, CategoriesFollowIsdefaultIspartAndNamerule2) {
     category.isdefault = 0;  // the first list page is its page
     EXPECT_EQ(category_addresses(category, {}).paths, (Paths{"/plus/list.php?tid=2", "/m/list.php?tid=2"}));
     category.namerule2 = "{typedir}/p{page}-{tid}.htm";
-    EXPECT_EQ(list_page_address(category, {"/cms", 8}, "N"), "/cms/a/news/pN-2.htm");
+    EXPECT_EQ(list_page_address(category, {"/cms", 8 * 3600}, "N"), "/cms/a/news/pN-2.htm");
 
     category.isdefault = -1;  // dynamic only
     EXPECT_EQ(category_addresses(category, {}).paths, (Paths{"/plus/list.php?tid=2", "/m/list.php?tid=2"}));

@@ -32,7 +32,7 @@ DedeCategory category(std::int64_t id, std::string typedir, int ispart = 0) {
 // can hold.
 UrlPlan sample_plan(bool hostile) {
     UrlsProfile urls{"/{scode}/{filename}.html", "/{sort}/", "/{sort}/p{page}/", std::string(kNewSite)};
-    UrlPlanner planner(urls, {"", 8});
+    UrlPlanner planner(urls, {"", 8 * 3600});
     const DedeCategory news = category(1, "{cmspath}/a/news", 1);
     const DedeCategory company = category(2, "{cmspath}/a/news/company");
     DedeCategory industry = category(3, "{cmspath}/a/news/industry");

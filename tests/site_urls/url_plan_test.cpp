@@ -21,8 +21,9 @@ const Redirect* find(const UrlPlan& plan, std::string_view old_path) {
 }
 
 // With the default templates, what the migration writes keeps the static
-// addresses: only the dynamic ones redirect.
-TEST(UrlPlan, DefaultTemplatesKeepStaticAddressesAndRedirectDynamicOnes) {
+// addresses of items and categories: the dynamic ones redirect, and the list
+// pages lead to the address NuvokCMS serves page N at.
+TEST(UrlPlan, DefaultTemplatesKeepStaticAddressesAndRedirectDynamicOnesAndListPages) {
     UrlPlanner planner({}, {});
     const DedeCategory news = category(2, "{cmspath}/a/news");
     const NuvokCategory nuvok{"2", "a/news"};
@@ -30,8 +31,13 @@ TEST(UrlPlan, DefaultTemplatesKeepStaticAddressesAndRedirectDynamicOnes) {
     planner.add_item({6, 2, kJan6, "birthday", 0, 0, 0}, news, nuvok, {6, "2", "2024/0106/birthday"});
     planner.add_category(news, nuvok, 25);
     const UrlPlan plan = planner.finish();
-    EXPECT_EQ(plan.unchanged, 2 + 3);  // two items, three list pages
-    EXPECT_TRUE(plan.list_rules.empty());
+    EXPECT_EQ(plan.unchanged, 2);  // two items
+    ASSERT_EQ(plan.list_rules.size(), 1u);
+    EXPECT_EQ(plan.list_rules[0].old_before, "/a/news/list_2_");
+    EXPECT_EQ(plan.list_rules[0].old_after, ".html");
+    EXPECT_EQ(plan.list_rules[0].new_before, "/a/news_");
+    EXPECT_EQ(plan.list_rules[0].new_after, "/");
+    EXPECT_EQ(plan.list_rules[0].pages, 3);
     ASSERT_NE(find(plan, "/plus/view.php?aid=6"), nullptr);
     EXPECT_EQ(find(plan, "/plus/view.php?aid=6")->new_path, "/a/news/2024/0106/birthday.html");
     EXPECT_EQ(find(plan, "/m/list.php?tid=2")->new_path, "/a/news/");

@@ -67,21 +67,24 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     std::map<std::int64_t, std::pair<MissingReason, std::string>> missing;
     for (const auto& item : verification.missing) missing[item.id] = {item.reason, item.detail};
     const std::map<std::int64_t, std::pair<MissingReason, std::string>> expected{
-        // The sample's emoji do not fit the utf8 columns.
-        {2, {MissingReason::value_cut, "title, content"}},
+        // The sample's emoji go into the utf8 columns as references: nothing of article 2 is cut.
         {3, {MissingReason::write_failed, "planted refusal"}},
         {4, {MissingReason::no_addon_row, ""}},
         {5, {MissingReason::not_published, ""}},
         {6, {MissingReason::category_without_code, ""}},
         {7, {MissingReason::category_without_code, ""}},
-        {8, {MissingReason::value_cut, "enclosure"}},
+        // The cut column says how long its values may be.
+        {8, {MissingReason::value_cut, "enclosure（最长100个字符）"}},
     };
     EXPECT_EQ(missing, expected);
     // Listed but absent: the refused article and the two image sets.
     EXPECT_EQ(verification.missing_listed(), 3);
     EXPECT_FALSE(verification.complete());
     const auto summary = site_verify::verification_summary(verification);
-    EXPECT_NE(summary.find("有 3 条应迁移的内容不在NUVOKCMS中"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(
+                  "有 3 条应迁移的内容不在NUVOKCMS中，有 1 条内容的值超出NUVOKCMS MYSQL字段长度，被截断。"),
+              std::string::npos)
+        << summary;
 
     std::string error;
     const auto page =
@@ -112,13 +115,9 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     EXPECT_NE(csv.find("文章,3,3,行业报告：路径 C:\\data\\2024,写入失败,planted refusal\r\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("软件,8,5,示例工具 2.3,字段值被MYSQL截断或改动,enclosure\r\n"), std::string::npos)
+    EXPECT_NE(csv.find("软件,8,5,示例工具 2.3,字段值被MYSQL截断或改动,enclosure（最长100个字符）\r\n"),
+              std::string::npos)
         << csv;
-    // Two cut columns are one field, between quotes.
-    const std::size_t article_two = csv.find("\r\n文章,2,2,");
-    ASSERT_NE(article_two, std::string::npos) << csv;
-    const std::string line = csv.substr(article_two + 2, csv.find("\r\n", article_two + 2) - article_two - 2);
-    EXPECT_TRUE(line.ends_with(",字段值被MYSQL截断或改动,\"title, content\"")) << line;
     EXPECT_NE(csv.find("\r\n文章,5,3,<b>A & B</b>,"), std::string::npos) << csv;
     // Passwords never reach the report.
     EXPECT_EQ(html.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);

@@ -28,13 +28,47 @@ TEST_F(ChannelQueryTest, ArticleRowCarriesEveryCell) {
     query_articles(form);
     // Not listed: 2 unpublished, 3 without its addon row, 9 of another channel.
     EXPECT_EQ(item_ids(), std::vector<std::string>{"1"});
-    EXPECT_EQ(content_row("1"), (StagingList::Row{"1", "It''s 新闻 🎉", "<p>正文 \\ ''引号''</p>", "k''1",
-                                                  "d''1 \\ x", "", "/uploads/1.jpg", "2022-10-25 01:06:40",
-                                                  "1", "2022-10-25 03:53:20", "", "5", "first", "短'标题"}));
+    EXPECT_EQ(content_row("1"), (StagingList::Row{"1",
+                                                  "It''s 新闻 🎉",
+                                                  "<p>正文 \\ ''引号''</p>",
+                                                  "k''1",
+                                                  "d''1 \\ x",
+                                                  "",
+                                                  "/uploads/1.jpg",
+                                                  "2022-10-25 09:06:40",
+                                                  "1",
+                                                  "2022-10-25 11:53:20",
+                                                  "",
+                                                  "5",
+                                                  "first",
+                                                  "短'标题",
+                                                  "",
+                                                  "0",
+                                                  "0",
+                                                  "",
+                                                  "",
+                                                  "",
+                                                  ""}));
     EXPECT_EQ(form.messages, std::vector<std::string>{"成功查出1条数据"});
     EXPECT_EQ(form.button_history, (std::vector<std::string>{"查询中…… (disabled)", "查询文章"}));
     EXPECT_EQ(form.events_processed, 1);
     EXPECT_EQ(form.log().text(), "");
+}
+
+TEST_F(ChannelQueryTest, TimesAreShownInTheSitesOwnZone) {
+    // Without the setting the site shows DedeCMS's default, UTC+8 (above);
+    // with it, its cfg_cli_time, whatever its spelling.
+    form.texts["编辑框14"] = "1";
+    for (const auto& [zone, created] :
+         std::vector<std::pair<std::string, std::string>>{{"-5", "2022-10-24 20:06:40"},
+                                                          {" 0 ", "2022-10-25 01:06:40"},
+                                                          {"5.5", "2022-10-25 06:36:40"},
+                                                          {"not a zone", "2022-10-25 09:06:40"}}) {
+        db.run("REPLACE INTO dede_sysconfig (varname, value) VALUES ('cfg_cli_time', '" + zone + "')");
+        form.checks["选择框4"] = false;
+        query_articles(form);
+        EXPECT_EQ(content_row("1")[7], created) << zone;
+    }
 }
 
 TEST_F(ChannelQueryTest, ImageSetsSoftwareAndProducts) {

@@ -18,9 +18,27 @@ struct CustomModelTest : TrickySiteTest {
 
 TEST_F(CustomModelTest, DefaultBoxesMapNothing) {
     query_custom_model(form);
-    EXPECT_EQ(content().rows(), (std::vector<StagingList::Row>{{"6", "案例一", "", "", "", "",
-                                                                "/uploads/8.jpg", "2022-10-25 01:06:40", "8",
-                                                                "2022-10-25 03:53:20", "", "3", "", ""}}));
+    EXPECT_EQ(content().rows(), (std::vector<StagingList::Row>{{"6",
+                                                                "案例一",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "/uploads/8.jpg",
+                                                                "2022-10-25 09:06:40",
+                                                                "8",
+                                                                "2022-10-25 11:53:20",
+                                                                "",
+                                                                "3",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "0",
+                                                                "0",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                ""}}));
     EXPECT_EQ(form.messages, std::vector<std::string>{"成功查出1条数据"});
     EXPECT_EQ(form.button_history, (std::vector<std::string>{"查询中…… (disabled)", "查询自定义模型"}));
 }
@@ -38,7 +56,7 @@ TEST_F(CustomModelTest, MappingsLandOnTheirColumns) {
                           Case{"client", "", "2", 1, "ACME''s"},  // replaces the title
                           Case{"gallery", "pics", "6", 5, "/uploads/g1.jpg,/uploads/g2.jpg"},
                           Case{"client", "", "13", 12, "ACME's"},  // not a quote-doubled column
-                          Case{"client", "", "0", kNone, ""}, Case{"client", "", "15", kNone, ""},
+                          Case{"client", "", "0", kNone, ""}, Case{"client", "", "22", kNone, ""},
                           Case{"client", "", "", kNone, ""}, Case{"client", "", "-3", kNone, ""},
                           Case{"nosuchfield", "", "3", 2, ""}}) {
         form.texts["编辑框26"] = c.field;
@@ -53,14 +71,23 @@ TEST_F(CustomModelTest, MappingsLandOnTheirColumns) {
                                   "",
                                   "",
                                   "/uploads/8.jpg",
-                                  "2022-10-25 01:06:40",
+                                  "2022-10-25 09:06:40",
                                   "8",
-                                  "2022-10-25 03:53:20",
+                                  "2022-10-25 11:53:20",
                                   "",
                                   "3",
                                   "",
+                                  "",
+                                  "",
+                                  "0",
+                                  "0",
+                                  "",
+                                  "",
+                                  "",
                                   ""};
         if (c.column != kNone) expected[c.column] = c.value;
+        if (std::string_view(c.target) == "pics")
+            expected[content_col::kCaptions] = ",";  // two, without captions
         EXPECT_EQ(content().rows()[0], expected) << c.field << " at " << c.position;
     }
 }

@@ -20,8 +20,13 @@ TEST_F(SingleQueryTest, SinglePages) {
     StagingList::Row row = content().rows()[0];
     EXPECT_TRUE(std::regex_match(row[7], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << row[7];
     row[7].clear();
-    EXPECT_EQ(row, (StagingList::Row{"5", "关于''我们", "<p>It''s 我们 \\ 🎉</p>", "关于", "关于描述", "", "",
-                                     "", "5", "", "", "", "", ""}));
+    EXPECT_EQ(row, (StagingList::Row{"5",    "关于''我们", "<p>It''s 我们 \\ 🎉</p>",
+                                     "关于", "关于描述",   "",
+                                     "",     "",           "5",
+                                     "",     "",           "",
+                                     "",     "",           "",
+                                     "",     "",           "",
+                                     "",     "",           ""}));
     EXPECT_EQ(form.messages, std::vector<std::string>{"成功查出1条数据"});
     EXPECT_EQ(form.button_history, (std::vector<std::string>{"查询中…… (disabled)", "查询单页"}));
 }

@@ -26,8 +26,9 @@ TEST_F(WriterTest, SinglePagesAreWrittenTwiceWithNewIds) {
     import_single_pages(form);
     EXPECT_EQ(log_lines(form).front(), ok_line("404"));
     EXPECT_EQ(
-        db().rows("select id, scode, title, visits, date, create_time, update_time from zq_content "
-                  "order by id"),
+        nuvok_shows(
+            db().rows("select id, scode, title, visits, date, create_time, update_time from zq_content "
+                      "order by id")),
         (Rows{{"1", "3", "关于'我们", "26", "2022-10-25 14:03:09", "2022-10-25 14:03:09",
                "2022-10-25 14:03:09"},
               {"2", "404", "联系", "26", "2022-10-25 14:03:09", "2022-10-25 14:03:09", "2022-10-25 14:03:09"},
@@ -67,12 +68,12 @@ TEST_F(WriterTest, EachItemEndsWithAllItsTagsAndAnIdWithoutItemFails) {
         return Lines(lines.begin(), lines.begin() + std::min<std::size_t>(lines.size(), 4));
     };
     update_tags(form);
-    EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "a,b,c's 标签");
+    EXPECT_EQ(nuvok_shows(db().value("select tags from zq_content where id = 42")), "a,b,c's 标签");
     EXPECT_EQ(newest_lines(), expected);
     // Run again: the same values still find their item.
     update_tags(form);
     EXPECT_EQ(newest_lines(), expected);
-    EXPECT_EQ(db().value("select tags from zq_content where id = 42"), "a,b,c's 标签");
+    EXPECT_EQ(nuvok_shows(db().value("select tags from zq_content where id = 42")), "a,b,c's 标签");
     EXPECT_EQ(form.button_history.back(), "更新tags到NUVOKCMS SQLITE");
     EXPECT_EQ(form.messages.back(), "执行完成了，请核对执行记录^_^\n成功3条，失败1条，请核对执行记录");
 }
@@ -128,8 +129,8 @@ TEST_F(WriterTest, LinksAlwaysGetAreaCodeCn) {
     import_links(form);
     EXPECT_EQ(log_lines(form), Lines{"新增1条数据成功。原数据ID为：执行时间："});
     EXPECT_EQ(
-        db().rows("select acode, gid, name, link, logo, sorting, create_user, update_user, "
-                  "create_time = update_time from zq_link"),
+        nuvok_shows(db().rows("select acode, gid, name, link, logo, sorting, create_user, update_user, "
+                              "create_time = update_time from zq_link")),
         (Rows{{"cn", "1", "Tom's 网站", "http://a.com/?x='y'", "/logo.png", "255", "admin", "admin", "1"}}));
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "sqlite_test_support.h"
+#include "support/nuvok_shows.h"
 #include "target_rows/content_rows.h"
 #include "target_rows/migration_map.h"
 
@@ -67,7 +68,7 @@ TEST_F(RunWriterTest, AFailingRowFailsAloneAndTheRowsAroundItAreWrittenWithTheir
     ASSERT_TRUE(writer.commit());
 
     EXPECT_EQ(outcomes(), (std::vector<bool>{true, true, false, true, false, true}));
-    EXPECT_EQ(db.rows("SELECT id, title FROM zq_content ORDER BY id"),
+    EXPECT_EQ(testing::nuvok_shows(db.rows("SELECT id, title FROM zq_content ORDER BY id")),
               (Rows{{"1", "It's 1"}, {"2", "It's 2"}, {"3", "It's 3"}, {"4", "It's 4"}, {"6", "It's 6"}}));
     EXPECT_EQ(db.rows("SELECT dede_id, nuvok_id FROM dede2nuvok_map ORDER BY dede_id"),
               (Rows{{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"6", "6"}}));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sqlite_test_support.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::sqlite_target {
 
@@ -17,6 +18,7 @@ using testing::add_row;
 using testing::Connection;
 using testing::log_lines;
 using testing::MemoryForm;
+using testing::nuvok_shows;
 using testing::TempFolder;
 using Lines = std::vector<std::string>;
 using Rows = std::vector<std::vector<std::string>>;

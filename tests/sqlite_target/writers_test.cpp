@@ -33,9 +33,9 @@ TEST_F(WriterTest, CategoriesAreWrittenWithOneRunTime) {
         (Lines{"新增1条分类成功。原分类ID为：6执行时间：", "新增1条分类成功。原分类ID为：3执行时间：",
                "新增1条分类成功。原分类ID为：2执行时间：", "新增1条分类成功。原分类ID为：1执行时间："}));
     EXPECT_EQ(form.texts["执行记录"], form.log().text());
-    auto rows = db().rows(
+    auto rows = nuvok_shows(db().rows(
         "select id, scode, name, mcode, listtpl, contenttpl, title, sorting, typeof(sorting), gtype, def1 "
-        "from zq_content_sort order by id");
+        "from zq_content_sort order by id"));
     EXPECT_EQ(rows,
               (Rows{{"1", "1", "新闻's", "2", "list.html", "show.html", "SEO's", "12", "integer", "4", ""},
                     {"2", "2", "图集", "3", "list.html", "show.html", "SEO's", "12", "integer", "4", ""},
@@ -196,6 +196,8 @@ TEST_F(WriterTest, TextsReadBackByteForByte) {
     form.texts["编辑框16"] = "c'n\\";
     // Quote-doubled columns hold the doubled text; the others hold it as read.
     const std::string doubled = double_single_quotes(kTrickyText);
+    // The enclosure is one address: a line break would start a second one.
+    const std::string one_line = replace_all(kTrickyText, "\r\n", " ", true);
     add_row(list(kContentList), {{0, "5"},
                                  {1, doubled},
                                  {2, doubled},
@@ -204,7 +206,7 @@ TEST_F(WriterTest, TextsReadBackByteForByte) {
                                  {5, kTrickyText},
                                  {6, kTrickyText},
                                  {8, "1"},
-                                 {10, kTrickyText},
+                                 {10, one_line},
                                  {12, kTrickyText},
                                  {13, kTrickyText}});
     form.checks["选择框2"] = false;
@@ -214,8 +216,10 @@ TEST_F(WriterTest, TextsReadBackByteForByte) {
         "select title, content, keywords, description, pics, ico, enclosure, filename, "
         "subtitle, acode from zq_content");
     ASSERT_EQ(row.size(), 1u);
-    for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(row[0][c], kTrickyText) << c;
-    EXPECT_EQ(row[0][9], "c'n\\");
+    // Stored as NuvokCMS's back office keeps it, so that its pages show the text as it was.
+    for (std::size_t c = 0; c < 9; ++c)
+        EXPECT_EQ(nuvok_shows(row[0][c]), c == 6 ? one_line : kTrickyText) << c;
+    EXPECT_EQ(row[0][9], "c&#039;n\\\\");
 }
 
 TEST_F(WriterTest, ContentInputChecksAndAFileThatDoesNotOpen) {

@@ -198,7 +198,7 @@ TEST(ContentRow, IdAndTimesFollowTheCheckBoxes) {
                                                 {content_col::kUpdateTime, "2021-06-07 08:09:10"}});
     ContentRowSettings settings{"cn", "12", false, false, "NOW-C", "NOW-P"};
     InsertRow row = content_row(list, 0, settings);
-    EXPECT_EQ(row.columns.size(), 30u);
+    EXPECT_EQ(row.columns.size(), 31u);
     EXPECT_EQ(value_of(row, "id"), "<absent>");
     EXPECT_EQ(value_of(row, "create_time"), "NOW-C");
     EXPECT_EQ(value_of(row, "date"), "NOW-P");
@@ -354,7 +354,7 @@ TEST(Statements, ARewriteLeavesIdTagsAndCreationAsTheyAre) {
     EXPECT_EQ(rewrite.columns.size(), rewrite.values.size());
     for (std::string_view kept : {"id", "tags", "create_user", "create_time"})
         EXPECT_EQ(std::count(rewrite.columns.begin(), rewrite.columns.end(), kept), 0) << kept;
-    EXPECT_EQ(rewrite.columns.size(), 27u);  // of the 31 columns
+    EXPECT_EQ(rewrite.columns.size(), 28u);  // of the 32 columns
 }
 
 TEST(DetailUrl, ExpandsTokensOnce) {

@@ -17,6 +17,7 @@
 #include "source/staging_layouts.h"
 #include "target_rows/content_row_planner.h"
 #include "target_rows/content_rows.h"
+#include "target_rows/stored_text.h"
 #include "target_rows/target_row.h"
 
 namespace dede::site_migration {
@@ -38,8 +39,16 @@ bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKin
     // The two id boxes as the id button and the codes fill them.
     std::vector<std::int64_t> codes;
     for (std::int64_t id : kind.category_ids) codes.push_back(helpers.site().code(id));
+    // A second category is any category of the site: the categories step writes them all.
+    const CategoryCode second_category = [&helpers](std::string_view dede_id) -> std::optional<std::string> {
+        const std::int64_t id = text_to_int(dede_id);
+        for (const SiteCategory& category : helpers.site().all())
+            if (category.id == id) return std::to_string(helpers.site().code(id));
+        return std::nullopt;
+    };
     ContentRowPlanner planner(joined_ids(kind.category_ids), joined_ids(codes),
-                              {options.area_code, options.keep_ids, options.keep_times});
+                              {options.area_code, options.keep_ids, options.keep_times,
+                               !options.fixed_author_source, second_category});
     // The batch of items after `after`.
     const auto read = [&c, &helpers, &kind](std::int64_t after) -> std::optional<ContentBatch> {
         std::optional<StagingList> list =
@@ -70,7 +79,8 @@ bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKin
             const auto rows = helpers.context().target.select(
                 "SELECT id, scode, title FROM zq_content WHERE id in (" + ids + ")");
             if (!rows) return helpers.target_unanswered();
-            for (const auto& values : *rows) held[values.at(0)] = key_of(values.at(1), values.at(2));
+            for (const auto& values : *rows)
+                held[values.at(0)] = key_of(values.at(1), shown_text(values.at(2)));
         }
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (helpers.stopping()) return false;

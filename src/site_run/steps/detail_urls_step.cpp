@@ -6,6 +6,7 @@
 #include "site_run/steps/steps.h"
 #include "source/staging_layouts.h"
 #include "target_rows/link_tag_rows.h"
+#include "target_rows/stored_text.h"
 #include "target_rows/url_pattern.h"
 
 namespace dede::site_migration {
@@ -66,7 +67,7 @@ bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
             const std::size_t row = list.add_row();
             list.set_cell(row, url_col::kId, values.at(0));
             list.set_cell(row, url_col::kCreateTime, values.at(1));
-            if (by_filename) list.set_cell(row, url_col::kFilename, values.at(2));
+            if (by_filename) list.set_cell(row, url_col::kFilename, shown_text(values.at(2)));
         }
         after = text_to_int(rows->back().at(0));
         for (std::size_t row = 0; row < list.row_count(); ++row) {

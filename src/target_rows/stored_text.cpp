@@ -1,0 +1,195 @@
+#include "target_rows/stored_text.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+namespace dede {
+
+namespace {
+
+// The length of the UTF-8 sequence that `lead` starts, when it is a
+// four-byte one that the rest of the text completes; else 0.
+std::size_t four_byte_length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0xF0 || lead > 0xF4 || at + 4 > text.size()) return 0;
+    for (std::size_t k = 1; k < 4; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    return 4;
+}
+
+std::uint32_t code_point_of(std::string_view four) {
+    std::uint32_t point = static_cast<unsigned char>(four[0]) & 0x07;
+    for (std::size_t k = 1; k < 4; ++k) point = (point << 6) | (static_cast<unsigned char>(four[k]) & 0x3F);
+    return point;
+}
+
+void append_utf8(std::string& out, std::uint32_t point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+// NuvokCMS's read of a stored text: C-style backslash escapes.
+std::string backslashes_undone(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        constexpr std::string_view kLetters = "nrtvabf";
+        constexpr std::string_view kControls = "\n\r\t\v\a\b\f";
+        if (const std::size_t letter = kLetters.find(c); letter != std::string_view::npos) {
+            out += kControls[letter];
+        } else if (c >= '0' && c <= '7') {
+            unsigned value = 0;
+            std::size_t digits = 0;
+            for (;
+                 digits < 3 && i + digits < text.size() && text[i + digits] >= '0' && text[i + digits] <= '7';
+                 ++digits)
+                value = value * 8 + static_cast<unsigned>(text[i + digits] - '0');
+            out += static_cast<char>(value & 0xFF);
+            i += digits - 1;
+        } else if (c == 'x' && i + 1 < text.size() &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+            const std::size_t digits =
+                i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) ? 2 : 1;
+            unsigned value = 0;
+            std::from_chars(text.data() + i + 1, text.data() + i + 1 + digits, value, 16);
+            out += static_cast<char>(value);
+            i += digits;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct Entity {
+    std::string_view name;
+    char character;
+};
+constexpr std::array<Entity, 5> kEntities{
+    {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#039;", '\''}}};
+
+// A numeric reference at the start of `text` ("&#60;", "&#x1F600;"): its
+// code point and length; nothing when it is none.
+bool numeric_reference(std::string_view text, std::uint32_t& point, std::size_t& length) {
+    if (text.size() < 4 || text[0] != '&' || text[1] != '#') return false;
+    const bool hex = text[2] == 'x' || text[2] == 'X';
+    const std::size_t first = hex ? 3 : 2;
+    const std::size_t end = text.find(';', first);
+    if (end == std::string_view::npos || end == first || end - first > 8) return false;
+    const auto [stop, error] = std::from_chars(text.data() + first, text.data() + end, point, hex ? 16 : 10);
+    if (error != std::errc() || stop != text.data() + end) return false;
+    length = end + 1;
+    return true;
+}
+
+}  // namespace
+
+std::string stored_text(std::string_view value, StoredCharacters characters) {
+    std::string out;
+    out.reserve(value.size() + value.size() / 8);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        switch (const char c = value[i]) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#039;";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            // Three octal digits: a digit after it cannot join the escape.
+            case '\0':
+                out += "\\000";
+                break;
+            default:
+                if (characters == StoredCharacters::three_bytes) {
+                    if (const std::size_t length = four_byte_length(value, i)) {
+                        char hex[16];
+                        const auto end =
+                            std::to_chars(hex, hex + sizeof hex, code_point_of(value.substr(i, 4)), 16);
+                        out += "&#x";
+                        for (char* h = hex; h != end.ptr; ++h) out += static_cast<char>(std::toupper(*h));
+                        out += ';';
+                        i += length - 1;
+                        break;
+                    }
+                }
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> stored_texts(std::span<const std::string> values, StoredCharacters characters) {
+    std::vector<std::string> stored;
+    stored.reserve(values.size());
+    for (const std::string& value : values) stored.push_back(stored_text(value, characters));
+    return stored;
+}
+
+std::string shown_text(std::string_view stored) {
+    const std::string text = backslashes_undone(stored);
+    std::string out;
+    out.reserve(text.size());
+    // One pass, left to right: "&amp;lt;" gives "&lt;", never "<".
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view rest = std::string_view(text).substr(i);
+        bool done = false;
+        for (const Entity& entity : kEntities) {
+            if (!rest.starts_with(entity.name)) continue;
+            out += entity.character;
+            i += entity.name.size();
+            done = true;
+            break;
+        }
+        if (done) continue;
+        std::uint32_t point = 0;
+        std::size_t length = 0;
+        constexpr std::string_view kFive = "&<>\"'";
+        if (numeric_reference(rest, point, length) &&
+            ((point < 0x80 && kFive.find(static_cast<char>(point)) != std::string_view::npos) ||
+             (point >= 0x10000 && point <= 0x10FFFF))) {
+            append_utf8(out, point);
+            i += length;
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+}  // namespace dede
