@@ -120,8 +120,19 @@ private:
         StepTracker& tracker;
         std::int64_t id;
         bool update;  // a row rewritten in place
+        // An UPDATE of a row there before (a rewrite, tags, a detail URL), as the log counts it.
+        bool changes_a_row;
     };
     std::deque<SentRow> sent_;
+    // The log tells written rows by one counter line per batch of a step,
+    // not a line each: a big site's log stays readable.
+    struct BatchCounts {
+        std::string step;
+        std::int64_t added = 0, updated = 0, failed = 0;
+    };
+    void count_in_batch(const std::string& step, bool written, bool update);
+    void log_batch();
+    BatchCounts batch_;
 };
 
 // The reason of an item whose place a row outside the map holds.

@@ -23,7 +23,7 @@ UpdateRow TagUpdates::next(const StagingList& list, std::size_t row, std::option
     // imported without its DedeCMS id would vanish under a success line.
     return UpdateRow{"zq_content", "tags", tags, nuvok_id.value_or(id),
                      "更新1条tags失败，NUVOKCMS中没有ID为" + tag_log_id(list, row) +
-                         "的内容，请先勾选“使用原文章ID”导入文章。执行时间："};
+                         std::string(missing_item_) + "执行时间："};
 }
 
 std::string tag_log_id(const StagingList& list, std::size_t row) { return list.cell(row, 0); }

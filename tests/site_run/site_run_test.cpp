@@ -157,8 +157,15 @@ TEST_P(SiteRunTest, TagsReadInBatchesOfItemsGiveTheTagsAndLinesOfTheWholeListing
     EXPECT_EQ(batched_tags.written, 9);
     EXPECT_EQ(batched_tags.failed, 2);
     EXPECT_EQ(batched_tags.total, 11);
-    // The same lines, each item's in its table order; items follow their ids.
-    EXPECT_EQ(batched_lines.size(), 11u);
+    // The same lines: the two ids that name no item, each with the run's own
+    // reason, and the step's counter line.
+    ASSERT_EQ(batched_lines.size(), 3u);
+    EXPECT_EQ(std::count_if(batched_lines.begin(), batched_lines.end(),
+                            [](const std::string& line) {
+                                return line.find("的内容（该内容未写入NUVOKCMS）。执行时间：") !=
+                                       std::string::npos;
+                            }),
+              2);
     std::sort(whole_lines.begin(), whole_lines.end());
     std::sort(batched_lines.begin(), batched_lines.end());
     EXPECT_EQ(batched_lines, whole_lines);
@@ -215,7 +222,7 @@ TEST(SiteRunSqliteTest, RowsOfATransactionLostAtItsCommitCountAsFailedWithTheirL
     std::int64_t failure_lines = 0;
     std::istringstream text(log.text());
     for (std::string line; std::getline(text, line);)
-        if (line.starts_with("新增1条数数失败")) ++failure_lines;
+        if (line.starts_with("写入1条数据失败。")) ++failure_lines;
     EXPECT_EQ(failure_lines, articles);
     const auto verification = site_verify::verify_site(profile, &result);
     EXPECT_EQ(verification.missing_listed(), articles);
@@ -245,7 +252,8 @@ void expect_tags_through_the_map(const NuvokTarget& target, const RunResult& res
             dede_id);
         ASSERT_FALSE(nuvok_id.empty()) << dede_id;
         moved += nuvok_id != dede_id;
-        EXPECT_EQ(target.value("SELECT tags FROM zq_content WHERE id = " + nuvok_id), expected) << dede_id;
+        EXPECT_EQ(nuvok_shows(target.value("SELECT tags FROM zq_content WHERE id = " + nuvok_id)), expected)
+            << dede_id;
     }
     EXPECT_GT(moved, 0);
     const auto step = std::find_if(result.steps.begin(), result.steps.end(),

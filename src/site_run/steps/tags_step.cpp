@@ -68,7 +68,7 @@ bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
         result.reset();
         const auto places = item_places(helpers, list);
         if (!places) return helpers.target_unanswered();
-        TagUpdates tags;
+        TagUpdates tags(kTagRunMissingItem);
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (helpers.stopping()) return false;
             const std::string id = tag_log_id(list, row);
