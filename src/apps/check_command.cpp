@@ -10,6 +10,8 @@
 #include "common/execution_log.h"
 #include "site_check/check_report.h"
 
+using namespace dede::site_check;
+
 namespace dede::commands {
 
 namespace {

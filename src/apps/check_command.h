@@ -13,7 +13,7 @@ struct CheckOptions {
     std::string file;
     std::string folder;
     bool reload = false;
-    site_migration::CheckSettings settings;
+    site_check::CheckSettings settings;
 };
 
 // 0 every page is right; 1 a page is wrong, the check stopped or failed, or

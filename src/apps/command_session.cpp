@@ -10,6 +10,8 @@
 #include "common/time_text.h"
 #include "site_run/target_profile.h"
 
+using namespace dede::site_profile;
+
 namespace dede::commands {
 namespace {
 

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     urls_command->add_option("--check", check_base, std::string(texts.check))
         ->type_name(std::string(texts.address_type));
     CheckOptions check_options;
-    dede::site_migration::CheckSettings& checking = check_options.settings;
+    dede::site_check::CheckSettings& checking = check_options.settings;
     CLI::App* check_command = add_subcommand("check", texts.check_command);
     check_command->add_option("PROFILE", check_options.file, std::string(texts.profile_file))
         ->required()
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     if (*check_command) return check(check_options, texts);
     if (*rollback_command) return rollback(profile_file, undoing, texts);
     if (*profile_command) {
-        std::cout << dede::site_migration::example_site_profile();
+        std::cout << dede::site_profile::example_site_profile();
         return kComplete;
     }
     return kUsage;

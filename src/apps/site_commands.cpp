@@ -13,6 +13,9 @@
 #include "site_run/rollback.h"
 #include "site_run/urls_command.h"
 
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+
 namespace dede::commands {
 namespace {
 

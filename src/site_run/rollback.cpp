@@ -11,6 +11,8 @@
 #include "target_rows/migration_map.h"
 #include "target_rows/target_writer.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {

@@ -24,7 +24,7 @@ class ExecutionLog;
 namespace dede::site_migration {
 
 struct RollbackSettings {
-    SiteProfile profile;
+    site_profile::SiteProfile profile;
     bool dry_run = false;  // count what would go, remove nothing
     bool force = false;    // remove rows changed in NuvokCMS too
     // The step table's facts: the NuvokCMS table of each kind, the removal order.
@@ -56,7 +56,8 @@ struct MapCount {
     std::string label;
     std::int64_t entries = 0;
 };
-[[nodiscard]] std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std::string& error);
+[[nodiscard]] std::optional<std::vector<MapCount>> map_counts(const site_profile::SiteProfile& profile,
+                                                              std::string& error);
 
 // The question before a rollback, naming the map's counts per kind.
 std::string rollback_question(const std::vector<MapCount>& counts);

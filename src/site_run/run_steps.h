@@ -30,7 +30,7 @@ struct StepKind;
 
 // What every step of a run reads; built with designated initialisers.
 struct RunContext {
-    const SiteProfile& profile;
+    const site_profile::SiteProfile& profile;
     SourceReader& source;
     TargetWriter& target;
     const std::atomic<bool>& stop;
@@ -59,7 +59,7 @@ std::string resume_advice(const RunContext& context);
 
 // Why the profile cannot run (a table prefix or custom model that would
 // change what the SQL does); empty when it can. Checked before anything is opened.
-std::string profile_refusal(const SiteProfile& profile);
+std::string profile_refusal(const site_profile::SiteProfile& profile);
 
 void run_steps(RunContext& context);
 

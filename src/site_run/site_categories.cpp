@@ -10,6 +10,8 @@
 #include "source/sql_inputs.h"
 #include "target_rows/target_row.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const SiteProfile& profile) {

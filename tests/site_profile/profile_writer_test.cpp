@@ -9,6 +9,8 @@
 #include "site_profile/site_profile.h"
 #include "support/scratch_folder.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 namespace {
 

@@ -12,6 +12,8 @@
 #include "source/staging_layouts.h"
 #include "target_rows/category_rows.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {

@@ -14,6 +14,8 @@
 #include "source/staging_layouts.h"
 #include "target_rows/content_rows.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {
