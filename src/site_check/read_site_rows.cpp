@@ -15,6 +15,7 @@
 using namespace dede::site_migration;
 using namespace dede::site_profile;
 using namespace dede::site_urls;
+using namespace dede::step_kinds;
 
 namespace dede::site_check {
 

@@ -12,6 +12,7 @@
 #include "target_rows/target_writer.h"
 
 using namespace dede::site_profile;
+using namespace dede::step_kinds;
 
 namespace dede::site_migration {
 

@@ -31,10 +31,7 @@ struct RollbackSettings {
     std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps();
 };
 
-// What each kind lost and kept, from the map's undo (target_rows/map_rollback.h).
-using dede::KeptRow;
-using dede::RollbackKind;
-
+// What each kind lost and kept: the map's undo's rows (target_rows/map_rollback.h).
 struct RollbackResult {
     bool refused = false;  // nothing was removed: the target could not be opened, or another run holds it
     std::string message;   // why refused, or why it stopped partway

@@ -25,7 +25,6 @@ class FileAddresses;
 
 namespace dede::site_migration {
 
-using site_files::FileAddresses;
 struct StepKind;
 
 // What every step of a run reads; built with designated initialisers.
@@ -38,7 +37,8 @@ struct RunContext {
     RunResult& result;
     bool dry_run = false;
     std::int64_t batch_size = 1000;
-    FileAddresses* files = nullptr;  // with [files]: the rows' file addresses are rewritten and collected
+    site_files::FileAddresses* files =
+        nullptr;  // with [files]: the rows' file addresses are rewritten and collected
     std::int64_t tag_batch_items = 20000;  // items per tags batch
     // This run in the migration map: its number (one more than the last) and start time.
     std::int64_t run_number = 0;

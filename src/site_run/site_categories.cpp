@@ -11,6 +11,7 @@
 #include "target_rows/target_row.h"
 
 using namespace dede::site_profile;
+using namespace dede::step_kinds;
 
 namespace dede::site_migration {
 

@@ -55,9 +55,6 @@ private:
     std::vector<ContentKind> kinds_;
 };
 
-// The label of a kind of the migration map, as the step table names it.
-using step_kinds::map_kind_label;
-
 // Whether the profile's parts include `part`.
 [[nodiscard]] bool runs(const site_profile::MigrationOptions& options, step_kinds::Part part);
 

@@ -10,6 +10,7 @@
 #include "support/scratch_folder.h"
 
 using namespace dede::site_profile;
+using namespace dede::step_kinds;
 
 namespace dede::site_migration {
 namespace {

@@ -13,6 +13,7 @@
 #include "target_rows/category_rows.h"
 
 using namespace dede::site_profile;
+using namespace dede::step_kinds;
 
 namespace dede::site_migration {
 

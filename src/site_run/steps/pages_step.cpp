@@ -15,6 +15,7 @@
 #include "target_rows/content_rows.h"
 
 using namespace dede::site_profile;
+using namespace dede::step_kinds;
 
 namespace dede::site_migration {
 
