@@ -12,7 +12,7 @@
 
 using namespace dede::site_check;
 
-namespace dede::commands {
+namespace dede::apps {
 
 namespace {
 
@@ -84,4 +84,4 @@ int check(const CheckOptions& options, const Dede2nuvokTexts& texts) {
     return result.all_right() ? kComplete : kIncomplete;
 }
 
-}  // namespace dede::commands
+}  // namespace dede::apps

@@ -7,7 +7,7 @@
 #include "apps/dede2nuvok_texts.h"
 #include "site_check/site_check.h"
 
-namespace dede::commands {
+namespace dede::apps {
 
 struct CheckOptions {
     std::string file;
@@ -20,4 +20,4 @@ struct CheckOptions {
 // the report could not be written; 2 usage and profile errors.
 int check(const CheckOptions& options, const Dede2nuvokTexts& texts);
 
-}  // namespace dede::commands
+}  // namespace dede::apps

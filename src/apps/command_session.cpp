@@ -12,7 +12,7 @@
 
 using namespace dede::site_profile;
 
-namespace dede::commands {
+namespace dede::apps {
 namespace {
 
 using namespace site_migration;
@@ -141,4 +141,4 @@ int run_alone(const SiteProfile& profile, const std::string& folder, const std::
                : kIncomplete;
 }
 
-}  // namespace dede::commands
+}  // namespace dede::apps

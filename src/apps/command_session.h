@@ -20,7 +20,7 @@
 #include "site_run/site_run.h"
 #include "site_verify/verification.h"
 
-namespace dede::commands {
+namespace dede::apps {
 
 constexpr int kComplete = 0;
 constexpr int kIncomplete = 1;
@@ -83,4 +83,4 @@ int run_alone(const site_profile::SiteProfile& profile, const std::string& folde
               bool files_last, const StepRun& run,
               const std::function<bool(const site_migration::RunResult&)>& whole);
 
-}  // namespace dede::commands
+}  // namespace dede::apps

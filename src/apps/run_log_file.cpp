@@ -5,7 +5,7 @@
 #include "common/execution_log.h"
 #include "common/version.h"
 
-namespace dede {
+namespace dede::apps {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool RunLogFile::close() {
     return file_.ok();
 }
 
-}  // namespace dede
+}  // namespace dede::apps

@@ -13,8 +13,10 @@
 #include "site_profile/site_profile.h"
 
 namespace dede {
-
 class ExecutionLog;
+}  // namespace dede
+
+namespace dede::apps {
 
 // "dede2nuvok-log-20240105-093007.txt" for a run started then.
 std::string run_log_name(const DateTime& start);
@@ -50,4 +52,4 @@ private:
     bool listening_ = true;
 };
 
-}  // namespace dede
+}  // namespace dede::apps

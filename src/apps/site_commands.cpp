@@ -16,7 +16,7 @@
 using namespace dede::site_profile;
 using namespace dede::site_urls;
 
-namespace dede::commands {
+namespace dede::apps {
 namespace {
 
 using namespace site_migration;
@@ -192,4 +192,4 @@ int rollback(const std::string& file, const RollbackOptions& options, const Dede
     return result.emptied() ? kComplete : kIncomplete;
 }
 
-}  // namespace dede::commands
+}  // namespace dede::apps

@@ -8,7 +8,7 @@
 
 using namespace dede::site_migration;
 
-namespace dede::commands {
+namespace dede::apps {
 namespace {
 
 std::string step_head(const Progress& progress) {
@@ -115,4 +115,4 @@ void ProgressPrinter::operator()(const Progress& progress) {
                terminal_ ? terminal_progress_line(progress) : progress_line(progress));
 }
 
-}  // namespace dede::commands
+}  // namespace dede::apps

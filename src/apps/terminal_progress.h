@@ -11,7 +11,7 @@
 #include "site_run/site_run.h"
 #include "source_backup/backup_loader.h"
 
-namespace dede::commands {
+namespace dede::apps {
 
 // "[2/10] 文章: 1200/5000 写入1150 已存在40 失败10 850条/秒 剩余5秒"
 std::string progress_line(const site_migration::Progress& progress);
@@ -57,4 +57,4 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-}  // namespace dede::commands
+}  // namespace dede::apps

@@ -12,7 +12,7 @@
 #include "site_run/rollback.h"
 #include "site_run/site_run.h"
 
-namespace dede {
+namespace dede::apps {
 namespace {
 
 using site_profile::MysqlLogin;
@@ -87,4 +87,4 @@ bool confirm_rollback(const site_profile::SiteProfile& profile) {
     return false;
 }
 
-}  // namespace dede
+}  // namespace dede::apps

@@ -9,7 +9,7 @@
 
 #include "site_profile/site_profile.h"
 
-namespace dede {
+namespace dede::apps {
 
 bool on_terminal();
 
@@ -29,4 +29,4 @@ bool confirm_fresh_start(const site_profile::SiteProfile& profile);
 // once when the map is empty or cannot be read (the rollback tells why).
 bool confirm_rollback(const site_profile::SiteProfile& profile);
 
-}  // namespace dede
+}  // namespace dede::apps

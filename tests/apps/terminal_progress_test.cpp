@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-using namespace dede::commands;
+using namespace dede::apps;
 
 namespace dede::site_migration {
 namespace {
