@@ -121,7 +121,7 @@ int run_alone(const SiteProfile& profile, const std::string& folder, const std::
     const RunResult result = run(std::ref(printer), log);
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
-        log_file.close("未开始：" + result.message + "\n");
+        log_file.discard();
         return kIncomplete;
     }
     std::string summary;

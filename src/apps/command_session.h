@@ -68,6 +68,8 @@ public:
     // False, with the reason on standard error, when the log cannot be written.
     [[nodiscard]] bool ok();
     bool close(std::string_view summary = {});
+    // A start refused before anything was written leaves no log.
+    void discard() { file_.discard(); }
 
 private:
     RunLogFile file_;

@@ -4,6 +4,7 @@
 
 #include "common/execution_log.h"
 #include "common/version.h"
+#include "site_verify/verification.h"
 
 namespace dede::apps {
 
@@ -55,6 +56,8 @@ std::string run_log_header(const DateTime& start, std::string_view command,
     std::string header = "dede2nuvok " + std::string(kVersion) + " 执行日志\n";
     header += "开始时间：" + standard_time_text(start) + "\n";
     header += "命令：" + std::string(command) + "\n";
+    header += "织梦数据库：" + site_verify::source_name(profile) + "\n";
+    header += "NUVOKCMS：" + site_verify::target_name(profile) + "\n";
     header += "站点配置：\n" + render_site_profile(without_passwords(profile), true);
     return with_crlf(header + "\n");
 }
@@ -73,7 +76,14 @@ RunLogFile::~RunLogFile() {
 void RunLogFile::end_with(std::string_view summary) {
     log_.send_lines_to({});
     listening_ = false;
-    file_.write(with_crlf("\n运行结果：\n" + std::string(summary)));
+    file_.write(with_crlf("\n运行结果：\n" + std::string(summary) + "结束时间：" +
+                          standard_time_text(current_local_time()) + "\n"));
+}
+
+void RunLogFile::discard() {
+    close();
+    std::error_code error;
+    std::filesystem::remove(path_, error);
 }
 
 bool RunLogFile::close() {

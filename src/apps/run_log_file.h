@@ -2,7 +2,7 @@
 // The log file of one run of dede2nuvok: named by the run's start time, so
 // that no run replaces another's; a header that says what ran where (the
 // profile without its passwords), the run's log lines as they come, and the
-// run's summary at its end.
+// run's summary and end time at its end.
 
 #include <filesystem>
 #include <string>
@@ -42,6 +42,8 @@ public:
 
     // The run's summary, after its last log line; the log's lines stop here.
     void end_with(std::string_view summary);
+    // Closes and removes the file: a start that wrote nothing leaves no log.
+    void discard();
     // Closes the file; false when it could not be written whole.
     bool close();
 

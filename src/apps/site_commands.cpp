@@ -88,7 +88,7 @@ int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
     const RunResult result = run_site_migration(settings, stop_requested(), std::ref(printer), log);
     if (result.outcome == RunOutcome::refused) {
         std::cerr << "dede2nuvok: " << result.message << "\n";
-        if (log_file) log_file->close("未开始：" + result.message + "\n");
+        if (log_file) log_file->discard();
         return kIncomplete;
     }
     if (options.dry_run) {

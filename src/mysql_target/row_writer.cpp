@@ -216,7 +216,7 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         report.result = RowResult::failed;
         return report;
     }
-    log.prepend(row_log_line(texts.success, planned.row.log_id));
+    if (!texts.success.empty()) log.prepend(row_log_line(texts.success, planned.row.log_id));
     const auto id = landed_id.value_or(static_cast<std::int64_t>(connection.get().insert_id()));
     landed_.written(planned.row, id);
     report.columns = std::move(warnings_->adjusted_columns(connection.get(), planned.row, 1, true).front());
@@ -322,7 +322,7 @@ void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<con
         RowReport& report = reports[i];
         report.result = RowResult::written;
         if (i < columns.size()) report.columns = std::move(columns[i]);
-        log.prepend(row_log_line(texts.success, rows[i].row.log_id));
+        if (!texts.success.empty()) log.prepend(row_log_line(texts.success, rows[i].row.log_id));
         if (!report.columns.empty()) log.prepend(adjusted_values_line(rows[i].item, report.columns));
         if (rows[i].row.map_entry) mapped.push_back(own_id(std::get<InsertRow>(rows[i].row.statement)));
     }

@@ -9,15 +9,9 @@
 namespace dede::mysql_target {
 
 namespace {
-const WriterTexts& texts_of(RowKind kind) {
-    switch (kind) {
-        case RowKind::category:
-            return kCategoryTexts;
-        case RowKind::tag:
-            return kTagTexts;
-        default:
-            return kContentItemTexts;
-    }
+WriterTexts texts_of(RowKind kind) {
+    const RowLogTexts texts = run_log_texts(kind);
+    return {texts.success, texts.failure, {}};
 }
 
 constexpr std::string_view kLost = "与NUVOKCMS MYSQL的连接断开了，重新连接一次仍然失败";

@@ -46,7 +46,7 @@ struct RunContext {
     bool write_map = true;         // off only in the benchmark of the map's cost
     bool update = false;           // rows whose DedeCMS values changed are rewritten in place
     std::string resume_command{};  // RunSettings::resume_command
-    ExecutionLog* log = nullptr;   // for the run's own lines (the servers' versions)
+    ExecutionLog* log = nullptr;   // for the run's own lines (the servers' versions, the counters)
     bool fresh = false;            // the target's tables are emptied first
     // The step table, and its facts (for the migration map).
     const std::vector<StepKind>* kinds = nullptr;

@@ -1,5 +1,6 @@
 #include "site_run/step_helpers.h"
 
+#include "common/execution_log.h"
 #include "common/text.h"
 #include "site_run/step_tracker.h"
 #include "source/site_queries.h"
@@ -15,6 +16,27 @@ void StepHelpers::settle_step() {
     // A commit that failed fails its rows, which settle() counts.
     (void)c_.target.commit();
     settle();
+    log_batch();
+}
+
+namespace {
+// Rows per counter line: the run's commits hold as many.
+constexpr std::int64_t kRowsPerCounterLine = 10000;
+}  // namespace
+
+void StepHelpers::count_in_batch(const std::string& step, bool written, bool update) {
+    if (batch_.step != step) log_batch();
+    batch_.step = step;
+    ++(!written ? batch_.failed : update ? batch_.updated : batch_.added);
+    if (batch_.added + batch_.updated + batch_.failed >= kRowsPerCounterLine) log_batch();
+}
+
+void StepHelpers::log_batch() {
+    if (c_.log && batch_.added + batch_.updated + batch_.failed > 0)
+        c_.log->prepend(batch_.step + "：新增" + std::to_string(batch_.added) + "条，更新" +
+                        std::to_string(batch_.updated) + "条，失败" + std::to_string(batch_.failed) +
+                        "条。执行时间：");
+    batch_ = {batch_.step};
 }
 
 bool StepHelpers::stopping() {
@@ -60,7 +82,8 @@ bool StepHelpers::write(StepTracker& tracker, const PlannedRow& row, RowKind kin
     } else {
         c_.target.write(PlannedRow{row.statement, row.log_id}, kind, item);
     }
-    sent_.push_back({tracker, id, update});
+    const bool changes_a_row = update || !std::holds_alternative<InsertRow>(row.statement);
+    sent_.push_back({tracker, id, update, changes_a_row});
     tracker.add_sent();
     settle();
     return !c_.target.lost() || target_lost();
@@ -73,6 +96,8 @@ void StepHelpers::settle() {
         sent_.pop_front();
         row.tracker.settle(outcome.written, row.update);
         const std::string& step = row.tracker.step().name;
+        const std::string& label = row.tracker.step().label;
+        count_in_batch(label.empty() ? step : label, outcome.written, row.changes_a_row);
         if (!outcome.written) {
             c_.result.problems.push_back({step, row.id, false, std::move(outcome.error), {}});
         } else if (!outcome.columns.empty()) {
@@ -117,8 +142,12 @@ bool StepHelpers::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_
 }
 
 void StepHelpers::conflict(StepTracker& tracker, std::int64_t id) {
+    fail(tracker, id, std::string(kIdConflict));
+}
+
+void StepHelpers::fail(StepTracker& tracker, std::int64_t id, std::string reason) {
     tracker.add_failed();
-    c_.result.problems.push_back({tracker.step().name, id, false, std::string(kIdConflict), {}});
+    c_.result.problems.push_back({tracker.step().name, id, false, std::move(reason), {}});
 }
 
 std::function<std::optional<std::int64_t>()> StepHelpers::source_count(std::string statement) {

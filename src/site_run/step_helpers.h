@@ -88,6 +88,8 @@ public:
     // An item whose place in the target a row outside the map holds: it is
     // not written and counts as failed.
     void conflict(StepTracker& tracker, std::int64_t id);
+    // A row not written for `reason` (the report's words): it counts as failed.
+    void fail(StepTracker& tracker, std::int64_t id, std::string reason);
 
     // A count the source gives when the step list is made.
     std::function<std::optional<std::int64_t>()> source_count(std::string statement);
@@ -118,8 +120,19 @@ private:
         StepTracker& tracker;
         std::int64_t id;
         bool update;  // a row rewritten in place
+        // An UPDATE of a row there before (a rewrite, tags, a detail URL), as the log counts it.
+        bool changes_a_row;
     };
     std::deque<SentRow> sent_;
+    // The log tells written rows by one counter line per batch of a step,
+    // not a line each: a big site's log stays readable.
+    struct BatchCounts {
+        std::string step;
+        std::int64_t added = 0, updated = 0, failed = 0;
+    };
+    void count_in_batch(const std::string& step, bool written, bool update);
+    void log_batch();
+    BatchCounts batch_;
 };
 
 // The reason of an item whose place a row outside the map holds.

@@ -44,8 +44,7 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("products"), content_steps, &kProductSource},
         {facts("custom"), content_steps},
         {facts("pages"), when_asked(pages_step)},
-        // Tags name items by their DedeCMS ids, which only items imported with those ids carry.
-        {facts("tags"), when_asked(tags_step, [](const StepHelpers& r) { return r.options().keep_ids; })},
+        {facts("tags"), when_asked(tags_step)},
         {facts("links"), when_asked(links_step)},
         {facts("urls"),
          when_asked(detail_urls_step, [](const StepHelpers& r) { return !r.options().url_pattern.empty(); })},

@@ -114,6 +114,11 @@ std::filesystem::path write_verification_report(const site_profile::SiteProfile&
 // The folder a report goes to when no folder is given: beside the SQLite
 // file, or the current folder for a MySQL target.
 std::filesystem::path default_report_folder(const site_profile::SiteProfile& profile);
+
+// The source and the target in a few words (never a password), for the
+// report's header and the log's.
+std::string source_name(const site_profile::SiteProfile& profile);
+std::string target_name(const site_profile::SiteProfile& profile);
 // The report's page in `folder`.
 std::filesystem::path report_page(const std::filesystem::path& folder);
 

@@ -20,19 +20,6 @@ using site_profile::TargetKind;
 
 namespace {
 
-std::string target_name(const SiteProfile& profile) {
-    if (profile.target.kind == TargetKind::sqlite) return "SQLite " + profile.target.file.string();
-    return "MySQL " + profile.target.login.host + ":" + std::to_string(profile.target.login.port) + "/" +
-           profile.target.login.database;
-}
-
-std::string source_name(const SiteProfile& profile) {
-    const std::string tables = "（表前缀 " + profile.source.prefix + "）";
-    if (!profile.source.backup.empty()) return "备份 " + profile.source.backup.string() + tables;
-    return profile.source.login.host + ":" + std::to_string(profile.source.login.port) + "/" +
-           profile.source.login.database + tables;
-}
-
 // The log beside the report is named by its file name alone, so that the
 // folder can be moved or sent on whole.
 std::string log_link(const Verification& v, const std::filesystem::path& folder) {
@@ -104,6 +91,19 @@ std::string csv_text(const Verification& v) {
 }
 
 }  // namespace
+
+std::string target_name(const SiteProfile& profile) {
+    if (profile.target.kind == TargetKind::sqlite) return "SQLite " + profile.target.file.string();
+    return "MySQL " + profile.target.login.host + ":" + std::to_string(profile.target.login.port) + "/" +
+           profile.target.login.database;
+}
+
+std::string source_name(const SiteProfile& profile) {
+    const std::string tables = "（表前缀 " + profile.source.prefix + "）";
+    if (!profile.source.backup.empty()) return "备份 " + profile.source.backup.string() + tables;
+    return profile.source.login.host + ":" + std::to_string(profile.source.login.port) + "/" +
+           profile.source.login.database + tables;
+}
 
 std::filesystem::path default_report_folder(const SiteProfile& profile) {
     if (profile.target.kind == TargetKind::sqlite) {

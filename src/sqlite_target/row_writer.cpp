@@ -75,7 +75,9 @@ bool RowWriter::run_row(const PlannedRow& row, Outcome& outcome, bool& broke) {
     const bool ok =
         std::visit([&](const auto& statement) { return run(statement, outcome, broke); }, row.statement) &&
         (!row.map_entry || run_entry(*row.map_entry, file_.last_insert_id(), broke));
-    if (!ok) error_ = file_.error();
+    // A row with a line of its own failed without an error of SQLite's,
+    // whose text would then only say "not an error".
+    if (!ok && outcome.log_line.empty()) error_ = file_.error();
     return ok;
 }
 
@@ -202,9 +204,11 @@ void RowWriter::lose_batch(const std::string& error) {
 void RowWriter::flush_log() {
     for (const Outcome& outcome : pending_) {
         counts_.add(outcome.ok);
-        log_.prepend(!outcome.log_line.empty()
-                         ? outcome.log_line
-                         : row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));
+        // A writer without a success line counts its written rows elsewhere.
+        if (!outcome.log_line.empty())
+            log_.prepend(outcome.log_line);
+        else if (!outcome.ok || !texts_.success.empty())
+            log_.prepend(row_log_line(outcome.ok ? texts_.success : texts_.failure, outcome.log_id));
         // After the row's line, so that what it logs follows that line.
         if (settled_) settled_(outcome.ok, outcome.error);
     }

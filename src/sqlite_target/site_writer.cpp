@@ -12,26 +12,13 @@ bool SiteWriter::open() {
     return false;
 }
 
-namespace {
-RowLogTexts texts_of(RowKind kind) {
-    switch (kind) {
-        case RowKind::category:
-            return kCategoryLog;
-        case RowKind::tag:
-            return kTagLog;
-        default:
-            return kDataLog;
-    }
-}
-}  // namespace
-
 void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view) {
-    // A writer logs with the lines of one button; rows of another kind get a
+    // A writer logs with the lines of one kind; rows of another kind get a
     // writer of their own, after the rows before them are committed.
     if (!writer_ || kind_ != kind) {
         writer_.reset();
         kind_ = kind;
-        writer_.emplace(file_, log_, texts_of(kind), kRunCommits);
+        writer_.emplace(file_, log_, run_log_texts(kind), kRunCommits);
         writer_->on_settled([this](bool written, const std::string& error) {
             if (!written && !error.empty()) log_.prepend(row_error_line(error));
             settled_.push_back({written, error, {}});

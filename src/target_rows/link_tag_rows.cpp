@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 10> kLinkColumns{
 
 }  // namespace
 
-UpdateRow TagUpdates::next(const StagingList& list, std::size_t row) {
+UpdateRow TagUpdates::next(const StagingList& list, std::size_t row, std::optional<std::int64_t> nuvok_id) {
     const std::int64_t id = text_to_int(list.cell(row, 0));
     auto [item, first] = tags_so_far_.try_emplace(id);
     std::string& tags = item->second;
@@ -21,9 +21,9 @@ UpdateRow TagUpdates::next(const StagingList& list, std::size_t row) {
     tags += undo_quote_doubling(list.cell(row, 1));
     // An id that names no item fails the row: otherwise the tags of an item
     // imported without its DedeCMS id would vanish under a success line.
-    return UpdateRow{"zq_content", "tags", tags, id,
+    return UpdateRow{"zq_content", "tags", tags, nuvok_id.value_or(id),
                      "更新1条tags失败，NUVOKCMS中没有ID为" + tag_log_id(list, row) +
-                         "的内容，请先勾选“使用原文章ID”导入文章。执行时间："};
+                         std::string(missing_item_) + "执行时间："};
 }
 
 std::string tag_log_id(const StagingList& list, std::size_t row) { return list.cell(row, 0); }

@@ -185,6 +185,17 @@ std::optional<std::set<std::int64_t>> MigrationMap::items_at_own_ids(const std::
     return items;
 }
 
+std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const std::string& dede_ids) {
+    const auto rows =
+        target_.select("SELECT m.dede_id, m.nuvok_id FROM " + kMap + " m JOIN " +
+                       std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.dede_id in (" +
+                       dede_ids + ") AND m.kind NOT IN (" + fixed_kinds() + ")");
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, std::int64_t> items;
+    for (const auto& row : *rows) items[text_to_int(row.at(0))] = text_to_int(row.at(1));
+    return items;
+}
+
 std::string MigrationMap::mapped_content_condition() const {
     return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
 }

@@ -111,6 +111,9 @@ public:
                                                                         const std::string& dede_ids);
     // Of `ids`, the content rows an item's entry names at the item's own id.
     [[nodiscard]] std::optional<std::set<std::int64_t>> items_at_own_ids(const std::string& ids);
+    // Of the archives at `dede_ids`, the NuvokCMS id of each item whose row is
+    // still there, by DedeCMS id (with or without kept ids).
+    [[nodiscard]] std::optional<std::map<std::int64_t, std::int64_t>> items_of(const std::string& dede_ids);
     // A condition on zq_content's id: a row the map gives to an item or a page.
     std::string mapped_content_condition() const;
 

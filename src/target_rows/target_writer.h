@@ -27,6 +27,16 @@ using TextRows = std::vector<std::vector<std::string>>;
 // Which button's log lines a row gets.
 enum class RowKind { category, content, tag, link, url };
 
+// The whole-site run's own lines for its rows: a failed row's line without the
+// buttons' advice (the database's words follow it), and no line for a written
+// row, which the run counts per batch instead.
+inline constexpr RowLogTexts kRunCategoryLog{"", "写入1条分类失败。原分类ID为："};
+inline constexpr RowLogTexts kRunTagLog{"", "更新1条tags失败。原数据ID为："};
+inline constexpr RowLogTexts kRunDataLog{"", "写入1条数据失败。原数据ID为："};
+constexpr RowLogTexts run_log_texts(RowKind kind) {
+    return kind == RowKind::category ? kRunCategoryLog : kind == RowKind::tag ? kRunTagLog : kRunDataLog;
+}
+
 class TargetWriter {
 public:
     virtual ~TargetWriter() = default;

@@ -149,9 +149,16 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
          {std::string("dede2nuvok "), std::string("\r\n开始时间："),
           "\r\n命令：dede2nuvok migrate " + profile, std::string("database = \"") + site.name(),
           std::string("织梦数据库服务器："), std::string("NUVOKCMS数据库：SQLite "),
-          std::string("\r\n运行结果：\r\n写入 "), std::string("全部应迁移的内容都已迁移。\r\n")})
+          std::string("\r\n运行结果：\r\n写入 "), std::string("全部应迁移的内容都已迁移。\r\n"),
+          std::string("\r\n织梦数据库："), "\r\nNUVOKCMS：SQLite " + target->profile().file.string(),
+          std::string("\r\n文章：新增3条，更新0条，失败0条。执行时间："),
+          std::string("\r\ntags：新增0条，更新6条，失败0条。执行时间：")})
         EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
-    EXPECT_TRUE(log.ends_with("全部应迁移的内容都已迁移。\r\n")) << log;
+    // A counter line per batch, no line per written row; the end time last.
+    EXPECT_EQ(log.find("成功。原"), std::string::npos) << log;
+    EXPECT_TRUE(
+        std::regex_search(log, std::regex("全部应迁移的内容都已迁移。\r\n结束时间：[-0-9]+ [:0-9]+\r\n$")))
+        << log;
     EXPECT_EQ(log.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
     EXPECT_NE(read_text(report + "/dede2nuvok-report.html")
                   .find("<a href=\"" + logs[0].filename().string() + "\">"),
@@ -248,6 +255,26 @@ TEST_F(MigratedSiteTest, ARowOutsideTheMapAtAnArticlesIdIsNamedAsAConflictInEver
     EXPECT_NE(read_text((folder.path() / "report" / "dede2nuvok-report.html").string()).find("ID冲突"),
               std::string::npos);
     EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 2"), "本站自己的文章");
+}
+
+TEST_F(MigratedSiteTest, AStartRefusedBeforeWritingLeavesNoLog) {
+    const std::filesystem::path beside = target->profile().file.parent_path();
+    const auto logs = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(beside))
+            count += entry.path().filename().string().starts_with("dede2nuvok-log-");
+        return count;
+    };
+    const int before = logs();
+    ASSERT_EQ(before, 1);
+    // Without the DedeCMS ids a filled target cannot be resumed: refused.
+    const std::string refused = write_profile(
+        folder, "refused.toml",
+        sample_profile_text(site, target->profile().file.string()) + "\n[options]\nkeep_ids = false\n");
+    const Outcome outcome = dede2nuvok(folder, "migrate " + refused, password_variable());
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("keep_ids = false"), std::string::npos) << outcome.err;
+    EXPECT_EQ(logs(), before);
 }
 
 TEST_F(MigratedSiteTest, OpenShowsTheReportInTheDefaultBrowserOrSaysWhyNot) {

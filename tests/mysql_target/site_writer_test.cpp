@@ -17,11 +17,9 @@ using Lines = std::vector<std::string>;
 using Rows = std::vector<std::vector<std::string>>;
 using mysql_target::SiteWriter;
 
-constexpr const char* kAdded = "新增1条内容成功。原内容ID为：";
-constexpr const char* kFailed =
-    "新增1条内容失败，或者数据库被杀毒挡住了无法写入数据，可以尝试暂时卸载杀毒。原内容ID为：";
+// The run's own lines: a written row has none, a failed one no advice.
+constexpr const char* kFailed = "写入1条数据失败。原数据ID为：";
 
-std::string added(int id) { return kAdded + std::to_string(id); }
 std::string failed(int id) { return kFailed + std::to_string(id); }
 std::string cut_line(int id, const std::string& column) {
     std::string line = mysql_target::adjusted_values_line("原内容ID为：" + std::to_string(id), Lines{column});
@@ -95,10 +93,8 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
     EXPECT_EQ(db.rows("SELECT dede_id FROM dede2nuvok_map WHERE nuvok_fingerprint = '' ORDER BY dede_id"),
               (Rows{{"103"}, {"104"}, {"105"}}));
     // A failed row's line is followed by the database's words.
-    EXPECT_EQ(
-        log_lines(form),
-        (Lines{added(105), added(104), "  数据库错误：Duplicate entry '103' for key 'PRIMARY'，", failed(103),
-               cut_line(102, "title（最长100个字符）"), added(102), added(101), added(103)}));
+    EXPECT_EQ(log_lines(form), (Lines{"  数据库错误：Duplicate entry '103' for key 'PRIMARY'，", failed(103),
+                                      cut_line(102, "title（最长100个字符）")}));
 }
 
 TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
@@ -112,8 +108,7 @@ TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
     EXPECT_TRUE(outcomes[0].columns.empty());
     EXPECT_EQ(outcomes[1].columns, Lines{"title（最长100个字符）"});
     EXPECT_TRUE(outcomes[2].columns.empty());
-    EXPECT_EQ(log_lines(form),
-              (Lines{added(103), cut_line(102, "title（最长100个字符）"), added(102), added(101)}));
+    EXPECT_EQ(log_lines(form), (Lines{cut_line(102, "title（最长100个字符）")}));
     EXPECT_EQ(db.value("SELECT count(*) FROM dede2nuvok_map"), "3");
 }
 
@@ -137,13 +132,10 @@ TEST_F(PrivateTargetTest, InsertsOfManyRowsAreSplitAtThePacketBoundary) {
     EXPECT_EQ(db.value("SELECT GROUP_CONCAT(dede_id ORDER BY dede_id) FROM dede2nuvok_map"),
               "101,102,103,105,106");
     const Lines lines = log_lines(form);
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], added(106));
-    EXPECT_EQ(lines[1], added(105));
-    EXPECT_TRUE(lines[2].starts_with("这一条数据的SQL语句有110")) << lines[2];
-    EXPECT_TRUE(lines[2].ends_with("原内容ID为：104")) << lines[2];
-    EXPECT_EQ(lines[3], failed(104));
-    EXPECT_EQ((Lines{lines[4], lines[5], lines[6]}), (Lines{added(103), added(102), added(101)}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("这一条数据的SQL语句有110")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("原内容ID为：104")) << lines[0];
+    EXPECT_EQ(lines[1], failed(104));
 }
 
 }  // namespace

@@ -157,8 +157,15 @@ TEST_P(SiteRunTest, TagsReadInBatchesOfItemsGiveTheTagsAndLinesOfTheWholeListing
     EXPECT_EQ(batched_tags.written, 9);
     EXPECT_EQ(batched_tags.failed, 2);
     EXPECT_EQ(batched_tags.total, 11);
-    // The same lines, each item's in its table order; items follow their ids.
-    EXPECT_EQ(batched_lines.size(), 11u);
+    // The same lines: the two ids that name no item, each with the run's own
+    // reason, and the step's counter line.
+    ASSERT_EQ(batched_lines.size(), 3u);
+    EXPECT_EQ(std::count_if(batched_lines.begin(), batched_lines.end(),
+                            [](const std::string& line) {
+                                return line.find("的内容（该内容未写入NUVOKCMS）。执行时间：") !=
+                                       std::string::npos;
+                            }),
+              2);
     std::sort(whole_lines.begin(), whole_lines.end());
     std::sort(batched_lines.begin(), batched_lines.end());
     EXPECT_EQ(batched_lines, whole_lines);
@@ -215,7 +222,7 @@ TEST(SiteRunSqliteTest, RowsOfATransactionLostAtItsCommitCountAsFailedWithTheirL
     std::int64_t failure_lines = 0;
     std::istringstream text(log.text());
     for (std::string line; std::getline(text, line);)
-        if (line.starts_with("新增1条数数失败")) ++failure_lines;
+        if (line.starts_with("写入1条数据失败。")) ++failure_lines;
     EXPECT_EQ(failure_lines, articles);
     const auto verification = site_verify::verify_site(profile, &result);
     EXPECT_EQ(verification.missing_listed(), articles);
@@ -232,16 +239,45 @@ TEST(SiteRunSqliteTest, RowsOfATransactionLostAtItsCommitCountAsFailedWithTheirL
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
+// With new ids, each item's tags (the fixture's dede_taglist) are on the row
+// the map gives it, and that row is not at the DedeCMS id.
+void expect_tags_through_the_map(const NuvokTarget& target, const RunResult& result) {
+    const std::map<std::string, std::string> tags = {
+        {"1", "公司,乔迁"}, {"2", "birthday,it's"}, {"6", "风景"}, {"10", "龙井"}};
+    int moved = 0;
+    for (const auto& [dede_id, expected] : tags) {
+        const std::string nuvok_id = target.value(
+            "SELECT nuvok_id FROM dede2nuvok_map WHERE kind NOT IN "
+            "('category', 'page', 'link') AND dede_id = " +
+            dede_id);
+        ASSERT_FALSE(nuvok_id.empty()) << dede_id;
+        moved += nuvok_id != dede_id;
+        EXPECT_EQ(target.value("SELECT tags FROM zq_content WHERE id = " + nuvok_id), expected) << dede_id;
+    }
+    EXPECT_GT(moved, 0);
+    const auto step = std::find_if(result.steps.begin(), result.steps.end(),
+                                   [](const auto& s) { return s.name == "tags"; });
+    ASSERT_NE(step, result.steps.end());
+    EXPECT_EQ(step->written, 6);
+    // The tag of an item that is not there fails with that reason, and is written nowhere.
+    EXPECT_EQ(step->failed, 1);
+    EXPECT_TRUE(std::any_of(result.problems.begin(), result.problems.end(), [](const auto& problem) {
+        return problem.kind == "tags" && problem.id == 9999 &&
+               problem.error == "其内容不在NUVOKCMS中（未迁移）";
+    }));
+    EXPECT_EQ(target.value("SELECT count(*) FROM zq_content WHERE tags LIKE '%孤立%'"), "0");
+}
+
 TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
     const auto target = make_target(GetParam(), folder, "target");
     SiteProfile profile = sample_profile(site, *target);
     profile.options.keep_ids = false;
+    site.run("INSERT INTO dede_taglist (tid, aid, arcrank, typeid, tag) VALUES (7, 9999, 0, 2, '孤立')");
     const RunResult first = run(profile);
     ASSERT_EQ(first.outcome, RunOutcome::completed) << first.message;
-    // New ids: tags, which name items by their DedeCMS ids, are left out.
-    for (const auto& step : first.steps) EXPECT_NE(step.name, "tags");
     const std::string contents = target->value("SELECT count(*) FROM zq_content");
     EXPECT_EQ(contents, "14");
+    expect_tags_through_the_map(*target, first);
 
     const RunResult again = run(profile);
     EXPECT_EQ(again.outcome, RunOutcome::refused);
@@ -250,8 +286,10 @@ TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
     EXPECT_NE(again.message.find("--fresh"), std::string::npos) << again.message;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
 
-    EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    const RunResult fresh = run(profile, true);
+    EXPECT_EQ(fresh.outcome, RunOutcome::completed);
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
+    expect_tags_through_the_map(*target, fresh);
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 

@@ -19,11 +19,8 @@ using testing::log_lines;
 using Lines = std::vector<std::string>;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string ok_line(const std::string& id) { return "新增1条数据成功。原数据ID为：" + id + "执行时间："; }
-std::string failed_line(const std::string& id) {
-    return "新增1条数数失败，请尝试phpstudy2018，关杀毒，降低mysql版本到5.5以下。原数据ID为：" + id +
-           "执行时间：";
-}
+// The run's own lines: a written row has none, a failed one no advice.
+std::string failed_line(const std::string& id) { return "写入1条数据失败。原数据ID为：" + id + "执行时间："; }
 
 struct RunWriterTest : ::testing::Test {
     testing::TempFolder folder;
@@ -74,9 +71,8 @@ TEST_F(RunWriterTest, AFailingRowFailsAloneAndTheRowsAroundItAreWrittenWithTheir
               (Rows{{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"6", "6"}}));
     // A failed row's line is followed by the database's words.
     EXPECT_EQ(log_lines(form),
-              (Lines{ok_line("6"), "  数据库错误：entry refused，执行时间：", failed_line("5"), ok_line("4"),
-                     "  数据库错误：UNIQUE constraint failed: zq_content.id，执行时间：", failed_line("3"),
-                     ok_line("2"), ok_line("1"), ok_line("3")}));
+              (Lines{"  数据库错误：entry refused，执行时间：", failed_line("5"),
+                     "  数据库错误：UNIQUE constraint failed: zq_content.id，执行时间：", failed_line("3")}));
 }
 
 TEST_F(RunWriterTest, AQuestionSeesTheRowsOfTheOpenTransactionAndTheRowsStayOneTransaction) {

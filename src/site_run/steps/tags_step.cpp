@@ -1,6 +1,7 @@
-// Tags: written onto the items by their DedeCMS ids, in batches of items,
-// only onto rows the migration map links to their item: a row outside the
-// map at an item's id is a conflict and keeps its own tags.
+// Tags: written onto the items in batches of items, only onto rows the
+// migration map links to their item, at the id the run gave it: with kept ids
+// a row outside the map at an item's id is a conflict and keeps its own tags;
+// with new ids a tag whose item the map does not name fails with that reason.
 
 #include "common/text.h"
 #include "site_run/step_tracker.h"
@@ -14,20 +15,35 @@ namespace dede::site_migration {
 
 namespace {
 
-// The rows at the ids a batch of tags names: true when the map links the
-// row to its item, false when it lies outside the map.
-std::optional<std::map<std::int64_t, bool>> item_places(StepHelpers& helpers, const StagingList& list) {
+constexpr std::string_view kItemNotMigrated = "其内容不在NUVOKCMS中（未迁移）";
+
+// Where the tags of a batch go, by DedeCMS id.
+struct ItemPlaces {
+    // With kept ids, the rows at the ids the batch names: true when the map
+    // links the row to its item, false when it lies outside the map.
+    std::map<std::int64_t, bool> own;
+    // With new ids, the NuvokCMS id of each item the map names.
+    std::map<std::int64_t, std::int64_t> given;
+};
+
+std::optional<ItemPlaces> item_places(StepHelpers& helpers, const StagingList& list) {
     std::set<std::int64_t> ids;
     for (std::size_t row = 0; row < list.row_count(); ++row) ids.insert(text_to_int(tag_log_id(list, row)));
-    std::map<std::int64_t, bool> places;
+    ItemPlaces places;
     if (ids.empty()) return places;
     const std::string listed = joined_ids(std::vector<std::int64_t>(ids.begin(), ids.end()));
+    if (!helpers.options().keep_ids) {
+        auto given = helpers.map().items_of(listed);
+        if (!given) return std::nullopt;
+        places.given = std::move(*given);
+        return places;
+    }
     TargetWriter& target = helpers.context().target;
     const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
     const auto linked = helpers.map().items_at_own_ids(listed);
     if (!rows || !linked) return std::nullopt;
-    for (const auto& row : *rows) places[text_to_int(row.at(0))] = false;
-    for (const std::int64_t id : *linked) places[id] = true;
+    for (const auto& row : *rows) places.own[text_to_int(row.at(0))] = false;
+    for (const std::int64_t id : *linked) places.own[id] = true;
     return places;
 }
 
@@ -52,16 +68,25 @@ bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
         result.reset();
         const auto places = item_places(helpers, list);
         if (!places) return helpers.target_unanswered();
-        TagUpdates tags;
+        TagUpdates tags(kTagRunMissingItem);
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (helpers.stopping()) return false;
             const std::string id = tag_log_id(list, row);
-            if (const auto it = places->find(text_to_int(id)); it != places->end() && !it->second) {
+            std::optional<std::int64_t> nuvok_id;
+            if (!helpers.options().keep_ids) {
+                const auto it = places->given.find(text_to_int(id));
+                if (it == places->given.end()) {
+                    helpers.fail(tracker, text_to_int(id), std::string(kItemNotMigrated));
+                    continue;
+                }
+                nuvok_id = it->second;
+            } else if (const auto it = places->own.find(text_to_int(id));
+                       it != places->own.end() && !it->second) {
                 helpers.conflict(tracker, text_to_int(id));
                 continue;
             }
-            if (!helpers.write(tracker, {tags.next(list, row), id}, RowKind::tag, "原内容ID为：" + id,
-                               text_to_int(id)))
+            if (!helpers.write(tracker, {tags.next(list, row, nuvok_id), id}, RowKind::tag,
+                               "原内容ID为：" + id, text_to_int(id)))
                 return false;
         }
         if (last == 0) return true;
