@@ -105,6 +105,8 @@ SiteMigrationPage::SiteMigrationPage(WidgetForm& form, TargetKind target,
         templates.push_back(form_.find_control(box));
         templates.push_back(form_.find_control(std::string(box) + "标签"));
     }
+    // The run's own choice of author and source sits in the same column, under the templates.
+    templates.push_back(form_.find_control(kFixedAuthorSource));
     grow_boxes_with_page(*form_.find_control(kRunLog), *form_.find_control(kSummary),
                          *right_column(*note, templates), *form_.find_control(kLogFile));
     auto* bar = qobject_cast<QProgressBar*>(form_.find_control(kProgressBar));

@@ -252,7 +252,8 @@ void expect_tags_through_the_map(const NuvokTarget& target, const RunResult& res
             dede_id);
         ASSERT_FALSE(nuvok_id.empty()) << dede_id;
         moved += nuvok_id != dede_id;
-        EXPECT_EQ(target.value("SELECT tags FROM zq_content WHERE id = " + nuvok_id), expected) << dede_id;
+        EXPECT_EQ(nuvok_shows(target.value("SELECT tags FROM zq_content WHERE id = " + nuvok_id)), expected)
+            << dede_id;
     }
     EXPECT_GT(moved, 0);
     const auto step = std::find_if(result.steps.begin(), result.steps.end(),
