@@ -1,6 +1,8 @@
 #include "apps/run_log_file.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "common/execution_log.h"
 #include "common/version.h"
@@ -81,16 +83,29 @@ void RunLogFile::end_with(std::string_view summary) {
 }
 
 void RunLogFile::discard() {
-    close();
+    close_file();
     std::error_code error;
     std::filesystem::remove(path_, error);
 }
 
-bool RunLogFile::close() {
+void RunLogFile::close_file() {
     if (listening_) log_.send_lines_to({});
     listening_ = false;
     file_.close();
-    return file_.ok();
+}
+
+bool RunLogFile::close() {
+    close_file();
+    if (!file_.ok()) return false;
+    // The newest run's log also under the fixed name, as the report is.
+    std::ifstream whole(path_, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::string error;
+    if (whole.bad() || !write_file_safely(path_.parent_path() / kLatestLogName, text, error)) {
+        latest_error_ = error.empty() ? "无法读取执行日志：" + path_.string() : error;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dede::apps

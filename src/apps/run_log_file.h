@@ -18,7 +18,9 @@ class ExecutionLog;
 
 namespace dede::apps {
 
-// "dede2nuvok-log-20240105-093007.txt" for a run started then.
+// "dede2nuvok-log-20240105-093007.txt" for a run started then; the newest
+// run's log is also copied to kLatestLogName when it ends.
+inline constexpr std::string_view kLatestLogName = "dede2nuvok-log.txt";
 std::string run_log_name(const DateTime& start);
 
 // The header's lines: the version, the start time, the command and the
@@ -38,20 +40,24 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     bool ok() const { return file_.ok(); }
-    const std::string& error() const { return file_.error(); }
+    const std::string& error() const { return latest_error_.empty() ? file_.error() : latest_error_; }
 
     // The run's summary, after its last log line; the log's lines stop here.
     void end_with(std::string_view summary);
     // Closes and removes the file: a start that wrote nothing leaves no log.
     void discard();
-    // Closes the file; false when it could not be written whole.
+    // Closes the file and copies it to the fixed name; false when it could
+    // not be written whole.
     bool close();
 
 private:
+    void close_file();
+
     std::filesystem::path path_;
     AppendFile file_;
     ExecutionLog& log_;
     bool listening_ = true;
+    std::string latest_error_;
 };
 
 }  // namespace dede::apps

@@ -2,6 +2,7 @@
 // outside assets, readable in any browser) and a CSV of the missing items.
 
 #include <map>
+#include <tuple>
 
 #include "common/csv.h"
 #include "common/html_escape.h"
@@ -47,8 +48,42 @@ std::string header_table(const SiteProfile& profile, const Verification& v,
     return html + "</table>\n";
 }
 
-std::string html_page(const SiteProfile& profile, const Verification& v,
-                      const std::filesystem::path& folder) {
+// The items left out, grouped by reason and category, then the first
+// kListedItems of them: a big site's page stays readable, the CSV has them all.
+constexpr std::size_t kListedItems = 1000;
+
+std::string missing_html(const Verification& v, const std::string& csv_name) {
+    std::map<std::int64_t, const CategoryCheck*> categories;
+    for (const CategoryCheck& check : v.categories) categories.emplace(check.dede_id, &check);
+    std::map<std::tuple<MissingReason, std::int64_t, std::string>, std::int64_t> groups;
+    for (const MissingItem& item : v.missing) ++groups[{item.reason, item.category, item.kind}];
+    std::string html = "<h2>未迁移或有问题的内容（按原因和分类）</h2>\n<table>\n" +
+                       table_row({"原因", "织梦分类ID", "分类名", "类型", "条数"}, "th");
+    for (const auto& [group, count] : groups) {
+        const auto& [reason, category, kind] = group;
+        const auto check = categories.find(category);
+        html += table_row({reason_text(reason), std::to_string(category),
+                           check == categories.end() ? std::string() : check->second->name,
+                           v.kind_label(kind), std::to_string(count)},
+                          "td");
+    }
+    html += "</table>\n<h2>未迁移或有问题的内容</h2>\n";
+    if (v.missing.size() > kListedItems)
+        html += "<p>共 " + std::to_string(v.missing.size()) + " 条，这里列出前 " +
+                std::to_string(kListedItems) + " 条；完整列表见同一文件夹中的 " + html_escape(csv_name) +
+                "。</p>\n";
+    html += "<table>\n" + table_row({"类型", "织梦ID", "织梦分类ID", "标题", "原因", "详情"}, "th");
+    for (std::size_t i = 0; i < v.missing.size() && i < kListedItems; ++i) {
+        const MissingItem& item = v.missing[i];
+        html += table_row({v.kind_label(item.kind), std::to_string(item.id), std::to_string(item.category),
+                           item.title, reason_text(item.reason), item.detail},
+                          "td");
+    }
+    return html + "</table>\n";
+}
+
+std::string html_page(const SiteProfile& profile, const Verification& v, const std::filesystem::path& folder,
+                      const std::string& csv_name) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>dede2nuvok 迁移核对</title>\n<style>\n"
@@ -70,13 +105,7 @@ std::string html_page(const SiteProfile& profile, const Verification& v,
         page += table_row({std::to_string(check.dede_id), check.name, v.kind_label(check.kind), check.code,
                            std::to_string(check.listed), std::to_string(check.in_target)},
                           "td");
-    page += "</table>\n<h2>未迁移或有问题的内容</h2>\n<table>\n" +
-            table_row({"类型", "织梦ID", "织梦分类ID", "标题", "原因", "详情"}, "th");
-    for (const MissingItem& item : v.missing)
-        page += table_row({v.kind_label(item.kind), std::to_string(item.id), std::to_string(item.category),
-                           item.title, reason_text(item.reason), item.detail},
-                          "td");
-    page += "</table>\n";
+    page += "</table>\n" + missing_html(v, csv_name);
     if (v.files) page += files_html(*v.files);
     if (v.urls) page += urls_html(*v.urls);
     return page + "</body>\n</html>\n";
@@ -88,6 +117,14 @@ std::string csv_text(const Verification& v) {
         text += csv_record({v.kind_label(item.kind), std::to_string(item.id), std::to_string(item.category),
                             item.title, std::string(reason_text(item.reason)), item.detail});
     return text;
+}
+
+// "20240105-093007" of "2024-01-05 09:30:07"; the current time when not known.
+std::string time_stamp(const std::string& started) {
+    std::string digits;
+    for (const char c : started.empty() ? standard_time_text(current_local_time()) : started)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits.size() == 14 ? digits.substr(0, 8) + "-" + digits.substr(8) : digits;
 }
 
 }  // namespace
@@ -123,10 +160,16 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
     std::filesystem::create_directories(folder, ec);
     remove_partial_files(folder);
     const std::filesystem::path html = report_page(folder);
+    // Each run's report stays beside the earlier ones under its start time;
+    // the newest is also under the fixed name.
+    const std::string stamped = "dede2nuvok-report-" + time_stamp(verification.started);
+    const std::string page = html_page(profile, verification, folder, stamped + ".csv");
+    const std::string csv = csv_text(verification);
     std::string why;
     const bool written =
-        write_file_safely(html, html_page(profile, verification, folder), why) &&
-        write_file_safely(folder / "dede2nuvok-report.csv", csv_text(verification), why) &&
+        write_file_safely(folder / (stamped + ".html"), page, why) &&
+        write_file_safely(folder / (stamped + ".csv"), csv, why) && write_file_safely(html, page, why) &&
+        write_file_safely(folder / "dede2nuvok-report.csv", csv, why) &&
         (!verification.files ||
          write_file_safely(folder / "dede2nuvok-files.csv", files_csv(*verification.files), why)) &&
         (!verification.urls || !verification.urls->error.empty() ||
@@ -162,6 +205,8 @@ std::string verification_verdict(const Verification& v, bool files_last) {
     }
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "，") + part; };
+    if (!v.unread.empty())
+        add("有 " + std::to_string(v.unread.size()) + " 个织梦表未能读取，其中的内容未迁移");
     if (v.missing_listed() > 0)
         add("有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中");
     if (const std::int64_t cut = v.count(MissingReason::value_cut); cut > 0)
@@ -172,8 +217,10 @@ std::string verification_verdict(const Verification& v, bool files_last) {
 }
 
 std::string verification_summary(const Verification& v, bool files_last) {
-    if (!v.error.empty()) return "核对失败：" + v.error + "\n";
+    // What the source would not read comes first, also when the verification could not read it either.
     std::string text;
+    for (const auto& unread : v.unread) text += "未能读取（" + unread.label + "）：" + unread.error + "\n";
+    if (!v.error.empty()) return text + "核对失败：" + v.error + "\n";
     for (const KindTotal& total : v.totals)
         text += total.label + "：应迁移 " + std::to_string(total.listed) + " 条，已在NUVOKCMS " +
                 std::to_string(total.in_target) + " 条\n";

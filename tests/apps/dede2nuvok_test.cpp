@@ -160,6 +160,13 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
         std::regex_search(log, std::regex("全部应迁移的内容都已迁移。\r\n结束时间：[-0-9]+ [:0-9]+\r\n$")))
         << log;
     EXPECT_EQ(log.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
+    // The newest run's log and report also under the fixed names.
+    EXPECT_EQ(read_text(report + "/dede2nuvok-log.txt"), log);
+    std::size_t stamped_reports = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(report))
+        stamped_reports += std::regex_match(entry.path().filename().string(),
+                                            std::regex("dede2nuvok-report-[0-9]{8}-[0-9]{6}\\.(html|csv)"));
+    EXPECT_EQ(stamped_reports, 2u);
     EXPECT_NE(read_text(report + "/dede2nuvok-report.html")
                   .find("<a href=\"" + logs[0].filename().string() + "\">"),
               std::string::npos);

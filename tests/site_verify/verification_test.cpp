@@ -123,6 +123,45 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     EXPECT_EQ(html.find(test_env("DEDE_TEST_MYSQL_PASSWORD")), std::string::npos);
 }
 
+// A big site's report: the items left out grouped by reason and category,
+// the first 1,000 listed, all of them in the CSV; each run's report kept
+// under its start time, the newest also under the fixed name.
+TEST(VerificationReportTest, ManyMissingItemsAreGroupedListedUpToAThousandAndKeptPerRun) {
+    RunFolder folder;
+    site_profile::SiteProfile profile;
+    site_verify::Verification v;
+    v.started = "2024-01-05 09:30:07";
+    v.categories.push_back({3, "公司新闻", "articles", "", 0, 0});
+    for (int id = 1; id <= 1500; ++id)
+        v.missing.push_back({"articles", id, id <= 1200 ? 3 : 4, "标题" + std::to_string(id),
+                             id <= 1200 ? MissingReason::write_failed : MissingReason::not_published, ""});
+    std::string error;
+    const auto report = folder.path() / "report";
+    ASSERT_FALSE(site_verify::write_verification_report(profile, v, report, error).empty()) << error;
+    v.started = "2024-01-06 10:00:00";
+    v.missing.resize(2);
+    ASSERT_FALSE(site_verify::write_verification_report(profile, v, report, error).empty()) << error;
+
+    const std::string first = read_text((report / "dede2nuvok-report-20240105-093007.html").string());
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(first, "<td>标题"), 1000u);
+    EXPECT_NE(first.find("<td>写入失败</td><td>3</td><td>公司新闻</td><td>articles</td><td>1200</td>"),
+              std::string::npos);
+    EXPECT_NE(first.find("<td>4</td><td></td><td>articles</td><td>300</td>"), std::string::npos);
+    EXPECT_NE(first.find("共 1500 条，这里列出前 1000 条；完整列表见同一文件夹中的 "
+                         "dede2nuvok-report-20240105-093007.csv。"),
+              std::string::npos);
+    EXPECT_EQ(count(read_text((report / "dede2nuvok-report-20240105-093007.csv").string()), "\r\n"), 1501u);
+    // The newest run under the fixed names.
+    EXPECT_EQ(read_text((report / "dede2nuvok-report.html").string()),
+              read_text((report / "dede2nuvok-report-20240106-100000.html").string()));
+    EXPECT_EQ(count(read_text((report / "dede2nuvok-report.csv").string()), "\r\n"), 3u);
+}
+
 // Items a stopped run had not reached are not failures: every rendering says
 // so, and the headline tells how to go on, which after a fresh start is the
 // command without it.
