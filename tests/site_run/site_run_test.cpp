@@ -16,6 +16,7 @@
 #include "common/execution_log.h"
 #include "common/time_text.h"
 #include "site_run/site_fixture.h"
+#include "site_run/site_run_call.h"
 #include "site_verify/verification.h"
 #include "support/by_hand_migration.h"
 #include "support/nuvok_shows.h"
@@ -29,18 +30,6 @@ using site_migration::RunResult;
 using site_migration::RunSettings;
 using site_profile::SiteProfile;
 using site_profile::TargetKind;
-
-RunResult run(const SiteProfile& profile, bool fresh = false,
-              const site_migration::ProgressCallback& progress = {}, const std::atomic<bool>* stop = nullptr,
-              std::int64_t batch_size = 1000) {
-    static const std::atomic<bool> kNoStop{false};
-    ExecutionLog log;
-    RunSettings settings{profile, fresh, false, batch_size};
-    // Not a conditional expression: its two atomics would meet as bools, and
-    // the run would watch a temporary copy.
-    if (stop) return site_migration::run_site_migration(settings, *stop, progress, log);
-    return site_migration::run_site_migration(settings, kNoStop, progress, log);
-}
 
 std::string now_text() { return standard_time_text(current_local_time()); }
 
@@ -293,83 +282,6 @@ TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
     expect_tags_through_the_map(*target, fresh);
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
-}
-
-// A table that a cut-short reset or a wrong database lacks is named, with
-// what creates it, before anything is written; the rows a fresh start removes
-// count it as empty, and a fresh start makes it.
-// A DedeCMS table the server will not read leaves out only what it holds:
-// the other tables are written as a whole run writes them, each step left
-// out is named with the server's words, and nothing speaks of a broken
-// connection.
-TEST_P(SiteRunTest, AnUnreadableDedeTableLeavesOutItsStepsAndNamesThem) {
-    const auto whole = make_target(GetParam(), folder, "whole");
-    ASSERT_EQ(run(sample_profile(site, *whole)).outcome, RunOutcome::completed);
-    site.run("DROP TABLE dede_archives");
-    const auto target = make_target(GetParam(), folder, "target");
-    const SiteProfile profile = sample_profile(site, *target);
-    const RunResult result = run(profile);
-    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
-    for (const char* table : {"zq_content_sort", "zq_link"})
-        EXPECT_EQ(target->value(std::string("SELECT count(*) FROM ") + table),
-                  whole->value(std::string("SELECT count(*) FROM ") + table))
-            << table;
-    // No item, and no single page either: with kept ids, pages take ids above the archives'.
-    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
-    std::set<std::string> labels;
-    std::string named;
-    for (const auto& unread : result.unread) {
-        labels.insert(unread.label);
-        named += unread.label + " ";
-        EXPECT_NE(unread.error.find("dede_archives"), std::string::npos) << unread.error;
-    }
-    for (const char* label : {"文章", "图集", "软件", "商品", "单页", "tags"})
-        EXPECT_TRUE(labels.contains(label)) << label << ": " << named;
-    EXPECT_FALSE(labels.contains("分类"));
-
-    const site_verify::Verification verification = site_verify::verify_site(profile, &result);
-    EXPECT_FALSE(verification.complete());
-    const std::string summary = site_verify::verification_summary(verification);
-    EXPECT_NE(summary.find("未能读取（文章）：Table"), std::string::npos) << summary;
-    EXPECT_EQ(summary.find("连接中断"), std::string::npos) << summary;
-}
-
-TEST_P(SiteRunTest, AMissingTableIsNamedAndAFreshStartMakesIt) {
-    const auto target = make_target(GetParam(), folder, "target");
-    const SiteProfile profile = sample_profile(site, *target);
-    ASSERT_EQ(run(profile).outcome, RunOutcome::completed);
-    std::string error;
-    const auto filled = site_migration::rows_a_fresh_start_removes(profile.target, error);
-    ASSERT_TRUE(filled) << error;
-    EXPECT_EQ(std::to_string(filled->categories), target->value("SELECT count(*) FROM zq_content_sort"));
-    EXPECT_EQ(filled->items, 14);
-
-    target->run("DROP TABLE zq_content");
-    const RunResult refused = run(profile);
-    EXPECT_EQ(refused.outcome, RunOutcome::refused);
-    EXPECT_EQ(refused.reason, site_migration::RunReason::target_table_missing);
-    EXPECT_EQ(refused.message,
-              "目标库中没有表 zq_content，迁移未开始。加 --fresh 运行会创建它（同时清空分类表和内容表）。");
-    const auto without = site_migration::rows_a_fresh_start_removes(profile.target, error);
-    ASSERT_TRUE(without) << error;
-    EXPECT_EQ(without->categories, filled->categories);
-    EXPECT_EQ(without->items, 0);
-
-    EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
-    EXPECT_TRUE(site_verify::verify_site(profile).complete());
-}
-
-// A table prefix that is not the site's gets a hint at the prefix beside the server's words.
-TEST_P(SiteRunTest, AWrongTablePrefixIsNamedWithTheServersWords) {
-    const auto target = make_target(GetParam(), folder, "target");
-    SiteProfile profile = sample_profile(site, *target);
-    profile.source.prefix = "dd_";
-    const RunResult result = run(profile);
-    EXPECT_NE(result.outcome, RunOutcome::completed);
-    EXPECT_NE(result.message.find("dd_arctype' doesn't exist（织梦数据库中没有这个表。表前缀现在是“dd_”"),
-              std::string::npos)
-        << result.message;
-    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort"), "0");
 }
 
 TEST_P(SiteRunTest, TheCategoryMapGivesCategoriesTheirChildrenAndTheirContentTheNewCode) {
