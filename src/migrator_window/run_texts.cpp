@@ -128,6 +128,9 @@ std::string end_message(const site_migration::RunResult& result, const RunEnding
     if (const site_verify::Verification* verification = ending.verification) {
         if (!verification->error.empty()) {
             text += "\n核对失败：" + verification->error;
+        } else if (!verification->unread.empty()) {
+            text += "\n核对：有" + std::to_string(verification->unread.size()) +
+                    "个织梦表未能读取，其中的内容未迁移，请看核对报告。";
         } else if (verification->complete()) {
             text += "\n核对：全部应迁移的内容都已迁移";
             if (verification->not_updated > 0)

@@ -1,6 +1,7 @@
 #include "site_run/run_steps.h"
 
 #include <chrono>
+#include <utility>
 
 #include "common/execution_log.h"
 #include "common/time_text.h"
@@ -66,35 +67,49 @@ void run_steps(RunContext& context) {
         planned_steps(helpers, context.kinds ? *context.kinds : standard_step_kinds());
     // Count every step before writing anything.
     std::vector<StepProgress> counted;
+    std::vector<Step> readable;
     for (const Step& step : steps) {
         const auto total = step.count();
+        if (!total && context.source.server_refused()) {
+            // A table the server will not read (missing, crashed) leaves out its
+            // step alone: what the other tables hold is still written.
+            result.unread.push_back({step.label, context.source.error()});
+            continue;
+        }
         if (!total) {
             result.outcome = RunOutcome::stopped;
-            result.message = "织梦数据库连接中断（" + context.source.error() + "），未写入任何数据。";
+            result.message =
+                context.source.failure_words() + "（" + context.source.error() + "），未写入任何数据。";
             return;
         }
         counted.push_back({step.name, step.label, *total});
+        readable.push_back(step);
     }
     if (context.dry_run) {
         if (!complete_dry_run(helpers, counted)) {
             result.outcome = RunOutcome::stopped;
-            result.message = "织梦数据库连接中断（" + context.source.error() + "），未写入任何数据。";
+            result.message =
+                context.source.failure_words() + "（" + context.source.error() + "），未写入任何数据。";
         }
         result.steps = std::move(counted);
         return;
     }
     RunShare run;
     for (const StepProgress& step : counted) run.rows_after += step.total;
-    for (std::size_t k = 0; k < steps.size(); ++k) {
+    for (std::size_t k = 0; k < readable.size(); ++k) {
         run.rows_after -= counted[k].total;
-        StepTracker tracker(context.progress, k, steps.size(), counted[k], run);
+        StepTracker tracker(context.progress, k, readable.size(), counted[k], run);
         run.rows_before += counted[k].total;
-        const bool go_on = steps[k].stream(tracker);
+        const bool go_on = readable[k].stream(tracker);
         helpers.settle_step();
         // The rows as the step left them, for telling later whether NuvokCMS changed them.
         // A failure here leaves entries to fingerprint, which the next step's end takes again.
         if (context.write_map && !context.target.lost()) (void)helpers.map().record_fingerprints();
         result.steps.push_back(tracker.finish());
+        if (!go_on && !context.step_unread.empty()) {
+            result.unread.push_back({readable[k].label, std::exchange(context.step_unread, {})});
+            continue;
+        }
         if (!go_on) return;
     }
 }

@@ -48,6 +48,9 @@ struct RunContext {
     std::string resume_command{};  // RunSettings::resume_command
     ExecutionLog* log = nullptr;   // for the run's own lines (the servers' versions, the counters)
     bool fresh = false;            // the target's tables are emptied first
+    // Set when the server would not read the current step's table (missing,
+    // crashed): that step ends, with these words, and the next one runs.
+    std::string step_unread{};
     // The step table, and its facts (for the migration map).
     const std::vector<StepKind>* kinds = nullptr;
     std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps();

@@ -122,7 +122,15 @@ struct RunResult {
     std::optional<FilesReport> files;  // with the profile's [files] table, when the files step ran
     std::optional<UrlsReport> urls;    // with the profile's [urls] table, when the step "网址" ran
     std::vector<LeftOut> left_out;     // a dry run's
-    std::string started, ended;        // standard_time_text
+    // Steps left out because the source server would not read their DedeCMS
+    // table (missing, crashed), with its words, which name the table; the
+    // other steps still ran.
+    struct Unread {
+        std::string label;
+        std::string error;
+    };
+    std::vector<Unread> unread;
+    std::string started, ended;  // standard_time_text
     double seconds = 0;
     std::string source_version, target_version;  // the servers', as they name themselves
 

@@ -57,8 +57,12 @@ bool StepHelpers::end_run(std::string message, RunReason reason, std::string err
 }
 
 bool StepHelpers::source_lost() {
-    return end_run("织梦数据库连接中断（" + c_.source.error() + "），迁移已停止；已写入的数据都已保存，" +
-                       resume_advice(c_) + "。",
+    if (c_.source.server_refused()) {
+        c_.step_unread = c_.source.error();
+        return false;
+    }
+    return end_run(c_.source.failure_words() + "（" + c_.source.error() +
+                       "），迁移已停止；已写入的数据都已保存，" + resume_advice(c_) + "。",
                    RunReason::source_lost, c_.source.error());
 }
 

@@ -55,6 +55,8 @@ public:
     [[nodiscard]] bool stopping();
     // Ends the run as a stop does; gives false, the value that ends a stream.
     [[nodiscard]] bool end_run(std::string message, RunReason reason, std::string error = {});
+    // The source did not answer: a lost connection ends the run; a table the
+    // server will not read (missing, crashed) ends only the step.
     [[nodiscard]] bool source_lost();
     [[nodiscard]] bool target_lost();
     // A question to the target that it did not answer (a lost connection, a missing table).

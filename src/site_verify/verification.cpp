@@ -40,7 +40,7 @@ using site_migration::WriteProblem;
 
 // A value MySQL cut is no value migrated: the item is there, but not as it was.
 bool Verification::complete() const {
-    return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0;
+    return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0 && unread.empty();
 }
 
 bool Verification::current() const { return complete() && not_updated == 0; }
@@ -166,7 +166,7 @@ bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& 
         std::optional<ResultSet> present =
             source.select("SELECT id FROM " + source_table + " WHERE id in (" + joined_ids(ids) + ")");
         if (!present) {
-            error = "织梦数据库连接中断：" + source.error();
+            error = source.failure_words() + "：" + source.error();
             return false;
         }
         std::set<std::int64_t> there;
@@ -230,6 +230,7 @@ void take_from_run(Verification& verification, const RunResult& run,
     verification.urls = run.urls;
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
     verification.not_updated = run.changed();
+    verification.unread = run.unread;
     for (const step_kinds::StepFacts& facts : steps) {
         if (facts.verified_label.empty()) continue;
         for (const StepProgress& step : run.steps)
@@ -311,7 +312,7 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
                 std::optional<ResultSet> rows = source.select(
                     archive_census_statement(profile.source.prefix, chosen, after, kRunBatchSize));
                 if (!rows) {
-                    verification.error = "织梦数据库连接中断：" + source.error();
+                    verification.error = source.failure_words() + "：" + source.error();
                     return verification;
                 }
                 if (rows->row_count() == 0) break;

@@ -75,6 +75,8 @@ struct Verification {
     // The run's rows whose DedeCMS values changed since they were written and
     // that it left as they are (no update asked): the new site is not current.
     std::int64_t not_updated = 0;
+    // The run's steps whose DedeCMS table the source would not read, with its words.
+    std::vector<site_migration::RunResult::Unread> unread;
     std::vector<OtherTotal> others;
     std::vector<CategoryCheck> categories;
     std::vector<KindTotal> totals;
@@ -82,7 +84,7 @@ struct Verification {
     std::optional<site_migration::FilesReport> files;  // the run's files step, when it ran
     std::optional<site_migration::UrlsReport> urls;    // the run's step "网址", when it ran
 
-    // Every listed item is in the target and no value was cut.
+    // Every listed item is in the target, no value was cut and every table was read.
     [[nodiscard]] bool complete() const;
     // Complete, and no row left behind DedeCMS's changes.
     [[nodiscard]] bool current() const;

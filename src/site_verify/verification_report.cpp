@@ -205,6 +205,8 @@ std::string verification_verdict(const Verification& v, bool files_last) {
     }
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "，") + part; };
+    if (!v.unread.empty())
+        add("有 " + std::to_string(v.unread.size()) + " 个织梦表未能读取，其中的内容未迁移");
     if (v.missing_listed() > 0)
         add("有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中");
     if (const std::int64_t cut = v.count(MissingReason::value_cut); cut > 0)
@@ -215,8 +217,10 @@ std::string verification_verdict(const Verification& v, bool files_last) {
 }
 
 std::string verification_summary(const Verification& v, bool files_last) {
-    if (!v.error.empty()) return "核对失败：" + v.error + "\n";
+    // What the source would not read comes first, also when the verification could not read it either.
     std::string text;
+    for (const auto& unread : v.unread) text += "未能读取（" + unread.label + "）：" + unread.error + "\n";
+    if (!v.error.empty()) return text + "核对失败：" + v.error + "\n";
     for (const KindTotal& total : v.totals)
         text += total.label + "：应迁移 " + std::to_string(total.listed) + " 条，已在NUVOKCMS " +
                 std::to_string(total.in_target) + " 条\n";

@@ -60,6 +60,7 @@ std::string tag_batch_statement(std::string_view table_prefix, std::int64_t afte
 namespace {
 // ER_NO_SUCH_TABLE: most often a table prefix that is not the site's.
 constexpr unsigned kNoSuchTable = 1146;
+constexpr unsigned kFirstClientError = 2000;
 
 std::string prefix_hint(std::string_view prefix) {
     return "（织梦数据库中没有这个表。表前缀现在是“" + std::string(prefix) +
@@ -72,6 +73,7 @@ std::optional<ResultSet> SourceReader::try_select(std::string_view statement) {
     if (!connection_) connection_ = SourceConnection::open(settings_, AffectedRows::changed, &failure);
     if (!connection_) {
         error_ = cannot_connect_text("织梦数据库", settings_, failure);
+        server_refused_ = false;
         return std::nullopt;
     }
     if (!zone_read_) {
@@ -82,6 +84,8 @@ std::optional<ResultSet> SourceReader::try_select(std::string_view statement) {
     if (connection_->run_query(statement)) result = connection_->store_result();
     if (!result) {
         error_ = connection_->error();
+        // The client's own errors (2000 and up) are those of the connection.
+        server_refused_ = connection_->error_code() != 0 && connection_->error_code() < kFirstClientError;
         if (connection_->error_code() == kNoSuchTable) error_ += prefix_hint(settings_.table_prefix);
         connection_.reset();  // the next try starts on a new connection
     }

@@ -57,6 +57,13 @@ public:
     [[nodiscard]] std::optional<std::int64_t> number(std::string_view statement);
 
     const std::string& error() const { return error_; }
+    // The last failure was the server's own answer (a table missing or
+    // crashed, say), not a connection that could not be made or broke.
+    bool server_refused() const { return server_refused_; }
+    // The last failure in the user's words: a broken connection only when one broke.
+    std::string failure_words() const {
+        return server_refused_ ? "读取织梦数据库失败" : "织梦数据库连接中断";
+    }
     // The settings it connects with, the site's time zone read in on its
     // first connection (once: an operation's times all use the same zone).
     const SourceSettings& settings() const { return settings_; }
@@ -67,6 +74,7 @@ private:
     SourceSettings settings_;
     std::optional<SourceConnection> connection_;
     std::string error_;
+    bool server_refused_ = false;
     bool zone_read_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "common/execution_log.h"
@@ -297,6 +298,42 @@ TEST_P(SiteRunTest, WithoutTheDedeIdsAFilledTargetIsRefusedUnlessFresh) {
 // A table that a cut-short reset or a wrong database lacks is named, with
 // what creates it, before anything is written; the rows a fresh start removes
 // count it as empty, and a fresh start makes it.
+// A DedeCMS table the server will not read leaves out only what it holds:
+// the other tables are written as a whole run writes them, each step left
+// out is named with the server's words, and nothing speaks of a broken
+// connection.
+TEST_P(SiteRunTest, AnUnreadableDedeTableLeavesOutItsStepsAndNamesThem) {
+    const auto whole = make_target(GetParam(), folder, "whole");
+    ASSERT_EQ(run(sample_profile(site, *whole)).outcome, RunOutcome::completed);
+    site.run("DROP TABLE dede_archives");
+    const auto target = make_target(GetParam(), folder, "target");
+    const SiteProfile profile = sample_profile(site, *target);
+    const RunResult result = run(profile);
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    for (const char* table : {"zq_content_sort", "zq_link"})
+        EXPECT_EQ(target->value(std::string("SELECT count(*) FROM ") + table),
+                  whole->value(std::string("SELECT count(*) FROM ") + table))
+            << table;
+    // No item, and no single page either: with kept ids, pages take ids above the archives'.
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
+    std::set<std::string> labels;
+    std::string named;
+    for (const auto& unread : result.unread) {
+        labels.insert(unread.label);
+        named += unread.label + " ";
+        EXPECT_NE(unread.error.find("dede_archives"), std::string::npos) << unread.error;
+    }
+    for (const char* label : {"文章", "图集", "软件", "商品", "单页", "tags"})
+        EXPECT_TRUE(labels.contains(label)) << label << ": " << named;
+    EXPECT_FALSE(labels.contains("分类"));
+
+    const site_verify::Verification verification = site_verify::verify_site(profile, &result);
+    EXPECT_FALSE(verification.complete());
+    const std::string summary = site_verify::verification_summary(verification);
+    EXPECT_NE(summary.find("未能读取（文章）：Table"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("连接中断"), std::string::npos) << summary;
+}
+
 TEST_P(SiteRunTest, AMissingTableIsNamedAndAFreshStartMakesIt) {
     const auto target = make_target(GetParam(), folder, "target");
     const SiteProfile profile = sample_profile(site, *target);
