@@ -1,12 +1,15 @@
-// A backup of 100,000 articles with ~2 KB bodies (about 250 MB of SQL, a
-// mariadb-dump of the benchmarks' DedeCMS database) loaded into a private
-// server the way dede2nuvok loads it, and beside it the time `mariadb <
-// dump.sql` takes into the same kind of server, in the same run; the
-// counter "ratio" is the first over the second (the servers' start is in
-// neither), "ratio_best" the same of the fastest load of each.
+// A backup of 100,000 articles with ~2 KB bodies (the benchmarks' DedeCMS
+// database) in both forms: DedeCMS's own backup folder (one INSERT a row,
+// files of 2 MB, about 290 MB) and a mariadb-dump of it (about 250 MB),
+// each loaded into a private server the way dede2nuvok loads it (every
+// statement read first, then the load), and beside them the time `mariadb
+// < dump.sql` takes into the same kind of server, in the same run. The
+// counters "folder_ratio" and "dump_ratio" are each form's time over the
+// client's (the servers' start is in none), "*_best" the same of the
+// fastest load of each.
 //
-// Server: see bench_database.h (the dump is made from it, once, and kept in
-// the temporary folder). DEDE_BENCH_ARTICLES sets another size.
+// Server: see bench_database.h (both backups are made from it, once, and
+// kept in the temporary folder). DEDE_BENCH_ARTICLES sets another size.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "source_backup/backup_files.h"
 #include "source_backup/backup_loader.h"
 #include "source_backup/private_server.h"
+#include "source_backup/server_accounts.h"
 
 namespace {
 
@@ -47,10 +51,25 @@ fs::path dump_file(int articles) {
     return dump;
 }
 
+// DedeCMS's backup folder of the same database, made when missing.
+fs::path folder_backup(int articles) {
+    const std::string database = "dede_backup_bench_" + std::to_string(articles);
+    const fs::path folder = fs::temp_directory_path() / (database + "_backup_data");
+    if (fs::exists(folder)) return folder;
+    const dede::bench::Server server;
+    dede::bench::prepare_database(server, database, articles);
+    const fs::path part = folder.string() + ".part";
+    fs::remove_all(part);
+    run_command(std::string(SCRIPTS_DIR) + "/dedecms-backup " + server.port + " " + server.password + " " +
+                database + " utf8mb4 " + part.string());
+    fs::rename(part, folder);
+    return folder;
+}
+
 // A private server over a new data folder under `scratch`.
 PrivateServer fresh_server(const fs::path& scratch, const std::string& name) {
     std::string error;
-    auto server = PrivateServer::start(scratch / name, error);
+    auto server = PrivateServer::start(scratch / name, scratch / "run", error);
     if (!server) throw std::runtime_error(error);
     return std::move(*server);
 }
@@ -68,22 +87,32 @@ double client_load(const fs::path& scratch, const fs::path& dump) {
     return seconds_since(start);
 }
 
-// Seconds dede2nuvok's load takes into a new private server.
+// Seconds dede2nuvok's reading and load take into a new private server.
 double our_load(const fs::path& scratch, const dede::backup_source::BackupFiles& files,
                 benchmark::State& state) {
+    namespace backup = dede::backup_source;
     PrivateServer server = fresh_server(scratch, "ours");
+    std::string error;
+    const auto accounts = backup::make_accounts(server.socket(), "dedecms", error);
+    if (!accounts) throw std::runtime_error(error);
     const std::atomic<bool> stop{false};
     const auto start = std::chrono::steady_clock::now();
-    const auto loaded = dede::backup_source::load_backup(files, server.socket(), "dedecms", {}, stop);
+    auto loaded = backup::check_backup(files, "dedecms", PrivateServer::installed_version(), stop);
+    if (loaded.problem == backup::LoadProblem::none)
+        loaded = backup::load_backup(files, server.socket(), accounts->load, "dedecms", {}, stop);
+    if (loaded.problem == backup::LoadProblem::none &&
+        !backup::finish_load(server.socket(), accounts->load, error))
+        loaded = {backup::LoadProblem::failed, error};
     const double seconds = seconds_since(start);
-    if (loaded.problem != dede::backup_source::LoadProblem::none) state.SkipWithError(loaded.message.c_str());
+    if (loaded.problem != backup::LoadProblem::none) state.SkipWithError(loaded.message.c_str());
     return seconds;
 }
 
-// Rounds of both loads, each round in the other order, as many of one as of
-// the other: on a shared machine the load around one of them can change
-// from one minute to the next.
-constexpr int kRounds = 4;
+// Rounds of the three loads, each round in another order: on a shared
+// machine the load around one of them can change from one minute to the
+// next.
+constexpr int kRounds = 3;
+constexpr int kLoads = 3;  // the client, the folder, the dump
 
 // Removes a load's data folder and writes out what the system still holds
 // of it, so that the next load does not wait for that.
@@ -92,38 +121,44 @@ void clear(const fs::path& scratch) {
     sync();
 }
 
+dede::backup_source::BackupFiles files_of(const fs::path& path) {
+    std::string error;
+    const auto files = dede::backup_source::find_backup_files(path, error);
+    if (!files) throw std::runtime_error(error);
+    return *files;
+}
+
 void BM_LoadBackupAgainstTheClient(benchmark::State& state) {
     const fs::path dump = dump_file(article_count());
+    const auto folder = files_of(folder_backup(article_count()));
+    const auto dumped = files_of(dump);
     const fs::path scratch =
         fs::temp_directory_path() / ("dede2nuvok-load-bench-" + std::to_string(getpid()));
-    std::string error;
-    const auto files = dede::backup_source::find_backup_files(dump, error);
-    if (!files) throw std::runtime_error(error);
-    double ours = 0, client = 0, best_ours = 1e9, best_client = 1e9;
+    double total[kLoads] = {}, best[kLoads] = {1e9, 1e9, 1e9};
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            double ours_now = 0, client_now = 0;
-            for (int turn = 0; turn < 2; ++turn) {
+            for (int turn = 0; turn < kLoads; ++turn) {
+                const int load = (turn + round) % kLoads;
                 clear(scratch);
-                if ((turn + round) % 2 == 0) {
-                    client_now = client_load(scratch, dump);
-                } else {
-                    ours_now = our_load(scratch, *files, state);
-                }
+                const double seconds = load == 0   ? client_load(scratch, dump)
+                                       : load == 1 ? our_load(scratch, folder, state)
+                                                   : our_load(scratch, dumped, state);
+                total[load] += seconds;
+                best[load] = std::min(best[load], seconds);
             }
             clear(scratch);
-            ours += ours_now;
-            client += client_now;
-            best_ours = std::min(best_ours, ours_now);
-            best_client = std::min(best_client, client_now);
         }
     }
     const double loads = static_cast<double>(state.iterations()) * kRounds;
-    state.counters["dump_MB"] = static_cast<double>(files->total_bytes) / 1e6;
-    state.counters["ours_s"] = ours / loads;
-    state.counters["client_s"] = client / loads;
-    state.counters["ratio"] = ours / client;
-    state.counters["ratio_best"] = best_ours / best_client;
+    state.counters["folder_MB"] = static_cast<double>(folder.total_bytes) / 1e6;
+    state.counters["dump_MB"] = static_cast<double>(dumped.total_bytes) / 1e6;
+    state.counters["client_s"] = total[0] / loads;
+    state.counters["folder_s"] = total[1] / loads;
+    state.counters["dump_s"] = total[2] / loads;
+    state.counters["folder_ratio"] = total[1] / total[0];
+    state.counters["dump_ratio"] = total[2] / total[0];
+    state.counters["folder_ratio_best"] = best[1] / best[0];
+    state.counters["dump_ratio_best"] = best[2] / best[0];
 }
 BENCHMARK(BM_LoadBackupAgainstTheClient)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

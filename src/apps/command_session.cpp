@@ -57,6 +57,7 @@ Served serve(SiteProfile& profile, bool reload, int& status) {
         return std::nullopt;
     }
     Served& source = std::get<Served>(served);
+    if (source && !source->chosen().empty()) std::cout << source->chosen() << "\n";
     if (source && !source->loaded_now())
         std::cout << "使用已载入的备份（缓存）：" << source->folder().string() << "\n";
     return std::move(source);

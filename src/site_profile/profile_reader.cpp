@@ -92,6 +92,7 @@ void ProfileReader::read_source(const Table& table, SourceProfile& source) const
         if (!is_sql_name(source.login.database))
             refuse(line_of(table.find("database")->source()), table.key_of("database"),
                    ProfileFault::not_sql_name);
+        read_bool(table, "allow_incomplete", source.allow_incomplete);
     } else {
         read_login(table, source.login);
         read_required_string(table, "database", source.login.database);

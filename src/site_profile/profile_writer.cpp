@@ -65,6 +65,7 @@ private:
         if (!source.backup.empty()) {
             text_line("backup", source.backup.string());
             text_line("database", source.login.database);
+            if (source.allow_incomplete) line("allow_incomplete", "true");
         } else {
             write_login(source.login, true);
         }

@@ -38,6 +38,11 @@ struct SourceProfile {
     // DedeCMS's backup folder (data/backup_data), a .sql or a .sql.gz file,
     // read through a private server instead of the login; empty: the login.
     std::filesystem::path backup;
+    // A DedeCMS backup folder that lacks some tables' data files is loaded
+    // all the same (the verdict names what it lacks) rather than refused.
+    bool allow_incomplete = false;
+    // What the loaded backup lacks; never in the file, set while it is served.
+    std::vector<std::string> backup_gaps;
     // The Unix socket of the private server that serves the backup, in place
     // of host and port; never in the file, set while the server runs.
     std::string socket;

@@ -54,16 +54,21 @@ std::variant<std::optional<backup_source::BackupSource>, backup_source::BackupFa
     SiteProfile& profile, const backup_source::BackupOptions& options,
     const backup_source::LoadProgressCallback& progress, const std::atomic<bool>& stop) {
     if (profile.source.backup.empty()) return std::optional<backup_source::BackupSource>();
+    backup_source::BackupOptions backup_options = options;
+    backup_options.allow_incomplete = profile.source.allow_incomplete;
     auto opened = backup_source::open_backup_source(profile.source.backup, profile.source.login.database,
-                                                    options, progress, stop);
+                                                    backup_options, progress, stop);
     if (auto* failure = std::get_if<backup_source::BackupFailure>(&opened)) return std::move(*failure);
     auto& source = std::get<backup_source::BackupSource>(opened);
+    // Every value of the login set: the client library would fill an empty
+    // one from the environment (MYSQL_PWD, MYSQL_HOST ...).
     MysqlLogin& login = profile.source.login;
-    login.host.clear();
+    login.host = "localhost";
     login.port = 0;
-    login.user = "root";
-    login.password.clear();
+    login.user = source.reader().user;
+    login.password = source.reader().password;
     profile.source.socket = source.socket();
+    profile.source.backup_gaps = source.gaps();
     if (auto failure = check_prefix(profile.source)) return std::move(*failure);
     return std::optional<backup_source::BackupSource>(std::move(source));
 }

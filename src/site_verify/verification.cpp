@@ -256,6 +256,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run,
         verification.error = "校验意外中止（" + what + "）";
     }
     verification.version = std::string(kVersion);
+    verification.backup_gaps = profile.source.backup_gaps;
     if (run) {
         take_from_run(verification, *run, steps);
     } else {

@@ -83,6 +83,8 @@ struct Verification {
     std::vector<MissingItem> missing;
     std::optional<site_migration::FilesReport> files;  // the run's files step, when it ran
     std::optional<site_migration::UrlsReport> urls;    // the run's step "网址", when it ran
+    // What the backup the site was read from lacked (the profile allowed it).
+    std::vector<std::string> backup_gaps;
 
     // Every listed item is in the target, no value was cut and every table was read.
     [[nodiscard]] bool complete() const;

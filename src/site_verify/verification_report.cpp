@@ -181,7 +181,23 @@ std::filesystem::path write_verification_report(const SiteProfile& profile, cons
     return html;
 }
 
+namespace {
+// The verdict's own words, then what the backup lacked.
+std::string verdict_words(const Verification& v, bool files_last);
+}  // namespace
+
 std::string verification_verdict(const Verification& v, bool files_last) {
+    std::string text = verdict_words(v, files_last);
+    if (v.error.empty() && !v.backup_gaps.empty()) {
+        text += "备份不完整：";
+        for (std::size_t k = 0; k < v.backup_gaps.size(); ++k) text += (k ? "；" : "") + v.backup_gaps[k];
+        text += "（配置中 allow_incomplete = true，照样载入）。";
+    }
+    return text;
+}
+
+namespace {
+std::string verdict_words(const Verification& v, bool files_last) {
     if (!v.error.empty()) return "核对失败：" + v.error;
     if (files_last && v.files) return files_verdict(*v.files);
     const std::int64_t file_problems = v.files ? v.files->problems() : 0;
@@ -215,6 +231,7 @@ std::string verification_verdict(const Verification& v, bool files_last) {
     if (!v.files_complete()) add(files_text);
     return text + "。";
 }
+}  // namespace
 
 std::string verification_summary(const Verification& v, bool files_last) {
     // What the source would not read comes first, also when the verification could not read it either.

@@ -1,17 +1,14 @@
 #include "source_backup/backup_loader.h"
 
 #include <mysql.h>
-#include <mysqld_error.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "source_backup/statement_splitter.h"
+#include "source_backup/private_server.h"
 
 namespace dede::backup_source {
 
@@ -19,107 +16,54 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 // Statements go to the server in batches of about this size, one round trip
 // each. Small ones: the server's work for each statement of a batch grows
 // with the batch's rest (a dump's 1 MB INSERTs in 16 MB batches loaded at
-// half the speed of one at a time), so a dump's large INSERTs go singly and
-// DedeCMS's one-row INSERTs some hundred to a round trip.
+// half the speed of one at a time), so large INSERTs go singly.
 constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
-    return out;
-}
-
-// The name after `key` in `text` (upper-cased), skipping blanks, '=' and quotes.
-std::string name_after(const std::string& text, std::string_view key) {
-    const std::size_t found = text.find(key);
-    if (found == std::string::npos) return {};
-    std::size_t i = found + key.size();
-    while (i < text.size() && (text[i] == ' ' || text[i] == '=' || text[i] == '\'' || text[i] == '"')) ++i;
-    std::string name;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
-    return name;
-}
+// One-row INSERTs of a table are sent as one INSERT of rows up to this
+// size, as mysqldump writes them.
+constexpr std::size_t kMergedBytes = std::size_t{1} << 20;
 
 struct MysqlCloser {
     void operator()(MYSQL* mysql) const { mysql_close(mysql); }
 };
 using Mysql = std::unique_ptr<MYSQL, MysqlCloser>;
 
-struct GzCloser {
-    void operator()(gzFile_s* file) const { gzclose(file); }
-};
-using GzFile = std::unique_ptr<gzFile_s, GzCloser>;
-
-std::string quoted_name(const std::string& name) { return "`" + name + "`"; }
+std::string quoted_name(std::string_view name) {
+    std::string out = "`";
+    for (char c : name) out += c == '`' ? std::string("``") : std::string(1, c);
+    return out + "`";
+}
 
 class Loader {
 public:
-    Loader(MYSQL* mysql, std::uintmax_t total, const LoadProgressCallback& progress,
-           const std::atomic<bool>& stop)
-        : mysql_(mysql), total_(total), progress_(progress), stop_(stop) {}
+    Loader(MYSQL* mysql, BackupReader& reader) : mysql_(mysql), reader_(reader) {}
 
     bool setup(const std::string& database) {
         return run("SET SESSION sql_mode='NO_AUTO_VALUE_ON_ZERO', foreign_key_checks=0, unique_checks=0") &&
-               run("CREATE DATABASE IF NOT EXISTS " + quoted_name(database) + " CHARACTER SET utf8mb4") &&
                run("USE " + quoted_name(database));
     }
 
-    // Loads one file whose text is in `charset` ("binary": byte for byte).
-    bool load_file(const fs::path& file, const std::string& charset, bool gbk_text) {
-        GzFile in(gzopen(file.string().c_str(), "rb"));
-        if (!in) return fail(LoadProblem::failed, file.string() + "：无法读取");
-        gzbuffer(in.get(), kPieceBytes);
-        if (!run("SET NAMES " + charset)) return false;
-        file_ = file;
-        StatementSplitter splitter(gbk_text);
-        std::string piece(kPieceBytes, '\0');
-        bool first = true;
-        while (true) {
-            const int got = gzread(in.get(), piece.data(), static_cast<unsigned>(piece.size()));
-            if (got < 0) {
-                int code = 0;
-                const std::string why = gzerror(in.get(), &code);
-                return fail(code == Z_BUF_ERROR ? LoadProblem::truncated : LoadProblem::not_sql,
-                            file.string() + "：" + why);
-            }
-            if (got == 0) break;
-            const std::string_view text(piece.data(), static_cast<std::size_t>(got));
-            // Text has no NUL bytes; a dump escapes them as \0.
-            if (first && text.find('\0') != std::string_view::npos)
-                return fail(LoadProblem::not_sql, file.string() + "：不是SQL文本");
-            first = false;
-            bool ok = true;
-            splitter.feed(text, [&](const Statement& statement) {
-                if (!ok) return;
-                batch_.append(statement.text).push_back('\n');
-                lines_.push_back(statement.line);
-                if (batch_.size() >= kBatchBytes) ok = send_batch();
-            });
-            if (!ok) return false;
-            report(done_ + static_cast<std::uintmax_t>(gzoffset(in.get())));
-            if (stop_) return fail(LoadProblem::stopped, "已停止");
-        }
-        std::int64_t line = 0;
-        const bool cut = splitter.unfinished(line);
-        if (!send_batch()) return false;
-        // Text without one whole statement is no dump at all.
-        if (cut && !any_ran_) return fail(LoadProblem::not_sql, where(line) + "不是SQL文本");
-        if (cut)
-            return fail(LoadProblem::truncated, where(line) + "备份文件在这条语句中间结束（文件不完整）");
-        std::error_code ec;
-        done_ += fs::file_size(file, ec);
-        report(done_);
-        return true;
+    bool begin_file(const FileText& text) {
+        // The parts of a split table follow each other: its keys stay off.
+        if (!flush_rows() || (!text.rows && !end_table()) || !send_batch()) return false;
+        rows_file_ = text.rows;
+        return run("SET NAMES " + text.charset);
     }
 
-    bool finish() { return run("FLUSH TABLES"); }
+    bool take(const Statement& statement, const Verdict& verdict) {
+        if (verdict.kind == StatementKind::database) return true;  // the dump's own name for the database
+        if (verdict.kind == StatementKind::insert && !verdict.rows.empty()) {
+            if (rows_file_ && verdict.table != table_ && !(end_table() && begin_table(verdict.table)))
+                return false;
+            return add_rows(verdict.table, verdict.rows, statement.line);
+        }
+        if (!flush_rows() || (rows_file_ && !end_table())) return false;
+        return queue(statement.text, statement.line);
+    }
 
-    LoadResult result() const { return result_; }
+    bool finish() { return flush_rows() && end_table() && send_batch(); }
 
 private:
     bool run(const std::string& statement) {
@@ -127,7 +71,56 @@ private:
             drain();
             return true;
         }
-        return fail(LoadProblem::failed, mysql_error(mysql_));
+        return reader_.fail(LoadProblem::failed, mysql_error(mysql_));
+    }
+
+    // DedeCMS's rows of a table go in as mysqldump's do: the table locked,
+    // its keys built once at the end rather than row by row.
+    bool begin_table(const std::string& table) {
+        table_ = table;
+        return queue("LOCK TABLES " + quoted_name(table) + " WRITE", line_) &&
+               queue("ALTER TABLE " + quoted_name(table) + " DISABLE KEYS", line_);
+    }
+
+    bool end_table() {
+        if (table_.empty()) return true;
+        const std::string table = std::exchange(table_, {});
+        return flush_rows() && queue("ALTER TABLE " + quoted_name(table) + " ENABLE KEYS", line_) &&
+               queue("UNLOCK TABLES", line_);
+    }
+
+    bool add_rows(const std::string& table, std::string_view rows, std::int64_t line) {
+        if (!rows_.empty() && (rows_table_ != table || rows_.size() + rows.size() > kMergedBytes) &&
+            !flush_rows())
+            return false;
+        if (rows_.empty()) {
+            rows_table_ = table;
+            rows_line_ = line;
+            rows_ = "INSERT INTO " + quoted_name(table) + " VALUES ";
+        } else {
+            rows_ += ',';
+        }
+        rows_.append(rows);
+        line_ = line;
+        return true;
+    }
+
+    bool flush_rows() {
+        if (rows_.empty()) return true;
+        const bool ok = queue(rows_, rows_line_);
+        rows_.clear();
+        return ok;
+    }
+
+    bool queue(std::string_view statement, std::int64_t line) {
+        batch_.append(statement);
+        // A statement ended by another DELIMITER comes without its semicolon.
+        const std::size_t last = statement.find_last_not_of(" \t\r\n");
+        if (last == std::string_view::npos || statement[last] != ';') batch_ += ';';
+        batch_ += '\n';
+        lines_.push_back(line);
+        line_ = line;
+        return batch_.size() < kBatchBytes || send_batch();
     }
 
     // Frees the results of the statements after the first; -1 when all ran,
@@ -150,46 +143,21 @@ private:
         const std::int64_t line = refused >= 0 ? lines_[static_cast<std::size_t>(refused)] : 0;
         batch_.clear();
         lines_.clear();
-        if (refused < 0) {
-            any_ran_ = true;
-            return true;
-        }
-        const unsigned code = mysql_errno(mysql_);
-        const bool not_sql = code == ER_PARSE_ERROR && refused == 0 && !any_ran_;
-        return fail(not_sql ? LoadProblem::not_sql : LoadProblem::failed, where(line) + mysql_error(mysql_));
-    }
-
-    std::string where(std::int64_t line) const { return file_.string() + ":" + std::to_string(line) + ": "; }
-
-    bool fail(LoadProblem problem, std::string message) {
-        result_ = {problem, std::move(message)};
-        return false;
-    }
-
-    void report(std::uintmax_t read) const {
-        if (progress_) progress_({std::min(read, total_), total_});
+        if (refused < 0) return true;
+        return reader_.fail(LoadProblem::failed, reader_.where(line) + mysql_error(mysql_));
     }
 
     MYSQL* mysql_;
-    std::uintmax_t total_;
-    const LoadProgressCallback& progress_;
-    const std::atomic<bool>& stop_;
-    fs::path file_;
+    BackupReader& reader_;
+    bool rows_file_ = false;  // DedeCMS's data file being read
+    std::string table_;       // whose keys are off
+    std::string rows_;        // the INSERT being merged
+    std::string rows_table_;
+    std::int64_t rows_line_ = 0;
+    std::int64_t line_ = 0;  // of the last statement taken
     std::string batch_;
     std::vector<std::int64_t> lines_;  // of the batch's statements
-    bool any_ran_ = false;
-    std::uintmax_t done_ = 0;  // bytes of the files loaded before this one
-    LoadResult result_;
 };
-
-std::string head_of(const fs::path& file) {
-    GzFile in(gzopen(file.string().c_str(), "rb"));
-    if (!in) return {};
-    std::string head(kPieceBytes, '\0');
-    const int got = gzread(in.get(), head.data(), static_cast<unsigned>(head.size()));
-    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return head;
-}
 
 }  // namespace
 
@@ -204,39 +172,22 @@ std::string load_line(const LoadProgress& progress) {
            std::to_string(percent) + "%）";
 }
 
-std::string dump_charset(std::string_view head) {
-    const std::string text = upper(head);
-    std::string name = name_after(text, "SET NAMES");
-    if (name.empty()) name = name_after(text, "CHARSET");
-    return name.empty() ? "utf8mb4" : name;
-}
-
-LoadResult load_backup(const BackupFiles& files, const std::string& socket, const std::string& database,
-                       const LoadProgressCallback& progress, const std::atomic<bool>& stop) {
-    Mysql mysql(mysql_init(nullptr));
-    if (!mysql) return {LoadProblem::failed, "内存不足"};
-    const unsigned long packet = 1UL << 30;
-    mysql_optionsv(mysql.get(), MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
-    if (!mysql_real_connect(mysql.get(), nullptr, "root", nullptr, nullptr, 0, socket.c_str(),
-                            CLIENT_MULTI_STATEMENTS))
-        return {LoadProblem::failed, mysql_error(mysql.get())};
-    Loader loader(mysql.get(), files.total_bytes, progress, stop);
-    if (!loader.setup(database)) return loader.result();
-    if (files.dedecms_folder) {
-        // DedeCMS writes the definitions in the tables' character set, and the
-        // rows as the tables hold them, escaped byte by byte (addslashes): so
-        // they go in as bytes and land in the tables' own character set.
-        for (const fs::path& file : files.structure)
-            if (!loader.load_file(file, dump_charset(head_of(file)), false)) return loader.result();
-        for (const fs::path& file : files.data)
-            if (!loader.load_file(file, "binary", false)) return loader.result();
-    } else {
-        for (const fs::path& file : files.data) {
-            const std::string charset = dump_charset(head_of(file));
-            if (!loader.load_file(file, charset, charset == "gbk")) return loader.result();
-        }
-    }
-    if (!loader.finish()) return loader.result();
+LoadResult load_backup(const BackupFiles& files, const std::string& socket, const Account& account,
+                       const std::string& database, const LoadProgressCallback& progress,
+                       const std::atomic<bool>& stop) {
+    Mysql mysql(connect_private(socket, account.user, account.password, CLIENT_MULTI_STATEMENTS));
+    if (!mysql) return {LoadProblem::failed, "无法连接私有MariaDB服务器"};
+    BackupReader reader(database, mysql_get_server_version(mysql.get()), stop);
+    Loader loader(mysql.get(), reader);
+    if (!loader.setup(database)) return reader.result();
+    const std::uintmax_t total = files.total_bytes;
+    const bool read = reader.read(
+        files, [&](const fs::path&, const FileText& text) { return loader.begin_file(text); },
+        [&](const Statement& statement, const Verdict& verdict) { return loader.take(statement, verdict); },
+        [&](std::uintmax_t bytes) {
+            if (progress) progress({std::min(bytes, total), total});
+        });
+    if (!read || !loader.finish()) return reader.result();
     return {};
 }
 

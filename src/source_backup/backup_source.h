@@ -9,9 +9,11 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "source_backup/backup_loader.h"
 #include "source_backup/private_server.h"
+#include "source_backup/server_accounts.h"
 
 namespace dede::backup_source {
 
@@ -21,28 +23,46 @@ std::filesystem::path backup_cache_folder();
 
 struct BackupOptions {
     bool reload = false;  // load again even when the cache holds the backup
+    // Load a DedeCMS backup folder that lacks some tables' data, rather
+    // than refuse it; what it lacks is then told (`BackupSource::gaps`).
+    bool allow_incomplete = false;
 };
 
 // The server that serves the loaded backup, for as long as this object lives.
 class BackupSource {
 public:
     const std::string& socket() const { return server_.socket(); }
+    // The account that may read the loaded tables, for this run only.
+    const Account& reader() const { return reader_; }
     bool loaded_now() const { return loaded_now_; }  // false: taken from the cache
     const std::filesystem::path& folder() const { return folder_; }
     pid_t server_pid() const { return server_.pid(); }
+    // Which backup of a folder of several was taken; empty for the only one.
+    const std::string& chosen() const { return chosen_; }
+    // What an incomplete backup lacks, where `allow_incomplete` let it load.
+    const std::vector<std::string>& gaps() const { return gaps_; }
 
-    BackupSource(PrivateServer server, bool loaded_now, std::filesystem::path folder)
-        : server_(std::move(server)), loaded_now_(loaded_now), folder_(std::move(folder)) {}
+    BackupSource(PrivateServer server, Account reader, bool loaded_now, std::filesystem::path folder,
+                 std::string chosen, std::vector<std::string> gaps)
+        : server_(std::move(server)),
+          reader_(std::move(reader)),
+          loaded_now_(loaded_now),
+          folder_(std::move(folder)),
+          chosen_(std::move(chosen)),
+          gaps_(std::move(gaps)) {}
 
 private:
     PrivateServer server_;
+    Account reader_;
     bool loaded_now_;
     std::filesystem::path folder_;
+    std::string chosen_;
+    std::vector<std::string> gaps_;
 };
 
 enum class BackupProblem {
-    unusable,   // not a backup: a missing path, a folder of other files, not SQL
-    broken,     // truncated, refused by the server, or unreadable
+    unusable,   // not a backup: a missing path, a folder of other files, not SQL, a statement refused
+    broken,     // truncated, incomplete, refused by the server, or unreadable
     server,     // the private server could not start (mariadbd missing ...)
     disk_full,  // the cache's disk ran full
     stopped,
@@ -60,8 +80,10 @@ struct BackupFailure {
 };
 
 // Starts the server over the cached copy of the backup, loading it first when
-// the cache lacks it (or `reload`). A failed load leaves nothing in the cache;
-// a load that fills the cache's disk is ended and the disk named.
+// the cache lacks it (or `reload`): every statement is read before the
+// server starts, and one that does more than load DedeCMS's tables ends it
+// there. A failed load leaves nothing in the cache; a load that fills the
+// cache's disk is ended and the disk named.
 [[nodiscard]] std::variant<BackupSource, BackupFailure> open_backup_source(
     const std::filesystem::path& backup, const std::string& database, const BackupOptions& options,
     const LoadProgressCallback& progress, const std::atomic<bool>& stop);

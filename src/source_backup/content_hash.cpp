@@ -22,9 +22,10 @@ bool add_file(Sha256& hash, const std::filesystem::path& file) {
 }
 }  // namespace
 
-std::string content_hash(const BackupFiles& files) {
+std::string content_hash(const BackupFiles& files, const std::string& kind) {
     Sha256 hash;
     if (!hash.ok()) return {};
+    hash.add(std::string_view(kind.data(), kind.size() + 1));
     for (const auto* list : {&files.structure, &files.data})
         for (const std::filesystem::path& file : *list)
             if (!add_file(hash, file)) return {};

@@ -8,8 +8,8 @@
 
 namespace dede::backup_source {
 
-// SHA-256 over every file's name and bytes, in load order, as hex; empty
-// when a file cannot be read.
-std::string content_hash(const BackupFiles& files);
+// SHA-256 over `kind` (how the copy is loaded) and every file's name and
+// bytes, in load order, as hex; empty when a file cannot be read.
+std::string content_hash(const BackupFiles& files, const std::string& kind);
 
 }  // namespace dede::backup_source

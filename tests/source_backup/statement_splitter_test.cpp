@@ -67,6 +67,11 @@ TEST(StatementSplitterTest, CutsAtSemicolonsOutsideQuotesAndCommentsWithTheirLin
         {"cut inside a text", "SELECT 1;\nINSERT INTO t VALUES('abc", {"SELECT 1;"}, {1, 2}, true},
         {"cut before the semicolon", "SELECT 1;\n\nINSERT INTO t VALUES(1)\n", {"SELECT 1;"}, {1, 3}, true},
         {"only comments left", "SELECT 1;\n-- the end\n", {"SELECT 1;"}, {1}},
+        {"a DELIMITER block, as mysqldump writes triggers",
+         "DELIMITER ;;\n/*!50003 CREATE TRIGGER x BEGIN SET @a = ';;'; END */;;\ndelimiter ;\nSELECT 2;",
+         {"/*!50003 CREATE TRIGGER x BEGIN SET @a = ';;'; END */", "SELECT 2;"},
+         {2, 4}},
+        {"a word that only starts like DELIMITER", "DELIMITERS;", {"DELIMITERS;"}, {1}},
     };
     for (const Case& c : cases) {
         for (std::size_t piece : {c.text.size(), std::size_t{1}, std::size_t{3}}) {
