@@ -23,7 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace dede::site_migration;
+using namespace dede::site_check;
+using namespace dede::site_profile;
 using dede::testing::WebServer;
 
 int page_count() {

@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace dede::site_migration;
+using namespace dede::site_files;
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 100;

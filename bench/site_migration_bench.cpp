@@ -42,7 +42,7 @@
 namespace {
 
 using dede::bench::Server;
-using dede::site_migration::TargetKind;
+using dede::site_profile::TargetKind;
 
 const std::string kTargetDatabase = dede::bench::env_or("DEDE_BENCH_TARGET_DATABASE", "nuvok_bench");
 
@@ -149,15 +149,15 @@ bool in_child(const std::function<bool()>& work, ChildUsage& used) {
 }
 
 bool one_step(const Server& server, TargetKind kind, int articles, bool with_tags, bool write_map = true) {
-    dede::site_migration::SiteProfile profile;
+    dede::site_profile::SiteProfile profile;
     profile.source.login = {server.host, std::stoi(server.port), server.user, server.password,
                             dede::bench::site_database(articles)};
     profile.target.kind = kind;
     profile.target.file = sqlite_file();
     profile.target.login = {server.host, std::stoi(server.port), server.user, server.password,
                             kTargetDatabase};
-    profile.options.parts = {dede::site_migration::Part::articles};
-    if (with_tags) profile.options.parts.push_back(dede::site_migration::Part::tags);
+    profile.options.parts = {dede::step_kinds::Part::articles};
+    if (with_tags) profile.options.parts.push_back(dede::step_kinds::Part::tags);
     const std::atomic<bool> no_stop{false};
     // As dede2nuvok does: the log lines go to a file as they come.
     dede::ExecutionLog log;

@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace dede::site_migration;
+using namespace dede::site_urls;
 using dede::testing::WebServer;
 using dede::testing::WebServerKind;
 

@@ -10,7 +10,9 @@
 #include "common/execution_log.h"
 #include "site_check/check_report.h"
 
-namespace dede::commands {
+using namespace dede::site_check;
+
+namespace dede::apps {
 
 namespace {
 
@@ -82,4 +84,4 @@ int check(const CheckOptions& options, const Dede2nuvokTexts& texts) {
     return result.all_right() ? kComplete : kIncomplete;
 }
 
-}  // namespace dede::commands
+}  // namespace dede::apps

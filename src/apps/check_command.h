@@ -7,17 +7,17 @@
 #include "apps/dede2nuvok_texts.h"
 #include "site_check/site_check.h"
 
-namespace dede::commands {
+namespace dede::apps {
 
 struct CheckOptions {
     std::string file;
     std::string folder;
     bool reload = false;
-    site_migration::CheckSettings settings;
+    site_check::CheckSettings settings;
 };
 
 // 0 every page is right; 1 a page is wrong, the check stopped or failed, or
 // the report could not be written; 2 usage and profile errors.
 int check(const CheckOptions& options, const Dede2nuvokTexts& texts);
 
-}  // namespace dede::commands
+}  // namespace dede::apps

@@ -10,7 +10,9 @@
 #include "common/time_text.h"
 #include "site_run/target_profile.h"
 
-namespace dede::commands {
+using namespace dede::site_profile;
+
+namespace dede::apps {
 namespace {
 
 using namespace site_migration;
@@ -140,4 +142,4 @@ int run_alone(const SiteProfile& profile, const std::string& folder, const std::
                : kIncomplete;
 }
 
-}  // namespace dede::commands
+}  // namespace dede::apps

@@ -20,7 +20,7 @@
 #include "site_run/site_run.h"
 #include "site_verify/verification.h"
 
-namespace dede::commands {
+namespace dede::apps {
 
 constexpr int kComplete = 0;
 constexpr int kIncomplete = 1;
@@ -32,21 +32,20 @@ std::atomic<bool>& stop_requested();
 void stop_on_ctrl_c();
 
 // The profile, or nothing with the reason on standard error.
-std::optional<site_migration::SiteProfile> read_profile(const std::string& file,
-                                                        const Dede2nuvokTexts& texts);
+std::optional<site_profile::SiteProfile> read_profile(const std::string& file, const Dede2nuvokTexts& texts);
 
 // False, with the reason on standard error, when the profile's target is no
 // NuvokCMS database (a missing or foreign file): told before the log and the
 // report are written beside it.
-[[nodiscard]] bool target_usable(const site_migration::SiteProfile& profile);
+[[nodiscard]] bool target_usable(const site_profile::SiteProfile& profile);
 
 using Served = std::optional<backup_source::BackupSource>;
 
 // A profile that reads a backup gets its server here, for the command's
 // lifetime; `status` is set when that failed.
-Served serve(site_migration::SiteProfile& profile, bool reload, int& status);
+Served serve(site_profile::SiteProfile& profile, bool reload, int& status);
 
-std::filesystem::path report_folder_of(const site_migration::SiteProfile& profile, const std::string& folder);
+std::filesystem::path report_folder_of(const site_profile::SiteProfile& profile, const std::string& folder);
 
 // Opens the report that the command just wrote in the default browser
 // (--open); says why on standard error when it cannot.
@@ -55,7 +54,7 @@ void open_report(const std::string& profile_file, const std::string& folder);
 // Prints the summary and writes the report; false, with the reason on
 // standard error, when the report could not be written. `summary` gets what
 // was printed, for the log.
-[[nodiscard]] bool report(const site_migration::SiteProfile& profile,
+[[nodiscard]] bool report(const site_profile::SiteProfile& profile,
                           const site_verify::Verification& verification, const std::string& folder,
                           bool files_last = false, std::string* summary = nullptr);
 
@@ -63,7 +62,7 @@ void open_report(const std::string& profile_file, const std::string& folder);
 class RunLog {
 public:
     RunLog(ExecutionLog& log, const std::filesystem::path& folder, const std::string& command,
-           const site_migration::SiteProfile& profile);
+           const site_profile::SiteProfile& profile);
 
     const std::filesystem::path& path() const { return file_.path(); }
     // False, with the reason on standard error, when the log cannot be written.
@@ -82,8 +81,8 @@ using StepRun =
 // One step alone on a target migrated before (`files`, `urls`): its log
 // beside the report, its progress, then the verification and the report.
 // Complete when the run completed and `whole` finds the step's part whole.
-int run_alone(const site_migration::SiteProfile& profile, const std::string& folder,
-              const std::string& command, bool files_last, const StepRun& run,
+int run_alone(const site_profile::SiteProfile& profile, const std::string& folder, const std::string& command,
+              bool files_last, const StepRun& run,
               const std::function<bool(const site_migration::RunResult&)>& whole);
 
-}  // namespace dede::commands
+}  // namespace dede::apps

@@ -29,20 +29,20 @@
 #include "common/version.h"
 #include "site_profile/site_profile.h"
 
-using namespace dede::commands;
+using namespace dede::apps;
 
 int main(int argc, char** argv) {
     dede::platform::start_program();
-    const dede::Dede2nuvokTexts& texts = dede::dede2nuvok_texts(dede::message_language());
+    const dede::apps::Dede2nuvokTexts& texts = dede::apps::dede2nuvok_texts(dede::message_language());
     CLI::App app{std::string(texts.description), "dede2nuvok"};
-    app.formatter(std::make_shared<dede::HelpFormatter>(texts));
+    app.formatter(std::make_shared<dede::apps::HelpFormatter>(texts));
     app.option_defaults()->group(std::string(texts.options_group));
     app.group(std::string(texts.subcommands_group));
     app.set_help_flag("-h,--help", std::string(texts.help_flag));
     app.set_version_flag("--version", "dede2nuvok " + std::string(dede::kVersion),
                          std::string(texts.version_flag));
     app.failure_message([&texts](const CLI::App*, const CLI::Error& error) {
-        return "dede2nuvok: " + dede::usage_error_text(texts, error.what()) + "\n" +
+        return "dede2nuvok: " + dede::apps::usage_error_text(texts, error.what()) + "\n" +
                std::string(texts.see_help) + "\n";
     });
     app.require_subcommand(1);
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     urls_command->add_option("--check", check_base, std::string(texts.check))
         ->type_name(std::string(texts.address_type));
     CheckOptions check_options;
-    dede::site_migration::CheckSettings& checking = check_options.settings;
+    dede::site_check::CheckSettings& checking = check_options.settings;
     CLI::App* check_command = add_subcommand("check", texts.check_command);
     check_command->add_option("PROFILE", check_options.file, std::string(texts.profile_file))
         ->required()
@@ -146,12 +146,12 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? kComplete : kUsage;
     }
-    const std::string command = dede::command_text(argc, argv);
+    const std::string command = dede::apps::command_text(argc, argv);
     options.file = profile_file;
     options.folder = report_folder;
     options.command = command;
     const auto then_open = [&](int status) {
-        if (open_report) dede::commands::open_report(profile_file, report_folder);
+        if (open_report) dede::apps::open_report(profile_file, report_folder);
         return status;
     };
     if (*migrate_command) return then_open(migrate(options, texts));
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     if (*check_command) return check(check_options, texts);
     if (*rollback_command) return rollback(profile_file, undoing, texts);
     if (*profile_command) {
-        std::cout << dede::site_migration::example_site_profile();
+        std::cout << dede::site_profile::example_site_profile();
         return kComplete;
     }
     return kUsage;

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-namespace dede {
+namespace dede::apps {
 namespace {
 
 constexpr Dede2nuvokTexts kEnglish{
@@ -168,4 +168,4 @@ std::string usage_error_text(const Dede2nuvokTexts& texts, std::string_view pars
     return text;
 }
 
-}  // namespace dede
+}  // namespace dede::apps

@@ -9,7 +9,7 @@
 
 #include "common/language.h"
 
-namespace dede {
+namespace dede::apps {
 
 struct Dede2nuvokTexts {
     std::string_view description;
@@ -46,4 +46,4 @@ const Dede2nuvokTexts& dede2nuvok_texts(Language language);
 // (the parser's own words where no rule matches).
 std::string usage_error_text(const Dede2nuvokTexts& texts, std::string_view parser_text);
 
-}  // namespace dede
+}  // namespace dede::apps

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 
-namespace dede {
+namespace dede::apps {
 
 std::size_t display_columns(std::string_view text) {
     std::size_t columns = 0;
@@ -38,4 +38,4 @@ std::string HelpFormatter::make_option(const CLI::Option* option, bool is_positi
     return line + make_option_desc(option) + "\n";
 }
 
-}  // namespace dede
+}  // namespace dede::apps

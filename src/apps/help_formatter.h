@@ -10,7 +10,7 @@
 
 #include "apps/dede2nuvok_texts.h"
 
-namespace dede {
+namespace dede::apps {
 
 // Terminal columns of a UTF-8 text: the Chinese characters and full-width
 // marks of the help (three- and four-byte sequences) take two, others one.
@@ -26,4 +26,4 @@ private:
     bool chinese_;
 };
 
-}  // namespace dede
+}  // namespace dede::apps

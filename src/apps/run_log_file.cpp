@@ -8,14 +8,14 @@
 #include "common/version.h"
 #include "site_verify/verification.h"
 
-namespace dede {
+namespace dede::apps {
 
 namespace {
 
 constexpr std::string_view kHiddenPassword = "******";
 
 // The profile as the log shows it: every password that is set hidden.
-site_migration::SiteProfile without_passwords(site_migration::SiteProfile profile) {
+site_profile::SiteProfile without_passwords(site_profile::SiteProfile profile) {
     for (auto* login : {&profile.source.login, &profile.target.login})
         if (!login->password.empty()) login->password = kHiddenPassword;
     return profile;
@@ -54,7 +54,7 @@ std::string run_log_name(const DateTime& start) {
 }
 
 std::string run_log_header(const DateTime& start, std::string_view command,
-                           const site_migration::SiteProfile& profile) {
+                           const site_profile::SiteProfile& profile) {
     std::string header = "dede2nuvok " + std::string(kVersion) + " 执行日志\n";
     header += "开始时间：" + standard_time_text(start) + "\n";
     header += "命令：" + std::string(command) + "\n";
@@ -65,7 +65,7 @@ std::string run_log_header(const DateTime& start, std::string_view command,
 }
 
 RunLogFile::RunLogFile(ExecutionLog& log, const std::filesystem::path& folder, const DateTime& start,
-                       std::string_view command, const site_migration::SiteProfile& profile)
+                       std::string_view command, const site_profile::SiteProfile& profile)
     : path_(free_log_path(folder, start)), file_(path_), log_(log) {
     file_.write(run_log_header(start, command, profile));
     log_.send_lines_to([this](std::string_view line) { file_.write(line); });
@@ -108,4 +108,4 @@ bool RunLogFile::close() {
     return true;
 }
 
-}  // namespace dede
+}  // namespace dede::apps

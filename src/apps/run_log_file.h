@@ -13,8 +13,10 @@
 #include "site_profile/site_profile.h"
 
 namespace dede {
-
 class ExecutionLog;
+}  // namespace dede
+
+namespace dede::apps {
 
 // "dede2nuvok-log-20240105-093007.txt" for a run started then; the newest
 // run's log is also copied to kLatestLogName when it ends.
@@ -24,14 +26,14 @@ std::string run_log_name(const DateTime& start);
 // The header's lines: the version, the start time, the command and the
 // profile, each password shown as "******".
 std::string run_log_header(const DateTime& start, std::string_view command,
-                           const site_migration::SiteProfile& profile);
+                           const site_profile::SiteProfile& profile);
 
 class RunLogFile {
 public:
     // Made in `folder` (created when missing), with the header; the log's
     // lines go to the file from now on.
     RunLogFile(ExecutionLog& log, const std::filesystem::path& folder, const DateTime& start,
-               std::string_view command, const site_migration::SiteProfile& profile);
+               std::string_view command, const site_profile::SiteProfile& profile);
     ~RunLogFile();
     RunLogFile(const RunLogFile&) = delete;
     RunLogFile& operator=(const RunLogFile&) = delete;
@@ -58,4 +60,4 @@ private:
     std::string latest_error_;
 };
 
-}  // namespace dede
+}  // namespace dede::apps

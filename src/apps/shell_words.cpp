@@ -1,6 +1,6 @@
 #include "apps/shell_words.h"
 
-namespace dede {
+namespace dede::apps {
 
 std::string shell_word(const std::string& word) {
     const bool plain = !word.empty() && word.find_first_not_of(
@@ -18,4 +18,4 @@ std::string command_text(int argc, char** argv) {
     return text;
 }
 
-}  // namespace dede
+}  // namespace dede::apps

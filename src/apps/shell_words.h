@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace dede {
+namespace dede::apps {
 
 // An argument quoted when it holds more than letters, digits and the marks
 // of a path.
@@ -13,4 +13,4 @@ std::string shell_word(const std::string& word);
 // "dede2nuvok migrate 'my site.toml'" for the program's own arguments.
 std::string command_text(int argc, char** argv);
 
-}  // namespace dede
+}  // namespace dede::apps

@@ -13,7 +13,10 @@
 #include "site_run/rollback.h"
 #include "site_run/urls_command.h"
 
-namespace dede::commands {
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+
+namespace dede::apps {
 namespace {
 
 using namespace site_migration;
@@ -189,4 +192,4 @@ int rollback(const std::string& file, const RollbackOptions& options, const Dede
     return result.emptied() ? kComplete : kIncomplete;
 }
 
-}  // namespace dede::commands
+}  // namespace dede::apps

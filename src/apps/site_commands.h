@@ -6,7 +6,7 @@
 
 #include "apps/dede2nuvok_texts.h"
 
-namespace dede::commands {
+namespace dede::apps {
 
 struct MigrateOptions {
     std::string file;
@@ -33,4 +33,4 @@ struct RollbackOptions {
 };
 int rollback(const std::string& file, const RollbackOptions& options, const Dede2nuvokTexts& texts);
 
-}  // namespace dede::commands
+}  // namespace dede::apps

@@ -6,7 +6,9 @@
 #include "common/platform.h"
 #include "common/time_text.h"
 
-namespace dede::site_migration {
+using namespace dede::site_migration;
+
+namespace dede::apps {
 namespace {
 
 std::string step_head(const Progress& progress) {
@@ -113,4 +115,4 @@ void ProgressPrinter::operator()(const Progress& progress) {
                terminal_ ? terminal_progress_line(progress) : progress_line(progress));
 }
 
-}  // namespace dede::site_migration
+}  // namespace dede::apps

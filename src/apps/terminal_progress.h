@@ -11,14 +11,14 @@
 #include "site_run/site_run.h"
 #include "source_backup/backup_loader.h"
 
-namespace dede::site_migration {
+namespace dede::apps {
 
 // "[2/10] 文章: 1200/5000 写入1150 已存在40 失败10 850条/秒 剩余5秒"
-std::string progress_line(const Progress& progress);
+std::string progress_line(const site_migration::Progress& progress);
 
 // The terminal's line: the times first, so that a cut keeps them.
 // "[2/10] 文章: 1200/5000 剩余5秒 全程剩余3分5秒 写入1150 已存在40 失败10 850条/秒"
-std::string terminal_progress_line(const Progress& progress);
+std::string terminal_progress_line(const site_migration::Progress& progress);
 
 // Columns that a UTF-8 text fills on a terminal: East Asian wide characters
 // count two.
@@ -48,7 +48,7 @@ public:
     ProgressPrinter(std::FILE* out, bool terminal,
                     std::chrono::milliseconds pause = std::chrono::milliseconds(100))
         : out_(out), terminal_(terminal), pause_(pause), last_(std::chrono::steady_clock::now()) {}
-    void operator()(const Progress& progress);
+    void operator()(const site_migration::Progress& progress);
 
 private:
     std::FILE* out_;
@@ -57,4 +57,4 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-}  // namespace dede::site_migration
+}  // namespace dede::apps

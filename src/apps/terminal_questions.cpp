@@ -12,10 +12,10 @@
 #include "site_run/rollback.h"
 #include "site_run/site_run.h"
 
-namespace dede {
+namespace dede::apps {
 namespace {
 
-using site_migration::MysqlLogin;
+using site_profile::MysqlLogin;
 
 // The questions speak Chinese whatever the locale, as the run they belong to does.
 constexpr std::string_view kPasswordBefore = "请输入";
@@ -51,11 +51,11 @@ void ask_password(MysqlLogin& login, std::string_view variable, std::string_view
 
 bool on_terminal() { return platform::is_terminal(stdin) && platform::is_terminal(stderr); }
 
-void ask_missing_passwords(site_migration::SiteProfile& profile) {
+void ask_missing_passwords(site_profile::SiteProfile& profile) {
     if (profile.source.backup.empty())
-        ask_password(profile.source.login, site_migration::kSourcePasswordVariable, kSourceDatabase);
-    if (profile.target.kind == site_migration::TargetKind::mysql)
-        ask_password(profile.target.login, site_migration::kTargetPasswordVariable, kTargetDatabase);
+        ask_password(profile.source.login, site_profile::kSourcePasswordVariable, kSourceDatabase);
+    if (profile.target.kind == site_profile::TargetKind::mysql)
+        ask_password(profile.target.login, site_profile::kTargetPasswordVariable, kTargetDatabase);
 }
 
 bool confirmed(std::string_view question) {
@@ -65,11 +65,11 @@ bool confirmed(std::string_view question) {
     return word == "y" || word == "yes" || word == "是";
 }
 
-bool confirm_fresh_start(const site_migration::SiteProfile& profile) {
+bool confirm_fresh_start(const site_profile::SiteProfile& profile) {
     std::string error;
     const auto rows = site_migration::rows_a_fresh_start_removes(profile.target, error);
     if (!rows || (rows->categories == 0 && rows->items == 0)) return true;
-    if (confirmed("--fresh 将清空 " + site_migration::target_place(profile.target) + "：删除分类 " +
+    if (confirmed("--fresh 将清空 " + site_profile::target_place(profile.target) + "：删除分类 " +
                   std::to_string(rows->categories) + " 个，内容 " + std::to_string(rows->items) +
                   " 条。确定吗？"))
         return true;
@@ -77,7 +77,7 @@ bool confirm_fresh_start(const site_migration::SiteProfile& profile) {
     return false;
 }
 
-bool confirm_rollback(const site_migration::SiteProfile& profile) {
+bool confirm_rollback(const site_profile::SiteProfile& profile) {
     std::string error;
     const auto counts = site_migration::map_counts(profile, error);
     // Nothing to remove, or a target the rollback itself tells about.
@@ -87,4 +87,4 @@ bool confirm_rollback(const site_migration::SiteProfile& profile) {
     return false;
 }
 
-}  // namespace dede
+}  // namespace dede::apps

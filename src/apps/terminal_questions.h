@@ -9,13 +9,13 @@
 
 #include "site_profile/site_profile.h"
 
-namespace dede {
+namespace dede::apps {
 
 bool on_terminal();
 
 // Asks, without echo, for the password of each database of the profile
 // that has none (a backup is served without one).
-void ask_missing_passwords(site_migration::SiteProfile& profile);
+void ask_missing_passwords(site_profile::SiteProfile& profile);
 
 // Prints the question with " [y/N] " and reads the answer: true for y, yes or 是.
 bool confirmed(std::string_view question);
@@ -23,10 +23,10 @@ bool confirmed(std::string_view question);
 // Names the target and the rows --fresh removes, and asks whether to go on;
 // true at once when there is nothing to remove. A target that cannot be
 // read is left to the run, which tells why.
-bool confirm_fresh_start(const site_migration::SiteProfile& profile);
+bool confirm_fresh_start(const site_profile::SiteProfile& profile);
 
 // Names what a rollback removes per kind, and asks whether to go on; true at
 // once when the map is empty or cannot be read (the rollback tells why).
-bool confirm_rollback(const site_migration::SiteProfile& profile);
+bool confirm_rollback(const site_profile::SiteProfile& profile);
 
-}  // namespace dede
+}  // namespace dede::apps

@@ -46,10 +46,10 @@ constexpr HelpTexts kChinese{
 
 }  // namespace
 
-MigratorHelp migrator_help(std::string_view program, site_migration::TargetKind target, Language language) {
+MigratorHelp migrator_help(std::string_view program, site_profile::TargetKind target, Language language) {
     const HelpTexts& texts = language == Language::chinese ? kChinese : kEnglish;
     const std::string_view into =
-        target == site_migration::TargetKind::sqlite ? texts.sqlite_target : texts.mysql_target;
+        target == site_profile::TargetKind::sqlite ? texts.sqlite_target : texts.mysql_target;
     const std::string help =
         replace_all(replace_all(texts.help, "{program}", program, false), "{target}", into, false);
     return {help.substr(0, help.find('\n')), help};

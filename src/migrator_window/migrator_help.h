@@ -15,6 +15,6 @@ struct MigratorHelp {
     std::string help;   // --help
 };
 
-MigratorHelp migrator_help(std::string_view program, site_migration::TargetKind target, Language language);
+MigratorHelp migrator_help(std::string_view program, site_profile::TargetKind target, Language language);
 
 }  // namespace dede

@@ -23,7 +23,7 @@ struct MigratorVariant {
     // window has but no span names stays unbound.
     std::vector<std::span<const ButtonOperation>> operations;
     // Where the page "整站迁移" writes.
-    site_migration::TargetKind site_target;
+    site_profile::TargetKind site_target;
 };
 
 // dede_to_sqlite (library migrator_window_sqlite).

@@ -48,7 +48,7 @@ const MigratorVariant& mysql_migrator() {
         "DE导MYSQL",
         {{2, kImportPage}, {3, kCategoryPage}, {5, kTagPage}, {6, kLinkPage}, {7, kUrlPage}},
         {source_button_operations(), mysql_target::mysql_button_operations()},
-        site_migration::TargetKind::mysql,
+        site_profile::TargetKind::mysql,
     };
     return variant;
 }

@@ -13,13 +13,13 @@
 namespace dede::site_page {
 namespace {
 
-using site_migration::CustomFieldMapping;
-using site_migration::CustomModel;
-using site_migration::FilesProfile;
-using site_migration::MysqlLogin;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
-using site_migration::UrlsProfile;
+using site_profile::CustomFieldMapping;
+using site_profile::CustomModel;
+using site_profile::FilesProfile;
+using site_profile::MysqlLogin;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
+using site_profile::UrlsProfile;
 
 // The name the boxes' profile goes by while it is checked.
 constexpr std::string_view kUrlBoxesName = "整站迁移";
@@ -167,13 +167,13 @@ std::optional<UrlsProfile> read_urls(const Form& form) {
 std::string urls_refusal(const SiteProfile& profile) {
     const auto no_environment = [](std::string_view) { return std::optional<std::string>(); };
     const auto parsed =
-        site_migration::parse_site_profile(render_site_profile(profile, true), kUrlBoxesName, no_environment);
-    const auto* error = std::get_if<site_migration::ProfileError>(&parsed);
+        site_profile::parse_site_profile(render_site_profile(profile, true), kUrlBoxesName, no_environment);
+    const auto* error = std::get_if<site_profile::ProfileError>(&parsed);
     if (!error) return {};
     SiteProfile without = profile;
     without.urls.reset();
     // A fault elsewhere is not the templates' to tell.
-    if (!std::holds_alternative<SiteProfile>(site_migration::parse_site_profile(
+    if (!std::holds_alternative<SiteProfile>(site_profile::parse_site_profile(
             render_site_profile(without, true), kUrlBoxesName, no_environment)))
         return {};
     // The key names the box; the rendered file's name and line mean nothing here.
@@ -182,8 +182,8 @@ std::string urls_refusal(const SiteProfile& profile) {
 
 // [source]: the login of page "DE数据库", or the backup the page names, read
 // through a private server whose database and login are the profile's own.
-std::variant<site_migration::SourceProfile, std::string> read_source(const Form& form) {
-    site_migration::SourceProfile source;
+std::variant<site_profile::SourceProfile, std::string> read_source(const Form& form) {
+    site_profile::SourceProfile source;
     source.prefix = form.text(kPrefixBox);
     if (!form.is_checked(kFromBackup)) {
         source.login = read_login(form, kSourceBoxes);
@@ -194,11 +194,11 @@ std::variant<site_migration::SourceProfile, std::string> read_source(const Form&
     // A saved profile reads a relative path from its own folder: keep none.
     std::error_code ec;
     source.backup = std::filesystem::absolute(backup, ec);
-    source.login.database = site_migration::kBackupDatabase;
+    source.login.database = site_profile::kBackupDatabase;
     return source;
 }
 
-void fill_source(WidgetForm& form, const site_migration::SourceProfile& source) {
+void fill_source(WidgetForm& form, const site_profile::SourceProfile& source) {
     const bool backup = !source.backup.empty();
     // The boxes of page "DE数据库" keep their login while a backup is read.
     if (!backup) fill_login(form, kSourceBoxes, source.login);
@@ -254,7 +254,7 @@ std::variant<SiteProfile, std::string> read_profile(const Form& form, TargetKind
     SiteProfile profile;
     auto source = read_source(form);
     if (auto* problem = std::get_if<std::string>(&source)) return std::move(*problem);
-    profile.source = std::get<site_migration::SourceProfile>(std::move(source));
+    profile.source = std::get<site_profile::SourceProfile>(std::move(source));
     profile.target.kind = kind;
     if (kind == TargetKind::sqlite) {
         profile.target.file = form.text(kSqliteFileBox);

@@ -43,8 +43,8 @@ std::string page_words(const site_migration::RunResult& result) {
 
 }  // namespace
 
-std::string target_name(site_migration::TargetKind kind) {
-    return kind == site_migration::TargetKind::sqlite ? "NUVOKCMS SQLITE" : "NUVOKCMS MYSQL";
+std::string target_name(site_profile::TargetKind kind) {
+    return kind == site_profile::TargetKind::sqlite ? "NUVOKCMS SQLITE" : "NUVOKCMS MYSQL";
 }
 
 std::string progress_line(const site_migration::Progress& progress) {
@@ -102,8 +102,8 @@ std::string redirect_files_line(const site_verify::Verification& verification,
                                 const std::filesystem::path& report) {
     if (!verification.urls || !verification.urls->error.empty() || report.empty()) return {};
     std::string files;
-    for (std::string_view file : {site_migration::kNginxRedirectsFile, site_migration::kApacheRedirectsFile,
-                                  site_migration::kRedirectListFile, site_migration::kRedirectCsvFile})
+    for (std::string_view file : {site_urls::kNginxRedirectsFile, site_urls::kApacheRedirectsFile,
+                                  site_urls::kRedirectListFile, site_urls::kRedirectCsvFile})
         (files.empty() ? files : files += "、") += file;
     return "\n跳转规则文件在 " + report.parent_path().string() + "：" + files;
 }

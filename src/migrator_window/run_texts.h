@@ -11,7 +11,7 @@
 namespace dede::site_page {
 
 // "NUVOKCMS SQLITE" or "NUVOKCMS MYSQL": the target as the page names it.
-std::string target_name(site_migration::TargetKind kind);
+std::string target_name(site_profile::TargetKind kind);
 
 // "第2/10步 文章：1200/5000，每秒850条，剩余约5秒"
 std::string progress_line(const site_migration::Progress& progress);

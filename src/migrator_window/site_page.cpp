@@ -19,8 +19,8 @@ namespace dede {
 namespace {
 
 using namespace site_page;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 // The note and the [urls] templates under it: one column that keeps to the
 // page's right edge, so that it never lies over the rows on its left, nor
@@ -154,7 +154,7 @@ void SiteMigrationPage::start() {
 
 void SiteMigrationPage::check_new_site() {
     if (running_) return;
-    site_migration::CheckSettings settings;
+    site_check::CheckSettings settings;
     settings.site = form_.text(kCheckAddress);
     if (settings.site.empty()) {
         form_.message("请在“检查网址”框中填写新网站的地址（http://主机:端口 或 https://域名）");
@@ -197,13 +197,13 @@ void SiteMigrationPage::undo() {
         [this, settings = std::move(settings)](std::uint64_t run) { undo_on_worker(settings, run); });
 }
 
-bool SiteMigrationPage::confirm_fresh_start(const site_migration::TargetProfile& target) {
+bool SiteMigrationPage::confirm_fresh_start(const site_profile::TargetProfile& target) {
     std::string error;
     const auto rows = site_migration::rows_a_fresh_start_removes(target, error);
     // A target that cannot be read is left to the run, which tells why.
     if (!rows || (rows->categories == 0 && rows->items == 0)) return true;
     return form_.ask("“" + std::string(kFresh) + "”将清空" + target_name(target_) + "的分类表和内容表：" +
-                     site_migration::target_place(target) + "\n将删除" + std::to_string(rows->categories) +
+                     site_profile::target_place(target) + "\n将删除" + std::to_string(rows->categories) +
                      "个分类和" + std::to_string(rows->items) + "条内容，无法恢复。确定开始吗？");
 }
 

@@ -37,7 +37,7 @@ class WidgetForm;
 class SiteMigrationPage : public QObject {
 public:
     // `manual_buttons`: the window's operation buttons, disabled during a run.
-    SiteMigrationPage(WidgetForm& form, site_migration::TargetKind target,
+    SiteMigrationPage(WidgetForm& form, site_profile::TargetKind target,
                       std::vector<std::string> manual_buttons, QObject* parent = nullptr);
     ~SiteMigrationPage() override;
 
@@ -63,8 +63,8 @@ private:
 
     void start();
     // "重新开始" names the target and the rows it removes and asks first.
-    bool confirm_fresh_start(const site_migration::TargetProfile& target);
-    std::filesystem::path report_folder(const site_migration::SiteProfile& profile) const;
+    bool confirm_fresh_start(const site_profile::TargetProfile& target);
+    std::filesystem::path report_folder(const site_profile::SiteProfile& profile) const;
     void stop();
     void load_profile();
     void save_profile();
@@ -76,7 +76,7 @@ private:
     void undo();
     // "检查新网站": the site at the address box, page by page, on the worker.
     void check_new_site();
-    void finish_check(const site_migration::SiteCheck& check, const std::filesystem::path& report,
+    void finish_check(const site_check::SiteCheck& check, const std::filesystem::path& report,
                       const std::string& report_error, std::uint64_t run);
     void finish_undo(const site_migration::RollbackResult& result, std::uint64_t run);
     void choose_backup();
@@ -87,7 +87,7 @@ private:
     void migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run, RunEnd& end);
     void undo_on_worker(const site_migration::RollbackSettings& settings, std::uint64_t run);
     void post_progress(const site_migration::Progress& progress, std::uint64_t run);
-    void check_on_worker(site_migration::SiteProfile profile, site_migration::CheckSettings settings,
+    void check_on_worker(site_profile::SiteProfile profile, site_check::CheckSettings settings,
                          std::uint64_t run);
     void post_load_progress(const backup_source::LoadProgress& progress, std::uint64_t run);
     void take_log_line(std::string_view line);
@@ -103,7 +103,7 @@ private:
     void set_enabled(std::string_view control, bool enabled);
 
     WidgetForm& form_;
-    site_migration::TargetKind target_;
+    site_profile::TargetKind target_;
     std::vector<std::string> manual_buttons_;
     SiteRun run_ = site_migration::run_site_migration;
     std::thread worker_;

@@ -5,11 +5,13 @@
 
 #include "step_kinds/step_kinds.h"
 
+using namespace dede::step_kinds;
+
 namespace dede::site_page {
 namespace {
 
 using Kind = ControlSpec::Kind;
-using site_migration::Part;
+using step_kinds::Part;
 
 constexpr int kRow = 26;
 

@@ -56,7 +56,7 @@ inline constexpr std::string_view kChooseBackup = "选择备份文件";
 
 // The check box of each part of the run; its caption is its name.
 struct PartBox {
-    site_migration::Part part;
+    step_kinds::Part part;
     std::string_view name;
 };
 std::span<const PartBox> part_boxes();

@@ -13,8 +13,8 @@ namespace dede {
 namespace {
 
 using namespace site_page;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 // The open dialog of "备份文件": a dump, or DedeCMS's backup folder, chosen
 // by one of its tables_struct_*.txt (a file dialog picks no folder).
@@ -28,8 +28,8 @@ std::string program_name(TargetKind kind) {
 
 // "来源：127.0.0.1:3306/ceshidede，目标：/srv/nuvok/data.db"
 std::string places_text(const SiteProfile& profile) {
-    return "来源：" + site_migration::source_place(profile.source) + "，目标：" +
-           site_migration::target_place(profile.target);
+    return "来源：" + site_profile::source_place(profile.source) + "，目标：" +
+           site_profile::target_place(profile.target);
 }
 
 // A profile that holds passwords is readable by its owner only; the file is
@@ -61,8 +61,8 @@ void SiteMigrationPage::choose_nuvok_root() { choose_folder_into(kNuvokRoot); }
 void SiteMigrationPage::load_profile() {
     const auto file = form_.choose_file(kLoadProfile, kProfileFilter);
     if (!file) return;
-    auto loaded = site_migration::load_site_profile(*file);
-    if (auto* error = std::get_if<site_migration::ProfileError>(&loaded)) {
+    auto loaded = site_profile::load_site_profile(*file);
+    if (auto* error = std::get_if<site_profile::ProfileError>(&loaded)) {
         // The window speaks Chinese whatever the locale.
         form_.message("配置未能载入：" + error->text(Language::chinese));
         return;
@@ -93,7 +93,7 @@ void SiteMigrationPage::save_profile() {
     const auto file = form_.choose_save_file(kSaveProfile, kProfileFilter);
     if (!file) return;
     const bool with_passwords = form_.is_checked(kSavePasswords);
-    const std::string text = site_migration::render_site_profile(std::get<SiteProfile>(read), with_passwords);
+    const std::string text = site_profile::render_site_profile(std::get<SiteProfile>(read), with_passwords);
     if (!write_profile(*file, text, with_passwords)) {
         form_.message("配置未能保存：" + *file);
         return;

@@ -27,7 +27,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 // A backup that could not serve the run, in the page's words: its boxes
 // where the command line's message names the profile's keys.
 std::string backup_failure_words(const backup_source::BackupFailure& failure,
-                                 const site_migration::SourceProfile& source) {
+                                 const site_profile::SourceProfile& source) {
     if (failure.problem == backup_source::BackupProblem::stopped) return "载入备份时停止，备份未载入。";
     if (failure.other_prefix.empty()) return failure.message;
     return site_migration::no_prefix_message(source) + "；表前缀 " + failure.other_prefix +
@@ -157,9 +157,9 @@ void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings
                         "，执行时间：");
 }
 
-void SiteMigrationPage::check_on_worker(site_migration::SiteProfile profile,
-                                        site_migration::CheckSettings settings, std::uint64_t run) {
-    auto check = std::make_shared<site_migration::SiteCheck>();
+void SiteMigrationPage::check_on_worker(site_profile::SiteProfile profile, site_check::CheckSettings settings,
+                                        std::uint64_t run) {
+    auto check = std::make_shared<site_check::SiteCheck>();
     auto report = std::make_shared<std::filesystem::path>();
     auto report_error = std::make_shared<std::string>();
     try {
@@ -170,9 +170,9 @@ void SiteMigrationPage::check_on_worker(site_migration::SiteProfile profile,
         if (auto* failure = std::get_if<backup_source::BackupFailure>(&served)) {
             check->error = backup_failure_words(*failure, profile.source);
         } else {
-            *check = site_migration::check_site(
+            *check = site_check::check_site(
                 profile, settings, stop_, form_.log(),
-                [this, run](const site_migration::CheckProgress& progress) {
+                [this, run](const site_check::CheckProgress& progress) {
                     const auto now = std::chrono::steady_clock::now();
                     if (now - last_post_ < kProgressInterval) return;
                     last_post_ = now;
@@ -191,7 +191,7 @@ void SiteMigrationPage::check_on_worker(site_migration::SiteProfile profile,
                         Qt::QueuedConnection);
                 });
             if (check->error.empty())
-                *report = site_migration::write_check_report(*check, run_report_folder_, *report_error);
+                *report = site_check::write_check_report(*check, run_report_folder_, *report_error);
         }
     } catch (...) {
         const std::string error = escaped_error(std::current_exception());
@@ -286,15 +286,14 @@ void SiteMigrationPage::finish(const RunEnd& end, std::uint64_t run) {
     form_.end_background_work();
 }
 
-void SiteMigrationPage::finish_check(const site_migration::SiteCheck& check,
-                                     const std::filesystem::path& report, const std::string& report_error,
-                                     std::uint64_t run) {
+void SiteMigrationPage::finish_check(const site_check::SiteCheck& check, const std::filesystem::path& report,
+                                     const std::string& report_error, std::uint64_t run) {
     if (!running_ || run != run_number_) return;
     if (worker_.joinable()) worker_.join();
     form_.log().set_listener({});
     show_new_log_lines();
-    const std::string verdict = site_migration::check_verdict(check);
-    std::string summary = site_migration::check_summary(check);
+    const std::string verdict = site_check::check_verdict(check);
+    std::string summary = site_check::check_summary(check);
     if (!report.empty()) summary += "检查报告：" + report.string() + "\n";
     if (!report_error.empty()) summary += report_error + "\n";
     form_.set_text(kSummary, summary);

@@ -43,7 +43,7 @@ const MigratorVariant& sqlite_migrator() {
         "DE导SQLITE",
         {{2, kImportPage}, {3, kCategoryPage}, {5, kTagPage}, {6, kLinkPage}, {7, kUrlPage}},
         {source_button_operations(), sqlite_target::sqlite_button_operations()},
-        site_migration::TargetKind::sqlite,
+        site_profile::TargetKind::sqlite,
     };
     return variant;
 }

@@ -9,11 +9,6 @@
 #include "site_check/site_check.h"
 
 namespace dede::site_check {
-// The check reads the run's, the profile's and the old addresses' names as the run does.
-using namespace dede::site_migration;
-}  // namespace dede::site_check
-
-namespace dede::site_check {
 
 // dede2nuvok-check.html and dede2nuvok-check.csv in `folder`; gives the
 // HTML page's path, empty when the files could not be written (`error` says why).
@@ -29,7 +24,3 @@ std::string check_summary(const SiteCheck& check);
 std::string check_verdict(const SiteCheck& check);
 
 }  // namespace dede::site_check
-
-namespace dede::site_migration {
-using namespace dede::site_check;  // the run's callers name the check's parts without it
-}  // namespace dede::site_migration

@@ -14,11 +14,6 @@
 #include "site_check/page_text.h"
 
 namespace dede::site_check {
-// The check reads the run's, the profile's and the old addresses' names as the run does.
-using namespace dede::site_migration;
-}  // namespace dede::site_check
-
-namespace dede::site_check {
 
 enum class ProblemKind {
     no_answer,
@@ -62,7 +57,3 @@ bool has_template_code(std::string_view text);
 bool is_html(const FetchAnswer& answer);
 
 }  // namespace dede::site_check
-
-namespace dede::site_migration {
-using namespace dede::site_check;  // the run's callers name the check's parts without it
-}  // namespace dede::site_migration

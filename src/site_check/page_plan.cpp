@@ -8,6 +8,10 @@
 #include "site_urls/url_text.h"
 #include "step_kinds/step_kinds.h"
 
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+using namespace dede::step_kinds;
+
 namespace dede::site_check {
 
 namespace {

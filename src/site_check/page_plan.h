@@ -16,11 +16,6 @@
 #include "site_check/site_rows.h"
 
 namespace dede::site_check {
-// The check reads the run's, the profile's and the old addresses' names as the run does.
-using namespace dede::site_migration;
-}  // namespace dede::site_check
-
-namespace dede::site_check {
 
 enum class PageKind { home, list, list_page, item, single, search, tag, redirect };
 
@@ -46,7 +41,7 @@ struct PlannedPage {
 };
 
 struct PlanSettings {
-    UrlsProfile urls;
+    site_profile::UrlsProfile urls;
     std::int64_t list_size = 15;  // NuvokCMS's default page size
     // Templates of the search and tag pages' addresses, with {keyword} and
     // {tag}; empty: after the category template's own prefix.
@@ -56,13 +51,9 @@ struct PlanSettings {
 
 // The addresses NuvokCMS's search and tag pages answer at, after the prefix
 // the category template starts with ("/", "/?", "/index.php/").
-std::string default_search_page(const UrlsProfile& urls);
-std::string default_tag_page(const UrlsProfile& urls);
+std::string default_search_page(const site_profile::UrlsProfile& urls);
+std::string default_tag_page(const site_profile::UrlsProfile& urls);
 
 std::vector<PlannedPage> plan_pages(const SiteRows& rows, const PlanSettings& settings);
 
 }  // namespace dede::site_check
-
-namespace dede::site_migration {
-using namespace dede::site_check;  // the run's callers name the check's parts without it
-}  // namespace dede::site_migration

@@ -26,7 +26,3 @@ std::string without_blanks(std::string_view text);
 std::string text_start(std::string_view html, std::size_t characters);
 
 }  // namespace dede::site_check
-
-namespace dede::site_migration {
-using namespace dede::site_check;  // the run's callers name the check's parts without it
-}  // namespace dede::site_migration

@@ -12,6 +12,11 @@
 #include "target_rows/target_row.h"
 #include "target_rows/target_writer.h"
 
+using namespace dede::site_migration;
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+using namespace dede::step_kinds;
+
 namespace dede::site_check {
 
 namespace {

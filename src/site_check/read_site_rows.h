@@ -16,20 +16,11 @@ class TargetWriter;
 }  // namespace dede
 
 namespace dede::site_check {
-// The check reads the run's, the profile's and the old addresses' names as the run does.
-using namespace dede::site_migration;
-}  // namespace dede::site_check
-
-namespace dede::site_check {
 
 // Nothing when a database did not answer or a stop came (`error` says which).
 // `with_redirects` adds every old address with the new one it leads to.
-std::optional<SiteRows> read_site_rows(const SiteProfile& profile, SourceReader& source, TargetWriter& target,
-                                       bool with_redirects, const std::atomic<bool>& stop,
-                                       std::string& error);
+std::optional<SiteRows> read_site_rows(const site_profile::SiteProfile& profile, SourceReader& source,
+                                       TargetWriter& target, bool with_redirects,
+                                       const std::atomic<bool>& stop, std::string& error);
 
 }  // namespace dede::site_check
-
-namespace dede::site_migration {
-using namespace dede::site_check;  // the run's callers name the check's parts without it
-}  // namespace dede::site_migration

@@ -19,7 +19,3 @@ struct RobotsRules {
 RobotsRules read_robots(std::string_view text, std::string_view agent);
 
 }  // namespace dede::site_check
-
-namespace dede::site_migration {
-using namespace dede::site_check;  // the run's callers name the check's parts without it
-}  // namespace dede::site_migration

@@ -4,6 +4,9 @@
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 
+using namespace dede::site_migration;
+using namespace dede::site_profile;
+
 namespace dede::site_check {
 
 SiteCheck check_site(const SiteProfile& profile, const CheckSettings& settings, const std::atomic<bool>& stop,

@@ -21,11 +21,6 @@ class ExecutionLog;
 }
 
 namespace dede::site_check {
-// The check reads the run's, the profile's and the old addresses' names as the run does.
-using namespace dede::site_migration;
-}  // namespace dede::site_check
-
-namespace dede::site_check {
 
 struct CheckSettings {
     std::string site;        // the new site's base: "https://staging.example.com"
@@ -84,11 +79,8 @@ SiteCheck check_pages(const std::vector<PlannedPage>& pages, const CheckSettings
 // The whole command: reads what the map names and what DedeCMS had (and the
 // redirects, when asked), then check_pages. Writes nothing to the site's
 // databases.
-SiteCheck check_site(const SiteProfile& profile, const CheckSettings& settings, const std::atomic<bool>& stop,
-                     ExecutionLog& log, const CheckProgressCallback& progress = {});
+SiteCheck check_site(const site_profile::SiteProfile& profile, const CheckSettings& settings,
+                     const std::atomic<bool>& stop, ExecutionLog& log,
+                     const CheckProgressCallback& progress = {});
 
 }  // namespace dede::site_check
-
-namespace dede::site_migration {
-using namespace dede::site_check;  // the run's callers name the check's parts without it
-}  // namespace dede::site_migration

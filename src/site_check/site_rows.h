@@ -11,11 +11,6 @@
 #include "site_urls/url_plan.h"
 
 namespace dede::site_check {
-// The check reads the run's, the profile's and the old addresses' names as the run does.
-using namespace dede::site_migration;
-}  // namespace dede::site_check
-
-namespace dede::site_check {
 
 struct CheckedCategory {
     std::int64_t dede_id = 0;
@@ -40,17 +35,13 @@ struct CheckedItem {
 
 struct SiteRows {
     std::vector<CheckedCategory> categories;
-    std::vector<CheckedItem> items;   // single pages under the kind "page"
-    std::string tag;                  // a tag a migrated item carries, for the tag page
-    std::vector<Redirect> redirects;  // every old address with its new one, when asked for
-    std::string new_site;             // [urls] new_site: where redirects lead, when absolute
+    std::vector<CheckedItem> items;              // single pages under the kind "page"
+    std::string tag;                             // a tag a migrated item carries, for the tag page
+    std::vector<site_urls::Redirect> redirects;  // every old address with its new one, when asked for
+    std::string new_site;                        // [urls] new_site: where redirects lead, when absolute
 };
 
 // Characters of a body's text that must show on its page.
 inline constexpr std::size_t kBodyStartCharacters = 40;
 
 }  // namespace dede::site_check
-
-namespace dede::site_migration {
-using namespace dede::site_check;  // the run's callers name the check's parts without it
-}  // namespace dede::site_migration

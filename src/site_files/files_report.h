@@ -70,7 +70,3 @@ std::string files_verdict(const FilesReport& report);
 std::string kind_label(std::string_view kind);
 
 }  // namespace dede::site_files
-
-namespace dede::site_migration {
-using namespace dede::site_files;  // the run and its callers name the files' parts without it
-}  // namespace dede::site_migration

@@ -25,7 +25,3 @@ void transfer_files(const site_profile::FilesProfile& files, const OldAddresses&
                     DownloadLimits limits = {});
 
 }  // namespace dede::site_files
-
-namespace dede::site_migration {
-using namespace dede::site_files;  // the run and its callers name the files' parts without it
-}  // namespace dede::site_migration

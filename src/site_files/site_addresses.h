@@ -107,7 +107,3 @@ AddressScan scan_field(std::string_view value, const OldAddresses& old_addresses
 AddressScan scan_field_list(std::string_view value, char separator, const OldAddresses& old_addresses);
 
 }  // namespace dede::site_files
-
-namespace dede::site_migration {
-using namespace dede::site_files;  // the run and its callers name the files' parts without it
-}  // namespace dede::site_migration

@@ -46,7 +46,3 @@ private:
 };
 
 }  // namespace dede::site_files
-
-namespace dede::site_migration {
-using namespace dede::site_files;  // the run and its callers name the files' parts without it
-}  // namespace dede::site_migration

@@ -76,9 +76,3 @@ struct ProfileError {
 };
 
 }  // namespace dede::site_profile
-
-// The whole-site run (dede::site_migration), its callers and their tests name
-// the profile's parts without this folder's namespace.
-namespace dede::site_migration {
-using namespace dede::site_profile;
-}  // namespace dede::site_migration

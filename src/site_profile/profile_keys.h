@@ -37,9 +37,3 @@ inline constexpr std::string_view kSourcePasswordVariable = "DEDE2NUVOK_SOURCE_P
 inline constexpr std::string_view kTargetPasswordVariable = "DEDE2NUVOK_TARGET_PASSWORD";
 
 }  // namespace dede::site_profile
-
-// The whole-site run (dede::site_migration), its callers and their tests name
-// the profile's parts without this folder's namespace.
-namespace dede::site_migration {
-using namespace dede::site_profile;
-}  // namespace dede::site_migration

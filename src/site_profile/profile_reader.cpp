@@ -11,6 +11,8 @@
 #include "common/input_checks.h"
 #include "site_profile/profile_keys.h"
 
+using namespace dede::step_kinds;
+
 namespace dede::site_profile {
 
 namespace {

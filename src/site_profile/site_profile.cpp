@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace dede::step_kinds;
+
 namespace dede::site_profile {
 
 std::string_view part_name(Part part) { return step_kinds::part_facts(part).name; }

@@ -62,7 +62,6 @@ struct TargetProfile {
 
 // The parts of a run, in the order the run takes them: those of the step table.
 using Part = step_kinds::Part;
-using step_kinds::kAllParts;
 
 // The profile's spelling of a part ("categories", "articles", ...).
 std::string_view part_name(Part part);
@@ -77,8 +76,9 @@ struct MigrationOptions {
     bool fixed_author_source = false;
     std::string subname_field;
     std::string pic_field;
-    std::string url_pattern = "年/月日/id";                               // "" skips the detail-URL rewrite
-    std::vector<Part> parts{std::begin(kAllParts), std::end(kAllParts)};  // in run order, no repeats
+    std::string url_pattern = "年/月日/id";  // "" skips the detail-URL rewrite
+    std::vector<Part> parts{std::begin(step_kinds::kAllParts),
+                            std::end(step_kinds::kAllParts)};  // in run order, no repeats
 
     bool includes(Part part) const;
     bool operator==(const MigrationOptions&) const = default;

@@ -6,6 +6,8 @@
 #include "site_run/target_profile.h"
 #include "source/source_connection.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {

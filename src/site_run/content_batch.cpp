@@ -3,6 +3,8 @@
 #include "source/row_fillers.h"
 #include "source/staging_layouts.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 std::optional<ArchiveSelection> archive_selection(const ContentKind& kind) {

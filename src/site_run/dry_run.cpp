@@ -6,6 +6,8 @@
 #include "site_run/step_helpers.h"
 #include "source/site_queries.h"
 
+using namespace dede::step_kinds;
+
 namespace dede::site_migration {
 
 namespace {

@@ -15,6 +15,9 @@
 #include "target_rows/migration_map.h"
 #include "target_rows/stored_text.h"
 
+using namespace dede::site_files;
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {

@@ -15,8 +15,8 @@ namespace dede::site_migration {
 
 // Refused when the profile has no [files] table or the target cannot be
 // opened. Two steps: the rows' addresses, then the files.
-[[nodiscard]] RunResult run_files_only(const SiteProfile& profile, const std::atomic<bool>& stop,
-                                       const ProgressCallback& progress, ExecutionLog& log,
-                                       std::int64_t batch_size = 1000);
+[[nodiscard]] RunResult run_files_only(const site_profile::SiteProfile& profile,
+                                       const std::atomic<bool>& stop, const ProgressCallback& progress,
+                                       ExecutionLog& log, std::int64_t batch_size = 1000);
 
 }  // namespace dede::site_migration

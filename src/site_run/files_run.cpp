@@ -5,6 +5,8 @@
 #include "site_run/step_tracker.h"
 #include "target_rows/target_writer.h"
 
+using namespace dede::site_files;
+
 namespace dede::site_migration {
 
 std::string files_stopped_message(const RunContext& context) {

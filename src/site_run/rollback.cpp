@@ -11,6 +11,9 @@
 #include "target_rows/migration_map.h"
 #include "target_rows/target_writer.h"
 
+using namespace dede::site_profile;
+using namespace dede::step_kinds;
+
 namespace dede::site_migration {
 
 namespace {

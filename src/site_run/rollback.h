@@ -24,17 +24,14 @@ class ExecutionLog;
 namespace dede::site_migration {
 
 struct RollbackSettings {
-    SiteProfile profile;
+    site_profile::SiteProfile profile;
     bool dry_run = false;  // count what would go, remove nothing
     bool force = false;    // remove rows changed in NuvokCMS too
     // The step table's facts: the NuvokCMS table of each kind, the removal order.
     std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps();
 };
 
-// What each kind lost and kept, from the map's undo (target_rows/map_rollback.h).
-using dede::KeptRow;
-using dede::RollbackKind;
-
+// What each kind lost and kept: the map's undo's rows (target_rows/map_rollback.h).
 struct RollbackResult {
     bool refused = false;  // nothing was removed: the target could not be opened, or another run holds it
     std::string message;   // why refused, or why it stopped partway
@@ -56,7 +53,8 @@ struct MapCount {
     std::string label;
     std::int64_t entries = 0;
 };
-[[nodiscard]] std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std::string& error);
+[[nodiscard]] std::optional<std::vector<MapCount>> map_counts(const site_profile::SiteProfile& profile,
+                                                              std::string& error);
 
 // The question before a rollback, naming the map's counts per kind.
 std::string rollback_question(const std::vector<MapCount>& counts);

@@ -12,6 +12,8 @@
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 RunResult timed_run(const std::function<void(RunResult&)>& run) {

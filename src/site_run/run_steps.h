@@ -25,12 +25,11 @@ class FileAddresses;
 
 namespace dede::site_migration {
 
-using site_files::FileAddresses;
 struct StepKind;
 
 // What every step of a run reads; built with designated initialisers.
 struct RunContext {
-    const SiteProfile& profile;
+    const site_profile::SiteProfile& profile;
     SourceReader& source;
     TargetWriter& target;
     const std::atomic<bool>& stop;
@@ -38,7 +37,8 @@ struct RunContext {
     RunResult& result;
     bool dry_run = false;
     std::int64_t batch_size = 1000;
-    FileAddresses* files = nullptr;  // with [files]: the rows' file addresses are rewritten and collected
+    site_files::FileAddresses* files =
+        nullptr;  // with [files]: the rows' file addresses are rewritten and collected
     std::int64_t tag_batch_items = 20000;  // items per tags batch
     // This run in the migration map: its number (one more than the last) and start time.
     std::int64_t run_number = 0;
@@ -62,7 +62,7 @@ std::string resume_advice(const RunContext& context);
 
 // Why the profile cannot run (a table prefix or custom model that would
 // change what the SQL does); empty when it can. Checked before anything is opened.
-std::string profile_refusal(const SiteProfile& profile);
+std::string profile_refusal(const site_profile::SiteProfile& profile);
 
 void run_steps(RunContext& context);
 

@@ -10,6 +10,9 @@
 #include "source/sql_inputs.h"
 #include "target_rows/target_row.h"
 
+using namespace dede::site_profile;
+using namespace dede::step_kinds;
+
 namespace dede::site_migration {
 
 std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const SiteProfile& profile) {

@@ -32,15 +32,16 @@ struct ContentKind {
     std::string label;        // "文章" ...
     std::string addon_table;  // prefix included
     std::string channel;
-    std::vector<std::int64_t> category_ids;         // in DedeCMS id order
-    const ChannelSource* channel_source = nullptr;  // a channel kind
-    const CustomModel* model = nullptr;             // a custom model
+    std::vector<std::int64_t> category_ids;            // in DedeCMS id order
+    const ChannelSource* channel_source = nullptr;     // a channel kind
+    const site_profile::CustomModel* model = nullptr;  // a custom model
 };
 
 class SiteCategories {
 public:
     // Reads arctype; nothing when the source did not answer (the reader says why).
-    [[nodiscard]] static std::optional<SiteCategories> read(SourceReader& source, const SiteProfile& profile);
+    [[nodiscard]] static std::optional<SiteCategories> read(SourceReader& source,
+                                                            const site_profile::SiteProfile& profile);
 
     const std::vector<SiteCategory>& all() const { return categories_; }
     // The NuvokCMS code of a DedeCMS category: the map's, else its own id.
@@ -49,16 +50,13 @@ public:
     const std::vector<ContentKind>& content_kinds() const { return kinds_; }
 
 private:
-    const SiteProfile* profile_ = nullptr;
+    const site_profile::SiteProfile* profile_ = nullptr;
     std::vector<SiteCategory> categories_;
     std::vector<ContentKind> kinds_;
 };
 
-// The label of a kind of the migration map, as the step table names it.
-using step_kinds::map_kind_label;
-
 // Whether the profile's parts include `part`.
-[[nodiscard]] bool runs(const MigrationOptions& options, Part part);
+[[nodiscard]] bool runs(const site_profile::MigrationOptions& options, step_kinds::Part part);
 
 // "1,2,5", as the id buttons write them into both boxes (without the final comma).
 std::string joined_ids(const std::vector<std::int64_t>& ids);

@@ -14,6 +14,9 @@
 #include "sqlite_target/site_writer.h"
 #include "target_rows/migration_map.h"
 
+using namespace dede::site_files;
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {

@@ -27,7 +27,7 @@ namespace dede::site_migration {
 struct StepKind;
 
 struct RunSettings {
-    SiteProfile profile;
+    site_profile::SiteProfile profile;
     bool fresh = false;              // reset the category and content tables first
     bool dry_run = false;            // connect and count, write nothing
     std::int64_t batch_size = 1000;  // items per source batch
@@ -119,9 +119,10 @@ struct RunResult {
     std::string error;  // the database's words, for a lost or unreadable database
     std::vector<StepProgress> steps;
     std::vector<WriteProblem> problems;
-    std::optional<FilesReport> files;  // with the profile's [files] table, when the files step ran
-    std::optional<UrlsReport> urls;    // with the profile's [urls] table, when the step "网址" ran
-    std::vector<LeftOut> left_out;     // a dry run's
+    std::optional<site_files::FilesReport>
+        files;                                  // with the profile's [files] table, when the files step ran
+    std::optional<site_urls::UrlsReport> urls;  // with the profile's [urls] table, when the step "网址" ran
+    std::vector<LeftOut> left_out;              // a dry run's
     // Steps left out because the source server would not read their DedeCMS
     // table (missing, crashed), with its words, which name the table; the
     // other steps still ran.
@@ -160,6 +161,6 @@ struct FreshStartRows {
     std::int64_t items = 0;
 };
 // Nothing when the target cannot be opened or read; `error` says why.
-[[nodiscard]] std::optional<FreshStartRows> rows_a_fresh_start_removes(const TargetProfile& target,
-                                                                       std::string& error);
+[[nodiscard]] std::optional<FreshStartRows> rows_a_fresh_start_removes(
+    const site_profile::TargetProfile& target, std::string& error);
 }  // namespace dede::site_migration

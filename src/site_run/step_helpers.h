@@ -45,7 +45,7 @@ public:
     const RunContext& context() const { return c_; }
     MigrationMap& map() { return map_; }
     const SiteCategories& site() const { return site_; }
-    const MigrationOptions& options() const { return c_.profile.options; }
+    const site_profile::MigrationOptions& options() const { return c_.profile.options; }
     const std::string& prefix() const { return c_.profile.source.prefix; }
 
     // Commits what the step wrote and counts its rows, before the step ends.

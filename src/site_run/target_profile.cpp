@@ -9,6 +9,8 @@
 #include "sqlite_target/site_writer.h"
 #include "target_rows/target_tables.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {

@@ -6,6 +6,9 @@
 #include "site_run/target_profile.h"
 #include "source/site_queries.h"
 
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+
 namespace dede::site_migration {
 
 namespace {

@@ -19,18 +19,18 @@ namespace dede::site_migration {
 
 // The profile's [urls], or the defaults when it has none. Refused when a
 // database cannot be opened.
-[[nodiscard]] RunResult run_urls_only(const SiteProfile& profile, const std::atomic<bool>& stop,
+[[nodiscard]] RunResult run_urls_only(const site_profile::SiteProfile& profile, const std::atomic<bool>& stop,
                                       const ProgressCallback& progress, ExecutionLog& log,
                                       std::int64_t batch_size = 1000);
 
 struct UrlsCheckResult {
     std::string error;  // the addresses could not be read
-    UrlCheck check;
+    site_urls::UrlCheck check;
 };
 
 // Plans the addresses (writing nothing) and asks `base` for each new one.
 UrlsCheckResult check_site_urls(
-    const SiteProfile& profile, std::string_view base, const std::atomic<bool>& stop, ExecutionLog& log,
-    const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
+    const site_profile::SiteProfile& profile, std::string_view base, const std::atomic<bool>& stop,
+    ExecutionLog& log, const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
 
 }  // namespace dede::site_migration

@@ -64,7 +64,3 @@ std::optional<std::string> list_page_address(const DedeCategory& category, const
 DedeAddresses item_addresses(const DedeItem& item, const DedeCategory& category, const DedeSite& site);
 
 }  // namespace dede::site_urls
-
-namespace dede::site_migration {
-using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
-}  // namespace dede::site_migration

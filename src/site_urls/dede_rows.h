@@ -26,7 +26,3 @@ std::string dede_items_select(std::string_view prefix, std::string_view where, s
 DedeItem dede_item(const ResultSet& row);
 
 }  // namespace dede::site_urls
-
-namespace dede::site_migration {
-using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
-}  // namespace dede::site_migration

@@ -27,7 +27,3 @@ std::string redirect_csv(const UrlPlan& plan, std::string_view new_site);
                                         const std::filesystem::path& folder, std::string& error);
 
 }  // namespace dede::site_urls
-
-namespace dede::site_migration {
-using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
-}  // namespace dede::site_migration

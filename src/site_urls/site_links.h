@@ -51,7 +51,3 @@ private:
 };
 
 }  // namespace dede::site_urls
-
-namespace dede::site_migration {
-using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
-}  // namespace dede::site_migration

@@ -61,7 +61,3 @@ std::string urls_html(const UrlsReport& report);
 std::string urls_summary(const UrlsReport& report);
 
 }  // namespace dede::site_urls
-
-namespace dede::site_migration {
-using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
-}  // namespace dede::site_migration

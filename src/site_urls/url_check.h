@@ -44,7 +44,3 @@ struct UrlCheck {
                                        const std::function<void(std::int64_t)>& done = {});
 
 }  // namespace dede::site_urls
-
-namespace dede::site_migration {
-using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
-}  // namespace dede::site_migration

@@ -111,7 +111,3 @@ std::string new_item_address(const site_profile::UrlsProfile& urls, const NuvokC
                              const NuvokItem& item);
 
 }  // namespace dede::site_urls
-
-namespace dede::site_migration {
-using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
-}  // namespace dede::site_migration

@@ -33,7 +33,3 @@ std::string path_refusal(std::string_view path);
 inline constexpr std::size_t kLongestPath = 1000;
 
 }  // namespace dede::site_urls
-
-namespace dede::site_migration {
-using namespace dede::site_urls;  // the run and its callers name the addresses' parts without it
-}  // namespace dede::site_migration

@@ -33,10 +33,10 @@ using site_migration::RunOutcome;
 using site_migration::RunResult;
 using site_migration::SiteCategories;
 using site_migration::SiteCategory;
-using site_migration::SiteProfile;
 using site_migration::source_settings;
 using site_migration::StepProgress;
 using site_migration::WriteProblem;
+using site_profile::SiteProfile;
 
 // A value MySQL cut is no value migrated: the item is there, but not as it was.
 bool Verification::complete() const {

@@ -81,8 +81,8 @@ struct Verification {
     std::vector<CategoryCheck> categories;
     std::vector<KindTotal> totals;
     std::vector<MissingItem> missing;
-    std::optional<site_migration::FilesReport> files;  // the run's files step, when it ran
-    std::optional<site_migration::UrlsReport> urls;    // the run's step "网址", when it ran
+    std::optional<site_files::FilesReport> files;  // the run's files step, when it ran
+    std::optional<site_urls::UrlsReport> urls;     // the run's step "网址", when it ran
     // What the backup the site was read from lacked (the profile allowed it).
     std::vector<std::string> backup_gaps;
 
@@ -104,25 +104,25 @@ struct Verification {
 // its files step.
 // `steps` are the facts of the run's step table.
 [[nodiscard]] Verification verify_site(
-    const site_migration::SiteProfile& profile, const site_migration::RunResult* run = nullptr,
+    const site_profile::SiteProfile& profile, const site_migration::RunResult* run = nullptr,
     std::span<const step_kinds::StepFacts> steps = step_kinds::standard_steps());
 
 // The report beside the target (or in `folder`): one self-contained HTML page
 // and a CSV of the missing items, with a CSV of the files when the files step ran
 // and the redirect files when the step "网址" ran. Gives the HTML page's
 // path; empty when the files could not be written (`error` says why).
-std::filesystem::path write_verification_report(const site_migration::SiteProfile& profile,
+std::filesystem::path write_verification_report(const site_profile::SiteProfile& profile,
                                                 const Verification& verification,
                                                 const std::filesystem::path& folder, std::string& error);
 
 // The folder a report goes to when no folder is given: beside the SQLite
 // file, or the current folder for a MySQL target.
-std::filesystem::path default_report_folder(const site_migration::SiteProfile& profile);
+std::filesystem::path default_report_folder(const site_profile::SiteProfile& profile);
 
 // The source and the target in a few words (never a password), for the
 // report's header and the log's.
-std::string source_name(const site_migration::SiteProfile& profile);
-std::string target_name(const site_migration::SiteProfile& profile);
+std::string source_name(const site_profile::SiteProfile& profile);
+std::string target_name(const site_profile::SiteProfile& profile);
 // The report's page in `folder`.
 std::filesystem::path report_page(const std::filesystem::path& folder);
 

@@ -16,8 +16,8 @@
 namespace dede::site_verify {
 
 // The run's names this file reads.
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "common/text.h"
 
+using namespace dede::step_kinds;
+
 namespace dede {
 
 namespace {

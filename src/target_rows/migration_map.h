@@ -31,9 +31,6 @@
 namespace dede {
 
 inline constexpr std::string_view kMapTable = "dede2nuvok_map";
-using step_kinds::kMapCategory;
-using step_kinds::kMapLink;
-using step_kinds::kMapPage;
 // The column of the fingerprint of the NuvokCMS row as written; a map made by
 // an earlier version lacks it and gets it by MigrationMap::upgrade().
 inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";

@@ -45,7 +45,7 @@ protected:
     // Migrates the backup at `path` into a new SQLite target named `name`.
     std::unique_ptr<NuvokTarget> migrate(const fs::path& path, const std::string& name, Outcome& outcome,
                                          const std::string& options = "") {
-        auto target = make_target(site_migration::TargetKind::sqlite, run_, name);
+        auto target = make_target(site_profile::TargetKind::sqlite, run_, name);
         const std::string profile = write_profile(run_, name + ".toml",
                                                   "[source]\nbackup = \"" + path.string() + "\"\n" +
                                                       sample_profile_rest(target->profile().file.string()));

@@ -69,7 +69,7 @@ protected:
                             const std::string& environment = "") {
         target_.reset();
         fs::remove(run_.path() / "guard.db");
-        target_ = make_target(site_migration::TargetKind::sqlite, run_, "guard");
+        target_ = make_target(site_profile::TargetKind::sqlite, run_, "guard");
         const std::string profile = write_profile(run_, "guard.toml",
                                                   "[source]\nbackup = \"" + path.string() + "\"\n" + extra +
                                                       sample_profile_rest(target_->profile().file.string()));

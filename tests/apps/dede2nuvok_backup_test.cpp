@@ -21,7 +21,7 @@ namespace {
 TEST_F(BackupTest, EachBackupGivesTheSameTablesAsTheLiveServer) {
     const std::string run_start = now_text();
     DedeSite site;
-    const auto live = make_target(site_migration::TargetKind::sqlite, run_, "live");
+    const auto live = make_target(site_profile::TargetKind::sqlite, run_, "live");
     const Outcome from_live =
         dede2nuvok(run_,
                    "migrate " + write_profile(run_, "live.toml",
@@ -102,7 +102,7 @@ TEST_F(BackupTest, BadBackupsAreToldAndLeaveNothingInTheCache) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto target = make_target(site_migration::TargetKind::sqlite, run_, "bad");
+        auto target = make_target(site_profile::TargetKind::sqlite, run_, "bad");
         const std::string profile = write_profile(run_, "bad.toml",
                                                   "[source]\nbackup = \"" + c.path.string() + "\"\n" +
                                                       sample_profile_rest(target->profile().file.string()));
@@ -115,7 +115,7 @@ TEST_F(BackupTest, BadBackupsAreToldAndLeaveNothingInTheCache) {
         fs::remove(run_.path() / "bad.db");
     }
     // A good backup under another prefix than the profile's: the message names it.
-    auto target = make_target(site_migration::TargetKind::sqlite, run_, "bad");
+    auto target = make_target(site_profile::TargetKind::sqlite, run_, "bad");
     const std::string profile =
         write_profile(run_, "other.toml",
                       "[source]\nbackup = \"" + backup("sample-site.sql").string() +
@@ -162,7 +162,7 @@ TEST_F(BackupTest, ADiskThatFillsDuringTheLoadIsNamedAndLeftAsItWas) {
             out << ";\n";
         }
     }
-    auto target = make_target(site_migration::TargetKind::sqlite, run_, "full");
+    auto target = make_target(site_profile::TargetKind::sqlite, run_, "full");
     const std::string profile = write_profile(run_, "full.toml",
                                               "[source]\nbackup = \"" + dump.string() + "\"\n" +
                                                   sample_profile_rest(target->profile().file.string()));
@@ -191,7 +191,7 @@ TEST_F(BackupTest, NoServerOutlivesAKilledRunDuringTheLoadOrTheMigration) {
                            site.name() + " >" + big.string())
                               .c_str()),
               0);
-    auto target = make_target(site_migration::TargetKind::sqlite, run_, "killed");
+    auto target = make_target(site_profile::TargetKind::sqlite, run_, "killed");
     const std::string profile = write_profile(run_, "big.toml",
                                               "[source]\nbackup = \"" + big.string() + "\"\n" +
                                                   sample_profile_rest(target->profile().file.string()));

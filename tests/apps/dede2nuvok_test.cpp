@@ -113,7 +113,7 @@ TEST(Dede2nuvokTest, HelpUsageAndProfileErrorsFollowTheLocale) {
 TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) {
     RunFolder folder;
     DedeSite site;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms");
     const std::string profile =
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
 
@@ -215,7 +215,7 @@ TEST(Dede2nuvokTest, AValueMysqlWouldCutFailsTheRunNamingTheColumnAndItsLength) 
     site.run(
         "UPDATE dede_addonsoft SET softlinks = CONCAT('{dede:link text=''a''} http://dl.example.com/', "
         "REPEAT('x', 120), '.zip {/dede:link}') WHERE aid = 8");
-    const auto target = make_target(site_migration::TargetKind::mysql, folder, "nuvokcms");
+    const auto target = make_target(site_profile::TargetKind::mysql, folder, "nuvokcms");
     const auto& login = target->profile().login;
     std::string text = sample_profile_text(site, "unused");
     text.replace(text.find("[target]"), text.find("[[custom_model]]") - text.find("[target]"),
@@ -241,7 +241,7 @@ protected:
     RunFolder folder;
     DedeSite site;
     const std::unique_ptr<NuvokTarget> target =
-        make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+        make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms");
     const std::string profile =
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
 };
@@ -312,7 +312,7 @@ TEST_F(MigratedSiteTest, OpenShowsTheReportInTheDefaultBrowserOrSaysWhyNot) {
 TEST(Dede2nuvokTest, ARowChangedInNuvokIsReportedThenRollbackKeepsItUnlessForced) {
     RunFolder folder;
     DedeSite site;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms");
     const std::string profile =
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
     ASSERT_EQ(dede2nuvok(folder, "migrate " + profile, password_variable()).status, 0);
@@ -386,7 +386,7 @@ TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
     namespace fs = std::filesystem;
     RunFolder folder;
     DedeSite site;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms");
     const std::string profile =
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
     const fs::path report = folder.path() / "report";
@@ -438,7 +438,7 @@ TEST(Dede2nuvokTest, ReportAndLogAreWrittenWholeInPlaceOrTheExitStatusSaysSo) {
 TEST(Dede2nuvokTest, AnUnreachableSourceIsToldWithItsReasonAndExitsWithOne) {
     RunFolder folder;
     DedeSite site;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms");
     const std::string file = target->profile().file.string();
     const std::string host = test_env("DEDE_TEST_MYSQL_HOST");
     std::string unknown_database = sample_profile_text(site, file);

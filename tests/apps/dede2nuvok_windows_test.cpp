@@ -49,8 +49,8 @@ TEST(Dede2nuvokWindowsTest, MovesTheSampleSiteIntoAChinesePathAsTheLinuxBuildDoe
     RunFolder folder;
     DedeSite site;
     const std::string run_start = standard_time_text(current_local_time());
-    const auto on_linux = make_target(site_migration::TargetKind::sqlite, folder, "linux");
-    const auto on_windows = make_target(site_migration::TargetKind::sqlite, folder, "windows");
+    const auto on_linux = make_target(site_profile::TargetKind::sqlite, folder, "linux");
+    const auto on_windows = make_target(site_profile::TargetKind::sqlite, folder, "windows");
 
     const std::string linux_profile =
         write_profile(folder, "linux.toml", sample_profile_text(site, on_linux->profile().file.string()));

@@ -35,7 +35,7 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
     DedeSite site;
     // Enough articles that the run is still busy when Ctrl+C comes.
     add_articles(site, 30000);
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms");
     const std::string profile =
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
     setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
@@ -72,9 +72,9 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
 
 // The profile of the sample site for a target of either kind.
 std::string profile_text(const DedeSite& site, const NuvokTarget& target) {
-    const site_migration::TargetProfile place = target.profile();
+    const site_profile::TargetProfile place = target.profile();
     std::string text = sample_profile_text(site, place.file.string());
-    if (place.kind == site_migration::TargetKind::mysql) {
+    if (place.kind == site_profile::TargetKind::mysql) {
         const std::string sqlite = "kind = \"sqlite\"\nfile = \"" + place.file.string() + "\"\n";
         text.replace(text.find(sqlite), sqlite.size(),
                      "kind = \"mysql\"\nhost = \"" + place.login.host +
@@ -84,7 +84,7 @@ std::string profile_text(const DedeSite& site, const NuvokTarget& target) {
     return text;
 }
 
-class KilledRunTest : public ::testing::TestWithParam<site_migration::TargetKind> {};
+class KilledRunTest : public ::testing::TestWithParam<site_profile::TargetKind> {};
 
 // Killed at once (no stop between rows, no report): in the middle of the
 // articles, again after the categories of the resumed run, and after the
@@ -126,16 +126,15 @@ TEST_P(KilledRunTest, KilledAtSeveralPointsThenResumedEqualsAnUninterruptedRun) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, KilledRunTest,
-                         ::testing::Values(site_migration::TargetKind::sqlite,
-                                           site_migration::TargetKind::mysql),
+                         ::testing::Values(site_profile::TargetKind::sqlite, site_profile::TargetKind::mysql),
                          [](const auto& info) {
-                             return info.param == site_migration::TargetKind::sqlite ? "sqlite" : "mysql";
+                             return info.param == site_profile::TargetKind::sqlite ? "sqlite" : "mysql";
                          });
 
 TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRunCompletes) {
     RunFolder folder;
     PrivateServer server;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms");
     const std::string profile = (folder.path() / "site.toml").string();
     setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
     {

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+using namespace dede::apps;
+
 namespace dede::site_migration {
 namespace {
 

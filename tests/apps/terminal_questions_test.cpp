@@ -61,7 +61,7 @@ Outcome at_terminal(const std::string& arguments, const std::string& environment
 TEST(TerminalQuestionsTest, AMissingPasswordIsAskedWithoutEchoAndFreshAsksBeforeEmptying) {
     RunFolder folder;
     DedeSite site;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms");
     const std::string file = target->profile().file.string();
     const std::string profile = write_profile(folder, "site.toml", sample_profile_text(site, file));
     ASSERT_EQ(dede2nuvok(folder, "migrate " + profile, password_variable()).status, 0);

@@ -20,14 +20,14 @@
 
 namespace dede::testing {
 
-inline const MigratorVariant& variant_of(site_migration::TargetKind kind) {
-    return kind == site_migration::TargetKind::sqlite ? sqlite_migrator() : mysql_migrator();
+inline const MigratorVariant& variant_of(site_profile::TargetKind kind) {
+    return kind == site_profile::TargetKind::sqlite ? sqlite_migrator() : mysql_migrator();
 }
 
 // A window whose message boxes print, as in the scripted mode.
 class PageWindow {
 public:
-    explicit PageWindow(site_migration::TargetKind kind) : window_(variant_of(kind), log_) {
+    explicit PageWindow(site_profile::TargetKind kind) : window_(variant_of(kind), log_) {
         window_.form().set_script_output(&messages_);
     }
 
@@ -68,9 +68,9 @@ public:
         EXPECT_FALSE(enabled("停止"));
     }
 
-    site_migration::TargetKind kind() {
-        return form().find_control("编辑框7") ? site_migration::TargetKind::sqlite
-                                              : site_migration::TargetKind::mysql;
+    site_profile::TargetKind kind() {
+        return form().find_control("编辑框7") ? site_profile::TargetKind::sqlite
+                                              : site_profile::TargetKind::mysql;
     }
 
 private:
@@ -80,12 +80,12 @@ private:
 };
 
 // Script lines that put a profile's logins, target and custom model into the boxes.
-inline std::string boxes_script(const site_migration::SiteProfile& profile) {
+inline std::string boxes_script(const site_profile::SiteProfile& profile) {
     const auto& source = profile.source.login;
     std::string script = "set 编辑框8 " + source.host + "\nset 编辑框13 " + std::to_string(source.port) +
                          "\nset 编辑框9 " + source.user + "\nset 编辑框10 " + source.password +
                          "\nset 编辑框12 " + source.database + "\n";
-    if (profile.target.kind == site_migration::TargetKind::sqlite) {
+    if (profile.target.kind == site_profile::TargetKind::sqlite) {
         script += "set 编辑框7 " + profile.target.file.string() + "\n";
     } else {
         const auto& target = profile.target.login;

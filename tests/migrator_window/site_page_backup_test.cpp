@@ -13,8 +13,8 @@
 namespace dede::testing {
 namespace {
 
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 // Whether a MariaDB server runs over a data folder under `folder`.
 bool server_under(const std::filesystem::path& folder) {

@@ -18,8 +18,8 @@ namespace {
 TEST(SitePageCheck, TheButtonChecksTheSiteAtItsAddressOnTheWorker) {
     RunFolder folder;
     DedeSite site;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "nuvokcms.db");
-    const site_migration::SiteProfile profile = sample_profile(site, *target);
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "nuvokcms.db");
+    const site_profile::SiteProfile profile = sample_profile(site, *target);
     ExecutionLog log;
     const std::atomic<bool> no_stop{false};
     ASSERT_EQ(site_migration::run_site_migration({profile}, no_stop, {}, log).outcome,
@@ -27,7 +27,7 @@ TEST(SitePageCheck, TheButtonChecksTheSiteAtItsAddressOnTheWorker) {
     // A server with the home page only: every other page is missing.
     WebServer server(WebServer::NginxLines{});
 
-    PageWindow page(site_migration::TargetKind::sqlite);
+    PageWindow page(site_profile::TargetKind::sqlite);
     std::string printed = page.run(boxes_script(profile) + "page 选择夹1 10\nclick 检查新网站\n");
     EXPECT_NE(printed.find("message: 请在“检查网址”框中填写新网站的地址"), std::string::npos) << printed;
 

@@ -18,7 +18,7 @@
 namespace dede::testing {
 namespace {
 
-using site_migration::TargetKind;
+using site_profile::TargetKind;
 
 // Every named control of the page, its rectangle in the page's coordinates.
 struct Placed {

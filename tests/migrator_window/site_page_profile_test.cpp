@@ -13,11 +13,13 @@
 #include "migrator_window/page_window.h"
 #include "site_run/site_fixture.h"
 
+using namespace dede::step_kinds;
+
 namespace dede::testing {
 namespace {
 
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 // The profile's file dialog shows TOML files.
 TEST(SitePageProfile, TheProfileDialogFiltersTomlFiles) {
@@ -89,7 +91,7 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
         EXPECT_EQ(fs::status(with_passwords).permissions() & others, fs::perms::none);
 
         // What the command line reads from the file is what the boxes said.
-        const auto loaded = site_migration::load_site_profile(
+        const auto loaded = site_profile::load_site_profile(
             with_passwords, [](std::string_view) { return std::optional<std::string>(); });
         ASSERT_TRUE(std::holds_alternative<SiteProfile>(loaded));
         const SiteProfile& read = std::get<SiteProfile>(loaded);
@@ -97,18 +99,18 @@ TEST(SitePageProfile, SavedWithoutPasswordsUnlessAskedAndLoadedBackIntoTheBoxes)
         EXPECT_EQ(read.category_map, (std::map<long long, long long>{{2, 12}, {5, 15}}));
         EXPECT_FALSE(read.options.keep_times);
         EXPECT_TRUE(read.options.keep_ids);
-        EXPECT_FALSE(read.options.includes(site_migration::Part::images));
-        EXPECT_FALSE(read.options.includes(site_migration::Part::tags));
-        EXPECT_TRUE(read.options.includes(site_migration::Part::urls));
+        EXPECT_FALSE(read.options.includes(step_kinds::Part::images));
+        EXPECT_FALSE(read.options.includes(step_kinds::Part::tags));
+        EXPECT_TRUE(read.options.includes(step_kinds::Part::urls));
         ASSERT_EQ(read.custom_models.size(), 1u);
         EXPECT_EQ(read.custom_models[0].fields.size(), 2u);
         ASSERT_TRUE(read.files.has_value());
-        EXPECT_EQ(*read.files, (site_migration::FilesProfile{
+        EXPECT_EQ(*read.files, (site_profile::FilesProfile{
                                    "/srv/dede", "/srv/nuvok",
                                    std::vector<std::string>{"http://a.test", "https://b.test/cms"}, true}));
         // An emptied template box takes the default.
-        EXPECT_EQ(read.urls, (site_migration::UrlsProfile{"/{scode}/{id}.html", "/{sort}/", "/{sort}_{page}/",
-                                                          "https://new.example"}));
+        EXPECT_EQ(read.urls, (site_profile::UrlsProfile{"/{scode}/{id}.html", "/{sort}/", "/{sort}_{page}/",
+                                                        "https://new.example"}));
 
         // Loading fills every box as it was; a profile without passwords
         // leaves the password boxes as they are.
@@ -176,7 +178,7 @@ TEST(SitePageProfile, TheBackupChoiceIsSavedAndLoaded) {
     EXPECT_FALSE(saved.form().is_checked("数据库"));
     EXPECT_EQ(saved.form().text("备份文件路径"), "/srv/site/backup_data");
     saved.run("set 编辑框11 cms_\nanswer " + backup + "\nclick 保存配置\n");
-    const auto loaded = site_migration::load_site_profile(backup);
+    const auto loaded = site_profile::load_site_profile(backup);
     ASSERT_TRUE(std::holds_alternative<SiteProfile>(loaded));
     EXPECT_EQ(std::get<SiteProfile>(loaded).source.backup, "/srv/site/backup_data");
     EXPECT_EQ(std::get<SiteProfile>(loaded).source.prefix, "cms_");

@@ -23,8 +23,8 @@
 namespace dede::testing {
 namespace {
 
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 class SitePageTest : public ::testing::TestWithParam<TargetKind> {
 protected:
@@ -40,7 +40,7 @@ TEST_P(SitePageTest, RunThroughThePageLeavesTheTablesOfTheCommandLine) {
     // dede2nuvok migrate with the same settings, passwords in the profile.
     const std::string profile_file = (folder.path() / "site.toml").string();
     std::ofstream(profile_file, std::ios::binary)
-        << site_migration::render_site_profile(sample_profile(site, *by_command), true);
+        << site_profile::render_site_profile(sample_profile(site, *by_command), true);
     const std::string command = std::string(DEDE2NUVOK) + " migrate " + profile_file + " --fresh --report " +
                                 folder.path().string() + " >" + folder.path().string() + "/out.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << read_text(folder.path().string() + "/out.txt");

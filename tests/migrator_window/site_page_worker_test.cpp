@@ -11,8 +11,8 @@
 namespace dede::testing {
 namespace {
 
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 TEST(SitePageWorker, AnExceptionThatEscapesTheRunBecomesItsFailureMessage) {
     RunFolder folder;

@@ -7,6 +7,10 @@
 #include "site_check/page_text.h"
 #include "site_check/robots.h"
 
+using namespace dede::site_check;
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+
 namespace dede::site_migration {
 namespace {
 

@@ -22,6 +22,10 @@
 #include "support/web_server.h"
 #include "target_rows/migration_map.h"
 
+using namespace dede::site_check;
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+
 namespace dede::testing {
 namespace {
 

@@ -13,6 +13,10 @@
 #include "site_check/site_check.h"
 #include "support/web_server.h"
 
+using namespace dede::site_check;
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+
 namespace dede::site_migration {
 namespace {
 

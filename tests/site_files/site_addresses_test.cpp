@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace dede::site_files;
+
 namespace dede::site_migration {
 namespace {
 

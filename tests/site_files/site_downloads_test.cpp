@@ -7,6 +7,8 @@
 #include "support/http_test_server.h"
 #include "support/scratch_folder.h"
 
+using namespace dede::site_files;
+
 namespace dede::site_migration {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "site_files/site_addresses.h"
 #include "support/scratch_folder.h"
 
+using namespace dede::site_files;
+
 namespace dede::site_migration {
 namespace {
 

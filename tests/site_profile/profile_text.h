@@ -19,18 +19,19 @@ inline const fs::path kProfileFile = "/srv/sites/old/site.toml";
 
 inline std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
 
-inline SiteProfile parsed(std::string_view text, const EnvironmentLookup& environment = no_environment) {
-    auto result = parse_site_profile(text, kProfileFile, environment);
-    if (auto* error = std::get_if<ProfileError>(&result)) {
+inline site_profile::SiteProfile parsed(std::string_view text,
+                                        const site_profile::EnvironmentLookup& environment = no_environment) {
+    auto result = site_profile::parse_site_profile(text, kProfileFile, environment);
+    if (auto* error = std::get_if<site_profile::ProfileError>(&result)) {
         ADD_FAILURE() << error->text(Language::english);
         return {};
     }
-    return std::get<SiteProfile>(result);
+    return std::get<site_profile::SiteProfile>(result);
 }
 
-inline ProfileError refused(std::string_view text) {
-    auto result = parse_site_profile(text, kProfileFile, no_environment);
-    if (auto* error = std::get_if<ProfileError>(&result)) return *error;
+inline site_profile::ProfileError refused(std::string_view text) {
+    auto result = site_profile::parse_site_profile(text, kProfileFile, no_environment);
+    if (auto* error = std::get_if<site_profile::ProfileError>(&result)) return *error;
     ADD_FAILURE() << "accepted:\n" << text;
     return {};
 }

@@ -9,6 +9,9 @@
 #include "site_profile/site_profile.h"
 #include "support/scratch_folder.h"
 
+using namespace dede::site_profile;
+using namespace dede::step_kinds;
+
 namespace dede::site_migration {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "site_profile/profile_text.h"
 #include "support/scratch_folder.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 namespace {
 

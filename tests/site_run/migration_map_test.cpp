@@ -15,15 +15,17 @@
 #include "support/dropping_proxy.h"
 #include "support/nuvok_shows.h"
 
+using namespace dede::step_kinds;
+
 namespace dede::testing {
 namespace {
 
-using site_migration::Part;
 using site_migration::RunOutcome;
 using site_migration::RunResult;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 using site_verify::MissingReason;
+using step_kinds::Part;
 
 RunResult run(const SiteProfile& profile, bool fresh = false, bool update = false) {
     static const std::atomic<bool> kNoStop{false};

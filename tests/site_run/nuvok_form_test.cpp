@@ -17,7 +17,7 @@
 namespace dede::testing {
 namespace {
 
-using site_migration::TargetKind;
+using site_profile::TargetKind;
 
 // A value of the target, as a visitor reads it.
 struct Shown {

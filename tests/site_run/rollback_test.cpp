@@ -18,8 +18,8 @@ namespace {
 
 using site_migration::RollbackResult;
 using site_migration::RunOutcome;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 RollbackResult rollback(const SiteProfile& profile, bool dry_run, bool force) {
     ExecutionLog log;

@@ -21,8 +21,8 @@ namespace {
 using site_migration::RunOutcome;
 using site_migration::RunReason;
 using site_migration::RunResult;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 const std::atomic<bool> kNoStop{false};
 

@@ -22,15 +22,15 @@ namespace dede::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using site_migration::FileCheck;
-using site_migration::FileOutcome;
-using site_migration::FileReference;
-using site_migration::FilesProfile;
-using site_migration::FilesReport;
+using site_files::FileCheck;
+using site_files::FileOutcome;
+using site_files::FileReference;
+using site_files::FilesReport;
 using site_migration::RunOutcome;
 using site_migration::RunResult;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::FilesProfile;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 const std::atomic<bool> kNoStop{false};
 
@@ -231,7 +231,7 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
 
     // The command: the missing file makes exit status 1, and the report names it.
     const fs::path profile_file = folder.path() / "site.toml";
-    std::ofstream(profile_file) << site_migration::render_site_profile(profile, true);
+    std::ofstream(profile_file) << site_profile::render_site_profile(profile, true);
     const std::string report = (folder.path() / "files-report").string();
     const int status = std::system((std::string(DEDE2NUVOK) + " files " + profile_file.string() +
                                     " --report " + report + " > " + (folder.path() / "out.txt").string())
@@ -244,7 +244,7 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
 
     // Without [files] the command has nothing to do: a profile error.
     profile.files.reset();
-    std::ofstream(profile_file, std::ios::trunc) << site_migration::render_site_profile(profile, true);
+    std::ofstream(profile_file, std::ios::trunc) << site_profile::render_site_profile(profile, true);
     const int refused =
         std::system((std::string(DEDE2NUVOK) + " files " + profile_file.string() + " 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(refused), 2);
@@ -292,7 +292,7 @@ TEST(OldSiteAddressesTest, DedeBaseHostAndCmsPathMakeTheDefault) {
         {"www.a.test", "/cms", {"http://www.a.test/cms", "https://www.a.test/cms"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(site_migration::addresses_from_basehost(c.basehost, c.cmspath), c.addresses) << c.basehost;
+        EXPECT_EQ(site_files::addresses_from_basehost(c.basehost, c.cmspath), c.addresses) << c.basehost;
 }
 
 TEST(SiteFilesDownloadTest, FilesNotUnderTheDedeRootAreDownloadedFromTheOldSite) {
@@ -313,7 +313,7 @@ TEST(SiteFilesDownloadTest, FilesNotUnderTheDedeRootAreDownloadedFromTheOldSite)
              "UPDATE dede_archives SET litpic = '' WHERE id = 1;");
     const auto target = make_target(TargetKind::sqlite, folder, "download");
     SiteProfile profile = sample_profile(site, *target);
-    profile.options.parts = {site_migration::Part::categories, site_migration::Part::articles};
+    profile.options.parts = {step_kinds::Part::categories, step_kinds::Part::articles};
     const fs::path nuvok_root = folder.path() / "nuvok";
     profile.files = FilesProfile{std::nullopt, nuvok_root,
                                  std::vector<std::string>{server.base(), pictures.base()}, true};

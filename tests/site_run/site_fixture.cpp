@@ -84,9 +84,9 @@ public:
                           .c_str()),
                   0);
     }
-    site_migration::TargetProfile profile() const override {
-        site_migration::TargetProfile target;
-        target.kind = site_migration::TargetKind::sqlite;
+    site_profile::TargetProfile profile() const override {
+        site_profile::TargetProfile target;
+        target.kind = site_profile::TargetKind::sqlite;
         target.file = file_;
         return target;
     }
@@ -115,9 +115,9 @@ public:
             fixture("nuvokcms/zq_link_mysql.sql"));
     }
     ~MysqlTarget() override { mariadb_client(port(), "", "DROP DATABASE IF EXISTS " + name_); }
-    site_migration::TargetProfile profile() const override {
-        site_migration::TargetProfile target;
-        target.kind = site_migration::TargetKind::mysql;
+    site_profile::TargetProfile profile() const override {
+        site_profile::TargetProfile target;
+        target.kind = site_profile::TargetKind::mysql;
         target.login = {test_env("DEDE_TEST_MYSQL_HOST"), std::stoi(port()), test_env("DEDE_TEST_MYSQL_USER"),
                         test_env("DEDE_TEST_MYSQL_PASSWORD"), name_};
         return target;
@@ -160,15 +160,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NuvokTarget> make_target(site_migration::TargetKind kind, const RunFolder& folder,
+std::unique_ptr<NuvokTarget> make_target(site_profile::TargetKind kind, const RunFolder& folder,
                                          const std::string& name) {
-    if (kind == site_migration::TargetKind::sqlite)
+    if (kind == site_profile::TargetKind::sqlite)
         return std::make_unique<SqliteTarget>(folder.path() / (name + ".db"));
     return std::make_unique<MysqlTarget>();
 }
 
-site_migration::SiteProfile sample_profile(const DedeSite& site, const NuvokTarget& target) {
-    site_migration::SiteProfile profile;
+site_profile::SiteProfile sample_profile(const DedeSite& site, const NuvokTarget& target) {
+    site_profile::SiteProfile profile;
     profile.source.login = {test_env("DEDE_TEST_MYSQL_HOST"), std::stoi(site.port()),
                             test_env("DEDE_TEST_MYSQL_USER"), test_env("DEDE_TEST_MYSQL_PASSWORD"),
                             site.name()};

@@ -53,18 +53,18 @@ void add_articles(const DedeSite& site, int count);
 class NuvokTarget {
 public:
     virtual ~NuvokTarget() = default;
-    virtual site_migration::TargetProfile profile() const = 0;
+    virtual site_profile::TargetProfile profile() const = 0;
     virtual Rows rows(const std::string& select) const = 0;
     virtual void run(const std::string& sql) const = 0;
     std::string value(const std::string& select) const;
 };
 
-std::unique_ptr<NuvokTarget> make_target(site_migration::TargetKind kind, const RunFolder& folder,
+std::unique_ptr<NuvokTarget> make_target(site_profile::TargetKind kind, const RunFolder& folder,
                                          const std::string& name);
 
 // The profile of the by-hand migration of the sample site (ids and times
 // kept, the custom model of category 9).
-site_migration::SiteProfile sample_profile(const DedeSite& site, const NuvokTarget& target);
+site_profile::SiteProfile sample_profile(const DedeSite& site, const NuvokTarget& target);
 
 // Every row of the NuvokCMS tables, in a stable order.
 Rows table_rows(const NuvokTarget& target, const char* table, const char* columns);

@@ -27,8 +27,8 @@ using site_migration::Progress;
 using site_migration::RunOutcome;
 using site_migration::RunResult;
 using site_migration::RunSettings;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 RunResult run(const SiteProfile& profile, bool fresh = false,
               const site_migration::ProgressCallback& progress = {}, const std::atomic<bool>* stop = nullptr,

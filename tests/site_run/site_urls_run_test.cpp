@@ -24,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using site_migration::RunOutcome;
 using site_migration::RunResult;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
-using site_migration::UrlKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
+using site_urls::UrlKind;
 
 const std::atomic<bool> kNoStop{false};
 constexpr std::string_view kNewSite = "https://www.example.com";
@@ -51,7 +51,7 @@ struct Pair {
 
 std::vector<Pair> redirect_pairs(const fs::path& folder) {
     std::vector<Pair> pairs;
-    std::ifstream list(folder / site_migration::kRedirectListFile);
+    std::ifstream list(folder / site_urls::kRedirectListFile);
     for (std::string line; std::getline(list, line);) {
         const std::size_t blank = line.find(' ');
         pairs.push_back({line.substr(0, blank), line.substr(blank + 1)});
@@ -107,9 +107,9 @@ TEST(SiteUrlsRun, TheSampleSiteMovesWithItsAddressesAndLinks) {
                         Pair{"/a/news/company/list_2_1.html", std::string(kNewSite) + "/a/news/company_1/"}),
               pairs.end());
     for (const auto kind : {WebServerKind::nginx, WebServerKind::apache}) {
-        const fs::path file = folder.path() / "report" /
-                              (kind == WebServerKind::nginx ? site_migration::kNginxRedirectsFile
-                                                            : site_migration::kApacheRedirectsFile);
+        const fs::path file =
+            folder.path() / "report" /
+            (kind == WebServerKind::nginx ? site_urls::kNginxRedirectsFile : site_urls::kApacheRedirectsFile);
         std::string check;
         EXPECT_EQ(WebServer::check(kind, file, check), 0) << check;
         WebServer server(kind, file);

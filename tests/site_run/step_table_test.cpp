@@ -24,7 +24,7 @@ namespace {
 using site_migration::RunOutcome;
 using site_migration::StepHelpers;
 using site_migration::StepKind;
-using site_migration::TargetKind;
+using site_profile::TargetKind;
 
 constexpr std::array<std::string_view, 10> kLinkColumns{
     "acode",   "gid",         "name",        "link",        "logo",
@@ -71,7 +71,7 @@ protected:
 
 TEST_P(StepTableTest, AToyStepAddedThroughTheTableAloneIsRunVerifiedAndRolledBack) {
     const auto target = make_target(GetParam(), folder, "toy");
-    site_migration::SiteProfile profile = sample_profile(site, *target);
+    site_profile::SiteProfile profile = sample_profile(site, *target);
     profile.options.parts = {};  // the toy step alone, which no part asks for
     std::vector<StepKind> kinds = site_migration::standard_step_kinds();
     kinds.push_back(toy_step());
@@ -117,8 +117,8 @@ TEST(RunBoundary, AnUnexpectedExceptionEndsTheRunWithItsMessageAndReport) {
     RunFolder folder;
     DedeSite site;
     const auto target = make_target(TargetKind::sqlite, folder, "thrown");
-    site_migration::SiteProfile profile = sample_profile(site, *target);
-    profile.options.parts = {site_migration::Part::categories};
+    site_profile::SiteProfile profile = sample_profile(site, *target);
+    profile.options.parts = {step_kinds::Part::categories};
     std::vector<StepKind> kinds = site_migration::standard_step_kinds();
     kinds.push_back(
         {.facts = {.name = "thrower", .label = "抛出"}, .steps = [](StepHelpers&, const StepKind&) {

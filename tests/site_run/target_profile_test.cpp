@@ -4,6 +4,8 @@
 
 #include "support/short_timeout.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 namespace {
 

@@ -21,8 +21,8 @@ namespace {
 
 using site_migration::RunOutcome;
 using site_migration::RunResult;
-using site_migration::SiteProfile;
-using site_migration::TargetKind;
+using site_profile::SiteProfile;
+using site_profile::TargetKind;
 
 RunResult run(const SiteProfile& profile, bool fresh) {
     static const std::atomic<bool> kNoStop{false};
@@ -112,7 +112,7 @@ TEST_F(TargetRefusalTest, AnEmptyFileIsFilledByAFreshStartOnly) {
     EXPECT_EQ(without.reason, site_migration::RunReason::target_table_missing);
     // A fresh start makes the category and content tables; the friend links'
     // table is NuvokCMS's own, which an empty file lacks.
-    std::erase(profile.options.parts, site_migration::Part::links);
+    std::erase(profile.options.parts, step_kinds::Part::links);
     EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace dede::site_urls;
+
 namespace dede::site_migration {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "site_urls/url_text.h"
 
+using namespace dede::site_urls;
+
 namespace dede::site_migration {
 namespace {
 

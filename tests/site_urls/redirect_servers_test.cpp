@@ -10,6 +10,9 @@
 #include "support/scratch_folder.h"
 #include "support/web_server.h"
 
+using namespace dede::site_urls;
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 namespace {
 

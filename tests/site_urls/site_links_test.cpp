@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace dede::site_files;
+using namespace dede::site_urls;
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 namespace {
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace dede::site_profile;
+using namespace dede::site_urls;
+
 namespace dede::site_migration {
 namespace {
 

@@ -22,8 +22,8 @@ using site_migration::RunOutcome;
 using site_migration::RunResult;
 using site_verify::MissingReason;
 
-RunResult run(const site_migration::SiteProfile& profile,
-              const site_migration::ProgressCallback& progress = {}, std::int64_t batch_size = 1000) {
+RunResult run(const site_profile::SiteProfile& profile, const site_migration::ProgressCallback& progress = {},
+              std::int64_t batch_size = 1000) {
     const std::atomic<bool> no_stop{false};
     ExecutionLog log;
     return site_migration::run_site_migration({profile, false, false, batch_size}, no_stop, progress, log);
@@ -38,7 +38,7 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
         "REPEAT('x', 120), '.zip {/dede:link}') WHERE aid = 8");
     // The unpublished article's title is markup, which the page must show as text.
     site.run("UPDATE dede_archives SET title = '<b>A & B</b>' WHERE id = 5");
-    const auto target = make_target(site_migration::TargetKind::mysql, folder, "target");
+    const auto target = make_target(site_profile::TargetKind::mysql, folder, "target");
     // The database refuses article 3.
     target->run(
         "DELIMITER //\nCREATE TRIGGER refuse_three BEFORE INSERT ON zq_content FOR EACH ROW BEGIN IF NEW.id "
@@ -128,7 +128,7 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
 // under its start time, the newest also under the fixed name.
 TEST(VerificationReportTest, ManyMissingItemsAreGroupedListedUpToAThousandAndKeptPerRun) {
     RunFolder folder;
-    site_migration::SiteProfile profile;
+    site_profile::SiteProfile profile;
     site_verify::Verification v;
     v.started = "2024-01-05 09:30:07";
     v.categories.push_back({3, "公司新闻", "articles", "", 0, 0});
@@ -168,7 +168,7 @@ TEST(VerificationReportTest, ManyMissingItemsAreGroupedListedUpToAThousandAndKep
 TEST(VerificationTest, AStoppedRunsItemsNotReachedAreUnprocessedAndTheHeadlineTellsHowToGoOn) {
     RunFolder folder;
     DedeSite site;
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "target");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "target");
     const auto profile = sample_profile(site, *target);
     struct Case {
         const char* name;
@@ -225,8 +225,8 @@ TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCom
     const std::string run_start = standard_time_text(current_local_time());
     RunFolder folder;
     PrivateServer server;
-    const auto whole_target = make_target(site_migration::TargetKind::sqlite, folder, "whole");
-    const auto target = make_target(site_migration::TargetKind::sqlite, folder, "target");
+    const auto whole_target = make_target(site_profile::TargetKind::sqlite, folder, "whole");
+    const auto target = make_target(site_profile::TargetKind::sqlite, folder, "target");
     {
         DedeSite site("sample_site.sql", server.port());
         ASSERT_EQ(run(sample_profile(site, *whole_target)).outcome, RunOutcome::completed);

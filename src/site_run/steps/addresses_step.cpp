@@ -7,6 +7,8 @@
 #include "site_urls/site_urls.h"
 #include "target_rows/target_writer.h"
 
+using namespace dede::site_urls;
+
 namespace dede::site_migration {
 
 Step addresses_step(StepHelpers& helpers) {

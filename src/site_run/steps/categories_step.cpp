@@ -12,6 +12,9 @@
 #include "source/staging_layouts.h"
 #include "target_rows/category_rows.h"
 
+using namespace dede::site_profile;
+using namespace dede::step_kinds;
+
 namespace dede::site_migration {
 
 namespace {

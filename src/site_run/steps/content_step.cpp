@@ -20,6 +20,8 @@
 #include "target_rows/stored_text.h"
 #include "target_rows/target_row.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {

@@ -9,6 +9,8 @@
 #include "target_rows/stored_text.h"
 #include "target_rows/url_pattern.h"
 
+using namespace dede::site_profile;
+
 namespace dede::site_migration {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "source/staging_layouts.h"
 #include "target_rows/link_tag_rows.h"
 
+using namespace dede::step_kinds;
+
 namespace dede::site_migration {
 
 namespace {

@@ -14,6 +14,9 @@
 #include "source/staging_layouts.h"
 #include "target_rows/content_rows.h"
 
+using namespace dede::site_profile;
+using namespace dede::step_kinds;
+
 namespace dede::site_migration {
 
 namespace {
