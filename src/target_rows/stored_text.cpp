@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <utility>
 
 namespace dede {
 
@@ -102,9 +103,64 @@ bool numeric_reference(std::string_view text, std::uint32_t& point, std::size_t&
     return true;
 }
 
+// NuvokCMS pastes names and titles into a page before its template tags run,
+// and evaluates the condition of `nuvok:if`: its back office therefore
+// rewrites these words in every text it saves (any case, the replacement in
+// the case shown, until none is left), and so does the run, so that no
+// DedeCMS text can become template code or read the request. A page turns
+// "nuvok@if" back into "nuvok:if" for the visitor.
+struct TagGuard {
+    std::string_view word;  // lowercase
+    std::string_view replacement;
+};
+constexpr TagGuard kTagGuards[] = {
+    {"nuvok:if", "nuvok@if"}, {"nuvok:sql", "nuvok@sql"}, {"get[", "GET@["}, {"post[", "POST@["}};
+
+bool starts_with_folded(std::string_view text, std::string_view lowercase_word) {
+    if (text.size() < lowercase_word.size()) return false;
+    for (std::size_t k = 0; k < lowercase_word.size(); ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        const char folded = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+        if (folded != lowercase_word[k]) return false;
+    }
+    return true;
+}
+
+// One pass of the rewrite; true when it changed something.
+bool guard_once(std::string& text) {
+    std::string out;
+    bool changed = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = std::string_view(text).substr(i);
+        const TagGuard* hit = nullptr;
+        for (const TagGuard& guard : kTagGuards)
+            if (starts_with_folded(rest, guard.word)) hit = &guard;
+        if (hit == nullptr) {
+            out += text[i++];
+            continue;
+        }
+        out += hit->replacement;
+        i += hit->word.size();
+        changed = true;
+    }
+    if (changed) text = std::move(out);
+    return changed;
+}
+
+std::string tags_guarded(std::string_view value) {
+    std::string text(value);
+    // Cheap test first: most texts hold none of the words.
+    if (text.find_first_of(":[") == std::string::npos) return text;
+    while (guard_once(text)) {
+    }
+    return text;
+}
+
 }  // namespace
 
-std::string stored_text(std::string_view value, StoredCharacters characters) {
+std::string stored_text(std::string_view raw, StoredCharacters characters) {
+    const std::string guarded = tags_guarded(raw);
+    const std::string_view value = guarded;
     std::string out;
     out.reserve(value.size() + value.size() / 8);
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -189,6 +245,9 @@ std::string shown_text(std::string_view stored) {
         }
         out += text[i++];
     }
+    // At the end of every page NuvokCMS turns the guarded "nuvok@if" back.
+    for (std::size_t at = out.find("nuvok@if"); at != std::string::npos; at = out.find("nuvok@if", at + 1))
+        out[at + 5] = ':';
     return out;
 }
 

@@ -21,13 +21,17 @@ namespace dede {
 enum class StoredCharacters { any, three_bytes };
 
 // The value as NuvokCMS's back office would have saved it. Not trimmed: the
-// value shows as DedeCMS showed it, blanks included.
+// value shows as DedeCMS showed it, blanks included. Like the back office it
+// defuses the words that would make a text template code or read the
+// request ("nuvok:if", "nuvok:sql", "GET[", "POST[", in any case): a page
+// shows "nuvok:if" again, the others as "nuvok@sql", "GET@[", "POST@[".
 std::string stored_text(std::string_view value, StoredCharacters characters = StoredCharacters::any);
 std::vector<std::string> stored_texts(std::span<const std::string> values, StoredCharacters characters);
 
 // The value a stored text stands for: stored_text undone (the backslash
 // escapes as NuvokCMS reads them, then one level of the five entities and the
-// references of four-byte characters). shown_text(stored_text(v)) == v.
+// references of four-byte characters, and "nuvok@if" as a page shows it).
+// shown_text(stored_text(v)) == v for every text without the defused words.
 std::string shown_text(std::string_view stored);
 
 }  // namespace dede

@@ -47,6 +47,30 @@ TEST(StoredTextTest, EveryCaseShowsInNuvokCmsAsDedeCmsShowedIt) {
     }
 }
 
+TEST(StoredTextTest, TemplateCodeInATextNeverRunsInNuvokCms) {
+    struct Guarded {
+        std::string dede;
+        std::string stored;
+        std::string shown;  // what a visitor reads
+    };
+    const Guarded kGuarded[] = {
+        {"{nuvok:if(1)}x{/nuvok:if}", "{nuvok@if(1)}x{/nuvok@if}", "{nuvok:if(1)}x{/nuvok:if}"},
+        {"{NUVOK:If(1)}", "{nuvok@if(1)}", "{nuvok:if(1)}"},
+        {"{nuvok:sql sql='select 1'}", "{nuvok@sql sql=&#039;select 1&#039;}", "{nuvok@sql sql='select 1'}"},
+        {"$_get['a'] post[b]", "$_GET@[&#039;a&#039;] POST@[b]", "$_GET@['a'] POST@[b]"},
+        // Rewritten until none is left, as the back office does.
+        {"nuvok:nuvok:ifif", "nuvok:nuvok@ifif", "nuvok:nuvok:ifif"},
+    };
+    for (const Guarded& g : kGuarded) {
+        SCOPED_TRACE(g.dede);
+        EXPECT_EQ(stored_text(g.dede), g.stored);
+        EXPECT_EQ(shown_text(g.stored), g.shown);
+        const std::string decoded = testing::nuvok_decoded(g.stored);
+        for (const char* tag : {"nuvok:if", "nuvok:sql", "GET[", "POST["})
+            EXPECT_EQ(decoded.find(tag), std::string::npos) << tag;
+    }
+}
+
 TEST(StoredTextTest, FourByteCharactersBecomeReferencesOnlyWhereTheTableCannotHoldThem) {
     EXPECT_EQ(stored_text("生日🎂快乐😀", StoredCharacters::three_bytes), "生日&#x1F382;快乐&#x1F600;");
     EXPECT_EQ(stored_text("生日🎂", StoredCharacters::any), "生日🎂");
