@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "common/execution_log.h"
+#include "common/version.h"
 #include "migrator_window/run_texts.h"
 #include "migrator_window/site_page.h"
 #include "migrator_window/site_page_controls.h"
@@ -129,6 +130,10 @@ void SiteMigrationPage::run_on_worker(site_migration::RunSettings settings, std:
 
 void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings, std::uint64_t run,
                                            RunEnd& end) {
+    // The run's first and last lines in the window's log say what ran where, and when it ended.
+    form_.log().prepend("整站迁移开始：dede2nuvok " + std::string(kVersion) + "，织梦数据库：" +
+                        site_verify::source_name(settings.profile) + "，NUVOKCMS：" +
+                        site_verify::target_name(settings.profile) + "，执行时间：");
     end.result = run_(
         settings, stop_,
         [this, run](const site_migration::Progress& progress) { post_progress(progress, run); }, form_.log());
@@ -142,6 +147,14 @@ void SiteMigrationPage::migrate_and_verify(site_migration::RunSettings& settings
                                                                 run_report_folder_, end.report_error);
         }
     }
+    const std::string outcome =
+        end.result.outcome == RunOutcome::refused ? "整站迁移未开始：" + end.result.message
+        : end.verification ? "整站迁移结束：" + site_verify::verification_verdict(*end.verification)
+                           : "整站迁移结束：" + end.result.message;
+    // "…。，执行时间：" would read badly: the sentence's full stop gives way.
+    const bool full_stop = outcome.ends_with("。");
+    form_.log().prepend(outcome.substr(0, outcome.size() - (full_stop ? std::string("。").size() : 0)) +
+                        "，执行时间：");
 }
 
 void SiteMigrationPage::check_on_worker(site_profile::SiteProfile profile, site_check::CheckSettings settings,

@@ -58,7 +58,13 @@ TEST_P(SitePageTest, RunThroughThePageLeavesTheTablesOfTheCommandLine) {
     EXPECT_EQ(page.form().text("进度条"), "100%");
     EXPECT_NE(page.form().text("核对结果").find("全部应迁移的内容都已迁移。"), std::string::npos);
     EXPECT_NE(page.form().text("迁移记录").find("执行时间："), std::string::npos);
-    EXPECT_NE(page.log().text().find("执行时间："), std::string::npos);
+    // The run's log: what ran where, counter lines instead of a line per row, how it ended.
+    const std::string log = page.log().text();
+    for (const std::string told : {"整站迁移开始：dede2nuvok ", "，织梦数据库：", "，NUVOKCMS：",
+                                   "文章：新增3条，更新0条，失败0条。执行时间：",
+                                   "整站迁移结束：全部应迁移的内容都已迁移，执行时间："})
+        EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
+    EXPECT_EQ(log.find("成功。原"), std::string::npos) << log;
     EXPECT_TRUE(page.enabled("打开核对报告"));
     const std::string opened = page.run("click 打开核对报告\n");
     ASSERT_EQ(opened.rfind("open: ", 0), 0u) << opened;
