@@ -147,20 +147,30 @@ bool guard_once(std::string& text) {
     return changed;
 }
 
-std::string tags_guarded(std::string_view value) {
-    std::string text(value);
-    // Cheap test first: most texts hold none of the words.
-    if (text.find_first_of(":[") == std::string::npos) return text;
-    while (guard_once(text)) {
-    }
-    return text;
+// Whether any of the words stands in the text: each holds ":" or "[", so
+// only those places are looked at (most bodies hold none of the words).
+bool holds_guarded_word(std::string_view text) {
+    for (std::size_t at = text.find_first_of(":["); at != std::string_view::npos;
+         at = text.find_first_of(":[", at + 1))
+        for (const TagGuard& guard : kTagGuards) {
+            const std::size_t mark = guard.word.find_first_of(":[");
+            if (at >= mark && starts_with_folded(text.substr(at - mark), guard.word)) return true;
+        }
+    return false;
 }
 
 }  // namespace
 
 std::string stored_text(std::string_view raw, StoredCharacters characters) {
-    const std::string guarded = tags_guarded(raw);
-    const std::string_view value = guarded;
+    // Rewritten only when a word is there, so a plain text is read once.
+    std::string guarded;
+    std::string_view value = raw;
+    if (holds_guarded_word(raw)) {
+        guarded = raw;
+        while (guard_once(guarded)) {
+        }
+        value = guarded;
+    }
     std::string out;
     out.reserve(value.size() + value.size() / 8);
     for (std::size_t i = 0; i < value.size(); ++i) {
