@@ -24,27 +24,42 @@ constexpr std::array<std::string_view, 10> kLinkChecked{
     "acode",   "gid",         "name",        "link",        "logo",
     "sorting", "create_user", "update_user", "create_time", "update_time"};
 
+// The settings the run carries; the rest of the row is NuvokCMS's own.
+constexpr std::array<std::string_view, 5> kSiteChecked{"title", "keywords", "description", "icp",
+                                                       "copyright"};
+
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
-                                         MapTable{"zq_link", kLinkChecked, "name"},
-                                         MapTable{"zq_content", kContentChecked, "title"}};
+const std::array<MapTable, 4> kMapTables{
+    MapTable{"zq_content_sort", kCategoryChecked, "name"}, MapTable{"zq_link", kLinkChecked, "name"},
+    MapTable{"zq_site", kSiteChecked, "title"}, MapTable{"zq_content", kContentChecked, "title"}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
-constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
-    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
+constexpr std::array<std::string_view, 8> kFingerprintedMapColumns{
+    "kind",       "dede_id",  "nuvok_id",      "fingerprint",
+    "run_number", "run_time", kReplacedValues, kNuvokFingerprint};
 
 constexpr std::string_view kCreateStatement =
     "CREATE TABLE IF NOT EXISTS dede2nuvok_map ("
     "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
     "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
-    "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', "
+    "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', replaced TEXT, "
     "PRIMARY KEY (kind, dede_id)) "
     // MySQL runs what this comment holds and SQLite skips it: the map is
     // MyISAM like NuvokCMS's own tables. Its entries follow their rows
     // anyway, and a transactional table would flush its log for every entry.
     "/*! ENGINE=MyISAM */";
-constexpr std::string_view kUpgradeStatement =
-    "ALTER TABLE dede2nuvok_map ADD COLUMN nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT ''";
+// The map's upgrade, one step per column a later version added, oldest
+// first: a step runs when its column is missing. A TEXT column has no
+// default on older MySQL servers: an entry without the values is NULL.
+struct UpgradeStep {
+    std::string_view column;
+    std::string_view statement;
+};
+constexpr std::array kUpgradeSteps{
+    UpgradeStep{kNuvokFingerprint,
+                "ALTER TABLE dede2nuvok_map ADD COLUMN nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT ''"},
+    UpgradeStep{kReplacedValues, "ALTER TABLE dede2nuvok_map ADD COLUMN replaced TEXT"},
+};
 
 const std::string kMap(kMapTable);
 const std::string kNuvok(kNuvokFingerprint);
@@ -87,8 +102,6 @@ std::vector<std::string> checked_columns(const MapTable& table, std::string_view
 
 std::string_view map_table_statement() { return kCreateStatement; }
 
-std::string_view map_upgrade_statement() { return kUpgradeStatement; }
-
 std::optional<std::int64_t> MigrationMap::start_run() {
     const std::string last_run = "SELECT max(run_number) FROM " + kMap;
     auto last = target_.select(last_run);
@@ -99,8 +112,11 @@ std::optional<std::int64_t> MigrationMap::start_run() {
 }
 
 bool MigrationMap::upgrade() {
-    if (target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0")) return true;
-    return !target_.lost() && target_.execute(kUpgradeStatement);
+    for (const UpgradeStep& step : kUpgradeSteps) {
+        if (target_.select("SELECT " + std::string(step.column) + " FROM " + kMap + " WHERE 1 = 0")) continue;
+        if (target_.lost() || !target_.execute(step.statement)) return false;
+    }
+    return true;
 }
 
 std::optional<MigrationMap::Shape> MigrationMap::shape() {
@@ -109,6 +125,11 @@ std::optional<MigrationMap::Shape> MigrationMap::shape() {
     if (target_.lost()) return std::nullopt;
     shape.fingerprinted =
         shape.exists && target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0").has_value();
+    if (target_.lost()) return std::nullopt;
+    shape.current =
+        shape.fingerprinted &&
+        target_.select("SELECT " + std::string(kReplacedValues) + " FROM " + kMap + " WHERE 1 = 0")
+            .has_value();
     if (target_.lost()) return std::nullopt;
     return shape;
 }
@@ -121,7 +142,7 @@ InsertRow MigrationMap::entry_row(const MapEntry& entry, std::int64_t inserted_i
     InsertRow row{kMapTable,
                   kFingerprintedMapColumns,
                   {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
-                   std::to_string(entry.run_number), entry.run_time},
+                   std::to_string(entry.run_number), entry.run_time, entry.replaced},
                   true};
     // Without it the column keeps its default, which marks the entry as not yet fingerprinted.
     if (nuvok_fingerprint) {
@@ -205,6 +226,14 @@ bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
         entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
 }
 
+std::optional<std::string> MigrationMap::replaced(std::string_view kind, std::int64_t dede_id) {
+    const auto rows =
+        target_.select("SELECT COALESCE(" + std::string(kReplacedValues) + ", '') FROM " + kMap +
+                       " WHERE kind = " + quoted(kind) + " AND dede_id = " + std::to_string(dede_id));
+    if (!rows) return std::nullopt;
+    return rows->empty() || rows->front().empty() ? std::string() : rows->front().front();
+}
+
 // Fingerprints.
 
 std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string_view alias) const {
@@ -242,13 +271,20 @@ bool MigrationMap::refresh_fingerprints(std::string_view table, const std::vecto
 }
 
 bool MigrationMap::forget_reset_rows() {
-    const auto links = target_.select("SELECT count(*) FROM " + kMap + " WHERE kind = " + quoted(kMapLink));
-    if (!links) return false;
+    // The kinds whose tables a fresh start leaves as they are (friend links, the site's settings).
+    std::string kept;
+    for (const step_kinds::StepFacts& step : steps_)
+        if (step.mapped && step.table != "zq_content" && step.table != "zq_content_sort")
+            (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
+    const auto staying =
+        kept.empty() ? std::optional<TextRows>(TextRows{{"0"}})
+                     : target_.select("SELECT count(*) FROM " + kMap + " WHERE kind IN (" + kept + ")");
+    if (!staying) return false;
     // A DELETE without a condition empties the table at once, where one
     // with a condition removes entry after entry (minutes for a million).
     return target_.execute(
         "DELETE FROM " + kMap +
-        (first_number(*links) == 0 ? std::string() : " WHERE kind <> " + quoted(kMapLink)));
+        (first_number(*staying) == 0 ? std::string() : " WHERE kind NOT IN (" + kept + ")"));
 }
 
 // The rollback's reading.
@@ -277,17 +313,21 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
     std::int64_t run, const std::string& kind, std::int64_t after, std::size_t limit, bool fingerprinted) {
     const MapTable& table = table_of(kind);
     const std::string written = fingerprinted ? "m." + kNuvok : "''";
+    // Only a map that holds such entries has the replaced values' column.
+    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
+    const std::string replaced =
+        step && step->restores ? "COALESCE(m." + std::string(kReplacedValues) + ", '')" : "''";
     const auto rows =
         target_.select("SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") +
-                       ", t.id FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
+                       ", t.id, " + replaced + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
                        " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
                        " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
                        " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<RunEntry> entries;
     for (const auto& row : *rows)
-        entries.push_back(
-            {text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3), !row.at(4).empty()});
+        entries.push_back({text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3),
+                           !row.at(4).empty(), row.at(5)});
     return entries;
 }
 

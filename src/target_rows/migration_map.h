@@ -34,6 +34,9 @@ inline constexpr std::string_view kMapTable = "dede2nuvok_map";
 // The column of the fingerprint of the NuvokCMS row as written; a map made by
 // an earlier version lacks it and gets it by MigrationMap::upgrade().
 inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
+// The column of the values a run replaced in a row that was there before it
+// (MapEntry::replaced); a map made before it gets it by MigrationMap::upgrade().
+inline constexpr std::string_view kReplacedValues = "replaced";
 
 // A NuvokCMS table that map entries name, the columns whose values say that a
 // row was changed in NuvokCMS (not the id, not the columns later steps of the
@@ -52,10 +55,8 @@ const MapTable& map_table_named(std::string_view table);
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
 
 // Creates the map when it is missing, SQLite and MySQL alike (a writer's
-// tests make their own map with it); adds the column a map made before the
-// NuvokCMS fingerprints lacks.
+// tests make their own map with it).
 std::string_view map_table_statement();
-std::string_view map_upgrade_statement();
 
 using ValueQuote = std::function<std::string(std::string_view)>;
 
@@ -71,11 +72,13 @@ public:
     // before the NuvokCMS fingerprints); gives the number of a run that starts
     // now, one more than the last; nothing when the target failed.
     [[nodiscard]] std::optional<std::int64_t> start_run();
-    // Adds the NuvokCMS fingerprint's column to a map made before it existed.
+    // Adds the columns a map made by an earlier version lacks, one upgrade
+    // step per column, in the order they came.
     [[nodiscard]] bool upgrade();
     struct Shape {
         bool exists = false;
         bool fingerprinted = false;  // it has the NuvokCMS fingerprints
+        bool current = false;        // it has every column of this version
     };
     [[nodiscard]] std::optional<Shape> shape();
 
@@ -119,6 +122,9 @@ public:
 
     // Adoption: a row already there that is what the run would write.
     [[nodiscard]] bool adopt(const MapEntry& entry, std::int64_t nuvok_id);
+    // The values an item's entry says its run replaced (MapEntry::replaced);
+    // empty when none or no entry.
+    [[nodiscard]] std::optional<std::string> replaced(std::string_view kind, std::int64_t dede_id);
 
     // Fingerprints. The expression of a row of `table` named `alias`.
     std::string row_fingerprint_sql(const MapTable& table, std::string_view alias) const;
@@ -127,7 +133,8 @@ public:
     // Takes the fingerprints of the rows of `table` at `ids` again: the run
     // itself changed them after writing them (the files command's addresses).
     [[nodiscard]] bool refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
-    // Drops the entries of the rows a fresh start removes: all but the friend links'.
+    // Drops the entries of the rows a fresh start removes: all but those of
+    // the kinds in other tables (friend links, the site's settings).
     [[nodiscard]] bool forget_reset_rows();
 
     // The rollback's reading. The runs, newest first; the kinds of a run, in
@@ -140,6 +147,7 @@ public:
         std::string written;  // the NuvokCMS fingerprint taken when written; empty when not taken
         std::string now;      // that of its row as it is now
         bool row_there = false;
+        std::string replaced;  // MapEntry::replaced, for a kind whose step restores
     };
     // The entries of a run's kind after `after` (by DedeCMS id), `limit` at a time.
     [[nodiscard]] std::optional<std::vector<RunEntry>> run_entries(std::int64_t run, const std::string& kind,
