@@ -43,11 +43,10 @@ inline void prepare_whole_site(const Server& server, long items) {
     const std::string channel = "ELT(1 + (seq % 20 >= 12) + (seq % 20 >= 15) + (seq % 20 >= 18), 1, 2, 3, 6)";
     const std::string top = "(1 + (seq % 20 >= 12) + (seq % 20 >= 15) + (seq % 20 >= 18))";
     const std::string category = "(1 + 4 * " + top + " + seq % 4)";
-    const std::string body =
-        "CONCAT('<p><a href=\"/a/c', 5 + (seq * 7) % 4, '/', FROM_UNIXTIME(1700000000 + (seq * 7) % " + n +
-        ", '%Y%m%d'), '/', 1 + (seq * 7) % " + n +
-        ", '.html\">相关</a><img src=\"/uploads/allimg/a.jpg\"></p>', REPEAT('<p>示例正文 It''s body "
-        "text.</p>', 55))";
+    // The link names another item by its dynamic address, which every item has.
+    const std::string body = "CONCAT('<p><a href=\"/plus/view.php?aid=', 1 + (seq * 7) % " + n +
+                             ", '\">相关</a><img src=\"/uploads/allimg/a.jpg\"></p>', REPEAT('<p>示例正文 "
+                             "It''s body text.</p>', 55))";
     run_all(mysql,
             "SET NAMES utf8mb4;"
             "INSERT INTO dede_sysconfig (aid, varname, value) VALUES (1, 'cfg_cmspath', ''), (2, "
