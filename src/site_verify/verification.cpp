@@ -43,7 +43,12 @@ bool Verification::complete() const {
     return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0 && unread.empty();
 }
 
-bool Verification::current() const { return complete() && not_updated == 0; }
+bool Verification::current() const { return complete() && not_updated == 0 && behind() == 0; }
+
+std::int64_t Verification::behind() const {
+    return count(MissingReason::both_changed) + count(MissingReason::update_failed) +
+           count(MissingReason::withdrawn_shown);
+}
 
 std::int64_t Verification::missing_listed() const {
     std::int64_t count = 0;
@@ -84,6 +89,18 @@ std::string_view reason_text(MissingReason reason) {
             return "NUVOKCMS中已修改";
         case MissingReason::deleted_in_dede:
             return "织梦中已删除";
+        case MissingReason::both_changed:
+            return site_migration::kBothChanged;
+        case MissingReason::deleted_in_nuvok:
+            return site_migration::kDeletedInNuvok;
+        case MissingReason::update_failed:
+            return "更新失败";
+        case MissingReason::withdrawn_hidden:
+            return "织梦中已撤下，NUVOKCMS中已隐藏";
+        case MissingReason::withdrawn_shown:
+            return "织梦中已撤下，NUVOKCMS中仍显示";
+        case MissingReason::withdrawn_named:
+            return "织梦中已撤下（按配置仍显示）";
     }
     return {};
 }
@@ -111,17 +128,33 @@ struct BatchPlaces {
     std::set<std::int64_t> migrated;
     std::set<std::int64_t> changed;
     std::set<std::int64_t> held;
+    std::set<std::int64_t> deleted;  // the map names them, their rows are gone
+    std::set<std::int64_t> shown;    // of the migrated, those whose row NuvokCMS shows (status '1')
 };
 std::optional<BatchPlaces> batch_places(TargetWriter& target, MigrationMap& map, const std::string& kind,
                                         const std::vector<std::int64_t>& ids, bool keep_ids) {
     BatchPlaces places;
     if (ids.empty()) return places;
     const std::string listed = joined_ids(ids);
-    const auto mapped = map.checked(kind, listed);
+    const auto mapped = map.entries(kind, listed);
     if (!mapped) return std::nullopt;
+    std::string row_ids;
+    std::map<std::int64_t, std::int64_t> item_of_row;
     for (const auto& [id, entry] : *mapped) {
+        if (!entry.row_there) {
+            places.deleted.insert(id);
+            continue;
+        }
         places.migrated.insert(id);
         if (entry.changed) places.changed.insert(id);
+        item_of_row[entry.nuvok_id] = id;
+        (row_ids.empty() ? row_ids : row_ids += ',') += std::to_string(entry.nuvok_id);
+    }
+    if (!row_ids.empty()) {
+        const auto shown =
+            target.select("SELECT id FROM zq_content WHERE status = '1' AND id in (" + row_ids + ")");
+        if (!shown) return std::nullopt;
+        for (const auto& row : *shown) places.shown.insert(item_of_row[text_to_int(row.at(0))]);
     }
     if (!keep_ids) return places;
     const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
@@ -231,6 +264,21 @@ void take_from_run(Verification& verification, const RunResult& run,
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
     verification.not_updated = run.changed();
     verification.unread = run.unread;
+    // The content kinds' rows the verification names itself; the other
+    // steps' rows left to NuvokCMS or not updated only the run knows.
+    for (const WriteProblem& problem : run.problems) {
+        const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
+        if (!facts || facts->content) continue;
+        MissingReason reason = MissingReason::update_failed;
+        if (problem.left == site_migration::LeftToNuvok::both_changed) {
+            reason = MissingReason::both_changed;
+        } else if (problem.left == site_migration::LeftToNuvok::deleted_in_nuvok) {
+            reason = MissingReason::deleted_in_nuvok;
+        } else if (!problem.update || problem.written) {
+            continue;
+        }
+        verification.missing.push_back({problem.kind, problem.id, 0, {}, reason, problem.error});
+    }
     for (const step_kinds::StepFacts& facts : steps) {
         if (facts.verified_label.empty()) continue;
         for (const StepProgress& step : run.steps)
@@ -336,17 +384,34 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
                                      std::string(rows->field_text("title")),
                                      MissingReason::write_failed,
                                      {}};
-                    if (text_to_int(rows->field_text("arcrank")) != 0) {
+                    const bool withdrawn = text_to_int(rows->field_text("arcrank")) != 0 ||
+                                           rows->field_text("aid").empty();
+                    const WriteProblem* problem = problems.find(kind.name, id);
+                    if (withdrawn && places->migrated.contains(id)) {
+                        // The run wrote it while DedeCMS published it.
+                        item.reason = !places->shown.contains(id)       ? MissingReason::withdrawn_hidden
+                                      : profile.options.hide_withdrawn ? MissingReason::withdrawn_shown
+                                                                       : MissingReason::withdrawn_named;
+                    } else if (text_to_int(rows->field_text("arcrank")) != 0) {
                         item.reason = MissingReason::not_published;
                     } else if (rows->field_text("aid").empty()) {
                         item.reason = MissingReason::no_addon_row;
                     } else {
                         ++check.listed;
-                        const WriteProblem* problem = problems.find(kind.name, id);
                         // Only the map says that an item was migrated.
-                        if (places->migrated.contains(id)) {
+                        if (places->deleted.contains(id)) {
+                            // The webmaster's own choice: named, not missing.
                             ++check.in_target;
-                            if (places->changed.contains(id)) {
+                            item.reason = MissingReason::deleted_in_nuvok;
+                        } else if (places->migrated.contains(id)) {
+                            ++check.in_target;
+                            if (problem && problem->left == site_migration::LeftToNuvok::both_changed) {
+                                item.reason = MissingReason::both_changed;
+                                item.detail = problem->error;
+                            } else if (problem && problem->update && !problem->written) {
+                                item.reason = MissingReason::update_failed;
+                                item.detail = problem->error;
+                            } else if (places->changed.contains(id)) {
                                 item.reason = MissingReason::changed_in_nuvok;
                             } else if (problem && problem->written && !problem->columns.empty()) {
                                 item.reason = MissingReason::value_cut;

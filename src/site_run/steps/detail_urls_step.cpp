@@ -72,15 +72,26 @@ bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
             if (by_filename) list.set_cell(row, url_col::kFilename, shown_text(values.at(2)));
         }
         after = text_to_int(rows->back().at(0));
+        std::vector<std::int64_t> ids;
+        for (const auto& values : *rows) ids.push_back(text_to_int(values.at(0)));
+        const auto own = helpers.map().own_rows("zq_content", ids);
+        if (!own) return helpers.target_unanswered();
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (helpers.stopping()) return false;
             const std::string id = detail_url_log_id(list, row);
+            // A file name the webmaster gave (or any edit of the row) stays.
+            if (const auto it = own->find(text_to_int(id)); it != own->end() && it->second) {
+                tracker.add_already_there();
+                continue;
+            }
             if (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
                                                   list.cell(row, url_col::kCreateTime))) {
                 tracker.add_already_there();
                 continue;
             }
-            if (!helpers.write(tracker, {detail_url_update(list, row, options.url_pattern, by_filename), id},
+            if (!helpers.write(tracker,
+                               {detail_url_update(list, row, options.url_pattern, by_filename), id, std::nullopt,
+                                helpers.map().refresh_statement("zq_content", text_to_int(id))},
                                RowKind::url, "原内容ID为：" + id, text_to_int(id)))
                 return false;
         }
