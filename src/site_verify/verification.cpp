@@ -399,9 +399,8 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
                     } else {
                         ++check.listed;
                         // Only the map says that an item was migrated.
-                        if (places->deleted.contains(id)) {
-                            // The webmaster's own choice: named, not missing.
-                            ++check.in_target;
+                        if (places->deleted.contains(id) && target->codes.contains(check.code)) {
+                            // Not in the target, by the webmaster's hand: no run writes it again unasked.
                             item.reason = MissingReason::deleted_in_nuvok;
                         } else if (places->migrated.contains(id)) {
                             ++check.in_target;

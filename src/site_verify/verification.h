@@ -33,7 +33,7 @@ enum class MissingReason {
     // Changed in DedeCMS and in NuvokCMS since: the update kept NuvokCMS's
     // version. Not missing, but the site is not current.
     both_changed,
-    // Migrated, then deleted in NuvokCMS, and left deleted: not counted as missing.
+    // Migrated, then deleted in NuvokCMS, and left deleted: missing, but no run writes it again unasked.
     deleted_in_nuvok,
     update_failed,  // its update was refused: the older version stays
     // Migrated, then withdrawn in DedeCMS (unpublished, its addon row gone):
