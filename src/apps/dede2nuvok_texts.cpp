@@ -97,7 +97,8 @@ constexpr Dede2nuvokTexts kChinese{
     "同时更新迁移后在织梦中修改过的数据（保留其NUVOKCMS ID）",
     "只连接并统计，不写入",
     "核对报告的目录（默认在目标旁边）",
-    "与 --update 同用：迁移后在NUVOKCMS中修改过的数据也以织梦为准更新（否则保留NUVOKCMS的修改，列为“两边都已修改”）",
+    "与 --update "
+    "同用：迁移后在NUVOKCMS中修改过的数据也以织梦为准更新（否则保留NUVOKCMS的修改，列为“两边都已修改”）",
     "与 --update 同用：迁移后在NUVOKCMS中删除的数据重新写入（否则保持删除）",
     "配置的 backup 即使已在缓存中也重新载入",
     "结束后用默认浏览器打开核对报告",

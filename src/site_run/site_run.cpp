@@ -51,7 +51,9 @@ std::int64_t RunResult::both_changed() const { return steps_total(steps, &StepPr
 
 std::int64_t RunResult::replaced() const { return steps_total(steps, &StepProgress::replaced); }
 
-std::int64_t RunResult::deleted_in_nuvok() const { return steps_total(steps, &StepProgress::deleted_in_nuvok); }
+std::int64_t RunResult::deleted_in_nuvok() const {
+    return steps_total(steps, &StepProgress::deleted_in_nuvok);
+}
 
 std::int64_t RunResult::withdrawn() const { return steps_total(steps, &StepProgress::withdrawn); }
 

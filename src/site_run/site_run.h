@@ -120,8 +120,8 @@ enum class LeftToNuvok {
 struct WriteProblem {
     std::string kind;  // the step's name
     std::int64_t id = 0;
-    bool written = false;              // false: the database refused it
-    std::string error;                 // the database's error, when refused; the two sides' fingerprints, when left
+    bool written = false;  // false: the database refused it
+    std::string error;     // the database's error, when refused; the two sides' fingerprints, when left
     std::vector<std::string> columns;  // the columns MySQL cut, when written
     bool update = false;               // a rewrite of a row already there (its older version stays)
     LeftToNuvok left = LeftToNuvok::no;

@@ -131,8 +131,8 @@ bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEnt
     if (c_.update && mapped.changed && !c_.force) {
         tracker.add_both_changed();
         leave(tracker, id, LeftToNuvok::both_changed,
-              "织梦：" + mapped.fingerprint + "→" + entry.fingerprint + "；NUVOKCMS：" + mapped.written + "→" +
-                  mapped.now);
+              "织梦：" + mapped.fingerprint + "→" + entry.fingerprint + "；NUVOKCMS：" + mapped.written +
+                  "→" + mapped.now);
         return true;
     }
     std::optional<InsertRow> values = c_.update ? row() : std::nullopt;
@@ -147,8 +147,7 @@ bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEnt
 }
 
 void StepHelpers::leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, std::string detail) {
-    c_.result.problems.push_back(
-        {tracker.step().name, id, false, std::move(detail), {}, false, why});
+    c_.result.problems.push_back({tracker.step().name, id, false, std::move(detail), {}, false, why});
 }
 
 MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {

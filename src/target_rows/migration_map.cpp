@@ -15,13 +15,13 @@ namespace {
 // rewrites of them take the fingerprint again (refresh_statement()), so
 // only NuvokCMS's edits of them change it.
 constexpr std::array<std::string_view, 28> kContentChecked{
-    "acode",       "scode",       "subscode",    "title",       "titlecolor", "subtitle",    "filename",
-    "author",      "source",      "outlink",     "date",        "ico",        "pics",        "picstitle",
-    "content",     "tags",        "enclosure",   "keywords",    "description", "sorting",    "status",
-    "istop",       "isrecommend", "isheadline",  "create_user", "update_user", "create_time", "update_time"};
+    "acode",   "scode",       "subscode",   "title",       "titlecolor",  "subtitle",    "filename",
+    "author",  "source",      "outlink",    "date",        "ico",         "pics",        "picstitle",
+    "content", "tags",        "enclosure",  "keywords",    "description", "sorting",     "status",
+    "istop",   "isrecommend", "isheadline", "create_user", "update_user", "create_time", "update_time"};
 constexpr std::array<std::string_view, 21> kCategoryChecked{
-    "acode",       "mcode",   "pcode",       "scode",       "name",        "listtpl",    "contenttpl",
-    "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
+    "acode",       "mcode",    "pcode",   "scode",       "name",        "listtpl",     "contenttpl",
+    "status",      "outlink",  "subname", "ico",         "pic",         "title",       "keywords",
     "description", "filename", "sorting", "create_user", "update_user", "create_time", "update_time"};
 constexpr std::array<std::string_view, 10> kLinkChecked{
     "acode",   "gid",         "name",        "link",        "logo",
@@ -62,7 +62,8 @@ constexpr std::string_view kCreateStatement =
 constexpr std::string_view kUpgradeStatement =
     "ALTER TABLE dede2nuvok_map ADD COLUMN nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT ''";
 // The run's later rewrites find a row's entry by its NuvokCMS id.
-constexpr std::string_view kNuvokIdIndex = "CREATE INDEX dede2nuvok_map_nuvok_id ON dede2nuvok_map (nuvok_id)";
+constexpr std::string_view kNuvokIdIndex =
+    "CREATE INDEX dede2nuvok_map_nuvok_id ON dede2nuvok_map (nuvok_id)";
 // Its presence says that the fingerprints cover the tags, file names and
 // captions; a map created now has it from the start.
 constexpr std::string_view kCheckedColumnsName = "checked_columns";
@@ -76,7 +77,6 @@ const std::string kNuvok(kNuvokFingerprint);
 std::int64_t first_number(const TextRows& rows) {
     return rows.empty() || rows.front().empty() ? 0 : text_to_int(rows.front().front());
 }
-
 
 }  // namespace
 

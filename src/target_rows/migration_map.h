@@ -101,7 +101,7 @@ public:
     struct Mapped {
         std::int64_t nuvok_id = 0;
         std::string fingerprint;
-        bool changed = false;  // only from checked() and entries(): its row changed in NuvokCMS since
+        bool changed = false;   // only from checked() and entries(): its row changed in NuvokCMS since
         bool row_there = true;  // only entries() names an entry whose row is gone
         // Only from entries(): the NuvokCMS fingerprints as written and as the row is now.
         std::string written{}, now{};
@@ -142,7 +142,7 @@ public:
     // each with whether it changed in NuvokCMS since the run wrote it: the
     // run's later rewrites touch only those, and only when unchanged.
     [[nodiscard]] std::optional<std::map<std::int64_t, bool>> own_rows(std::string_view table,
-                                                                      const std::vector<std::int64_t>& ids);
+                                                                       const std::vector<std::int64_t>& ids);
     // The statement that takes the NuvokCMS fingerprint of the row of `table`
     // at `id` again, run with the run's own rewrite of it (its tags, file
     // name, links, file addresses), so that the rewrite never reads as an edit.

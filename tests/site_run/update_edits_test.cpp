@@ -62,9 +62,10 @@ TEST_P(UpdateEditsTest, AnEditOnBothSidesKeepsNuvokCmsVersionUnlessForced) {
         "UPDATE dede_archives SET title = '织梦的新标题' WHERE id = 1;"
         "UPDATE dede_arctype SET typename = '织梦的新名' WHERE id = 3;"
         "UPDATE dede_flink SET webname = '织梦的伙伴' WHERE id = 3;");
-    target->run("UPDATE zq_content SET content = '站长改的正文' WHERE id = 1;"
-                "UPDATE zq_content_sort SET name = '站长改的名' WHERE id = " +
-                category + ";UPDATE zq_link SET name = '站长的伙伴' WHERE id = " + link);
+    target->run(
+        "UPDATE zq_content SET content = '站长改的正文' WHERE id = 1;"
+        "UPDATE zq_content_sort SET name = '站长改的名' WHERE id = " +
+        category + ";UPDATE zq_link SET name = '站长的伙伴' WHERE id = " + link);
 
     const RunResult kept = run(profile, {.update = true});
     ASSERT_EQ(kept.outcome, RunOutcome::completed) << kept.message;
@@ -129,8 +130,9 @@ TEST_P(UpdateEditsTest, TheWebmastersTagsAndFileNamesWinAndTagsRemovedInDedeCmsG
     const SiteProfile profile = sample_profile(site, *target);
     ASSERT_EQ(run(profile, {.fresh = true}).outcome, RunOutcome::completed);
     ASSERT_NE(target->value("SELECT tags FROM zq_content WHERE id = 2"), "");
-    target->run("UPDATE zq_content SET tags = '站长的标签' WHERE id = 1;"
-                "UPDATE zq_content SET filename = 'my-own-url' WHERE id = 3");
+    target->run(
+        "UPDATE zq_content SET tags = '站长的标签' WHERE id = 1;"
+        "UPDATE zq_content SET filename = 'my-own-url' WHERE id = 3");
     site.run("DELETE FROM dede_taglist WHERE aid = 2");
     for (const Asked asked : {Asked{}, Asked{.update = true}}) {
         ASSERT_EQ(run(profile, asked).outcome, RunOutcome::completed);
@@ -148,7 +150,8 @@ TEST_P(UpdateEditsTest, ItemsWithdrawnInDedeCmsAreHiddenByTheUpdate) {
     const auto target = make_target(GetParam(), folder, "withdrawn");
     const SiteProfile profile = sample_profile(site, *target);
     ASSERT_EQ(run(profile, {.fresh = true}).outcome, RunOutcome::completed);
-    site.run("UPDATE dede_archives SET arcrank = -1 WHERE id = 1; DELETE FROM dede_addonarticle WHERE aid = 2");
+    site.run(
+        "UPDATE dede_archives SET arcrank = -1 WHERE id = 1; DELETE FROM dede_addonarticle WHERE aid = 2");
     const RunResult plain = run(profile);
     EXPECT_EQ(named(site_verify::verify_site(profile, &plain), MissingReason::withdrawn_shown),
               (std::set<std::int64_t>{1, 2}));
@@ -184,12 +187,14 @@ TEST_P(UpdateEditsTest, AnUpdateTheDatabaseRefusesFailsTheRun) {
     const SiteProfile profile = sample_profile(site, *target);
     ASSERT_EQ(run(profile, {.fresh = true}).outcome, RunOutcome::completed);
     if (GetParam() == TargetKind::sqlite) {
-        target->run("CREATE TRIGGER refuse_one BEFORE UPDATE OF title ON zq_content WHEN NEW.id = 1 "
-                    "BEGIN SELECT RAISE(ABORT, 'planted refusal'); END");
+        target->run(
+            "CREATE TRIGGER refuse_one BEFORE UPDATE OF title ON zq_content WHEN NEW.id = 1 "
+            "BEGIN SELECT RAISE(ABORT, 'planted refusal'); END");
     } else {
-        target->run("DELIMITER //\nCREATE TRIGGER refuse_one BEFORE UPDATE ON zq_content FOR EACH ROW BEGIN "
-                    "IF NEW.id = 1 AND NEW.title <> OLD.title THEN SIGNAL SQLSTATE '45000' SET "
-                    "MESSAGE_TEXT = 'planted refusal'; END IF; END//\nDELIMITER ;\n");
+        target->run(
+            "DELIMITER //\nCREATE TRIGGER refuse_one BEFORE UPDATE ON zq_content FOR EACH ROW BEGIN "
+            "IF NEW.id = 1 AND NEW.title <> OLD.title THEN SIGNAL SQLSTATE '45000' SET "
+            "MESSAGE_TEXT = 'planted refusal'; END IF; END//\nDELIMITER ;\n");
     }
     site.run("UPDATE dede_archives SET title = '织梦的新标题' WHERE id = 1");
     const RunResult refused = run(profile, {.update = true});
@@ -204,7 +209,9 @@ TEST_P(UpdateEditsTest, AnUpdateTheDatabaseRefusesFailsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, UpdateEditsTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
-                         [](const auto& info) { return info.param == TargetKind::sqlite ? "sqlite" : "mysql"; });
+                         [](const auto& info) {
+                             return info.param == TargetKind::sqlite ? "sqlite" : "mysql";
+                         });
 
 }  // namespace
 }  // namespace dede::testing

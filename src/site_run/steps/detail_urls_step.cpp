@@ -90,8 +90,8 @@ bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
                 continue;
             }
             if (!helpers.write(tracker,
-                               {detail_url_update(list, row, options.url_pattern, by_filename), id, std::nullopt,
-                                helpers.map().refresh_statement("zq_content", text_to_int(id))},
+                               {detail_url_update(list, row, options.url_pattern, by_filename), id,
+                                std::nullopt, helpers.map().refresh_statement("zq_content", text_to_int(id))},
                                RowKind::url, "原内容ID为：" + id, text_to_int(id)))
                 return false;
         }

@@ -69,7 +69,8 @@ std::optional<ItemPlaces> item_places(StepHelpers& helpers, const StagingList& l
 bool remove_dropped_tags(StepHelpers& helpers, StepTracker& tracker, const StagingList& list,
                          std::int64_t after, std::int64_t last) {
     std::set<std::int64_t> tagged;
-    for (std::size_t row = 0; row < list.row_count(); ++row) tagged.insert(text_to_int(tag_log_id(list, row)));
+    for (std::size_t row = 0; row < list.row_count(); ++row)
+        tagged.insert(text_to_int(tag_log_id(list, row)));
     const auto items = helpers.map().items_with_tags(after, last);
     if (!items) return helpers.target_unanswered();
     std::vector<std::int64_t> rows;
@@ -132,8 +133,8 @@ bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
                 continue;
             }
             std::string refresh = helpers.map().refresh_statement("zq_content", update.id);
-            if (!helpers.write(tracker, {std::move(update), id, std::nullopt, std::move(refresh)}, RowKind::tag,
-                               "原内容ID为：" + id, text_to_int(id)))
+            if (!helpers.write(tracker, {std::move(update), id, std::nullopt, std::move(refresh)},
+                               RowKind::tag, "原内容ID为：" + id, text_to_int(id)))
                 return false;
         }
         if (c.update && !remove_dropped_tags(helpers, tracker, list, after, last)) return false;
