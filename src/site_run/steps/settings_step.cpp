@@ -39,16 +39,22 @@ bool stream_settings(StepHelpers& helpers, StepTracker& tracker) {
     MapEntry entry = helpers.map_entry(kMapSettings, kSiteRow, fingerprint_of(parts));
     const InsertRow settings{kTable, site_setting_columns(), *values};
 
-    const auto mapped = helpers.mapped(kMapSettings, kTable);
+    const auto mapped = helpers.mapped(kMapSettings);
     if (!mapped) return helpers.target_unanswered();
     if (const auto it = mapped->find(kSiteRow); it != mapped->end()) {
-        // A rewrite keeps the values the first run replaced.
-        const auto replaced = helpers.map().replaced(kMapSettings, kSiteRow);
-        if (!replaced) return helpers.target_unanswered();
-        entry.replaced = *replaced;
-        return helpers.mapped_item(
-            tracker, it->second, std::move(entry), [&]() -> std::optional<InsertRow> { return settings; },
-            RowKind::content, "", kItem, kSiteRow);
+        const MigrationMap::Mapped& there = it->second;
+        // A rewrite keeps the values the first run replaced; a row the
+        // webmaster removed comes back (when asked) as a row of the run's own.
+        if (there.row_there) {
+            const auto replaced = helpers.map().replaced(kMapSettings, kSiteRow);
+            if (!replaced) return helpers.target_unanswered();
+            entry.replaced = *replaced;
+        }
+        const auto row = [&]() -> std::optional<InsertRow> {
+            return there.row_there ? settings : new_row(helpers.options().area_code, *values);
+        };
+        return helpers.mapped_item(tracker, there, std::move(entry), row, RowKind::content, "", kItem,
+                                   kSiteRow);
     }
 
     std::string columns;
