@@ -176,6 +176,32 @@ std::int64_t own_id(const InsertRow& row) {
 
 bool is_lost(const RowReport& report) { return report.result == RowResult::connection_lost; }
 
+// A row of the whole-site run that goes in as a new row.
+bool run_insert(const PlannedRow& row) {
+    const auto* insert = std::get_if<InsertRow>(&row.statement);
+    return row.map_entry && insert && !insert->replace;
+}
+
+// A row sent alone is recorded in a place of its own, apart from the places
+// of the rows of the last INSERT of many rows, whose record may still be needed.
+constexpr int kAloneSlot = -1;
+
+// Records the run's rows among `rows` as sent, before their statement goes;
+// a connection lost meanwhile is made again once.
+RowResult record_sent(RunConnection& connection, std::span<const PlannedMysqlRow> rows, int first_slot) {
+    std::vector<SentRow> sent;
+    for (const PlannedMysqlRow& planned : rows)
+        if (run_insert(planned.row))
+            sent.push_back({*planned.row.map_entry, std::get<InsertRow>(planned.row.statement)});
+    if (sent.empty()) return RowResult::written;
+    const std::string statement = MigrationMap::sent_statement(sent, value_literal, stored_literal, first_slot);
+    if (connection.get().execute(statement)) return RowResult::written;
+    if (!connection.get().lost()) return RowResult::failed;
+    if (!connection.connect()) return RowResult::connection_lost;
+    if (connection.get().execute(statement)) return RowResult::written;
+    return connection.get().lost() ? RowResult::connection_lost : RowResult::failed;
+}
+
 }  // namespace
 
 RowCore::RowCore() : warnings_(std::make_unique<WarningReader>()) {}
@@ -197,6 +223,18 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         log.prepend(oversized_row_line(planned.item, statement.size(), limit + kPacketBytesBesideStatement));
         report.error = "max_allowed_packet";
         return report;
+    }
+    // Without its record a row that lands without its entry could not be told
+    // from one of NuvokCMS's own.
+    if (sending == Sending::first && run_insert(planned.row)) {
+        report.result = record_sent(connection, std::span(&planned, 1), kAloneSlot);
+        if (report.result == RowResult::connection_lost) return report;
+        if (report.result == RowResult::failed) {
+            report.error = connection.get().error();
+            log.prepend(row_log_line(texts.failure, planned.row.log_id));
+            if (log_row_errors_) log.prepend(row_error_line(report.error));
+            return report;
+        }
     }
     std::optional<std::int64_t> landed_id;
     report.result = send(log, connection, statement, sending, [&] {
@@ -222,8 +260,8 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
     report.columns = std::move(warnings_->adjusted_columns(connection.get(), planned.row, 1, true).front());
     if (!report.columns.empty()) log.prepend(adjusted_values_line(planned.item, report.columns));
     // MyISAM has no transactions: the entry follows its row, and a row left
-    // without one is recognised by the next run. The entry replaces any
-    // older one, so sending it again after a lost answer is safe.
+    // without one is taken in from its record of being sent. The entry
+    // replaces any older one, so sending it again after a lost answer is safe.
     if (planned.row.map_entry) {
         const std::string entry =
             insert_statement(MigrationMap::entry_row(*planned.row.map_entry, id), value_literal);
@@ -289,6 +327,11 @@ void RowCore::send_many(ExecutionLog& log, RunConnection& connection, std::span<
         if (!after || *after <= *before) return 0;
         return std::min(static_cast<std::size_t>(*after - *before), rows.size());
     };
+    if (const RowResult recorded = record_sent(connection, rows, 0); recorded != RowResult::written) {
+        if (recorded == RowResult::failed) return one_by_one(0, Sending::first);
+        for (RowReport& report : reports) report.result = RowResult::connection_lost;
+        return;
+    }
     if (connection.get().execute(statement)) {
         landed(log, connection, rows, texts, reports,
                warnings_->adjusted_columns(connection.get(), rows.front().row, rows.size(), true));
@@ -343,13 +386,16 @@ void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<con
             entries.push_back(insert_values(entry_shape, value_literal));
         }
     }
-    // MyISAM has no transactions: the entries follow their rows, and a row
-    // left without one is recognised by the next run.
+    // MyISAM has no transactions: the entries follow their rows. Entries lost
+    // all the same (a kill, a connection that went twice) are taken in from
+    // the rows' record of being sent, before the next step or by the next
+    // run (MigrationMap::take_in_sent).
     const std::string head = insert_head(entry_shape);
     for (std::size_t first = 0; first < entries.size();) {
         const std::size_t end = statement_end(head.size(), entries, first, connection.largest_statement());
-        static_cast<void>(
-            connection.get().execute(joined_statement(head, std::span(entries).subspan(first, end - first))));
+        const std::string statement = joined_statement(head, std::span(entries).subspan(first, end - first));
+        if (!connection.get().execute(statement) && connection.get().lost() && connection.connect())
+            static_cast<void>(connection.get().execute(statement));
         first = end;
     }
 }

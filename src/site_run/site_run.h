@@ -102,6 +102,9 @@ struct WriteProblem {
     bool written = false;              // false: the database refused it
     std::string error;                 // the database's error, when refused
     std::vector<std::string> columns;  // the columns MySQL cut, when written
+    // Written beside a row of NuvokCMS's own with its code, name or title;
+    // `error` names both.
+    bool beside_own = false;
 };
 
 // What a dry run finds the run would leave out of one content kind.

@@ -61,6 +61,8 @@ bool Verification::files_complete() const { return !files || files->complete(); 
 std::string Verification::kind_label(const std::string& kind) const {
     for (const KindTotal& total : totals)
         if (total.kind == kind) return total.label;
+    for (const step_kinds::StepFacts& step : step_kinds::standard_steps())
+        if (!step.content && step.name == kind) return std::string(step.label);
     return kind;
 }
 
@@ -84,6 +86,8 @@ std::string_view reason_text(MissingReason reason) {
             return "NUVOKCMS中已修改";
         case MissingReason::deleted_in_dede:
             return "织梦中已删除";
+        case MissingReason::beside_nuvok_own:
+            return "NUVOKCMS中已有同名内容，另写了一条";
     }
     return {};
 }
@@ -376,6 +380,11 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         }
         verification.totals.push_back(total);
     }
+    if (run)
+        for (const WriteProblem& problem : run->problems)
+            if (problem.beside_own)
+                verification.missing.push_back(
+                    {problem.kind, problem.id, 0, {}, MissingReason::beside_nuvok_own, problem.error});
     if (!add_deleted_items(source, map, *writer, steps, profile.source.prefix, verification.missing,
                            verification.error)) {
         verification.categories.clear();

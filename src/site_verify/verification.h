@@ -30,6 +30,10 @@ enum class MissingReason {
     // The map names a row that the run wrote from a DedeCMS row that is gone
     // since; its NuvokCMS row stays. Listed, but not counted as missing.
     deleted_in_dede,
+    // Written beside a row of NuvokCMS's own with the same code, name or title
+    // (a category under another code, a page or link as a row of its own),
+    // which stays untouched: named with both, not missing.
+    beside_nuvok_own,
 };
 
 struct MissingItem {
@@ -38,7 +42,7 @@ struct MissingItem {
     std::int64_t category = 0;  // DedeCMS category id
     std::string title;
     MissingReason reason = MissingReason::write_failed;
-    std::string detail;  // the database's error, or the cut columns
+    std::string detail;  // the database's error, the cut columns, or the two rows of the same name
 };
 
 struct CategoryCheck {

@@ -24,10 +24,14 @@ constexpr std::array<std::string_view, 10> kLinkChecked{
     "acode",   "gid",         "name",        "link",        "logo",
     "sorting", "create_user", "update_user", "create_time", "update_time"};
 
+constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
+constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
+constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
+
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
-                                         MapTable{"zq_link", kLinkChecked, "name"},
-                                         MapTable{"zq_content", kContentChecked, "title"}};
+const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
+                                         MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
+                                         MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
@@ -99,8 +103,11 @@ std::optional<std::int64_t> MigrationMap::start_run() {
 }
 
 bool MigrationMap::upgrade() {
-    if (target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0")) return true;
-    return !target_.lost() && target_.execute(kUpgradeStatement);
+    if (!target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0") &&
+        (target_.lost() || !target_.execute(kUpgradeStatement)))
+        return false;
+    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
+    return !target_.lost() && target_.execute(sent_table_statement());
 }
 
 std::optional<MigrationMap::Shape> MigrationMap::shape() {
@@ -196,13 +203,18 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
     return items;
 }
 
-std::string MigrationMap::mapped_content_condition() const {
-    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
+std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes() {
+    const auto rows = target_.select("SELECT m.dede_id, s.scode FROM " + kMap +
+                                     " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " +
+                                     quoted(kMapCategory));
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, std::string> codes;
+    for (const auto& row : *rows) codes[text_to_int(row.at(0))] = row.at(1);
+    return codes;
 }
 
-bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
-    return target_.execute(insert_statement(
-        entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
+std::string MigrationMap::mapped_content_condition() const {
+    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
 }
 
 // Fingerprints.
