@@ -182,10 +182,6 @@ bool run_insert(const PlannedRow& row) {
     return row.map_entry && insert && !insert->replace;
 }
 
-// A row sent alone is recorded in a place of its own, apart from the places
-// of the rows of the last INSERT of many rows, whose record may still be needed.
-constexpr int kAloneSlot = -1;
-
 // Records the run's rows among `rows` as sent, before their statement goes;
 // a connection lost meanwhile is made again once.
 RowResult record_sent(RunConnection& connection, std::span<const PlannedMysqlRow> rows, int first_slot) {
@@ -194,7 +190,9 @@ RowResult record_sent(RunConnection& connection, std::span<const PlannedMysqlRow
         if (run_insert(planned.row))
             sent.push_back({*planned.row.map_entry, std::get<InsertRow>(planned.row.statement)});
     if (sent.empty()) return RowResult::written;
-    const std::string statement = MigrationMap::sent_statement(sent, value_literal, stored_literal, first_slot);
+    if (!connection) return RowResult::connection_lost;
+    const std::string statement =
+        MigrationMap::sent_statement(sent, value_literal, stored_literal, first_slot);
     if (connection.get().execute(statement)) return RowResult::written;
     if (!connection.get().lost()) return RowResult::failed;
     if (!connection.connect()) return RowResult::connection_lost;
@@ -216,6 +214,11 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         log.prepend(skipped->log_line);
         return report;
     }
+    // A connection that could not be made again (after an entry's second try) is lost for every row after.
+    if (!connection) {
+        report.result = RowResult::connection_lost;
+        return report;
+    }
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
     // Sent, it would make the server drop the connection and lose the rows after it.
     if (const std::uint64_t limit = connection.largest_statement(); limit > 0 && statement.size() > limit) {
@@ -227,7 +230,8 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
     // Without its record a row that lands without its entry could not be told
     // from one of NuvokCMS's own.
     if (sending == Sending::first && run_insert(planned.row)) {
-        report.result = record_sent(connection, std::span(&planned, 1), kAloneSlot);
+        // A row sent alone has places of its own (below 0), apart from those of INSERTs of many rows.
+        report.result = record_sent(connection, std::span(&planned, 1), -1 - reserved_slots_);
         if (report.result == RowResult::connection_lost) return report;
         if (report.result == RowResult::failed) {
             report.error = connection.get().error();
@@ -265,8 +269,10 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
     if (planned.row.map_entry) {
         const std::string entry =
             insert_statement(MigrationMap::entry_row(*planned.row.map_entry, id), value_literal);
-        if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
-            static_cast<void>(connection.get().execute(entry));
+        bool entered = connection.get().execute(entry);
+        if (!entered && connection.get().lost() && connection.connect())
+            entered = connection.get().execute(entry);
+        if (!entered) ++reserved_slots_;
     }
     return report;
 }
@@ -312,6 +318,10 @@ void RowCore::send_many(ExecutionLog& log, RunConnection& connection, std::span<
             if (is_lost(reports[i])) return;
         }
     };
+    if (!connection) {
+        for (RowReport& report : reports) report.result = RowResult::connection_lost;
+        return;
+    }
     const std::string_view table = std::get<InsertRow>(rows.front().row.statement).table;
     auto partial = partial_.find(table);
     if (partial == partial_.end())
@@ -327,7 +337,8 @@ void RowCore::send_many(ExecutionLog& log, RunConnection& connection, std::span<
         if (!after || *after <= *before) return 0;
         return std::min(static_cast<std::size_t>(*after - *before), rows.size());
     };
-    if (const RowResult recorded = record_sent(connection, rows, 0); recorded != RowResult::written) {
+    if (const RowResult recorded = record_sent(connection, rows, reserved_slots_);
+        recorded != RowResult::written) {
         if (recorded == RowResult::failed) return one_by_one(0, Sending::first);
         for (RowReport& report : reports) report.result = RowResult::connection_lost;
         return;
@@ -391,13 +402,18 @@ void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<con
     // the rows' record of being sent, before the next step or by the next
     // run (MigrationMap::take_in_sent).
     const std::string head = insert_head(entry_shape);
-    for (std::size_t first = 0; first < entries.size();) {
+    bool entered = true;
+    for (std::size_t first = 0; first < entries.size() && connection;) {
         const std::size_t end = statement_end(head.size(), entries, first, connection.largest_statement());
         const std::string statement = joined_statement(head, std::span(entries).subspan(first, end - first));
-        if (!connection.get().execute(statement) && connection.get().lost() && connection.connect())
-            static_cast<void>(connection.get().execute(statement));
+        bool done = connection.get().execute(statement);
+        if (!done && connection.get().lost() && connection.connect())
+            done = connection.get().execute(statement);
+        entered = entered && done;
         first = end;
     }
+    // Their record stays where it is until it is taken in: the next rows are recorded after it.
+    if (!entered || !connection) reserved_slots_ += static_cast<int>(rows.size());
 }
 
 bool multi_row_insert(const PlannedRow& row) {
