@@ -73,7 +73,8 @@ std::int64_t SiteCategories::code(std::int64_t dede_id) const {
 void SiteCategories::follow(const std::map<std::int64_t, std::string>& codes) {
     // A code that is no number cannot be an item's category code as the run writes it.
     for (const auto& [dede_id, code] : codes)
-        if (is_whole_number(code) && text_to_int(code) != this->code(dede_id)) moved(dede_id, text_to_int(code));
+        if (is_whole_number(code) && text_to_int(code) != this->code(dede_id))
+            moved(dede_id, text_to_int(code));
 }
 
 bool runs(const MigrationOptions& options, Part part) {

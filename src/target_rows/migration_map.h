@@ -3,9 +3,9 @@
 // per row the whole-site run wrote, naming the DedeCMS row it came from, the
 // NuvokCMS row it became, a fingerprint of the DedeCMS values it was built
 // from, and one of the NuvokCMS row as the run left it. Resume, the rows a
-// killed run sent without their entries, the verification, `--update` and the rollback read it through this class
-// alone, so they agree on what "migrated" means; both writers write its
-// entries with the statements it gives. No other file holds the map's SQL.
+// killed run sent without their entries, the verification, `--update` and the rollback read it through this
+// class alone, so they agree on what "migrated" means; both writers write its entries with the statements it
+// gives. No other file holds the map's SQL.
 //
 // The second fingerprint: the SQLite writer takes it with each entry, from
 // the row just written, and the MySQL writer with the entries of rows it sends

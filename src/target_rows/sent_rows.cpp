@@ -59,10 +59,11 @@ std::string MigrationMap::sent_statement(std::span<const SentRow> rows, const Va
         for (std::size_t k = 0; k < keys.size() && k < table.keys.size(); ++k)
             if (const std::string* key = value_of(row, table.keys[k])) keys[k] = *key;
         if (slot > 0) sql += ", ";
-        sql += "(" + std::to_string(first_slot + static_cast<int>(slot)) + ", " + value(entry.kind) + ", " + std::to_string(entry.dede_id) +
-               ", " + value(table_name) + ", " + std::to_string(id ? text_to_int(*id) : 0) + ", " + above +
-               ", " + stored(keys[0]) + ", " + stored(keys[1]) + ", " + value(entry.fingerprint) + ", " +
-               std::to_string(entry.run_number) + ", " + value(entry.run_time) + ")";
+        sql += "(" + std::to_string(first_slot + static_cast<int>(slot)) + ", " + value(entry.kind) + ", " +
+               std::to_string(entry.dede_id) + ", " + value(table_name) + ", " +
+               std::to_string(id ? text_to_int(*id) : 0) + ", " + above + ", " + stored(keys[0]) + ", " +
+               stored(keys[1]) + ", " + value(entry.fingerprint) + ", " + std::to_string(entry.run_number) +
+               ", " + value(entry.run_time) + ")";
     }
     return sql;
 }
@@ -87,29 +88,31 @@ std::optional<std::int64_t> MigrationMap::take_in_sent() {
         for (std::size_t k = 0; k < table.keys.size() && k < 2; ++k)
             same_keys += " AND t." + std::string(table.keys[k]) + " = s.key_" + (k == 0 ? "a" : "b");
         // No entry names it, whichever item: a row the map gives to another is not this one.
-        const std::string unnamed = "t.id NOT IN (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(name) + ")";
+        const std::string unnamed =
+            "t.id NOT IN (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(name) + ")";
         const std::string head = "SELECT s.kind, s.dede_id, s.fingerprint, s.run_number, s.run_time, ";
         const std::string where = " WHERE s.nuvok_table = " + quoted(name);
         // At the id it was sent with (its code the same), or the first row above
         // what the table held then that has its names.
-        const auto at_ids = target_.select(head + "t.id FROM " + kSent + " s JOIN " + name +
-                                           " t ON t.id = s.nuvok_id AND t." + std::string(table.keys.front()) +
-                                           " = s.key_a" + where + " AND s.nuvok_id > 0 AND " + unnamed);
-        const auto above = target_.select(head + "(SELECT MIN(t.id) FROM " + name + " t WHERE t.id > s.above" +
-                                          same_keys + " AND " + unnamed + ") FROM " + kSent + " s" + where +
-                                          " AND s.nuvok_id = 0");
+        const auto at_ids = target_.select(
+            head + "t.id FROM " + kSent + " s JOIN " + name + " t ON t.id = s.nuvok_id AND t." +
+            std::string(table.keys.front()) + " = s.key_a" + where + " AND s.nuvok_id > 0 AND " + unnamed);
+        const auto above =
+            target_.select(head + "(SELECT MIN(t.id) FROM " + name + " t WHERE t.id > s.above" + same_keys +
+                           " AND " + unnamed + ") FROM " + kSent + " s" + where + " AND s.nuvok_id = 0");
         if (!at_ids || !above) return std::nullopt;
         std::set<std::int64_t> rows;
         for (const TextRows* found : {&*at_ids, &*above}) {
             for (const auto& row : *found) {
                 const std::int64_t id = text_to_int(row.at(5));
                 if (row.at(5).empty() || !rows.insert(id).second) continue;
-                const MapEntry entry{row.at(0), text_to_int(row.at(1)), row.at(2), text_to_int(row.at(3)),
-                                     row.at(4), id};
+                const MapEntry entry{
+                    row.at(0), text_to_int(row.at(1)), row.at(2), text_to_int(row.at(3)), row.at(4), id};
                 const ValueQuote value = [this](std::string_view text) { return quoted(text); };
                 if (!target_.execute(fingerprinted_entry_statement(
-                        entry_row(entry, id), table, value,
-                        [this](std::span<const std::string> columns) { return target_.fingerprint_sql(columns); })))
+                        entry_row(entry, id), table, value, [this](std::span<const std::string> columns) {
+                            return target_.fingerprint_sql(columns);
+                        })))
                     return std::nullopt;
                 ++taken;
             }

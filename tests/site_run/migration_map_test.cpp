@@ -159,8 +159,9 @@ TEST_P(MigrationMapTest, RowsOutsideTheMapAtArticlesIdsAreTheSitesOwnAndStayWhat
     const RunResult second = run(profile);
     ASSERT_EQ(second.outcome, RunOutcome::completed) << second.message;
     EXPECT_EQ(target->rows("SELECT * FROM zq_content WHERE id IN (1, 2) ORDER BY id"), own_before);
-    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id IN (1, 2)"),
-              "0");
+    EXPECT_EQ(
+        target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id IN (1, 2)"),
+        "0");
     std::set<std::pair<std::string, std::int64_t>> conflicts;
     for (const auto& problem : second.problems)
         if (problem.error == "ID冲突") conflicts.insert({problem.kind, problem.id});

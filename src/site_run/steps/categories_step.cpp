@@ -47,10 +47,10 @@ void move_blocked_categories(StepHelpers& helpers, StepTracker& tracker, const S
         if (own == held.end()) continue;
         helpers.site().moved(dede_id, ++highest);
         helpers.beside_own_row(tracker, dede_id,
-                               "NUVOKCMS中已有同名分类：编码" + own->first + "「" + own->second.name + "」（ID " +
-                                   std::to_string(own->second.id) + "）；织梦分类" + std::to_string(dede_id) +
-                                   "「" + undo_quote_doubling(list.cell(row, 2)) + "」改用编码" +
-                                   std::to_string(highest) + "写入");
+                               "NUVOKCMS中已有同名分类：编码" + own->first + "「" + own->second.name +
+                                   "」（ID " + std::to_string(own->second.id) + "）；织梦分类" +
+                                   std::to_string(dede_id) + "「" + undo_quote_doubling(list.cell(row, 2)) +
+                                   "」改用编码" + std::to_string(highest) + "写入");
     }
 }
 
@@ -69,7 +69,8 @@ bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
     if (!mapped || !rows) return helpers.target_unanswered();
     std::map<std::string, HeldCategory> held;
     for (const auto& values : *rows)
-        held.emplace(shown_text(values.at(0)), HeldCategory{text_to_int(values.at(1)), shown_text(values.at(2))});
+        held.emplace(shown_text(values.at(0)),
+                     HeldCategory{text_to_int(values.at(1)), shown_text(values.at(2))});
     move_blocked_categories(helpers, tracker, list, *mapped, held);
     const std::string run_time = current_time_text();
     for (std::size_t row = 0; row < list.row_count(); ++row) {

@@ -51,8 +51,8 @@ bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
                 existing->find(key_of(list.cell(row, 0), undo_quote_doubling(list.cell(row, 1))));
             held != existing->end())
             helpers.beside_own_row(tracker, entry.dede_id,
-                                   "NUVOKCMS中已有同名友情链接：「" + undo_quote_doubling(list.cell(row, 0)) + "」" +
-                                       undo_quote_doubling(list.cell(row, 1)) + "（ID " +
+                                   "NUVOKCMS中已有同名友情链接：「" + undo_quote_doubling(list.cell(row, 0)) +
+                                       "」" + undo_quote_doubling(list.cell(row, 1)) + "（ID " +
                                        std::to_string(held->second) + "）；织梦友情链接另写为一条");
         if (!helpers.write(tracker, {link_row(list, row, current_time_text()), "", std::move(entry)},
                            RowKind::link, item, 0))

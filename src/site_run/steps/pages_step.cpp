@@ -36,9 +36,9 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
                 c.target.value_text(std::to_string(helpers.site().code(category.id)));
     if (codes.empty()) return true;
     const auto mapped = helpers.mapped(kMapPage, "zq_content");
-    const auto existing = helpers.target_rows_by_key(
-        "SELECT scode, title, id FROM zq_content WHERE scode in (" + codes + ") AND NOT " +
-        helpers.map().mapped_content_condition());
+    const auto existing =
+        helpers.target_rows_by_key("SELECT scode, title, id FROM zq_content WHERE scode in (" + codes +
+                                   ") AND NOT " + helpers.map().mapped_content_condition());
     if (!mapped || !existing) return helpers.target_unanswered();
     // With keep_ids, pages take ids above every archive of the site and every
     // row of the target, so that no page ever holds an item's id, whichever
@@ -78,11 +78,11 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
                 existing->find(key_of(list.cell(row, content_col::kCategoryId),
                                       undo_quote_doubling(list.cell(row, content_col::kTitle))));
             held != existing->end())
-            helpers.beside_own_row(tracker, entry.dede_id,
-                                   "NUVOKCMS中已有同名单页：分类编码" + list.cell(row, content_col::kCategoryId) +
-                                       "「" + undo_quote_doubling(list.cell(row, content_col::kTitle)) +
-                                       "」（ID " + std::to_string(held->second) + "）；织梦单页" + dede_id +
-                                       "另写为一条");
+            helpers.beside_own_row(
+                tracker, entry.dede_id,
+                "NUVOKCMS中已有同名单页：分类编码" + list.cell(row, content_col::kCategoryId) + "「" +
+                    undo_quote_doubling(list.cell(row, content_col::kTitle)) + "」（ID " +
+                    std::to_string(held->second) + "）；织梦单页" + dede_id + "另写为一条");
         if (!helpers.write(tracker,
                            {single_page_row(list, row, options.area_code, time(),
                                             next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
