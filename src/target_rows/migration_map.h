@@ -152,6 +152,15 @@ public:
     [[nodiscard]] std::optional<std::map<std::int64_t, std::string>> category_codes();
     // A condition on zq_content's id: a row the map gives to an item or a page.
     std::string mapped_content_condition() const;
+    // The kinds whose rows live in zq_content (the content kinds and the single pages).
+    [[nodiscard]] std::optional<std::vector<std::string>> content_kinds();
+    // The rows of zq_content that entries of `kind` name and `condition` (over
+    // `t`) keeps, in the entries' order after the entry of DedeCMS id `after`:
+    // each row's DedeCMS id, then `columns` (as `t.column`). The map's key
+    // leads each batch, so a batch costs the same at the start and the end.
+    [[nodiscard]] std::optional<TextRows> content_rows_of(const std::string& kind, std::string_view columns,
+                                                          std::string_view condition, std::int64_t after,
+                                                          std::size_t limit);
 
     // Fingerprints. The expression of a row of `table` named `alias`.
     std::string row_fingerprint_sql(const MapTable& table, std::string_view alias) const;
