@@ -64,7 +64,7 @@ bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
                                     });
     if (!read) return helpers.source_lost();
     StagingList& list = *read;
-    const auto mapped = helpers.mapped(kMapCategory, "zq_content_sort");
+    const auto mapped = helpers.mapped(kMapCategory);
     const auto rows = c.target.select("SELECT scode, id, name FROM zq_content_sort");
     if (!mapped || !rows) return helpers.target_unanswered();
     std::map<std::string, HeldCategory> held;

@@ -27,7 +27,7 @@ bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
         });
     if (!read) return helpers.source_lost();
     const StagingList& list = *read;
-    const auto mapped = helpers.mapped(kMapLink, "zq_link");
+    const auto mapped = helpers.mapped(kMapLink);
     const auto existing = helpers.target_rows_by_key(
         "SELECT name, link, id FROM zq_link WHERE " +
         MigrationMap::unmapped_condition(kMapLink, [&helpers](std::string_view text) {
