@@ -375,18 +375,15 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         }
         verification.totals.push_back(total);
     }
-<<<<<<< HEAD
     if (profile.options.includes(step_kinds::Part::settings) &&
         step_kinds::step_named(step_kinds::part_facts(step_kinds::Part::settings).name, steps) &&
         !check_site_settings(source, *writer, map, profile, run, verification))
         return verification;
-=======
     if (run)
         for (const WriteProblem& problem : run->problems)
             if (problem.beside_own)
                 verification.missing.push_back(
                     {problem.kind, problem.id, 0, {}, MissingReason::beside_nuvok_own, problem.error});
->>>>>>> main
     if (!add_deleted_items(source, map, *writer, steps, profile.source.prefix, verification.missing,
                            verification.error)) {
         verification.categories.clear();

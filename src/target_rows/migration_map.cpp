@@ -40,25 +40,20 @@ constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
     "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
     "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
 
-<<<<<<< HEAD
-// The settings the run carries; the rest of the row is NuvokCMS's own.
-constexpr std::array<std::string_view, 5> kSiteChecked{"title", "keywords", "description", "icp",
-                                                       "copyright"};
-
-// The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 4> kMapTables{
-    MapTable{"zq_content_sort", kCategoryChecked, "name"}, MapTable{"zq_link", kLinkChecked, "name"},
-    MapTable{"zq_site", kSiteChecked, "title"}, MapTable{"zq_content", kContentChecked, "title"}};
-=======
 constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
 constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
 constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
+// The settings the run carries; the rest of the row is NuvokCMS's own. A row
+// the run makes (a target without one) is its language's.
+constexpr std::array<std::string_view, 5> kSiteChecked{"title", "keywords", "description", "icp",
+                                                       "copyright"};
+constexpr std::array<std::string_view, 1> kSiteKeys{"acode"};
 
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
+const std::array<MapTable, 4> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
                                          MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
+                                         MapTable{"zq_site", kSiteChecked, "title", kSiteKeys},
                                          MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
->>>>>>> main
 
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 8> kFingerprintedMapColumns{
@@ -145,13 +140,11 @@ bool MigrationMap::upgrade() {
         (target_.lost() || !target_.execute(kUpgradeStatement)))
         return false;
     if (!upgrade_checked_columns()) return false;
-<<<<<<< HEAD
+    if (!target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0") &&
+        (target_.lost() || !target_.execute(sent_table_statement())))
+        return false;
     return target_.select("SELECT " + std::string(kReplacedValues) + " FROM " + kMap + " WHERE 1 = 0") ||
            (!target_.lost() && target_.execute(kReplacedValuesStatement));
-=======
-    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
-    return !target_.lost() && target_.execute(sent_table_statement());
->>>>>>> main
 }
 
 bool MigrationMap::upgrade_checked_columns() {
@@ -312,12 +305,6 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
 }
 
-<<<<<<< HEAD
-bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
-    return target_.execute(insert_statement(
-        entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
-}
-
 std::optional<std::string> MigrationMap::replaced(std::string_view kind, std::int64_t dede_id) {
     const auto rows =
         target_.select("SELECT COALESCE(" + std::string(kReplacedValues) + ", '') FROM " + kMap +
@@ -326,8 +313,6 @@ std::optional<std::string> MigrationMap::replaced(std::string_view kind, std::in
     return rows->empty() || rows->front().empty() ? std::string() : rows->front().front();
 }
 
-=======
->>>>>>> main
 // Fingerprints.
 
 std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string_view alias) const {

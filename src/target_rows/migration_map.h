@@ -93,14 +93,9 @@ public:
     // before the NuvokCMS fingerprints); gives the number of a run that starts
     // now, one more than the last; nothing when the target failed.
     [[nodiscard]] std::optional<std::int64_t> start_run();
-<<<<<<< HEAD
-    // Adds what a map made by an earlier version lacks, one step per change,
-    // in the order they came: the NuvokCMS fingerprints, the wider checked
-    // columns, the replaced values.
-=======
     // Brings a map made by an earlier version up to date, one step each: the
-    // NuvokCMS fingerprint's column, the checked columns, the table of the rows sent.
->>>>>>> main
+    // NuvokCMS fingerprint's column, the checked columns, the table of the rows
+    // sent, the values a run replaced.
     [[nodiscard]] bool upgrade();
     struct Shape {
         bool exists = false;
@@ -176,6 +171,9 @@ public:
                                                                                       std::int64_t last);
     // A condition on zq_content's id: a row the map gives to an item or a page.
     std::string mapped_content_condition() const;
+    // The values an item's entry says its run replaced (MapEntry::replaced);
+    // empty when none or no entry.
+    [[nodiscard]] std::optional<std::string> replaced(std::string_view kind, std::int64_t dede_id);
     // The kinds whose rows live in zq_content (the content kinds and the single pages).
     [[nodiscard]] std::optional<std::vector<std::string>> content_kinds();
     // The rows of zq_content that entries of `kind` name and `condition` (over
@@ -186,15 +184,6 @@ public:
                                                           std::string_view condition, std::int64_t after,
                                                           std::size_t limit);
 
-<<<<<<< HEAD
-    // Adoption: a row already there that is what the run would write.
-    [[nodiscard]] bool adopt(const MapEntry& entry, std::int64_t nuvok_id);
-    // The values an item's entry says its run replaced (MapEntry::replaced);
-    // empty when none or no entry.
-    [[nodiscard]] std::optional<std::string> replaced(std::string_view kind, std::int64_t dede_id);
-
-=======
->>>>>>> main
     // Fingerprints. The expression of a row of `table` named `alias`.
     std::string row_fingerprint_sql(const MapTable& table, std::string_view alias) const;
     // Gives every entry without a NuvokCMS fingerprint that of its row as it is now.

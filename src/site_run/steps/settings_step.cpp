@@ -7,7 +7,6 @@
 #include "site_run/site_settings.h"
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
-#include "target_rows/stored_text.h"
 
 using namespace dede::step_kinds;
 
@@ -69,9 +68,6 @@ bool stream_settings(StepHelpers& helpers, StepTracker& tracker) {
     const std::vector<std::string> before(rows->front().begin() + 1, rows->front().end());
     const std::int64_t id = std::stoll(rows->front().front());
     entry.replaced = packed_values(before);
-    bool same = before.size() == values->size();
-    for (std::size_t k = 0; same && k < before.size(); ++k) same = shown_text(before[k]) == (*values)[k];
-    if (same) return helpers.adopt(tracker, entry, id);
     entry.nuvok_id = id;
     return helpers.write(tracker, {rewrite_row(settings, id), "", std::move(entry)}, RowKind::content, kItem,
                          kSiteRow);
