@@ -97,6 +97,24 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
                                       cut_line(102, "title（最长100个字符）")}));
 }
 
+// The writer takes the fingerprint of a row stored as sent from the values it
+// sent, and the server's for the others: both must be the text the server's
+// own expression gives for the row as stored, which later runs compare with.
+TEST_F(TargetDbTest, EveryEntryHoldsTheFingerprintTheServerGivesItsRow) {
+    RunWriter writer(*this);
+    const std::vector<std::string> titles{"It''s C:\\new <b>&amp;</b> GET[x]", "表情😀与中文",
+                                          "a blank at its end ", "", std::string(120, 'T')};
+    for (std::size_t k = 0; k < titles.size(); ++k) writer.write(201 + static_cast<int>(k), titles[k], 3);
+    ASSERT_EQ(written(writer.commit()), std::vector<bool>(titles.size(), true));
+    std::vector<std::string> checked;
+    for (std::string_view column : map_table_of("articles").checked)
+        checked.push_back("t." + std::string(column));
+    EXPECT_EQ(db.rows("SELECT m.dede_id FROM dede2nuvok_map m JOIN zq_content t ON t.id = m.nuvok_id WHERE "
+                      "BINARY m.nuvok_fingerprint = BINARY " +
+                      writer.get().fingerprint_sql(checked) + " ORDER BY m.dede_id"),
+              (Rows{{"201"}, {"202"}, {"203"}, {"204"}, {"205"}}));
+}
+
 TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
     RunWriter writer(*this);
     writer.write(101);
