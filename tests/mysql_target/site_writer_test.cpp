@@ -115,6 +115,30 @@ TEST_F(TargetDbTest, EveryEntryHoldsTheFingerprintTheServerGivesItsRow) {
               (Rows{{"201"}, {"202"}, {"203"}, {"204"}, {"205"}}));
 }
 
+// An empty content table is filled as a restore fills it: its plain indexes
+// are off while the rows go in and built when the step commits; a table that
+// a killed run left with them off gets them back at the next run's first row.
+TEST_F(TargetDbTest, TheKeysOfAnEmptyContentTableAreBuiltWhenTheStepCommits) {
+    const std::string disabled =
+        "SELECT count(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+        "'zq_content' AND COMMENT = 'disabled'";
+    {
+        RunWriter writer(*this);
+        writer.write(301);
+        writer.write(302);
+        ASSERT_TRUE(writer.get().select("SELECT 1"));  // sends the rows
+        EXPECT_NE(db.value(disabled), "0");
+        ASSERT_EQ(written(writer.commit()), (std::vector<bool>{true, true}));
+        EXPECT_EQ(db.value(disabled), "0");
+        EXPECT_EQ(db.value("SELECT count(*) FROM zq_content WHERE scode = '12'"), "2");
+    }
+    db.run("ALTER TABLE zq_content DISABLE KEYS");
+    RunWriter writer(*this);
+    writer.write(303);
+    ASSERT_EQ(written(writer.commit()), std::vector<bool>{true});
+    EXPECT_EQ(db.value(disabled), "0");
+}
+
 TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
     RunWriter writer(*this);
     writer.write(101);
