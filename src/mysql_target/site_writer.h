@@ -66,6 +66,8 @@ private:
     void enable_keys();
     enum class Keys { undecided, disabled, as_they_are };
     Keys content_keys_ = Keys::undecided;
+    // The connection is lost (and lost_ says so) or was never made.
+    [[nodiscard]] bool gone();
     void settle(RowReport report);
     std::vector<PlannedMysqlRow> held_;
     RowKind held_kind_ = RowKind::content;
