@@ -30,6 +30,10 @@ enum class MissingReason {
     // The map names a row that the run wrote from a DedeCMS row that is gone
     // since; its NuvokCMS row stays. Listed, but not counted as missing.
     deleted_in_dede,
+    // No step of the run takes its kind: a special, a part or a custom model
+    // the profile leaves out (the detail says which).
+    kind_not_migrated,
+    item_not_migrated,  // a tag whose item is not in the target
 };
 
 struct MissingItem {
@@ -45,9 +49,11 @@ struct CategoryCheck {
     std::int64_t dede_id = 0;
     std::string name;
     std::string kind;
-    std::string code;            // the NuvokCMS code its items go to
-    std::int64_t listed = 0;     // items the queries list (published, with their addon row)
+    std::string code;  // the NuvokCMS code its items go to
+    std::int64_t listed =
+        0;  // items the run should move (published, with their addon row, of a kind it takes)
     std::int64_t in_target = 0;  // of those, items found under its code
+    std::int64_t all = 0;        // every archive of the kind in the category
 };
 
 struct KindTotal {
@@ -55,13 +61,17 @@ struct KindTotal {
     std::string label;  // "文章" ...
     std::int64_t listed = 0;
     std::int64_t in_target = 0;
+    std::int64_t all = 0;  // every archive of the kind in DedeCMS
 };
 
 // A count beside the content kinds (categories, single pages, tags, links), from the run.
 struct OtherTotal {
+    std::string step;  // the step's name, the kind of its rows in the missing items
     std::string label;
     std::int64_t listed = 0;
     std::int64_t in_target = 0;  // written or already there
+    // Not written for a reason of DedeCMS's own (a tag of an item that is not migrated).
+    std::int64_t left_out = 0;
 };
 
 struct Verification {
@@ -86,12 +96,16 @@ struct Verification {
     // What the backup the site was read from lacked (the profile allowed it).
     std::vector<std::string> backup_gaps;
 
-    // Every listed item is in the target, no value was cut and every table was read.
+    // Every listed item is in the target, every other row the run handled
+    // was written or left out for a reason, no value was cut and every table was read.
     [[nodiscard]] bool complete() const;
     // Complete, and no row left behind DedeCMS's changes.
     [[nodiscard]] bool current() const;
     // Items that are listed but not in the target, or were cut.
     std::int64_t missing_listed() const;
+    // Every archive of DedeCMS, and of those the ones in the target.
+    std::int64_t archives() const;
+    std::int64_t archives_in_target() const;
     std::int64_t count(MissingReason reason) const;
     // Every file is in the NuvokCMS root (true when the files step did not run).
     [[nodiscard]] bool files_complete() const;

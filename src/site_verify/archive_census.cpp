@@ -1,0 +1,287 @@
+#include "site_verify/archive_census.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "common/text.h"
+#include "site_run/run_steps.h"
+#include "site_run/site_categories.h"
+#include "site_run/step_helpers.h"
+#include "site_run/step_table.h"
+#include "source/row_fillers.h"
+#include "source/site_queries.h"
+#include "target_rows/migration_map.h"
+
+namespace dede::site_verify {
+
+using site_migration::ContentKind;
+using site_migration::joined_ids;
+using site_migration::kRunBatchSize;
+using site_migration::RunOutcome;
+using site_migration::RunResult;
+using site_migration::SiteCategories;
+using site_migration::WriteProblem;
+
+namespace {
+
+// The channel of a special (专题), which no step of the run reads.
+constexpr int kSpecialChannel = -1;
+
+// Where the archives of one channel go: a kind of the run, or none and why.
+struct ChannelPlace {
+    std::string name;   // the kind's name ("articles", "custom:TABLE", "specials" ...)
+    std::string label;  // "文章" ...
+    const ContentKind* kind = nullptr;
+    std::string left_out;  // why its items are not migrated, when no kind of the run takes them
+};
+
+ChannelPlace place_of(int channel, const SiteCategories& site) {
+    for (const ContentKind& kind : site.content_kinds())
+        if (text_to_int(kind.channel) == channel) return {kind.name, kind.label, &kind, {}};
+    for (const site_migration::StepKind& kind : site_migration::standard_step_kinds())
+        if (kind.channel && text_to_int(kind.channel->channel) == channel)
+            return {std::string(kind.facts.name), std::string(kind.facts.label), nullptr,
+                    "配置的 parts 中没有 " + std::string(kind.facts.name)};
+    if (channel == kSpecialChannel) return {"specials", "专题", nullptr, "专题"};
+    const std::string number = std::to_string(channel);
+    return {"channel:" + number, "频道 " + number, nullptr, "配置中没有频道 " + number + " 的自定义模型"};
+}
+
+// What the verification keeps of the target: small, whatever the site's size.
+std::optional<std::set<std::string>> target_codes(TargetWriter& target) {
+    std::set<std::string> codes;
+    const auto rows = target.select("SELECT scode FROM zq_content_sort");
+    if (!rows) return std::nullopt;
+    for (const auto& row : *rows) codes.insert(row.at(0));
+    return codes;
+}
+
+// Of one batch's ids, those the migration map links to a row of zq_content
+// (migrated), of those the rows changed since the run wrote them, and those
+// whose id a row outside the map holds (conflicts); nothing when the target
+// did not answer.
+struct BatchPlaces {
+    std::set<std::int64_t> migrated;
+    std::set<std::int64_t> changed;
+    std::set<std::int64_t> held;
+};
+std::optional<BatchPlaces> batch_places(TargetWriter& target, MigrationMap& map, const std::string& kind,
+                                        const std::string& listed, bool keep_ids) {
+    BatchPlaces places;
+    const auto mapped = map.checked(kind, listed);
+    if (!mapped) return std::nullopt;
+    for (const auto& [id, entry] : *mapped) {
+        places.migrated.insert(id);
+        if (entry.changed) places.changed.insert(id);
+    }
+    if (!keep_ids) return places;
+    const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
+    if (!rows) return std::nullopt;
+    for (const auto& row : *rows) places.held.insert(text_to_int(row.at(0)));
+    return places;
+}
+
+// What the run knew about its items: the database's error, or the cut columns.
+class RunProblems {
+public:
+    explicit RunProblems(const RunResult* run) {
+        if (run)
+            for (const WriteProblem& problem : run->problems) by_item_[{problem.kind, problem.id}] = &problem;
+    }
+    const WriteProblem* find(const std::string& kind, std::int64_t id) const {
+        const auto it = by_item_.find({kind, id});
+        return it == by_item_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::int64_t>, const WriteProblem*> by_item_;
+};
+
+std::string joined_columns(const std::vector<std::string>& columns) {
+    std::string text;
+    for (const std::string& column : columns) (text.empty() ? text : text += ", ") += column;
+    return text;
+}
+
+struct Archive {
+    std::int64_t id = 0, category = 0;
+    int channel = 0;
+    bool published = false;
+    std::string title;
+};
+
+class Census {
+public:
+    Census(const CensusInputs& in, Verification& v) : in_(in), v_(v), problems_(in.run) {
+        // The run's kinds come first, each with its categories, also when they hold nothing.
+        for (const ContentKind& kind : in.site.content_kinds()) {
+            const ChannelPlace& place = place_for(static_cast<int>(text_to_int(kind.channel)));
+            for (const std::int64_t id : kind.category_ids) check(place, id);
+        }
+    }
+
+    [[nodiscard]] bool read() {
+        const auto codes = target_codes(in_.target);
+        if (!codes) return target_failed();
+        codes_ = *codes;
+        const std::string& prefix = in_.profile.source.prefix;
+        for (std::int64_t after = -1;;) {
+            std::optional<ResultSet> rows = in_.source.select(
+                "SELECT id, typeid, channel, title, arcrank FROM `" + prefix + "archives` WHERE id > " +
+                std::to_string(after) + " order by id limit " + std::to_string(kRunBatchSize));
+            if (!rows) {
+                // A table the server will not read is named with its words, as the run names it.
+                if (!in_.source.server_refused()) return source_failed();
+                if (!in_.run) v_.unread.push_back({"内容", in_.source.error()});
+                break;
+            }
+            std::vector<Archive> batch;
+            for (bool more = rows->first_row(); more; more = rows->next_row())
+                batch.push_back({text_to_int(rows->field_text("id")), text_to_int(rows->field_text("typeid")),
+                                 static_cast<int>(text_to_int(rows->field_text("channel"))),
+                                 text_to_int(rows->field_text("arcrank")) == 0,
+                                 std::string(rows->field_text("title"))});
+            if (batch.empty()) break;
+            after = batch.back().id;
+            if (!take(batch)) return false;
+        }
+        for (auto& [key, check] : checks_) v_.categories.push_back(std::move(check));
+        return true;
+    }
+
+private:
+    const ChannelPlace& place_for(int channel) {
+        auto it = places_.find(channel);
+        if (it == places_.end()) {
+            it = places_.emplace(channel, place_of(channel, in_.site)).first;
+            kind_index_[it->second.name] = v_.totals.size();
+            v_.totals.push_back({it->second.name, it->second.label, 0, 0});
+        }
+        return it->second;
+    }
+    KindTotal& total(const ChannelPlace& place) { return v_.totals[kind_index_.at(place.name)]; }
+    CategoryCheck& check(const ChannelPlace& place, std::int64_t category) {
+        auto [it, added] = checks_.try_emplace({kind_index_.at(place.name), category});
+        if (added) {
+            const site_migration::SiteCategory* known = in_.site.find(category);
+            it->second = {category,   known ? known->name : std::string(),
+                          place.name, known ? std::to_string(in_.site.code(category)) : std::string(),
+                          0,          0};
+        }
+        return it->second;
+    }
+
+    // One batch of archives: each counted, and each one not in the target named with its reason.
+    [[nodiscard]] bool take(const std::vector<Archive>& batch) {
+        // The published items of the run's kinds, by kind, whose addon rows and places are asked once a
+        // batch.
+        std::map<const ContentKind*, std::vector<std::int64_t>> asked;
+        for (const Archive& item : batch) {
+            const ChannelPlace& place = place_for(item.channel);
+            if (item.published && place.kind) asked[place.kind].push_back(item.id);
+        }
+        std::map<const ContentKind*, std::pair<std::set<std::int64_t>, BatchPlaces>> answers;
+        for (const auto& [kind, ids] : asked) {
+            const std::string listed = joined_ids(ids);
+            std::optional<ResultSet> addon = in_.source.select("SELECT aid FROM `" + kind->addon_table +
+                                                               "` WHERE aid in (" + listed + ")");
+            if (!addon) return source_failed();
+            auto& [with_addon, places] = answers[kind];
+            for (bool more = addon->first_row(); more; more = addon->next_row())
+                with_addon.insert(text_to_int(addon->field_text("aid")));
+            const auto found =
+                batch_places(in_.target, in_.map, kind->name, listed, in_.profile.options.keep_ids);
+            if (!found) return target_failed();
+            places = *found;
+        }
+        for (const Archive& archive : batch) {
+            const ChannelPlace& place = place_for(archive.channel);
+            CategoryCheck& category = check(place, archive.category);
+            KindTotal& kind_total = total(place);
+            ++category.all;
+            ++kind_total.all;
+            MissingItem item{
+                place.name, archive.id, archive.category, archive.title, MissingReason::write_failed, {}};
+            const ContentKind* kind = place.kind;
+            if (!archive.published) {
+                item.reason = MissingReason::not_published;
+            } else if (!kind) {
+                item.reason = MissingReason::kind_not_migrated;
+                item.detail = place.left_out;
+            } else if (!in_.site.find(archive.category)) {
+                item.reason = MissingReason::category_without_code;
+                item.detail = "织梦中没有这个分类";
+            } else if (std::find(kind->category_ids.begin(), kind->category_ids.end(), archive.category) ==
+                       kind->category_ids.end()) {
+                // A custom model's categories are the profile's.
+                item.reason = MissingReason::kind_not_migrated;
+                item.detail = "分类不在配置的自定义模型分类中";
+            } else if (!answers[kind].first.contains(archive.id)) {
+                item.reason = MissingReason::no_addon_row;
+            } else if (!listed(answers[kind].second, category, kind_total, item)) {
+                continue;
+            }
+            v_.missing.push_back(std::move(item));
+        }
+        return true;
+    }
+
+    // An item the run should have moved: false when it is in the target as it was.
+    bool listed(const BatchPlaces& places, CategoryCheck& category, KindTotal& kind_total,
+                MissingItem& item) {
+        ++category.listed;
+        ++kind_total.listed;
+        const WriteProblem* problem = problems_.find(item.kind, item.id);
+        // Only the map says that an item was migrated.
+        if (places.migrated.contains(item.id)) {
+            ++category.in_target;
+            ++kind_total.in_target;
+            if (places.changed.contains(item.id)) {
+                item.reason = MissingReason::changed_in_nuvok;
+            } else if (problem && problem->written && !problem->columns.empty()) {
+                item.reason = MissingReason::value_cut;
+                item.detail = joined_columns(problem->columns);
+            } else {
+                return false;
+            }
+        } else if (places.held.contains(item.id)) {
+            item.reason = MissingReason::id_conflict;
+        } else if (problem) {
+            item.detail = problem->error;
+        } else if (in_.run && in_.run->outcome != RunOutcome::completed) {
+            // Its category may be missing only because the run had not come to it.
+            item.reason = MissingReason::not_reached;
+        } else if (!codes_.contains(category.code)) {
+            item.reason = MissingReason::category_without_code;
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool source_failed() {
+        v_.error = in_.source.failure_words() + "：" + in_.source.error();
+        return false;
+    }
+    [[nodiscard]] bool target_failed() {
+        v_.error = "无法读取NUVOKCMS数据库：" + in_.target.error();
+        return false;
+    }
+
+    const CensusInputs& in_;
+    Verification& v_;
+    RunProblems problems_;
+    std::set<std::string> codes_;
+    std::map<int, ChannelPlace> places_;
+    std::map<std::string, std::size_t> kind_index_;  // the kind's row in the totals
+    // By the kind's row in the totals and the DedeCMS category.
+    std::map<std::pair<std::size_t, std::int64_t>, CategoryCheck> checks_;
+};
+
+}  // namespace
+
+bool count_archives(const CensusInputs& in, Verification& verification) {
+    Census census(in, verification);
+    return census.read();
+}
+
+}  // namespace dede::site_verify
