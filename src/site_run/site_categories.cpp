@@ -66,11 +66,25 @@ std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const S
         with_holders(content.category_ids, content.channel);
         site.kinds_.push_back(std::move(content));
     }
-    if (runs(profile.options, Part::custom)) {
+    if (runs(profile.options, Part::custom) && !profile.custom_models.empty()) {
+        // A backup made on Windows folds table names to lower case
+        // (hssj_projectArticle becomes hssj_projectarticle): a model's table
+        // is the one of its name in any case, where its own spelling is not there.
+        std::optional<ResultSet> tables = source.select("SHOW TABLES");
+        if (!tables) return std::nullopt;
+        std::vector<std::string> names;
+        for (bool more = tables->first_row(); more; more = tables->next_row())
+            names.emplace_back(tables->field_at(0));
+        const auto held_name = [&names](const std::string& table) {
+            if (std::find(names.begin(), names.end(), table) != names.end()) return table;
+            for (const std::string& name : names)
+                if (ascii_lower(name) == ascii_lower(table)) return name;
+            return table;
+        };
         for (const CustomModel& model : profile.custom_models) {
             ContentKind content{"custom:" + model.table,
                                 map_kind_label("custom:" + model.table),
-                                model.table,
+                                held_name(model.table),
                                 model.channel,
                                 {},
                                 nullptr,
