@@ -16,6 +16,7 @@
 #include "site_run/step_helpers.h"
 #include "site_run/target_profile.h"
 #include "site_verify/archive_census.h"
+#include "site_verify/stripped_tags.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 #include "target_rows/migration_map.h"
@@ -78,6 +79,7 @@ bool Verification::files_complete() const { return !files || files->complete(); 
 std::string Verification::kind_label(const std::string& kind) const {
     for (const KindTotal& total : totals)
         if (total.kind == kind) return total.label;
+    if (const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind)) return std::string(step->label);
     if (const step_kinds::StepFacts* step = step_kinds::step_named(kind))
         return std::string(step->verified_label.empty() ? step->label : step->verified_label);
     return kind;
@@ -107,6 +109,8 @@ std::string_view reason_text(MissingReason reason) {
             return "该类型未迁移";
         case MissingReason::item_not_migrated:
             return "所属内容未迁移";
+        case MissingReason::tags_stripped:
+            return "NUVOKCMS显示时会去掉正文中的这些标签";
     }
     return {};
 }
@@ -284,7 +288,7 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         return verification;
     }
     if (!count_archives({source, *writer, map, *site, profile, run}, verification)) return verification;
-    if (run && !add_others(*run, steps, map, verification)) {
+    if (!add_stripped_bodies(map, verification) || (run && !add_others(*run, steps, map, verification))) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }

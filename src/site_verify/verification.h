@@ -34,6 +34,9 @@ enum class MissingReason {
     // the profile leaves out (the detail says which).
     kind_not_migrated,
     item_not_migrated,  // a tag whose item is not in the target
+    // Migrated, but NuvokCMS removes tags of its body when it shows it (an
+    // embedded video, a script): not missing, only named with the tags.
+    tags_stripped,
 };
 
 struct MissingItem {

@@ -57,6 +57,9 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
         {{"channel:21", 17}, {MissingReason::kind_not_migrated, "配置中没有频道 21 的自定义模型"}},
         {{"articles", 18}, {MissingReason::category_without_code, "织梦中没有这个分类"}},
         {{"tags", 16}, {MissingReason::item_not_migrated, ""}},
+        // Migrated, but NuvokCMS will not show the video and the map.
+        {{"articles", 2}, {MissingReason::tags_stripped, "<iframe>"}},
+        {{"page", 8}, {MissingReason::tags_stripped, "<embed>"}},
     };
     EXPECT_EQ(missing, expected);
 
@@ -66,7 +69,8 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
               number(target->rows(
                   "SELECT count(*) FROM dede2nuvok_map WHERE kind NOT IN ('category', 'page', 'link')")));
     std::int64_t absent = 0;
-    for (const auto& item : v.missing) absent += item.kind != "tags";
+    for (const auto& item : v.missing)
+        absent += item.kind != "tags" && item.reason != MissingReason::tags_stripped;
     EXPECT_EQ(v.archives() - v.archives_in_target(), absent);
     const std::map<std::string, std::string> labels{
         {"1", "文章"},  {"2", "图集"},    {"3", "软件"}, {"6", "商品"}, {"17", "自定义模型 dede_addoncase"},
@@ -83,11 +87,12 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
     // Nothing a visitor of DedeCMS sees is missing without a reason.
     EXPECT_TRUE(v.complete());
     const std::string summary = site_verify::verification_summary(v);
-    for (const char* line : {"织梦中共有内容 18 条：已在NUVOKCMS 12 条，不在NUVOKCMS 6 条\n",
-                             "图集：织梦中共有 3 条，应迁移 3 条，已在NUVOKCMS 3 条\n",
-                             "专题：织梦中共有 1 条，应迁移 0 条，已在NUVOKCMS 0 条\n",
-                             "标签：织梦中共有 8 条，已在NUVOKCMS 7 条，所属内容未迁移 1 条\n",
-                             "该类型未迁移：2 条\n", "全部应迁移的内容都已迁移。\n"})
+    for (const char* line :
+         {"织梦中共有内容 18 条：已在NUVOKCMS 12 条，不在NUVOKCMS 6 条\n",
+          "图集：织梦中共有 3 条，应迁移 3 条，已在NUVOKCMS 3 条\n",
+          "专题：织梦中共有 1 条，应迁移 0 条，已在NUVOKCMS 0 条\n",
+          "标签：织梦中共有 8 条，已在NUVOKCMS 7 条，所属内容未迁移 1 条\n", "该类型未迁移：2 条\n",
+          "NUVOKCMS显示时会去掉正文中的这些标签：2 条\n", "全部应迁移的内容都已迁移。\n"})
         EXPECT_NE(summary.find(line), std::string::npos) << line << summary;
 
     std::string error;
@@ -99,6 +104,9 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
     const std::string csv = read_text((folder.path() / "report" / "dede2nuvok-report.csv").string());
     EXPECT_NE(csv.find("专题,15,3,年度专题,该类型未迁移,专题\r\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("标签,16,0,,所属内容未迁移,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("单页,8,0,联系我们,NUVOKCMS显示时会去掉正文中的这些标签,<embed>\r\n"),
+              std::string::npos)
+        << csv;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTargets, CensusTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
