@@ -64,6 +64,10 @@ std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const S
             if (std::to_string(category.channel) == kind.channel->channel)
                 content.category_ids.push_back(category.id);
         with_holders(content.category_ids, content.channel);
+        // Specials have no category type of their own: a site without any
+        // has no step for them (not a line "专题 0" in every summary).
+        if (content.category_ids.empty() && kind.channel->extra == ChannelSource::Extra::special_nodes)
+            continue;
         site.kinds_.push_back(std::move(content));
     }
     if (runs(profile.options, Part::custom) && !profile.custom_models.empty()) {

@@ -25,25 +25,26 @@ using site_migration::WriteProblem;
 
 namespace {
 
-// The channel of a special (专题), which no step of the run reads.
-constexpr int kSpecialChannel = -1;
-
 // Where the archives of one channel go: a kind of the run, or none and why.
 struct ChannelPlace {
     std::string name;   // the kind's name ("articles", "custom:TABLE", "specials" ...)
     std::string label;  // "文章" ...
     const ContentKind* kind = nullptr;
     std::string left_out;  // why its items are not migrated, when no kind of the run takes them
+    // The profile asks for its part, but no category of the site holds its items.
+    bool homeless = false;
 };
 
-ChannelPlace place_of(int channel, const SiteCategories& site) {
+ChannelPlace place_of(int channel, const SiteCategories& site, const site_profile::SiteProfile& profile) {
     for (const ContentKind& kind : site.content_kinds())
         if (text_to_int(kind.channel) == channel) return {kind.name, kind.label, &kind, {}};
-    for (const site_migration::StepKind& kind : site_migration::standard_step_kinds())
-        if (kind.channel && text_to_int(kind.channel->channel) == channel)
-            return {std::string(kind.facts.name), std::string(kind.facts.label), nullptr,
-                    "配置的 parts 中没有 " + std::string(kind.facts.name)};
-    if (channel == kSpecialChannel) return {"specials", "专题", nullptr, "专题"};
+    for (const site_migration::StepKind& kind : site_migration::standard_step_kinds()) {
+        if (!kind.channel || !kind.facts.part || text_to_int(kind.channel->channel) != channel) continue;
+        const std::string_view part = step_kinds::part_facts(*kind.facts.part).name;
+        return {std::string(kind.facts.name), std::string(kind.facts.label), nullptr,
+                "配置的 parts 中没有 " + std::string(part),
+                site_migration::runs(profile.options, *kind.facts.part)};
+    }
     const std::string number = std::to_string(channel);
     return {"channel:" + number, "频道 " + number, nullptr, "配置中没有频道 " + number + " 的自定义模型"};
 }
@@ -154,7 +155,7 @@ private:
     const ChannelPlace& place_for(int channel) {
         auto it = places_.find(channel);
         if (it == places_.end()) {
-            it = places_.emplace(channel, place_of(channel, in_.site)).first;
+            it = places_.emplace(channel, place_of(channel, in_.site, in_.profile)).first;
             kind_index_[it->second.name] = v_.totals.size();
             v_.totals.push_back({it->second.name, it->second.label, 0, 0});
         }
@@ -206,12 +207,16 @@ private:
             const ContentKind* kind = place.kind;
             if (!archive.published) {
                 item.reason = MissingReason::not_published;
-            } else if (!kind) {
+            } else if (!kind && !place.homeless) {
                 item.reason = MissingReason::kind_not_migrated;
                 item.detail = place.left_out;
             } else if (!in_.site.find(archive.category)) {
+                // Every NuvokCMS item stands in a category (a special's may be none).
                 item.reason = MissingReason::category_without_code;
-                item.detail = "织梦中没有这个分类";
+                item.detail = archive.category == 0 ? "没有所在分类" : "织梦中没有这个分类";
+            } else if (!kind) {
+                item.reason = MissingReason::kind_not_migrated;
+                item.detail = place.left_out;
             } else if (std::find(kind->category_ids.begin(), kind->category_ids.end(), archive.category) ==
                        kind->category_ids.end()) {
                 // A custom model's categories are the profile's.

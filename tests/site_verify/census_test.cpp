@@ -13,6 +13,7 @@
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
 #include "site_verify/verification.h"
+#include "support/nuvok_shows.h"
 
 namespace dede::testing {
 namespace {
@@ -44,6 +45,18 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
               (Rows{{"2", "年会照片", "/uploads/allimg/240120/14-1.jpg"}}));
     EXPECT_EQ(target->value("SELECT kind FROM dede2nuvok_map WHERE dede_id = 14 AND kind <> 'category'"),
               "images");
+    // The special is an item of its category: its picture, its description,
+    // and its node's items as links in DedeCMS's order (sort time, newest first).
+    const Rows special =
+        nuvok_shows(target->rows("SELECT scode, title, ico, content FROM zq_content WHERE id = 15"));
+    ASSERT_EQ(special.size(), 1u);
+    EXPECT_EQ(special[0][0], "3");
+    EXPECT_EQ(special[0][2], "/uploads/allimg/240121/15.jpg");
+    EXPECT_TRUE(
+        special[0][3].starts_with("<p>一年的新闻</p>\n<h3>公司大事</h3>\n<ul>\n"
+                                  "<li><a href=\"/plus/view.php?aid=1\">示例公司乔迁新址</a></li>\n"
+                                  "<li><a href=\"/plus/view.php?aid=2\">It's our 10th birthday"))
+        << special[0][3];
 
     const auto v = site_verify::verify_site(profile, &result);
     ASSERT_EQ(v.error, "");
@@ -52,7 +65,7 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
     const std::map<std::pair<std::string, std::int64_t>, std::pair<MissingReason, std::string>> expected{
         {{"articles", 4}, {MissingReason::no_addon_row, ""}},
         {{"articles", 5}, {MissingReason::not_published, ""}},
-        {{"specials", 15}, {MissingReason::kind_not_migrated, "专题"}},
+        {{"specials", 19}, {MissingReason::category_without_code, "没有所在分类"}},
         {{"articles", 16}, {MissingReason::not_published, ""}},
         {{"channel:21", 17}, {MissingReason::kind_not_migrated, "配置中没有频道 21 的自定义模型"}},
         {{"articles", 18}, {MissingReason::category_without_code, "织梦中没有这个分类"}},
@@ -88,10 +101,10 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
     EXPECT_TRUE(v.complete());
     const std::string summary = site_verify::verification_summary(v);
     for (const char* line :
-         {"织梦中共有内容 18 条：已在NUVOKCMS 12 条，不在NUVOKCMS 6 条\n",
+         {"织梦中共有内容 19 条：已在NUVOKCMS 13 条，不在NUVOKCMS 6 条\n",
           "图集：织梦中共有 3 条，应迁移 3 条，已在NUVOKCMS 3 条\n",
-          "专题：织梦中共有 1 条，应迁移 0 条，已在NUVOKCMS 0 条\n",
-          "标签：织梦中共有 8 条，已在NUVOKCMS 7 条，所属内容未迁移 1 条\n", "该类型未迁移：2 条\n",
+          "专题：织梦中共有 2 条，应迁移 1 条，已在NUVOKCMS 1 条\n",
+          "标签：织梦中共有 8 条，已在NUVOKCMS 7 条，所属内容未迁移 1 条\n", "该类型未迁移：1 条\n",
           "NUVOKCMS显示时会去掉正文中的这些标签：2 条\n", "全部应迁移的内容都已迁移。\n"})
         EXPECT_NE(summary.find(line), std::string::npos) << line << summary;
 
@@ -99,10 +112,12 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
     const auto page = site_verify::write_verification_report(profile, v, folder.path() / "report", error);
     ASSERT_FALSE(page.empty()) << error;
     const std::string html = read_text(page.string());
-    EXPECT_NE(html.find("<td>专题</td><td>1</td><td>0</td><td>0</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>专题</td><td>2</td><td>1</td><td>1</td>"), std::string::npos);
     EXPECT_NE(html.find("<td>标签</td><td>8</td><td>7</td><td>7</td>"), std::string::npos);
     const std::string csv = read_text((folder.path() / "report" / "dede2nuvok-report.csv").string());
-    EXPECT_NE(csv.find("专题,15,3,年度专题,该类型未迁移,专题\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("专题,19,0,没有分类的专题,所在分类在NUVOKCMS中没有对应分类,没有所在分类\r\n"),
+              std::string::npos)
+        << csv;
     EXPECT_NE(csv.find("标签,16,0,,所属内容未迁移,\r\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("单页,8,0,联系我们,NUVOKCMS显示时会去掉正文中的这些标签,<embed>\r\n"),
               std::string::npos)
