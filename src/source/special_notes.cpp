@@ -27,7 +27,8 @@ std::vector<SpecialNode> parse_special_note(std::string_view note) {
         node.name = attribute(tag, "name");
         node.automatic = attribute(tag, "isauto") == "1";
         // DedeCMS keeps digits and commas only.
-        const std::string list = attribute(tag, "idlist");
+        std::string list = attribute(tag, "idlist");
+        std::erase_if(list, [](char c) { return c != ',' && (c < '0' || c > '9'); });
         for (std::size_t start = 0; start <= list.size();) {
             const std::size_t comma = std::min(list.find(',', start), list.size());
             if (const std::int64_t n = text_to_int(list.substr(start, comma - start)); n > 0)
