@@ -349,7 +349,7 @@ std::optional<std::vector<MigrationMap::BodyEntry>> MigrationMap::bodies_holding
     std::string holding;
     for (const std::string_view part : parts)
         (holding.empty() ? holding : holding += " OR ") +=
-            "lower(t.content) LIKE " + quoted("%" + std::string(part) + "%");
+            "t.content LIKE " + quoted("%" + std::string(part) + "%");
     const std::string_view table = kMapTables.back().table;
     const auto rows = target_.select("SELECT m.kind, m.dede_id, t.id, t.title, t.content FROM " + kMap +
                                      " m JOIN " + std::string(table) + " t ON t.id = m.nuvok_id WHERE " +
