@@ -66,15 +66,31 @@ struct BatchPlaces {
     std::set<std::int64_t> migrated;
     std::set<std::int64_t> changed;
     std::set<std::int64_t> held;
+    std::set<std::int64_t> deleted;  // the map names them, their rows are gone
+    std::set<std::int64_t> shown;    // of the migrated, those whose row NuvokCMS shows (status '1')
 };
 std::optional<BatchPlaces> batch_places(TargetWriter& target, MigrationMap& map, const std::string& kind,
                                         const std::string& listed, bool keep_ids) {
     BatchPlaces places;
-    const auto mapped = map.checked(kind, listed);
+    const auto mapped = map.entries(kind, listed);
     if (!mapped) return std::nullopt;
+    std::string row_ids;
+    std::map<std::int64_t, std::int64_t> item_of_row;
     for (const auto& [id, entry] : *mapped) {
+        if (!entry.row_there) {
+            places.deleted.insert(id);
+            continue;
+        }
         places.migrated.insert(id);
         if (entry.changed) places.changed.insert(id);
+        item_of_row[entry.nuvok_id] = id;
+        (row_ids.empty() ? row_ids : row_ids += ',') += std::to_string(entry.nuvok_id);
+    }
+    if (!row_ids.empty()) {
+        const auto shown =
+            target.select("SELECT id FROM zq_content WHERE status = '1' AND id in (" + row_ids + ")");
+        if (!shown) return std::nullopt;
+        for (const auto& row : *shown) places.shown.insert(item_of_row[text_to_int(row.at(0))]);
     }
     if (!keep_ids) return places;
     const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
@@ -175,12 +191,13 @@ private:
 
     // One batch of archives: each counted, and each one not in the target named with its reason.
     [[nodiscard]] bool take(const std::vector<Archive>& batch) {
-        // The published items of the run's kinds, by kind, whose addon rows and places are asked once a
-        // batch.
+        // The items of the run's kinds, by kind, whose addon rows and places
+        // are asked once a batch (an unpublished one may have been migrated
+        // while DedeCMS published it).
         std::map<const ContentKind*, std::vector<std::int64_t>> asked;
         for (const Archive& item : batch) {
             const ChannelPlace& place = place_for(item.channel);
-            if (item.published && place.kind) asked[place.kind].push_back(item.id);
+            if (place.kind) asked[place.kind].push_back(item.id);
         }
         std::map<const ContentKind*, std::pair<std::set<std::int64_t>, BatchPlaces>> answers;
         for (const auto& [kind, ids] : asked) {
@@ -205,7 +222,14 @@ private:
             MissingItem item{
                 place.name, archive.id, archive.category, archive.title, MissingReason::write_failed, {}};
             const ContentKind* kind = place.kind;
-            if (!archive.published) {
+            const bool with_addon = kind && answers[kind].first.contains(archive.id);
+            const BatchPlaces* places = kind ? &answers[kind].second : nullptr;
+            if (kind && (!archive.published || !with_addon) && places->migrated.contains(archive.id)) {
+                // The run wrote it while DedeCMS published it.
+                item.reason = !places->shown.contains(archive.id)  ? MissingReason::withdrawn_hidden
+                              : in_.profile.options.hide_withdrawn ? MissingReason::withdrawn_shown
+                                                                   : MissingReason::withdrawn_named;
+            } else if (!archive.published) {
                 item.reason = MissingReason::not_published;
             } else if (!kind && !place.homeless) {
                 item.reason = MissingReason::kind_not_migrated;
@@ -222,9 +246,9 @@ private:
                 // A custom model's categories are the profile's.
                 item.reason = MissingReason::kind_not_migrated;
                 item.detail = "分类不在配置的自定义模型分类中";
-            } else if (!answers[kind].first.contains(archive.id)) {
+            } else if (!with_addon) {
                 item.reason = MissingReason::no_addon_row;
-            } else if (!listed(answers[kind].second, category, kind_total, item)) {
+            } else if (!listed(*places, category, kind_total, item)) {
                 continue;
             }
             v_.missing.push_back(std::move(item));
@@ -239,10 +263,19 @@ private:
         ++kind_total.listed;
         const WriteProblem* problem = problems_.find(item.kind, item.id);
         // Only the map says that an item was migrated.
-        if (places.migrated.contains(item.id)) {
+        if (places.deleted.contains(item.id) && codes_.contains(category.code)) {
+            // Not in the target, by the webmaster's hand: no run writes it again unasked.
+            item.reason = MissingReason::deleted_in_nuvok;
+        } else if (places.migrated.contains(item.id)) {
             ++category.in_target;
             ++kind_total.in_target;
-            if (places.changed.contains(item.id)) {
+            if (problem && problem->left == site_migration::LeftToNuvok::both_changed) {
+                item.reason = MissingReason::both_changed;
+                item.detail = problem->error;
+            } else if (problem && problem->update && !problem->written) {
+                item.reason = MissingReason::update_failed;
+                item.detail = problem->error;
+            } else if (places.changed.contains(item.id)) {
                 item.reason = MissingReason::changed_in_nuvok;
             } else if (problem && problem->written && !problem->columns.empty()) {
                 item.reason = MissingReason::value_cut;

@@ -40,82 +40,6 @@ using site_migration::StepProgress;
 using site_migration::WriteProblem;
 using site_profile::SiteProfile;
 
-// A value MySQL cut is no value migrated: the item is there, but not as it was.
-bool Verification::complete() const {
-    const bool others_whole = std::all_of(others.begin(), others.end(), [](const OtherTotal& other) {
-        return other.in_target + other.left_out >= other.listed;
-    });
-    return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0 && unread.empty() &&
-           others_whole;
-}
-
-bool Verification::current() const { return complete() && not_updated == 0; }
-
-std::int64_t Verification::missing_listed() const {
-    std::int64_t count = 0;
-    for (const KindTotal& total : totals) count += total.listed - total.in_target;
-    return count;
-}
-
-std::int64_t Verification::archives() const {
-    std::int64_t count = 0;
-    for (const KindTotal& total : totals) count += total.all;
-    return count;
-}
-
-std::int64_t Verification::archives_in_target() const {
-    std::int64_t count = 0;
-    for (const KindTotal& total : totals) count += total.in_target;
-    return count;
-}
-
-std::int64_t Verification::count(MissingReason reason) const {
-    return std::count_if(missing.begin(), missing.end(),
-                         [reason](const MissingItem& item) { return item.reason == reason; });
-}
-
-bool Verification::files_complete() const { return !files || files->complete(); }
-
-std::string Verification::kind_label(const std::string& kind) const {
-    for (const KindTotal& total : totals)
-        if (total.kind == kind) return total.label;
-    if (const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind))
-        return std::string(step->label);
-    if (const step_kinds::StepFacts* step = step_kinds::step_named(kind))
-        return std::string(step->verified_label.empty() ? step->label : step->verified_label);
-    return kind;
-}
-
-std::string_view reason_text(MissingReason reason) {
-    switch (reason) {
-        case MissingReason::not_published:
-            return "未发布（arcrank不为0）";
-        case MissingReason::no_addon_row:
-            return "没有附加表记录";
-        case MissingReason::category_without_code:
-            return "所在分类在NUVOKCMS中没有对应分类";
-        case MissingReason::write_failed:
-            return "写入失败";
-        case MissingReason::not_reached:
-            return "未处理（运行中途停止）";
-        case MissingReason::value_cut:
-            return "字段值被MYSQL截断或改动";
-        case MissingReason::id_conflict:
-            return kIdConflict;
-        case MissingReason::changed_in_nuvok:
-            return "NUVOKCMS中已修改";
-        case MissingReason::deleted_in_dede:
-            return "织梦中已删除";
-        case MissingReason::kind_not_migrated:
-            return "该类型未迁移";
-        case MissingReason::item_not_migrated:
-            return "所属内容未迁移";
-        case MissingReason::tags_stripped:
-            return "NUVOKCMS显示时会去掉正文中的这些标签";
-    }
-    return {};
-}
-
 namespace {
 
 // The map's entries of one kind whose DedeCMS row (in `source_table`) is
@@ -185,8 +109,10 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
 
 namespace {
 
-// The header of the report, and what only the run knew.
-void take_from_run(Verification& verification, const RunResult& run) {
+// The header of the report, and what only the run knew: the steps the step
+// table gives a line beside the content kinds.
+void take_from_run(Verification& verification, const RunResult& run,
+                   std::span<const step_kinds::StepFacts> steps) {
     verification.started = run.started;
     verification.ended = run.ended;
     verification.seconds = run.seconds;
@@ -195,11 +121,27 @@ void take_from_run(Verification& verification, const RunResult& run) {
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
     verification.not_updated = run.changed();
     verification.unread.insert(verification.unread.begin(), run.unread.begin(), run.unread.end());
+    // The content kinds' rows the verification names itself; the other
+    // steps' rows left to NuvokCMS or not updated only the run knows.
+    for (const WriteProblem& problem : run.problems) {
+        const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
+        if (!facts || facts->content) continue;
+        MissingReason reason = MissingReason::update_failed;
+        if (problem.left == site_migration::LeftToNuvok::both_changed) {
+            reason = MissingReason::both_changed;
+        } else if (problem.left == site_migration::LeftToNuvok::deleted_in_nuvok) {
+            reason = MissingReason::deleted_in_nuvok;
+        } else if (!problem.update || problem.written) {
+            continue;
+        }
+        verification.missing.push_back({problem.kind, problem.id, 0, {}, reason, problem.error});
+    }
 }
 
 // The steps the step table gives a line beside the content kinds, from the
-// run, and each row they did not write; a tag whose item the map does not
-// name is left out for that reason. False when the target did not answer.
+// run, and each row they did not write (those left to NuvokCMS or not
+// updated take_from_run names); a tag whose item the map does not name is
+// left out for that reason. False when the target did not answer.
 bool add_others(const RunResult& run, std::span<const step_kinds::StepFacts> steps, MigrationMap& map,
                 Verification& verification) {
     for (const step_kinds::StepFacts& facts : steps) {
@@ -211,7 +153,8 @@ bool add_others(const RunResult& run, std::span<const step_kinds::StepFacts> ste
             std::vector<const WriteProblem*> problems;
             std::vector<std::int64_t> ids;
             for (const WriteProblem& problem : run.problems)
-                if (problem.kind == facts.name && !problem.written) {
+                if (problem.kind == facts.name && !problem.written && !problem.update &&
+                    problem.left == site_migration::LeftToNuvok::no) {
                     problems.push_back(&problem);
                     ids.push_back(problem.id);
                 }
@@ -255,7 +198,7 @@ Verification verify_site(const SiteProfile& profile, const RunResult* run,
     verification.version = std::string(kVersion);
     verification.backup_gaps = profile.source.backup_gaps;
     if (run) {
-        take_from_run(verification, *run);
+        take_from_run(verification, *run, steps);
     } else {
         verification.started = started;
         verification.ended = current_time_text();

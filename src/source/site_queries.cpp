@@ -33,6 +33,14 @@ std::string archive_left_out_statement(std::string_view table_prefix, const Arch
            archive_from(table_prefix, selection) + " group by arc.typeid";
 }
 
+std::string archive_census_statement(std::string_view table_prefix, const ArchiveSelection& selection,
+                                     std::int64_t after_id, std::int64_t limit) {
+    return "SELECT arc.id AS id, arc.typeid AS typeid, arc.title AS title, arc.arcrank AS arcrank, addt.aid "
+           "AS aid" +
+           archive_from(table_prefix, selection) + " and arc.id > " + std::to_string(after_id) +
+           " order by arc.id limit " + std::to_string(limit);
+}
+
 std::string tag_batch_end_statement(std::string_view table_prefix, std::int64_t after_id,
                                     std::int64_t limit) {
     return "SELECT id AS n From " + std::string(table_prefix) + "archives WHERE id > " +

@@ -31,6 +31,11 @@ std::string archive_count_statement(std::string_view table_prefix, const Archive
 // and listed (what the run moves).
 std::string archive_left_out_statement(std::string_view table_prefix, const ArchiveSelection& selection);
 
+// Every archive of the channel in those categories, published or not, with
+// or without its addon row: id, typeid, title, arcrank and the addon's aid.
+std::string archive_census_statement(std::string_view table_prefix, const ArchiveSelection& selection,
+                                     std::int64_t after_id, std::int64_t limit);
+
 // The tags of a batch of items: the last of the next `limit` archive ids
 // above `after_id` (one row "n"; none when fewer are left; the archives'
 // index answers it, the tag table has none on its item ids), then every tag
