@@ -148,8 +148,9 @@ bool add_others(const RunResult& run, std::span<const step_kinds::StepFacts> ste
         if (facts.verified_label.empty()) continue;
         for (const StepProgress& step : run.steps) {
             if (step.name != facts.name) continue;
+            // A row rewritten in place is in the target as much as one written or already there.
             OtherTotal other{std::string(facts.name), std::string(facts.verified_label), step.total,
-                             step.written + step.already_there};
+                             step.written + step.already_there + step.updated};
             std::vector<const WriteProblem*> problems;
             std::vector<std::int64_t> ids;
             for (const WriteProblem& problem : run.problems)
