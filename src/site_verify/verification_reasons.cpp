@@ -99,6 +99,8 @@ std::string_view reason_text(MissingReason reason) {
             return "所属内容未迁移";
         case MissingReason::tags_stripped:
             return "NUVOKCMS显示时会去掉正文中的这些标签";
+        case MissingReason::beside_nuvok_own:
+            return "NUVOKCMS中已有同名内容，另写了一条";
     }
     return {};
 }
