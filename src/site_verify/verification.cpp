@@ -232,6 +232,8 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
+    // Categories the run put under another code are looked for there.
+    if (const auto codes = map.category_codes()) site->follow(*codes);
     if (!count_archives({source, *writer, map, *site, profile, run}, verification)) return verification;
     if (!add_stripped_bodies(map, verification) || (run && !add_others(*run, steps, map, verification))) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
