@@ -81,6 +81,13 @@ bool StepHelpers::target_unanswered() {
 
 bool StepHelpers::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
                         std::int64_t id, bool update, bool replaces_edit) {
+    if (c_.dry_run) {
+        // A dry update only counts what it would write.
+        tracker.add_sent();
+        tracker.settle(true, update);
+        if (replaces_edit) tracker.add_replaced();
+        return true;
+    }
     if (c_.write_map || !row.map_entry) {
         c_.target.write(row, kind, item);
     } else {
@@ -162,6 +169,10 @@ MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std
 }
 
 bool StepHelpers::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id) {
+    if (c_.dry_run) {
+        tracker.add_already_there();
+        return true;
+    }
     if (!map_.adopt(entry, nuvok_id)) return c_.target.lost() ? target_lost() : target_unanswered();
     tracker.add_already_there();
     return true;
