@@ -230,9 +230,11 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
             static_cast<void>(connection.get().execute(entry));
     }
-    if (!planned.row.map_refresh.empty() && !connection.get().execute(planned.row.map_refresh) &&
-        connection.get().lost() && connection.connect())
-        static_cast<void>(connection.get().execute(planned.row.map_refresh));
+    if (!planned.row.map_refresh.empty()) {
+        const std::string refresh = refresh_text(planned.row);
+        if (!connection.get().execute(refresh) && connection.get().lost() && connection.connect())
+            static_cast<void>(connection.get().execute(refresh));
+    }
     return report;
 }
 

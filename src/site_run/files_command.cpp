@@ -149,7 +149,7 @@ private:
             // The run's own rewrite: the row's fingerprint is taken again with it.
             const PlannedRow row{UpdateRow{table.table, table.columns[k].name, std::move(text), id},
                                  std::to_string(id), std::nullopt,
-                                 mapped_ ? map_.refresh_statement(table.table, id) : std::string()};
+                                 mapped_ ? map_.refresh_statement(table.table) : std::string()};
             c_.target.write(row, table.row_kind, std::string(table.kind) + " " + values.at(1));
         }
         if (writes == 0) {

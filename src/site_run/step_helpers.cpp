@@ -153,6 +153,12 @@ bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEnt
                  kind, item, id, true, mapped.changed);
 }
 
+void StepHelpers::superseded(StepTracker& tracker) {
+    tracker.add_written();
+    const std::string& label = tracker.step().label;
+    count_in_batch(label.empty() ? tracker.step().name : label, true, true);
+}
+
 void StepHelpers::leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, std::string detail) {
     c_.result.problems.push_back({tracker.step().name, id, false, std::move(detail), {}, false, why});
 }

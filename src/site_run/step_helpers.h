@@ -96,6 +96,9 @@ public:
     void conflict(StepTracker& tracker, std::int64_t id);
     // A row not written for `reason` (the report's words): it counts as failed.
     void fail(StepTracker& tracker, std::int64_t id, std::string reason);
+    // An update whose value a later row of the same item carries (an item's
+    // tags so far): not sent, and counted as that row's part, written.
+    void superseded(StepTracker& tracker);
     // A row left as NuvokCMS has it, with why and the two sides' fingerprints.
     void leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, std::string detail);
 

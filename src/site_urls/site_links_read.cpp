@@ -158,7 +158,7 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
             if (scan.rewritten == 0) continue;
             sent.push_back(scan.rewritten);
             target.write({UpdateRow{"zq_content", "content", std::move(scan.text), id}, std::to_string(id),
-                          std::nullopt, mapped ? map.refresh_statement("zq_content", id) : std::string()},
+                          std::nullopt, mapped ? map.refresh_statement("zq_content") : std::string()},
                          RowKind::content, "content " + std::to_string(id));
         }
         settle();

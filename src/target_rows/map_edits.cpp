@@ -65,19 +65,18 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_with_tag
     return items;
 }
 
-std::string MigrationMap::refresh_statement(std::string_view table, std::int64_t id) const {
-    const std::string number = std::to_string(id);
+std::string MigrationMap::refresh_statement(std::string_view table) const {
+    const std::string number = "?";
     return "UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
            row_fingerprint_sql(map_table_named(table), "t") + " FROM " + std::string(table) +
            " t WHERE t.id = " + number + "), '') WHERE nuvok_id = " + number + " AND " + kinds_in(table);
 }
 
-std::string MigrationMap::withdrawn_statement(std::string_view kind, std::int64_t dede_id,
-                                              std::int64_t id) const {
+std::string MigrationMap::withdrawn_statement(std::string_view kind, std::int64_t dede_id) const {
     return "UPDATE " + kMap + " SET fingerprint = " + quoted(kWithdrawnFingerprint) + ", " + kNuvok +
            " = COALESCE((SELECT " + row_fingerprint_sql(table_of(kind), "t") + " FROM " +
-           std::string(table_of(kind).table) + " t WHERE t.id = " + std::to_string(id) +
-           "), '') WHERE kind = " + quoted(kind) + " AND dede_id = " + std::to_string(dede_id);
+           std::string(table_of(kind).table) + " t WHERE t.id = ?" + "), '') WHERE kind = " + quoted(kind) +
+           " AND dede_id = " + std::to_string(dede_id);
 }
 
 }  // namespace dede

@@ -152,13 +152,14 @@ public:
     // run's later rewrites touch only those, and only when unchanged.
     [[nodiscard]] std::optional<std::map<std::int64_t, bool>> own_rows(std::string_view table,
                                                                        const std::vector<std::int64_t>& ids);
-    // The statement that takes the NuvokCMS fingerprint of the row of `table`
-    // at `id` again, run with the run's own rewrite of it (its tags, file
-    // name, links, file addresses), so that the rewrite never reads as an edit.
-    std::string refresh_statement(std::string_view table, std::int64_t id) const;
+    // The statement that takes the NuvokCMS fingerprint of a row of `table`
+    // again, run with the run's own rewrite of it (its tags, file name,
+    // links, file addresses), so that the rewrite never reads as an edit;
+    // each "?" stands for the row's id (PlannedRow::map_refresh).
+    std::string refresh_statement(std::string_view table) const;
     // The same for an item the run hid because DedeCMS withdrew it; its
     // entry is marked so that the item, published again, reads as changed.
-    std::string withdrawn_statement(std::string_view kind, std::int64_t dede_id, std::int64_t id) const;
+    std::string withdrawn_statement(std::string_view kind, std::int64_t dede_id) const;
     // Drops the entries of the rows a fresh start removes: all but the friend links'.
     [[nodiscard]] bool forget_reset_rows();
 

@@ -59,11 +59,10 @@ bool withdraw_items(StepHelpers& helpers, StepTracker& tracker, const ContentKin
         for (const auto& [id, entry] : *mapped) {
             if (!entry.row_there || entry.changed || entry.fingerprint == kWithdrawnFingerprint) continue;
             tracker.add_withdrawn();
-            if (!helpers.write(
-                    tracker,
-                    {UpdateRow{"zq_content", "status", "0", entry.nuvok_id}, std::to_string(id), std::nullopt,
-                     helpers.map().withdrawn_statement(kind.name, id, entry.nuvok_id)},
-                    RowKind::content, "原内容ID为：" + std::to_string(id), id, true))
+            if (!helpers.write(tracker,
+                               {UpdateRow{"zq_content", "status", "0", entry.nuvok_id}, std::to_string(id),
+                                std::nullopt, helpers.map().withdrawn_statement(kind.name, id)},
+                               RowKind::content, "原内容ID为：" + std::to_string(id), id, true))
                 return false;
         }
     }

@@ -79,7 +79,7 @@ bool set_urls(StepHelpers& helpers, StepTracker& tracker, const TextRows& rows) 
         }
         if (!helpers.write(tracker,
                            {detail_url_update(list, row, options.url_pattern, by_filename), id, std::nullopt,
-                            helpers.map().refresh_statement("zq_content", text_to_int(id))},
+                            helpers.map().refresh_statement("zq_content")},
                            RowKind::url, "原内容ID为：" + id, text_to_int(id)))
             return false;
     }

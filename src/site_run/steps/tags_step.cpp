@@ -82,7 +82,7 @@ bool remove_dropped_tags(StepHelpers& helpers, StepTracker& tracker, const Stagi
         if (tagged.contains(item) || places.edited.contains(row)) continue;
         if (!helpers.write(tracker,
                            {UpdateRow{"zq_content", "tags", "", row}, std::to_string(item), std::nullopt,
-                            helpers.map().refresh_statement("zq_content", row)},
+                            helpers.map().refresh_statement("zq_content")},
                            RowKind::tag, "原内容ID为：" + std::to_string(item), item))
             return false;
     }
@@ -111,6 +111,9 @@ bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
         const auto places = item_places(helpers, list);
         if (!places) return helpers.target_unanswered();
         TagUpdates tags(kTagRunMissingItem);
+        std::map<std::int64_t, std::size_t> last_row;  // of each item in the batch
+        for (std::size_t row = 0; row < list.row_count(); ++row)
+            last_row[text_to_int(tag_log_id(list, row))] = row;
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (helpers.stopping()) return false;
             const std::string id = tag_log_id(list, row);
@@ -132,7 +135,12 @@ bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
                 tracker.add_already_there();
                 continue;
             }
-            std::string refresh = helpers.map().refresh_statement("zq_content", update.id);
+            // The item's last row carries all of its tags: one statement an item.
+            if (last_row.at(text_to_int(id)) != row) {
+                helpers.superseded(tracker);
+                continue;
+            }
+            std::string refresh = helpers.map().refresh_statement("zq_content");
             if (!helpers.write(tracker, {std::move(update), id, std::nullopt, std::move(refresh)},
                                RowKind::tag, "原内容ID为：" + id, text_to_int(id)))
                 return false;
