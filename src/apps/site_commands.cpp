@@ -29,9 +29,10 @@ void print_dry_run(const RunResult& result, bool update) {
         std::cout << "  " << step.label << "：" << (step.name == "urls" ? "约 " : "") << step.total
                   << " 条\n";
     if (update)
-        std::cout << "更新：将更新 " << result.updated() << " 条（其中替换NUVOKCMS中的修改 " << result.replaced()
-                  << " 条），两边都已修改 " << result.both_changed() << " 条，NUVOKCMS中已删除 "
-                  << result.deleted_in_nuvok() << " 条，织梦中已撤下将隐藏 " << result.withdrawn() << " 条\n";
+        std::cout << "更新：将更新 " << result.updated() << " 条（其中替换NUVOKCMS中的修改 "
+                  << result.replaced() << " 条），两边都已修改 " << result.both_changed()
+                  << " 条，NUVOKCMS中已删除 " << result.deleted_in_nuvok() << " 条，织梦中已撤下将隐藏 "
+                  << result.withdrawn() << " 条\n";
     if (result.left_out.empty()) return;
     std::cout << "将不迁移：\n";
     for (const LeftOut& left : result.left_out)

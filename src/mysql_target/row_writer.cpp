@@ -230,11 +230,6 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
             static_cast<void>(connection.get().execute(entry));
     }
-    if (!planned.row.map_refresh.empty()) {
-        const std::string refresh = refresh_text(planned.row);
-        if (!connection.get().execute(refresh) && connection.get().lost() && connection.connect())
-            static_cast<void>(connection.get().execute(refresh));
-    }
     return report;
 }
 

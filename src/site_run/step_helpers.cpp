@@ -153,6 +153,16 @@ bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEnt
                  kind, item, id, true, mapped.changed);
 }
 
+bool StepHelpers::rewriting(std::string_view table, const std::vector<std::int64_t>& ids,
+                            const std::function<bool()>& rewrite) {
+    if (c_.dry_run || ids.empty()) return rewrite();
+    if (!map_.forget_fingerprints(table, ids)) return target_unanswered();
+    const bool go_on = rewrite();
+    // After a stop too: what was rewritten is the run's own.
+    if (!c_.target.lost() && !map_.take_fingerprints(table, ids)) return go_on && target_unanswered();
+    return go_on;
+}
+
 void StepHelpers::superseded(StepTracker& tracker) {
     tracker.add_written();
     const std::string& label = tracker.step().label;

@@ -93,17 +93,4 @@ std::string row_log_line(std::string_view prefix, std::string_view log_id) {
     return line;
 }
 
-std::int64_t refreshed_id(const PlannedRow& row) {
-    if (const auto* update = std::get_if<UpdateRow>(&row.statement)) return update->id;
-    if (const auto* rewrite = std::get_if<RewriteRow>(&row.statement)) return rewrite->id;
-    return 0;
-}
-
-std::string refresh_text(const PlannedRow& row) {
-    const std::string id = std::to_string(refreshed_id(row));
-    std::string text;
-    for (const char c : row.map_refresh) c == '?' ? text += id : text += c;
-    return text;
-}
-
 }  // namespace dede

@@ -60,19 +60,7 @@ struct PlannedRow {
     // The map entry that goes with an inserted row, written with it (the
     // whole-site run's rows; the buttons write none).
     std::optional<MapEntry> map_entry{};
-    // A statement of the map that goes with an UpdateRow (in its
-    // transaction, where the target has them), each "?" standing for the
-    // row's id: the fingerprint of a row the run rewrites itself taken again
-    // (MigrationMap::refresh_statement()). The same text for every row of a
-    // table, so that a target prepares it once.
-    std::string map_refresh{};
 };
-
-// The id a map_refresh statement's "?" stand for; 0 for a row of no id.
-std::int64_t refreshed_id(const PlannedRow& row);
-// map_refresh with each "?" replaced by the row's id, for a target that
-// sends literals.
-std::string refresh_text(const PlannedRow& row);
 
 // The staging lists hold some columns with every apostrophe doubled; this
 // gives back the text they stand for ("''" becomes "'", a lone "'" stays).

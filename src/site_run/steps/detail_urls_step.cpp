@@ -64,26 +64,30 @@ bool set_urls(StepHelpers& helpers, StepTracker& tracker, const TextRows& rows) 
         list.set_cell(row, url_col::kCreateTime, values.at(2));
         if (by_filename) list.set_cell(row, url_col::kFilename, shown_text(values.at(3)));
     }
-    for (std::size_t row = 0; row < list.row_count(); ++row) {
-        if (helpers.stopping()) return false;
-        const std::string id = detail_url_log_id(list, row);
-        // A file name the webmaster gave (or any edit of the row since the run wrote it) stays.
-        if (const std::string& written = rows[row].at(4); !written.empty() && written != rows[row].at(5)) {
-            tracker.add_already_there();
-            continue;
+    // A file name the webmaster gave (or any edit of the row since the run wrote it) stays.
+    const auto edited = [&rows](std::size_t row) {
+        const std::string& written = rows[row].at(4);
+        return !written.empty() && written != rows[row].at(5);
+    };
+    std::vector<std::int64_t> rewritten;
+    for (std::size_t row = 0; row < list.row_count(); ++row)
+        if (!edited(row)) rewritten.push_back(text_to_int(detail_url_log_id(list, row)));
+    return helpers.rewriting("zq_content", rewritten, [&] {
+        for (std::size_t row = 0; row < list.row_count(); ++row) {
+            if (helpers.stopping()) return false;
+            const std::string id = detail_url_log_id(list, row);
+            if (edited(row) ||
+                (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
+                                                   list.cell(row, url_col::kCreateTime)))) {
+                tracker.add_already_there();
+                continue;
+            }
+            if (!helpers.write(tracker, {detail_url_update(list, row, options.url_pattern, by_filename), id},
+                               RowKind::url, "原内容ID为：" + id, text_to_int(id)))
+                return false;
         }
-        if (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
-                                              list.cell(row, url_col::kCreateTime))) {
-            tracker.add_already_there();
-            continue;
-        }
-        if (!helpers.write(tracker,
-                           {detail_url_update(list, row, options.url_pattern, by_filename), id, std::nullopt,
-                            helpers.map().refresh_statement("zq_content")},
-                           RowKind::url, "原内容ID为：" + id, text_to_int(id)))
-            return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
