@@ -85,7 +85,8 @@ bool find_left_links(UrlsReport& report, UnknownLinks& unknown, const std::vecto
 }  // namespace
 
 bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& profile, SourceReader& source,
-                        TargetWriter& target, const std::atomic<bool>& stop, std::int64_t batch_size) {
+                        TargetWriter& target, const std::atomic<bool>& stop, std::int64_t batch_size,
+                        std::int64_t run) {
     const std::string& prefix = profile.source.prefix;
     const auto categories = dede_categories(source, prefix);
     if (!categories) {
@@ -142,7 +143,7 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
         std::vector<std::int64_t> ids;
         for (const auto& row : *rows) ids.push_back(text_to_int(row.at(0)));
         // Only the bodies the run wrote, and of those none NuvokCMS changed since.
-        const auto own = mapped ? map.own_rows("zq_content", ids) : std::map<std::int64_t, bool>();
+        const auto own = mapped ? map.own_rows("zq_content", ids, run) : std::map<std::int64_t, bool>();
         if (!own) {
             report.error = "无法读取NUVOKCMS内容表：" + target.error();
             return false;

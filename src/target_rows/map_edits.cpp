@@ -36,16 +36,23 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::entrie
     return found;
 }
 
+std::string MigrationMap::current_fingerprint_sql(const MapTable& table, std::int64_t run) const {
+    if (run <= 0) return row_fingerprint_sql(table, "t");
+    return "CASE WHEN m.run_number = " + std::to_string(run) + " THEN m." + kNuvok + " ELSE " +
+           row_fingerprint_sql(table, "t") + " END";
+}
+
 std::optional<std::map<std::int64_t, bool>> MigrationMap::own_rows(std::string_view table,
-                                                                   const std::vector<std::int64_t>& ids) {
+                                                                   const std::vector<std::int64_t>& ids,
+                                                                   std::int64_t run) {
     std::map<std::int64_t, bool> own;
     if (ids.empty()) return own;
     std::string listed;
     for (const std::int64_t id : ids) (listed.empty() ? listed : listed += ',') += std::to_string(id);
     const MapTable& mapped = map_table_named(table);
     const auto rows =
-        target_.select("SELECT m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(mapped, "t") + " FROM " +
-                       kMap + " m JOIN " + std::string(table) +
+        target_.select("SELECT m.nuvok_id, m." + kNuvok + ", " + current_fingerprint_sql(mapped, run) +
+                       " FROM " + kMap + " m JOIN " + std::string(table) +
                        " t ON t.id = m.nuvok_id WHERE m.nuvok_id IN (" + listed + ") AND " + kinds_in(table));
     if (!rows) return std::nullopt;
     for (const auto& row : *rows) own[text_to_int(row.at(0))] = !row.at(1).empty() && row.at(1) != row.at(2);

@@ -150,8 +150,14 @@ public:
     // Of the rows of `table` at `ids`, those the map gives to a DedeCMS row,
     // each with whether it changed in NuvokCMS since the run wrote it: the
     // run's later rewrites touch only those, and only when unchanged.
+    // `run`: the run asking, whose own entries (written moments ago) are
+    // taken as unchanged without reading their rows' fingerprints.
     [[nodiscard]] std::optional<std::map<std::int64_t, bool>> own_rows(std::string_view table,
-                                                                       const std::vector<std::int64_t>& ids);
+                                                                       const std::vector<std::int64_t>& ids,
+                                                                       std::int64_t run = 0);
+    // The fingerprint of the row `t` of entry `m` as it is now; for an entry
+    // of `run`, the one it was written with.
+    std::string current_fingerprint_sql(const MapTable& table, std::int64_t run) const;
     // The run rewrites the rows of `table` at `ids` itself (their tags, file
     // names, links, file addresses). Before, their entries lose their
     // NuvokCMS fingerprints, which an entry without one is taken as

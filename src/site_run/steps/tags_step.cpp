@@ -30,7 +30,7 @@ struct ItemPlaces {
 };
 
 bool find_edited(StepHelpers& helpers, ItemPlaces& places, std::vector<std::int64_t> rows) {
-    const auto own = helpers.map().own_rows("zq_content", rows);
+    const auto own = helpers.map().own_rows("zq_content", rows, helpers.context().run_number);
     if (!own) return false;
     for (const auto& [id, changed] : *own)
         if (changed) places.edited.insert(id);
