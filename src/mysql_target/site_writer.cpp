@@ -9,6 +9,10 @@
 namespace dede::mysql_target {
 
 namespace {
+constexpr std::string_view kContentTable = "zq_content";
+}  // namespace
+
+namespace {
 WriterTexts texts_of(RowKind kind) {
     const RowLogTexts texts = run_log_texts(kind);
     return {texts.success, texts.failure, {}};
@@ -29,11 +33,12 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view ite
     if (!held_.empty() &&
         (kind != held_kind_ || !same_shape(held_.front().row, row) || held_.size() >= kRowsPerStatement))
         flush();
-    if (lost_ || !connection_) {
+    if (gone()) {
         settled_.push_back({false, error_, {}});
         return;
     }
     if (multi_row_insert(row)) {
+        if (content_keys_ == Keys::undecided) prepare_keys(row);
         held_.push_back({row, std::string(item)});
         held_kind_ = kind;
         return;
@@ -44,7 +49,7 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view ite
 void SiteWriter::flush() {
     if (held_.empty()) return;
     std::vector<PlannedMysqlRow> rows = std::exchange(held_, {});
-    if (lost_ || !connection_) {
+    if (gone()) {
         for (std::size_t i = 0; i < rows.size(); ++i) settled_.push_back({false, error_, {}});
         return;
     }
@@ -63,19 +68,52 @@ void SiteWriter::settle(RowReport report) {
         {report.result == RowResult::written, std::move(report.error), std::move(report.columns)});
 }
 
+void SiteWriter::prepare_keys(const PlannedRow& row) {
+    if (std::get<InsertRow>(row.statement).table != kContentTable) return;
+    flush();
+    content_keys_ = Keys::as_they_are;
+    auto rows = query_target(connection_->get(), "SELECT COUNT(*) FROM zq_content");
+    if (!rows || !rows->first_row()) return;
+    const bool empty = rows->field_at(0) == "0";
+    // An engine without the option (InnoDB) warns and leaves its keys as they are.
+    if (empty && connection_->get().execute("ALTER TABLE zq_content DISABLE KEYS"))
+        content_keys_ = Keys::disabled;
+    else if (!empty)
+        (void)connection_->get().execute("ALTER TABLE zq_content ENABLE KEYS");
+}
+
+void SiteWriter::enable_keys() {
+    if (content_keys_ != Keys::disabled || gone()) return;
+    content_keys_ = Keys::as_they_are;
+    // Without its plain indexes NuvokCMS still shows every page, only slower.
+    if (!connection_->get().execute("ALTER TABLE zq_content ENABLE KEYS"))
+        log_.prepend("NUVOKCMS内容表的索引未能重建：" + connection_->get().error() + "，执行时间：");
+}
+
+bool SiteWriter::gone() {
+    // A connection that a row's entry could not make again is lost as well.
+    if (!lost_ && connection_ && !*connection_) {
+        lost_ = true;
+        error_ = std::string(kLost);
+    }
+    return lost_ || !connection_;
+}
+
 bool SiteWriter::commit() {
     flush();
+    enable_keys();
     return !lost_;
 }
 
 void SiteWriter::close() {
     flush();
+    enable_keys();
     connection_.reset();
 }
 
 std::optional<TextRows> SiteWriter::select(std::string_view statement) {
     flush();  // a question about the target sees the rows written so far
-    if (lost_ || !connection_) return std::nullopt;
+    if (gone()) return std::nullopt;
     std::optional<ResultSet> result = query_target(connection_->get(), statement);
     // A connection lost between two rows is made again once, as for a row.
     if (!result && connection_->get().lost() && connection_->connect())
@@ -107,7 +145,7 @@ std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) co
 
 bool SiteWriter::execute(std::string_view statement) {
     flush();
-    if (lost_ || !connection_) return false;
+    if (gone()) return false;
     bool done = connection_->get().execute(statement);
     if (!done && connection_->get().lost() && connection_->connect())
         done = connection_->get().execute(statement);
@@ -118,7 +156,7 @@ bool SiteWriter::execute(std::string_view statement) {
 
 bool SiteWriter::reset_tables() {
     flush();
-    if (lost_ || !connection_) return false;
+    if (gone()) return false;
     error_ = reset_both_tables(connection_->get());
     return error_.empty();
 }

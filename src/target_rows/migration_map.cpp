@@ -40,10 +40,14 @@ constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
     "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
     "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
 
+constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
+constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
+constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
+
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
-                                         MapTable{"zq_link", kLinkChecked, "name"},
-                                         MapTable{"zq_content", kContentChecked, "title"}};
+const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
+                                         MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
+                                         MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
@@ -124,7 +128,9 @@ bool MigrationMap::upgrade() {
     if (!target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0") &&
         (target_.lost() || !target_.execute(kUpgradeStatement)))
         return false;
-    return upgrade_checked_columns();
+    if (!upgrade_checked_columns()) return false;
+    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
+    return !target_.lost() && target_.execute(sent_table_statement());
 }
 
 bool MigrationMap::upgrade_checked_columns() {
@@ -246,6 +252,16 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
     return items;
 }
 
+std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes() {
+    const auto rows = target_.select(
+        "SELECT m.dede_id, s.scode FROM " + kMap +
+        " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " + quoted(kMapCategory));
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, std::string> codes;
+    for (const auto& row : *rows) codes[text_to_int(row.at(0))] = row.at(1);
+    return codes;
+}
+
 std::string MigrationMap::mapped_content_condition() const {
     return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
 }
@@ -266,11 +282,6 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
                           quoted(kind) + " AND m.dede_id > " + std::to_string(after) + " AND (" +
                           std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
-}
-
-bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
-    return target_.execute(insert_statement(
-        entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
 }
 
 // Fingerprints.
@@ -397,6 +408,24 @@ std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entri
     if (!rows) return std::nullopt;
     std::vector<TitledEntry> entries;
     for (const auto& row : *rows) entries.push_back({text_to_int(row.at(0)), row.at(1)});
+    return entries;
+}
+
+std::optional<std::vector<MigrationMap::BodyEntry>> MigrationMap::bodies_holding(
+    std::span<const std::string_view> parts, std::int64_t after, std::size_t limit) {
+    std::string holding;
+    for (const std::string_view part : parts)
+        (holding.empty() ? holding : holding += " OR ") +=
+            "t.content LIKE " + quoted("%" + std::string(part) + "%");
+    const std::string_view table = kMapTables.back().table;
+    const auto rows = target_.select("SELECT m.kind, m.dede_id, t.id, t.title, t.content FROM " + kMap +
+                                     " m JOIN " + std::string(table) + " t ON t.id = m.nuvok_id WHERE " +
+                                     kinds_in(table) + " AND t.id > " + std::to_string(after) + " AND (" +
+                                     holding + ") ORDER BY t.id LIMIT " + std::to_string(limit));
+    if (!rows) return std::nullopt;
+    std::vector<BodyEntry> entries;
+    for (const auto& row : *rows)
+        entries.push_back({row.at(0), text_to_int(row.at(1)), text_to_int(row.at(2)), row.at(3), row.at(4)});
     return entries;
 }
 
