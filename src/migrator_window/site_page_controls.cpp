@@ -21,7 +21,7 @@ constexpr int kPartsLeft = 90;
 
 constexpr std::array kFixedControls = {
     ControlSpec{Kind::Label, "迁移内容", "迁移内容：", {10, 6, 80, kRow}},
-    ControlSpec{Kind::CheckBox, kFresh, kFresh, {860, 6, 170, kRow}},
+    ControlSpec{Kind::CheckBox, kFresh, kFresh, {830, 6, 200, kRow}},
     ControlSpec{Kind::Edit, kCategoryMap, "", {90, 38, 220, kRow}, "分类对应：", 80},
     ControlSpec{Kind::Button, kLoadProfile, kLoadProfile, {330, 36, 100, 30}},
     ControlSpec{Kind::Button, kSaveProfile, kSaveProfile, {436, 36, 100, 30}},
