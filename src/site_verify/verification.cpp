@@ -193,6 +193,10 @@ bool add_edited_others(MigrationMap& map, std::span<const step_kinds::StepFacts>
                        Verification& verification) {
     for (const step_kinds::StepFacts& step : steps) {
         if (!step.mapped || step.content) continue;
+        // A kind the map holds no entry of may lack its table (friend links left out).
+        const auto kinds = map.kinds_of(step);
+        if (!kinds) return false;
+        if (kinds->empty()) continue;
         const auto entries = map.entries(step_kinds::map_kind_of(step));
         if (!entries) return false;
         for (const auto& [id, entry] : *entries)
