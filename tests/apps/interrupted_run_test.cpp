@@ -135,8 +135,8 @@ TEST_P(KilledRunTest, ARollbackAfterAKillLeavesNothingOfTheRun) {
     setenv("DEDE2NUVOK_TARGET_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
     const auto killed = make_target(GetParam(), folder, "killed");
     const std::string profile = write_profile(folder, "killed.toml", profile_text(site, *killed));
-    const Outcome outcome = run_until("migrate " + profile + " --report " + folder.path().string(),
-                                      "[2/10] 文章", [](pid_t child) { kill(child, SIGKILL); });
+    const Outcome outcome = run_until("migrate " + profile + " --report " + folder.path().string(), "] 文章",
+                                      [](pid_t child) { kill(child, SIGKILL); });
     EXPECT_EQ(outcome.status, -1) << outcome.out;
     const Outcome undone = dede2nuvok(folder, "rollback " + profile);
     EXPECT_EQ(undone.status, 0) << undone.out << undone.err;
