@@ -64,8 +64,11 @@ std::string progress_line(const site_migration::Progress& progress) {
     return line;
 }
 
-int progress_permille(const site_migration::Progress& progress) {
+int progress_permille(const site_migration::Progress& progress, double elapsed_seconds) {
     if (progress.step_count == 0) return 0;
+    if (progress.run_seconds_left >= 0 && elapsed_seconds > 0)
+        return static_cast<int>(
+            std::lround(1000 * elapsed_seconds / (elapsed_seconds + progress.run_seconds_left)));
     const auto& step = progress.step;
     double share = step.finished ? 1.0 : 0.0;
     if (!step.finished && step.total > 0)

@@ -16,9 +16,11 @@ std::string target_name(site_profile::TargetKind kind);
 // "第2/10步 文章：1200/5000，每秒850条，剩余约5秒"
 std::string progress_line(const site_migration::Progress& progress);
 
-// The whole run's progress in thousandths: finished steps, plus the share of
-// the current one.
-int progress_permille(const site_migration::Progress& progress);
+// The whole run's progress in thousandths: the share of the time gone, once
+// the run knows its time left (which counts the rows of the steps to come, the
+// detail URLs' and the addresses' too); until then, the finished steps plus
+// the share of the current one.
+int progress_permille(const site_migration::Progress& progress, double elapsed_seconds = -1);
 
 // The counts of a run: "写入N条，已存在M条，失败K条".
 std::string run_counts(const site_migration::RunResult& result);

@@ -112,6 +112,8 @@ private:
     std::atomic<bool> closing_{false};
     bool running_ = false;
     std::uint64_t run_number_ = 0;
+    std::chrono::steady_clock::time_point run_started_{};  // for the bar's share of the time
+    int run_permille_ = 0;  // the bar's last value of the run's own progress (not the backup's load)
     std::filesystem::path report_;
     // The folder of the profile last loaded or saved, and of the window's log:
     // where the reports go rather than the folder the window was started in.

@@ -76,6 +76,8 @@ void SiteMigrationPage::start_worker(std::function<void(std::uint64_t run)> work
     form_.log().set_listener([this](std::string_view line) { take_log_line(line); });
     if (worker_.joinable()) worker_.join();
     last_post_ = {};
+    run_started_ = std::chrono::steady_clock::now();
+    run_permille_ = 0;
     ++run_number_;
     worker_ = std::thread([work = std::move(work), run = run_number_] { work(run); });
 }
@@ -244,7 +246,11 @@ void SiteMigrationPage::show_new_log_lines() {
 void SiteMigrationPage::show_progress(const site_migration::Progress& progress, std::uint64_t run) {
     if (!running_ || run != run_number_) return;
     if (!stop_) form_.set_text(kProgressLine, progress_line(progress));
-    qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(progress_permille(progress));
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - run_started_).count();
+    // Never back: the time left of the steps to come is an estimate that moves.
+    run_permille_ = std::max(run_permille_, progress_permille(progress, elapsed));
+    qobject_cast<QProgressBar*>(form_.find_control(kProgressBar))->setValue(run_permille_);
     show_new_log_lines();
 }
 

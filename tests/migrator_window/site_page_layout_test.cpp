@@ -104,6 +104,9 @@ TEST(SitePageLayout, TheProgressLineGivesTheWholeRunsTimeLeft) {
         9, 10, {"urls", "详情页URL", 5000, 1200, 1150, 40, 10, 850, 40, false}, 95};
     EXPECT_EQ(site_page::progress_line(progress),
               "第10/10步 详情页URL：1200/5000，每秒850条，剩余约40秒，全程剩余约1分35秒");
+    // The bar is the share of the time: the last step's rows to come count, not its place among ten.
+    EXPECT_EQ(site_page::progress_permille(progress), 924);
+    EXPECT_EQ(site_page::progress_permille(progress, 285), 750);
 }
 
 }  // namespace
