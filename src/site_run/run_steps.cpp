@@ -102,8 +102,10 @@ void run_steps(RunContext& context) {
         run.rows_after -= counted[k].total;
         StepTracker tracker(context.progress, k, readable.size(), counted[k], run);
         run.rows_before += counted[k].total;
-        const bool go_on = readable[k].stream(tracker);
+        bool go_on = readable[k].stream(tracker);
         helpers.settle_step();
+        // A lock lost by the step's last commit ends the run as one lost mid-step does.
+        if (go_on && context.target.lock_lost()) go_on = helpers.target_lost();
         // The rows as the step left them, for telling later whether NuvokCMS changed them.
         // A failure here leaves entries to fingerprint, which the next step's end takes again.
         if (context.write_map && !context.target.lost()) (void)helpers.map().record_fingerprints();

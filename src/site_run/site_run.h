@@ -92,6 +92,7 @@ enum class RunReason {
     target_unreadable,          // the NuvokCMS database did not answer a question (a missing table ...)
     filled_target_without_ids,  // keep_ids off, the target not empty, no fresh start
     target_busy,                // another run is writing the target
+    lock_lost,                  // the run's lock was taken from it while it wrote
     target_table_missing,       // a table a fresh start makes is missing; `error` names it
 };
 
