@@ -1,6 +1,7 @@
-// Single pages: the categories with ispart = 1. They get new ids, so one is
-// already there when the migration map names it; a row outside the map with
-// its category code and title is taken into the map.
+// Single pages: the categories with ispart = 1. They get new ids, from a
+// range DedeCMS's own ids never reach, so one is already there when the
+// migration map names it; a row outside the map with its category code and
+// title is taken into the map.
 
 #include <algorithm>
 
@@ -21,6 +22,9 @@ namespace dede::site_migration {
 
 namespace {
 
+// One above the highest id DedeCMS's archives can have (MEDIUMINT UNSIGNED).
+constexpr std::int64_t kFirstIdDedeCmsCannotGive = std::int64_t(1) << 24;
+
 bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
     RunContext& c = helpers.context();
     const MigrationOptions& options = helpers.options();
@@ -39,18 +43,14 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
     if (!mapped || !existing) return helpers.target_unanswered();
     std::set<std::int64_t> taken;  // rows the map already gives to a page
     for (const auto& [id, page] : *mapped) taken.insert(page.nuvok_id);
-    // With keep_ids, pages take ids above every archive of the site and every
-    // row of the target, so that no page ever holds an item's id, whichever
-    // runs first.
-    std::int64_t next_id = 0;
-    if (options.keep_ids) {
-        const auto highest_archive =
-            c.source.number("SELECT max(id) AS n FROM " + helpers.prefix() + "archives");
-        if (!highest_archive) return helpers.source_lost();
-        const auto highest_row = helpers.count_select("SELECT coalesce(max(id), 0) FROM zq_content");
-        if (!highest_row) return helpers.target_unanswered();
-        next_id = std::max(*highest_archive, *highest_row) + 1;
-    }
+    // Pages have no DedeCMS id of their own. DedeCMS numbers its archives in
+    // a MEDIUMINT (arctiny.id), so no article it writes later, while the
+    // site stays live, can reach the ids from 2^24 on: the pages take theirs
+    // there, above every row the target holds, and every DedeCMS article
+    // keeps its own id free, whichever runs first.
+    const auto highest_row = helpers.count_select("SELECT coalesce(max(id), 0) FROM zq_content");
+    if (!highest_row) return helpers.target_unanswered();
+    std::int64_t next_id = std::max(kFirstIdDedeCmsCannotGive, *highest_row + 1);
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (helpers.stopping()) return false;
         const std::string dede_id = list.cell(row, content_col::kCategoryId);
@@ -82,8 +82,7 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
             continue;
         }
         if (!helpers.write(tracker,
-                           {single_page_row(list, row, options.area_code, time(),
-                                            next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
+                           {single_page_row(list, row, options.area_code, time(), next_id++),
                             content_log_id(list, row), std::move(entry)},
                            RowKind::content, item, text_to_int(dede_id)))
             return false;
