@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/execution_log.h"
+#include "site_run/map_site.h"
 #include "site_run/operation_boundary.h"
 #include "site_run/site_categories.h"
 #include "site_run/target_profile.h"
@@ -34,13 +35,20 @@ void undo_migration(const RollbackSettings& settings, ExecutionLog& log, Rollbac
         return;
     }
     if (!shape->exists) return;  // no run has written this target: nothing to undo
-    if (!shape->fingerprinted && !settings.dry_run) {
+    if ((!shape->fingerprinted || !shape->sited) && !settings.dry_run) {
         if (!map.upgrade()) {
             result.refused = true;
             result.message = "无法读取NUVOKCMS数据库：" + target->error();
             return;
         }
         shape->fingerprinted = true;
+    }
+    // Only the profile's own site's entries are undone.
+    const MapSiteAnswer site = choose_map_site(map, settings.profile, !settings.dry_run);
+    if (!site.answered || !site.refusal.empty()) {
+        result.refused = true;
+        result.message = site.answered ? site.refusal : "无法读取NUVOKCMS数据库：" + target->error();
+        return;
     }
     const MapUndo undo{settings.dry_run, settings.force, shape->fingerprinted, settings.steps};
     if (!undo_mapped_rows(map, *target, undo, result.kinds, result.kept))
@@ -80,6 +88,11 @@ std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std:
     }
     std::vector<MapCount> counts;
     if (!shape->exists) return counts;
+    const MapSiteAnswer site = choose_map_site(map, profile, false);
+    if (!site.answered || !site.refusal.empty()) {
+        error = site.answered ? site.refusal : target->error();
+        return std::nullopt;
+    }
     const auto entries = map.entries_by_kind();
     if (!entries) {
         error = target->error();

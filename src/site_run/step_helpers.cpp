@@ -142,7 +142,8 @@ MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std
             c_.run_number,
             c_.run_time,
             std::nullopt,
-            step ? step->table : std::string_view()};
+            step ? step->table : std::string_view(),
+            map_.site()};
 }
 
 bool StepHelpers::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id) {

@@ -28,6 +28,8 @@ struct MapEntry {
     // The NuvokCMS table of its row, as its step declares it; empty: that of
     // its kind among the standard steps.
     std::string_view table{};
+    // The number of the DedeCMS site it came from, in the map's header.
+    std::int64_t site = 0;
 };
 
 // A short, stable text for the values of one staging row: it changes when

@@ -30,21 +30,8 @@ const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryCh
                                          MapTable{"zq_content", kContentChecked, "title"}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
-constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
-    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
-
-constexpr std::string_view kCreateStatement =
-    "CREATE TABLE IF NOT EXISTS dede2nuvok_map ("
-    "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
-    "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
-    "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', "
-    "PRIMARY KEY (kind, dede_id)) "
-    // MySQL runs what this comment holds and SQLite skips it: the map is
-    // MyISAM like NuvokCMS's own tables. Its entries follow their rows
-    // anyway, and a transactional table would flush its log for every entry.
-    "/*! ENGINE=MyISAM */";
-constexpr std::string_view kUpgradeStatement =
-    "ALTER TABLE dede2nuvok_map ADD COLUMN nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT ''";
+constexpr std::array<std::string_view, 8> kFingerprintedMapColumns{
+    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", "site", kNuvokFingerprint};
 
 const std::string kMap(kMapTable);
 const std::string kNuvok(kNuvokFingerprint);
@@ -85,30 +72,19 @@ std::vector<std::string> checked_columns(const MapTable& table, std::string_view
 
 // Its schema.
 
-std::string_view map_table_statement() { return kCreateStatement; }
-
-std::string_view map_upgrade_statement() { return kUpgradeStatement; }
-
 std::optional<std::int64_t> MigrationMap::start_run() {
-    const std::string last_run = "SELECT max(run_number) FROM " + kMap;
-    auto last = target_.select(last_run);
-    // Created only when missing: creating takes the write lock, reading does not.
-    if (!last && !target_.lost() && target_.execute(kCreateStatement)) last = target_.select(last_run);
-    if (!last || !upgrade()) return std::nullopt;
+    if (!prepare_map(target_)) return std::nullopt;
+    const auto last = target_.select("SELECT max(run_number) FROM " + kMap);
+    if (!last) return std::nullopt;
     return first_number(*last) + 1;
-}
-
-bool MigrationMap::upgrade() {
-    if (target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0")) return true;
-    return !target_.lost() && target_.execute(kUpgradeStatement);
 }
 
 std::optional<MigrationMap::Shape> MigrationMap::shape() {
     Shape shape;
     shape.exists = target_.select("SELECT count(*) FROM " + kMap).has_value();
     if (target_.lost()) return std::nullopt;
-    shape.fingerprinted =
-        shape.exists && target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0").has_value();
+    shape.fingerprinted = shape.exists && map_has_column(target_, kNuvokFingerprint);
+    shape.sited = shape.exists && map_has_column(target_, "site");
     if (target_.lost()) return std::nullopt;
     return shape;
 }
@@ -121,7 +97,7 @@ InsertRow MigrationMap::entry_row(const MapEntry& entry, std::int64_t inserted_i
     InsertRow row{kMapTable,
                   kFingerprintedMapColumns,
                   {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
-                   std::to_string(entry.run_number), entry.run_time},
+                   std::to_string(entry.run_number), entry.run_time, std::to_string(entry.site)},
                   true};
     // Without it the column keeps its default, which marks the entry as not yet fingerprinted.
     if (nuvok_fingerprint) {
@@ -151,7 +127,8 @@ std::string MigrationMap::unmapped_condition(std::string_view kind, const ValueQ
 std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::mapped(
     std::string_view kind, std::string_view table, const std::string& dede_ids) {
     std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint FROM " + kMap + " m JOIN " +
-                            std::string(table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind);
+                            std::string(table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) +
+                            of_site("m");
     if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
     const auto rows = target_.select(statement);
     if (!rows) return std::nullopt;
@@ -163,10 +140,11 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::mapped
 std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::checked(
     std::string_view kind, const std::string& dede_ids) {
     const MapTable& table = table_of(kind);
-    const auto rows = target_.select(
-        "SELECT m.dede_id, m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(table, "t") + " FROM " +
-        kMap + " m JOIN " + std::string(table.table) +
-        " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + " AND m.dede_id in (" + dede_ids + ")");
+    const auto rows =
+        target_.select("SELECT m.dede_id, m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(table, "t") +
+                       " FROM " + kMap + " m JOIN " + std::string(table.table) +
+                       " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
+                       " AND m.dede_id in (" + dede_ids + ")");
     if (!rows) return std::nullopt;
     std::map<std::int64_t, Mapped> entries;
     // An entry the run has not fingerprinted yet (a kill before) is taken as unchanged.
@@ -177,8 +155,9 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::checke
 }
 
 std::optional<std::set<std::int64_t>> MigrationMap::items_at_own_ids(const std::string& ids) {
-    const auto rows = target_.select("SELECT nuvok_id FROM " + kMap + " WHERE nuvok_id in (" + ids +
-                                     ") AND nuvok_id = dede_id AND kind NOT IN (" + fixed_kinds() + ")");
+    const auto rows =
+        target_.select("SELECT nuvok_id FROM " + kMap + " WHERE nuvok_id in (" + ids +
+                       ") AND nuvok_id = dede_id AND kind NOT IN (" + fixed_kinds() + ")" + of_site());
     if (!rows) return std::nullopt;
     std::set<std::int64_t> items;
     for (const auto& row : *rows) items.insert(text_to_int(row.at(0)));
@@ -189,7 +168,7 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
     const auto rows =
         target_.select("SELECT m.dede_id, m.nuvok_id FROM " + kMap + " m JOIN " +
                        std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.dede_id in (" +
-                       dede_ids + ") AND m.kind NOT IN (" + fixed_kinds() + ")");
+                       dede_ids + ") AND m.kind NOT IN (" + fixed_kinds() + ")" + of_site("m"));
     if (!rows) return std::nullopt;
     std::map<std::int64_t, std::int64_t> items;
     for (const auto& row : *rows) items[text_to_int(row.at(0))] = text_to_int(row.at(1));
@@ -197,7 +176,8 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
 }
 
 std::string MigrationMap::mapped_content_condition() const {
-    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
+    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + of_site() +
+           ")";
 }
 
 bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
@@ -254,7 +234,8 @@ bool MigrationMap::forget_reset_rows() {
 // The rollback's reading.
 
 std::optional<std::vector<std::int64_t>> MigrationMap::runs() {
-    const auto rows = target_.select("SELECT DISTINCT run_number FROM " + kMap + " ORDER BY run_number DESC");
+    const auto rows = target_.select("SELECT DISTINCT run_number FROM " + kMap + " WHERE 1 = 1" + of_site() +
+                                     " ORDER BY run_number DESC");
     if (!rows) return std::nullopt;
     std::vector<std::int64_t> numbers;
     for (const auto& row : *rows) numbers.push_back(text_to_int(row.at(0)));
@@ -262,8 +243,8 @@ std::optional<std::vector<std::int64_t>> MigrationMap::runs() {
 }
 
 std::optional<std::vector<std::string>> MigrationMap::kinds_of_run(std::int64_t run) {
-    const auto rows =
-        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE run_number = " + std::to_string(run));
+    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap +
+                                     " WHERE run_number = " + std::to_string(run) + of_site());
     if (!rows) return std::nullopt;
     std::vector<std::string> kinds;
     for (const auto& row : *rows) kinds.push_back(row.at(0));
@@ -280,7 +261,7 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
     const auto rows =
         target_.select("SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") +
                        ", t.id FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
-                       " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
+                       " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) + of_site("m") +
                        " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
                        " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
@@ -292,18 +273,19 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
 }
 
 bool MigrationMap::remove_entries(std::int64_t run, const std::string& kind, const std::string& dede_ids) {
-    return target_.execute("DELETE FROM " + kMap + " WHERE run_number = " + std::to_string(run) +
+    return target_.execute("DELETE FROM " + kMap + " WHERE run_number = " + std::to_string(run) + of_site() +
                            " AND kind = " + quoted(kind) + " AND dede_id IN (" + dede_ids + ")");
 }
 
 std::optional<std::int64_t> MigrationMap::entry_count() {
-    const auto rows = target_.select("SELECT count(*) FROM " + kMap);
+    const auto rows = target_.select("SELECT count(*) FROM " + kMap + " WHERE 1 = 1" + of_site());
     if (!rows) return std::nullopt;
     return first_number(*rows);
 }
 
 std::optional<std::vector<std::pair<std::string, std::int64_t>>> MigrationMap::entries_by_kind() {
-    const auto rows = target_.select("SELECT kind, count(*) FROM " + kMap + " GROUP BY kind ORDER BY kind");
+    const auto rows = target_.select("SELECT kind, count(*) FROM " + kMap + " WHERE 1 = 1" + of_site() +
+                                     " GROUP BY kind ORDER BY kind");
     if (!rows) return std::nullopt;
     std::vector<std::pair<std::string, std::int64_t>> counts;
     for (const auto& row : *rows) counts.emplace_back(row.at(0), text_to_int(row.at(1)));
@@ -323,7 +305,7 @@ int MigrationMap::removal_rank(std::string_view kind) const {
 std::optional<std::vector<std::string>> MigrationMap::kinds_of(const step_kinds::StepFacts& step) {
     const std::string condition = step.content ? "kind NOT IN (" + fixed_kinds() + ")"
                                                : "kind = " + quoted(step_kinds::map_kind_of(step));
-    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + condition);
+    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + condition + of_site());
     if (!rows) return std::nullopt;
     std::vector<std::string> kinds;
     for (const auto& row : *rows) kinds.push_back(row.at(0));
@@ -336,7 +318,7 @@ std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entri
     const MapTable& table = table_of(kind);
     const auto rows = target_.select(
         "SELECT m.dede_id, t." + std::string(table.title) + " FROM " + kMap + " m LEFT JOIN " +
-        std::string(table.table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) +
+        std::string(table.table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
         " AND m.dede_id > " + std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<TitledEntry> entries;
@@ -345,6 +327,12 @@ std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entri
 }
 
 // The kinds and their tables.
+
+std::string MigrationMap::of_site(std::string_view alias) const {
+    if (site_ == kEverySite) return {};
+    return " AND " + (alias.empty() ? std::string() : std::string(alias) + ".") +
+           "site = " + std::to_string(site_);
+}
 
 const MapTable& MigrationMap::table_of(std::string_view kind) const {
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);

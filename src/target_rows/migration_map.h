@@ -25,15 +25,11 @@
 
 #include "step_kinds/step_kinds.h"
 #include "target_rows/map_entry.h"
+#include "target_rows/map_schema.h"
 #include "target_rows/target_row.h"
 #include "target_rows/target_writer.h"
 
 namespace dede {
-
-inline constexpr std::string_view kMapTable = "dede2nuvok_map";
-// The column of the fingerprint of the NuvokCMS row as written; a map made by
-// an earlier version lacks it and gets it by MigrationMap::upgrade().
-inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
 
 // A NuvokCMS table that map entries name, the columns whose values say that a
 // row was changed in NuvokCMS (not the id, not the columns later steps of the
@@ -51,12 +47,6 @@ const MapTable& map_table_named(std::string_view table);
 // The checked columns of `table` as `alias.column`, for a fingerprint expression.
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
 
-// Creates the map when it is missing, SQLite and MySQL alike (a writer's
-// tests make their own map with it); adds the column a map made before the
-// NuvokCMS fingerprints lacks.
-std::string_view map_table_statement();
-std::string_view map_upgrade_statement();
-
 using ValueQuote = std::function<std::string(std::string_view)>;
 
 class MigrationMap {
@@ -68,16 +58,36 @@ public:
         : target_(target), steps_(steps) {}
 
     // Its schema. Creates the map when it is missing (and upgrades one made
-    // before the NuvokCMS fingerprints); gives the number of a run that starts
-    // now, one more than the last; nothing when the target failed.
+    // by an earlier version, map_schema.h); gives the number of a run that
+    // starts now, one more than the last; nothing when the target failed.
     [[nodiscard]] std::optional<std::int64_t> start_run();
-    // Adds the NuvokCMS fingerprint's column to a map made before it existed.
-    [[nodiscard]] bool upgrade();
+    // Brings a map made by an earlier version to the current shape.
+    [[nodiscard]] bool upgrade() { return prepare_map(target_); }
     struct Shape {
         bool exists = false;
         bool fingerprinted = false;  // it has the NuvokCMS fingerprints
+        bool sited = false;          // its entries name their DedeCMS site
     };
     [[nodiscard]] std::optional<Shape> shape();
+
+    // The DedeCMS site whose entries this map reads and writes (map_sites.cpp).
+    // Until one is chosen, every entry is read, whichever its site.
+    static constexpr std::int64_t kEverySite = 0;
+    static constexpr std::int64_t kNoSite = -1;  // a site with no entry in the map
+    void use_site(std::int64_t site) { site_ = site; }
+    std::int64_t site() const { return site_; }
+    struct MapSite {
+        std::int64_t number = 0;  // 0: entries of a map made before sites were named
+        std::string name;
+        std::int64_t entries = 0;  // only counted for number 0
+    };
+    // The sites that have entries in the map.
+    [[nodiscard]] std::optional<std::vector<MapSite>> sites();
+    // The number of the site named `name`; kNoSite when the map has none, or,
+    // with `add`, the number of a new site of that name.
+    [[nodiscard]] std::optional<std::int64_t> site_number(const std::string& name, bool add);
+    // Gives the entries of no site (a map made before sites were named) to `site`.
+    [[nodiscard]] bool claim_unnamed_entries(std::int64_t site);
 
     // Entries, as a writer writes them with their rows. The entry as a row of
     // the map, replacing an older entry of the same item; `inserted_id` is the
@@ -165,6 +175,8 @@ public:
 
 private:
     std::string quoted(std::string_view text) const { return target_.value_text(text); }
+    // " AND alias.site = N" for the chosen site; empty while every site's entries are read.
+    std::string of_site(std::string_view alias = {}) const;
     const MapTable& table_of(std::string_view kind) const;
     // The map's kinds whose rows live in `table`, as a condition on `kind`.
     std::string kinds_in(std::string_view table) const;
@@ -173,6 +185,7 @@ private:
 
     TargetWriter& target_;
     std::span<const step_kinds::StepFacts> steps_;
+    std::int64_t site_ = kEverySite;
 };
 
 }  // namespace dede
