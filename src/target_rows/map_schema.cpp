@@ -58,6 +58,8 @@ bool table_has_column(TargetWriter& target, std::string_view table, std::string_
 
 const std::string& map_table_statement() { return kCreateStatement; }
 
+std::string_view map_sites_statement() { return kCreateSites; }
+
 bool map_has_column(TargetWriter& target, std::string_view column) {
     return table_has_column(target, kMapTable, column);
 }

@@ -22,6 +22,8 @@ inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
 // Creates the map in its current shape when it is missing, SQLite and MySQL
 // alike (a writer's tests make their own map with it).
 const std::string& map_table_statement();
+// Creates the map's header, the table of its sites, when it is missing.
+std::string_view map_sites_statement();
 
 // Creates the map's tables when they are missing and upgrades a map made by
 // an earlier version; false when the target failed (error() says why).
