@@ -73,4 +73,12 @@ MapSiteAnswer choose_map_site(MigrationMap& map, const SiteProfile& profile, boo
     return answer;
 }
 
+std::variant<std::int64_t, std::string> site_of_command(TargetWriter& target, const SiteProfile& profile) {
+    MigrationMap map(target);
+    const MapSiteAnswer answer = choose_map_site(map, profile, false);
+    if (!answer.answered) return "读取NUVOKCMS数据库失败（" + target.error() + "）";
+    if (!answer.refusal.empty()) return answer.refusal;
+    return map.site();
+}
+
 }  // namespace dede::site_migration

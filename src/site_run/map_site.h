@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "site_profile/site_profile.h"
 #include "target_rows/migration_map.h"
@@ -25,5 +26,11 @@ struct MapSiteAnswer {
 // this site's without changing them.
 [[nodiscard]] MapSiteAnswer choose_map_site(MigrationMap& map, const site_profile::SiteProfile& profile,
                                             bool writes);
+
+// For a command that rewrites what a run wrote (`urls`, `files`): the
+// number of the profile's site in the target's map, or why it may not run
+// (another site's map, the target's words).
+[[nodiscard]] std::variant<std::int64_t, std::string> site_of_command(
+    TargetWriter& target, const site_profile::SiteProfile& profile);
 
 }  // namespace dede::site_migration

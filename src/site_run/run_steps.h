@@ -48,6 +48,8 @@ struct RunContext {
     std::int64_t site = MigrationMap::kEverySite;
     bool write_map = true;         // off only in the benchmark of the map's cost
     bool update = false;           // rows whose DedeCMS values changed are rewritten in place
+    bool force = false;            // RunSettings::force
+    bool restore = false;          // RunSettings::restore
     std::string resume_command{};  // RunSettings::resume_command
     ExecutionLog* log = nullptr;   // for the run's own lines (the servers' versions, the counters)
     bool fresh = false;            // the target's tables are emptied first

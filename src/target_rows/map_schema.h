@@ -4,8 +4,11 @@
 // once and in order; a step is one row of the table in map_schema.cpp, and
 // one cut short by a kill is taken up again by the next run.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "target_rows/target_writer.h"
 
@@ -25,9 +28,13 @@ const std::string& map_table_statement();
 // Creates the map's header, the table of its sites, when it is missing.
 std::string_view map_sites_statement();
 
+// The statements of an upgrade step that needs the map's own knowledge
+// (MigrationMap: the fingerprints' SQL); nothing when the target failed.
+using MapStatements = std::function<std::optional<std::vector<std::string>>()>;
+
 // Creates the map's tables when they are missing and upgrades a map made by
 // an earlier version; false when the target failed (error() says why).
-[[nodiscard]] bool prepare_map(TargetWriter& target);
+[[nodiscard]] bool prepare_map(TargetWriter& target, const MapStatements& from_map);
 
 // Whether the map has the column `column` (false also when there is no map).
 [[nodiscard]] bool map_has_column(TargetWriter& target, std::string_view column);

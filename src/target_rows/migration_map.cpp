@@ -11,18 +11,34 @@ namespace dede {
 
 namespace {
 
-constexpr std::array<std::string_view, 25> kContentChecked{
+// The tags, the file names and the captions are checked too: the run's own
+// rewrites of them take the fingerprint again (refresh_statement()), so
+// only NuvokCMS's edits of them change it.
+constexpr std::array<std::string_view, 28> kContentChecked{
+    "acode",   "scode",       "subscode",   "title",       "titlecolor",  "subtitle",    "filename",
+    "author",  "source",      "outlink",    "date",        "ico",         "pics",        "picstitle",
+    "content", "tags",        "enclosure",  "keywords",    "description", "sorting",     "status",
+    "istop",   "isrecommend", "isheadline", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 21> kCategoryChecked{
+    "acode",       "mcode",    "pcode",   "scode",       "name",        "listtpl",     "contenttpl",
+    "status",      "outlink",  "subname", "ico",         "pic",         "title",       "keywords",
+    "description", "filename", "sorting", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 10> kLinkChecked{
+    "acode",   "gid",         "name",        "link",        "logo",
+    "sorting", "create_user", "update_user", "create_time", "update_time"};
+
+// The columns a map made before the tags, file names and captions were
+// checked fingerprinted: its upgrade takes the fingerprints of rows still
+// as they were again over today's columns, and leaves those NuvokCMS changed.
+constexpr std::array<std::string_view, 25> kContentCheckedBefore{
     "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
     "source",      "outlink",     "date",        "ico",        "pics",       "content",     "enclosure",
     "keywords",    "description", "sorting",     "status",     "istop",      "isrecommend", "isheadline",
     "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 20> kCategoryChecked{
+constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
     "acode",       "mcode",   "pcode",       "scode",       "name",        "listtpl",    "contenttpl",
     "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
     "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 10> kLinkChecked{
-    "acode",   "gid",         "name",        "link",        "logo",
-    "sorting", "create_user", "update_user", "create_time", "update_time"};
 
 // The content table last: the table of every kind the others do not name.
 const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
@@ -39,12 +55,6 @@ const std::string kNuvok(kNuvokFingerprint);
 // The first value of a one-row answer as a number; 0 for no row.
 std::int64_t first_number(const TextRows& rows) {
     return rows.empty() || rows.front().empty() ? 0 : text_to_int(rows.front().front());
-}
-
-std::string listed(const std::vector<std::int64_t>& ids, std::size_t from, std::size_t to) {
-    std::string text;
-    for (std::size_t k = from; k < to; ++k) (text.empty() ? text : text += ',') += std::to_string(ids[k]);
-    return text;
 }
 
 }  // namespace
@@ -73,10 +83,36 @@ std::vector<std::string> checked_columns(const MapTable& table, std::string_view
 // Its schema.
 
 std::optional<std::int64_t> MigrationMap::start_run() {
-    if (!prepare_map(target_)) return std::nullopt;
+    if (!upgrade()) return std::nullopt;
     const auto last = target_.select("SELECT max(run_number) FROM " + kMap);
     if (!last) return std::nullopt;
     return first_number(*last) + 1;
+}
+
+bool MigrationMap::upgrade() {
+    return prepare_map(target_, [this] { return widened_fingerprints(); });
+}
+
+std::optional<std::vector<std::string>> MigrationMap::widened_fingerprints() {
+    // Each statement may run again after a kill: a fingerprint already
+    // taken over today's columns no longer matches the earlier columns.
+    const std::array<std::pair<const MapTable*, std::span<const std::string_view>>, 2> widened{
+        std::pair{&kMapTables[0], std::span<const std::string_view>(kCategoryCheckedBefore)},
+        std::pair{&kMapTables[2], std::span<const std::string_view>(kContentCheckedBefore)}};
+    std::vector<std::string> statements;
+    for (const auto& [table, before] : widened) {
+        const auto exists = target_.select(target_.table_exists_statement(table->table));
+        if (!exists) return std::nullopt;
+        if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;
+        std::vector<std::string> earlier;
+        for (std::string_view column : before) earlier.push_back("t." + std::string(column));
+        statements.push_back("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
+                             row_fingerprint_sql(*table, "t") + " FROM " + std::string(table->table) +
+                             " t WHERE t.id = " + kMap + ".nuvok_id AND " + target_.fingerprint_sql(earlier) +
+                             " = " + kMap + "." + kNuvok + "), " + kNuvok + ") WHERE " + kNuvok +
+                             " <> '' AND " + kinds_in(table->table));
+    }
+    return statements;
 }
 
 std::optional<MigrationMap::Shape> MigrationMap::shape() {
@@ -181,8 +217,8 @@ std::string MigrationMap::mapped_content_condition() const {
 }
 
 std::optional<std::vector<std::string>> MigrationMap::content_kinds() {
-    const auto rows =
-        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table));
+    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " +
+                                     kinds_in(kMapTables.back().table) + of_site());
     if (!rows) return std::nullopt;
     std::vector<std::string> kinds;
     for (const auto& row : *rows) kinds.push_back(row.at(0));
@@ -193,9 +229,10 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                                                       std::string_view condition, std::int64_t after,
                                                       std::size_t limit) {
     return target_.select("SELECT m.dede_id, " + std::string(columns) + " FROM " + kMap + " m JOIN " +
-                          std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
-                          quoted(kind) + " AND m.dede_id > " + std::to_string(after) + " AND (" +
-                          std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+                          std::string(kMapTables.back().table) +
+                          " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
+                          " AND m.dede_id > " + std::to_string(after) + " AND (" + std::string(condition) +
+                          ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
 }
 
 bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
@@ -225,18 +262,6 @@ bool MigrationMap::record_fingerprints() {
             return false;
     }
     return true;
-}
-
-bool MigrationMap::refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids) {
-    for (const MapTable& mapped : kMapTables) {
-        if (mapped.table != table) continue;
-        for (std::size_t from = 0; from < ids.size(); from += 1000)
-            if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = '' WHERE " + kinds_in(table) +
-                                 " AND nuvok_id IN (" + listed(ids, from, std::min(ids.size(), from + 1000)) +
-                                 ")"))
-                return false;
-    }
-    return record_fingerprints();
 }
 
 bool MigrationMap::forget_reset_rows() {
