@@ -58,6 +58,8 @@ private:
     RowCore core_;
     // Sends the rows held back.
     void flush();
+    // The connection is lost (and lost_ says so) or was never made.
+    [[nodiscard]] bool gone();
     // Gives `lock_held`; the writer is lost once the run's lock is.
     [[nodiscard]] bool may_write(bool lock_held);
     void settle(RowReport report);

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "site_files/file_addresses.h"
+#include "site_profile/profile_places.h"
 #include "site_urls/dede_rows.h"
 #include "site_urls/site_links.h"
 #include "site_urls/site_urls.h"
@@ -93,13 +94,14 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
         return false;
     }
     // A single page's row names its category by its NuvokCMS code.
-    std::map<std::string, std::int64_t> page_of_code;
-    for (const DedeCategory& category : *categories) {
-        if (category.ispart != 1) continue;
-        const auto code = profile.category_map.find(category.id);
-        page_of_code[std::to_string(code == profile.category_map.end() ? category.id : code->second)] =
-            category.id;
+    const auto codes = category_codes(profile, *categories, target);
+    if (!codes) {
+        report.error = "无法读取NUVOKCMS分类表：" + target.error();
+        return false;
     }
+    std::map<std::string, std::int64_t> page_of_code;
+    for (const DedeCategory& category : *categories)
+        if (category.ispart == 1) page_of_code[codes->at(category.id)] = category.id;
     const DedeSite site = read_dede_site(source, prefix);
     const SiteLinks links(report.plan,
                           site_files::OldAddresses(site_files::old_site_addresses(
@@ -114,6 +116,11 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
     MigrationMap map(target);
     // A target no run wrote (the buttons migrated it) has no map: its bodies are all the migration's.
     const auto shape = map.shape();
+    // Only the profile's own site's rows, when the map holds several.
+    if (shape && shape->exists && !map.use_site_named(site_profile::site_name(profile.source))) {
+        report.error = "无法读取NUVOKCMS的迁移记录：" + target.error();
+        return false;
+    }
     const bool mapped = shape && shape->exists;
     std::deque<std::int64_t> sent;  // links of each body written, until its outcome is final
     const auto settle = [&] {

@@ -285,6 +285,8 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
+    // Categories the run put under another code are looked for there.
+    if (const auto codes = map.category_codes()) site->follow(*codes);
     const RunProblems problems(run);
     std::map<std::int64_t, const SiteCategory*> by_id;
     for (const SiteCategory& category : site->all()) by_id[category.id] = &category;
@@ -384,6 +386,11 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         }
         verification.totals.push_back(total);
     }
+    if (run)
+        for (const WriteProblem& problem : run->problems)
+            if (problem.beside_own)
+                verification.missing.push_back(
+                    {problem.kind, problem.id, 0, {}, MissingReason::beside_nuvok_own, problem.error});
     if (!add_deleted_items(source, map, *writer, steps, profile.source.prefix, verification.missing,
                            verification.error)) {
         verification.categories.clear();

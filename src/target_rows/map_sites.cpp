@@ -40,6 +40,15 @@ std::optional<std::int64_t> MigrationMap::site_number(const std::string& name, b
     return number;
 }
 
+bool MigrationMap::use_site_named(const std::string& name) {
+    use_site(kEverySite);
+    if (!map_has_column(target_, "site")) return !target_.lost();
+    const auto number = site_number(name, false);
+    if (!number) return false;
+    if (*number != kNoSite) use_site(*number);
+    return true;
+}
+
 bool MigrationMap::claim_unnamed_entries(std::int64_t site) {
     return target_.execute("UPDATE " + kMap + " SET site = " + std::to_string(site) + " WHERE site = 0");
 }

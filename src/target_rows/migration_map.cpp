@@ -40,10 +40,14 @@ constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
     "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
     "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
 
+constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
+constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
+constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
+
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
-                                         MapTable{"zq_link", kLinkChecked, "name"},
-                                         MapTable{"zq_content", kContentChecked, "title"}};
+const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
+                                         MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
+                                         MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 8> kFingerprintedMapColumns{
@@ -90,7 +94,9 @@ std::optional<std::int64_t> MigrationMap::start_run() {
 }
 
 bool MigrationMap::upgrade() {
-    return prepare_map(target_, [this] { return widened_fingerprints(); });
+    if (!prepare_map(target_, [this] { return widened_fingerprints(); })) return false;
+    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
+    return !target_.lost() && target_.execute(sent_table_statement());
 }
 
 std::optional<std::vector<std::string>> MigrationMap::widened_fingerprints() {
@@ -211,6 +217,16 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
     return items;
 }
 
+std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes() {
+    const auto rows = target_.select(
+        "SELECT m.dede_id, s.scode FROM " + kMap +
+        " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " + quoted(kMapCategory) + of_site("m"));
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, std::string> codes;
+    for (const auto& row : *rows) codes[text_to_int(row.at(0))] = row.at(1);
+    return codes;
+}
+
 std::string MigrationMap::mapped_content_condition() const {
     return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + of_site() +
            ")";
@@ -233,11 +249,6 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
                           " AND m.dede_id > " + std::to_string(after) + " AND (" + std::string(condition) +
                           ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
-}
-
-bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
-    return target_.execute(insert_statement(
-        entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
 }
 
 // Fingerprints.

@@ -377,7 +377,8 @@ TEST(SitePageWords, ALostSourceConnectionSaysToClickStartAgain) {
     ASSERT_EQ(sqlite3_open(target->profile().file.c_str(), &holder), SQLITE_OK);
     const std::string site_row = "INSERT INTO dede2nuvok_sites VALUES (1, '" +
                                  site_profile::site_name(sample_profile(site, *target).source) + "')";
-    for (const std::string& statement : {map_table_statement(), std::string(map_sites_statement()), site_row})
+    for (const std::string& statement : {map_table_statement(), std::string(map_sites_statement()),
+                                         std::string(sent_table_statement()), site_row})
         ASSERT_EQ(sqlite3_exec(holder, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     page.click("开始迁移");
