@@ -218,9 +218,9 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
 }
 
 std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes() {
-    const auto rows = target_.select(
-        "SELECT m.dede_id, s.scode FROM " + kMap +
-        " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " + quoted(kMapCategory) + of_site("m"));
+    const auto rows = target_.select("SELECT m.dede_id, s.scode FROM " + kMap +
+                                     " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " +
+                                     quoted(kMapCategory) + of_site("m"));
     if (!rows) return std::nullopt;
     std::map<std::int64_t, std::string> codes;
     for (const auto& row : *rows) codes[text_to_int(row.at(0))] = row.at(1);
