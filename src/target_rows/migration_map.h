@@ -243,6 +243,16 @@ public:
     [[nodiscard]] std::optional<std::vector<TitledEntry>> titled_entries(const std::string& kind,
                                                                          std::int64_t after,
                                                                          std::size_t limit);
+    // The entries of content rows whose stored body holds one of `parts`
+    // (LIKE: in any ASCII letter case on both targets, MySQL's collation
+    // being case-insensitive), after the row `after`, by NuvokCMS id.
+    struct BodyEntry {
+        std::string kind;
+        std::int64_t dede_id = 0, nuvok_id = 0;
+        std::string title, body;  // as stored
+    };
+    [[nodiscard]] std::optional<std::vector<BodyEntry>> bodies_holding(
+        std::span<const std::string_view> parts, std::int64_t after, std::size_t limit);
 
 private:
     // The statements that take the fingerprints over the tags, file names
