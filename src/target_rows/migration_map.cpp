@@ -12,7 +12,7 @@ namespace dede {
 namespace {
 
 // The tags, the file names and the captions are checked too: the run's own
-// rewrites of them take the fingerprint again (refresh_statement()), so
+// rewrites of them take the fingerprint again (take_fingerprints()), so
 // only NuvokCMS's edits of them change it.
 constexpr std::array<std::string_view, 28> kContentChecked{
     "acode",   "scode",       "subscode",   "title",       "titlecolor",  "subtitle",    "filename",
