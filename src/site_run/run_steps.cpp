@@ -115,7 +115,11 @@ void run_steps(RunContext& context) {
     // backup far more often than a site that deleted everything: its
     // migrated rows are not called deleted, and nothing is written.
     std::int64_t source_rows = 0;
-    for (const StepProgress& step : counted) source_rows += step.total;
+    for (const StepProgress& step : counted) {
+        // The items' tables: the site's settings stay when its content is gone.
+        const step_kinds::StepFacts* facts = step_kinds::step_named(step.name);
+        if (!facts || facts->items) source_rows += step.total;
+    }
     if (source_rows == 0 && result.unread.empty()) {
         const auto entries = helpers.map().entry_count();
         if (entries && *entries > 0) {

@@ -181,14 +181,15 @@ void StepHelpers::leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, 
 
 MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, c_.steps);
-    return {std::string(kind),
-            dede_id,
-            std::move(fingerprint),
-            c_.run_number,
-            c_.run_time,
-            std::nullopt,
-            step ? step->table : std::string_view(),
-            map_.site()};
+    MapEntry entry{std::string(kind),
+                   dede_id,
+                   std::move(fingerprint),
+                   c_.run_number,
+                   c_.run_time,
+                   std::nullopt,
+                   step ? step->table : std::string_view()};
+    entry.site = map_.site();
+    return entry;
 }
 
 void StepHelpers::beside_own_row(StepTracker& tracker, std::int64_t id, std::string both_sides) {

@@ -47,6 +47,7 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("pages"), when_asked(pages_step)},
         {facts("tags"), when_asked(tags_step)},
         {facts("links"), when_asked(links_step)},
+        {facts("settings"), when_asked(settings_step)},
         {facts("urls"),
          when_asked(detail_urls_step, [](const StepHelpers& r) { return !r.options().url_pattern.empty(); })},
         // Its total is known once the rows have been read.

@@ -14,11 +14,23 @@
 namespace dede::step_kinds {
 
 // The parts of a run a profile can ask for, in the order the run takes them.
-enum class Part { categories, articles, images, software, products, custom, pages, tags, links, urls };
+enum class Part {
+    categories,
+    articles,
+    images,
+    software,
+    products,
+    custom,
+    pages,
+    tags,
+    links,
+    settings,
+    urls
+};
 
 inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images, Part::software,
                                      Part::products,   Part::custom,   Part::pages,  Part::tags,
-                                     Part::links,      Part::urls};
+                                     Part::links,      Part::settings, Part::urls};
 
 struct StepFacts {
     // The step's name in progress, problems and the profile's `parts`
@@ -40,6 +52,10 @@ struct StepFacts {
     // the verification looks for those deleted since.
     std::string_view source_table{};
     int removal_rank = 1;  // the rollback removes lower ranks first
+    // It sets values of a row NuvokCMS already has (the site's settings): its
+    // entries keep the values it replaced, which a rollback puts back instead
+    // of removing the row.
+    bool restores = false;
     bool content = false;  // a content kind: verified item by item, per category
     bool items = false;    // writes items of its own (not values set on items, files or addresses)
     // Its line beside the content kinds in the verification; empty: none.
@@ -58,6 +74,7 @@ const StepFacts& part_facts(Part part);
 inline constexpr std::string_view kMapCategory = "category";
 inline constexpr std::string_view kMapPage = "page";
 inline constexpr std::string_view kMapLink = "link";
+inline constexpr std::string_view kMapSettings = "settings";
 
 // The prefix of a custom model's step and map kind ("custom:TABLE").
 inline constexpr std::string_view kCustomPrefix = "custom:";

@@ -18,7 +18,8 @@ std::string map_shaped(std::string_view head, std::string_view table) {
            " (site INT NOT NULL DEFAULT 0, kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, "
            "nuvok_id BIGINT NOT NULL, fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, "
            "run_time VARCHAR(19) NOT NULL, nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', "
-           "checked_columns INT NOT NULL DEFAULT 2, PRIMARY KEY (site, kind, dede_id)) /*! ENGINE=MyISAM */";
+           "checked_columns INT NOT NULL DEFAULT 2, replaced TEXT, PRIMARY KEY (site, kind, dede_id)) "
+           "/*! ENGINE=MyISAM */";
 }
 
 const std::string kCreateStatement = map_shaped("CREATE TABLE IF NOT EXISTS ", kMapTable);
@@ -49,6 +50,9 @@ const std::vector<UpgradeStep> kUpgradeSteps{
      {std::string(kNuvokIdIndex),
       "ALTER TABLE dede2nuvok_map ADD COLUMN checked_columns INT NOT NULL DEFAULT 2"},
      true},
+    // The values a run replaced in a row there before it (MapEntry::replaced).
+    // A TEXT column has no default on older MySQL servers: an entry without them is NULL.
+    {"replaced", {"ALTER TABLE dede2nuvok_map ADD COLUMN replaced TEXT"}},
     // The site of each entry, in the key, so that two sites' items of one id
     // have entries of their own. SQLite cannot change a key in place: the
     // map is built anew beside it and takes its name, on MySQL alike. Its
@@ -56,9 +60,8 @@ const std::vector<UpgradeStep> kUpgradeSteps{
     {"site",
      {"DROP TABLE IF EXISTS dede2nuvok_map_upgrade", map_shaped("CREATE TABLE ", kMapUpgradeTable),
       "INSERT INTO dede2nuvok_map_upgrade (kind, dede_id, nuvok_id, fingerprint, run_number, run_time, "
-      "nuvok_fingerprint, checked_columns) SELECT kind, dede_id, nuvok_id, fingerprint, run_number, "
-      "run_time, "
-      "nuvok_fingerprint, checked_columns FROM dede2nuvok_map",
+      "nuvok_fingerprint, checked_columns, replaced) SELECT kind, dede_id, nuvok_id, fingerprint, "
+      "run_number, run_time, nuvok_fingerprint, checked_columns, replaced FROM dede2nuvok_map",
       "DROP TABLE dede2nuvok_map", "ALTER TABLE dede2nuvok_map_upgrade RENAME TO dede2nuvok_map",
       std::string(kNuvokIdIndex)}},
 };

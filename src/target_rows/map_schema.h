@@ -21,6 +21,8 @@ inline constexpr std::string_view kMapSitesTable = "dede2nuvok_sites";
 inline constexpr std::string_view kMapUpgradeTable = "dede2nuvok_map_upgrade";
 // The column of the fingerprint of the NuvokCMS row as written.
 inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
+// The column of the values a run replaced in a row that was there before it (MapEntry::replaced).
+inline constexpr std::string_view kReplacedValues = "replaced";
 
 // Creates the map in its current shape when it is missing, SQLite and MySQL
 // alike (a writer's tests make their own map with it).

@@ -43,15 +43,22 @@ constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
 constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
 constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
 constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
+// The settings the run carries; the rest of the row is NuvokCMS's own. A row
+// the run makes (a target without one) is its language's.
+constexpr std::array<std::string_view, 5> kSiteChecked{"title", "keywords", "description", "icp",
+                                                       "copyright"};
+constexpr std::array<std::string_view, 1> kSiteKeys{"acode"};
 
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
+const std::array<MapTable, 4> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
                                          MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
+                                         MapTable{"zq_site", kSiteChecked, "title", kSiteKeys},
                                          MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
-constexpr std::array<std::string_view, 8> kFingerprintedMapColumns{
-    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", "site", kNuvokFingerprint};
+constexpr std::array<std::string_view, 9> kFingerprintedMapColumns{
+    "kind",     "dede_id",       "nuvok_id", "fingerprint",    "run_number",
+    "run_time", kReplacedValues, "site",     kNuvokFingerprint};
 
 const std::string kMap(kMapTable);
 const std::string kNuvok(kNuvokFingerprint);
@@ -103,8 +110,9 @@ std::optional<std::vector<std::string>> MigrationMap::widened_fingerprints() {
     // Each statement may run again after a kill: a fingerprint already
     // taken over today's columns no longer matches the earlier columns.
     const std::array<std::pair<const MapTable*, std::span<const std::string_view>>, 2> widened{
-        std::pair{&kMapTables[0], std::span<const std::string_view>(kCategoryCheckedBefore)},
-        std::pair{&kMapTables[2], std::span<const std::string_view>(kContentCheckedBefore)}};
+        std::pair{&map_table_named("zq_content_sort"),
+                  std::span<const std::string_view>(kCategoryCheckedBefore)},
+        std::pair{&map_table_named("zq_content"), std::span<const std::string_view>(kContentCheckedBefore)}};
     std::vector<std::string> statements;
     for (const auto& [table, before] : widened) {
         const auto exists = target_.select(target_.table_exists_statement(table->table));
@@ -128,6 +136,8 @@ std::optional<MigrationMap::Shape> MigrationMap::shape() {
     shape.fingerprinted = shape.exists && map_has_column(target_, kNuvokFingerprint);
     shape.sited = shape.exists && map_has_column(target_, "site");
     if (target_.lost()) return std::nullopt;
+    // The last upgrade step's column: a map that has it has every one.
+    shape.current = shape.sited;
     return shape;
 }
 
@@ -136,11 +146,12 @@ std::optional<MigrationMap::Shape> MigrationMap::shape() {
 InsertRow MigrationMap::entry_row(const MapEntry& entry, std::int64_t inserted_id,
                                   std::optional<std::string> nuvok_fingerprint) {
     const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
-    InsertRow row{kMapTable,
-                  kFingerprintedMapColumns,
-                  {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
-                   std::to_string(entry.run_number), entry.run_time, std::to_string(entry.site)},
-                  true};
+    InsertRow row{
+        kMapTable,
+        kFingerprintedMapColumns,
+        {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
+         std::to_string(entry.run_number), entry.run_time, entry.replaced, std::to_string(entry.site)},
+        true};
     // Without it the column keeps its default, which marks the entry as not yet fingerprinted.
     if (nuvok_fingerprint) {
         row.values.push_back(std::move(*nuvok_fingerprint));
@@ -251,6 +262,14 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
 }
 
+std::optional<std::string> MigrationMap::replaced(std::string_view kind, std::int64_t dede_id) {
+    const auto rows =
+        target_.select("SELECT COALESCE(" + std::string(kReplacedValues) + ", '') FROM " + kMap +
+                       " WHERE kind = " + quoted(kind) + " AND dede_id = " + std::to_string(dede_id));
+    if (!rows) return std::nullopt;
+    return rows->empty() || rows->front().empty() ? std::string() : rows->front().front();
+}
+
 // Fingerprints.
 
 std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string_view alias) const {
@@ -276,13 +295,20 @@ bool MigrationMap::record_fingerprints() {
 }
 
 bool MigrationMap::forget_reset_rows() {
-    const auto links = target_.select("SELECT count(*) FROM " + kMap + " WHERE kind = " + quoted(kMapLink));
-    if (!links) return false;
+    // The kinds whose tables a fresh start leaves as they are (friend links, the site's settings).
+    std::string kept;
+    for (const step_kinds::StepFacts& step : steps_)
+        if (step.mapped && step.table != "zq_content" && step.table != "zq_content_sort")
+            (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
+    const auto staying =
+        kept.empty() ? std::optional<TextRows>(TextRows{{"0"}})
+                     : target_.select("SELECT count(*) FROM " + kMap + " WHERE kind IN (" + kept + ")");
+    if (!staying) return false;
     // A DELETE without a condition empties the table at once, where one
     // with a condition removes entry after entry (minutes for a million).
     return target_.execute(
         "DELETE FROM " + kMap +
-        (first_number(*links) == 0 ? std::string() : " WHERE kind <> " + quoted(kMapLink)));
+        (first_number(*staying) == 0 ? std::string() : " WHERE kind NOT IN (" + kept + ")"));
 }
 
 // The rollback's reading.
@@ -312,17 +338,21 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
     std::int64_t run, const std::string& kind, std::int64_t after, std::size_t limit, bool fingerprinted) {
     const MapTable& table = table_of(kind);
     const std::string written = fingerprinted ? "m." + kNuvok : "''";
+    // Only a map that holds such entries has the replaced values' column.
+    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
+    const std::string replaced =
+        step && step->restores ? "COALESCE(m." + std::string(kReplacedValues) + ", '')" : "''";
     const auto rows =
         target_.select("SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") +
-                       ", t.id FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
+                       ", t.id, " + replaced + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
                        " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) + of_site("m") +
                        " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
                        " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<RunEntry> entries;
     for (const auto& row : *rows)
-        entries.push_back(
-            {text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3), !row.at(4).empty()});
+        entries.push_back({text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3),
+                           !row.at(4).empty(), row.at(5)});
     return entries;
 }
 

@@ -37,7 +37,7 @@ void expect_nothing_doubled(const NuvokTarget& target) {
         EXPECT_EQ(target.value(std::string("SELECT count(*) FROM ") + table),
                   target.value(std::string("SELECT count(*) FROM dede2nuvok_map m JOIN ") + table +
                                " t ON t.id = m.nuvok_id WHERE m.kind " +
-                               (std::string(table) == "zq_content" ? "NOT IN ('category', 'link')"
+                               (std::string(table) == "zq_content" ? "NOT IN ('category', 'link', 'settings')"
                                 : std::string(table) == "zq_link"  ? "= 'link'"
                                                                    : "= 'category'")));
     }

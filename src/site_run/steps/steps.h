@@ -14,6 +14,7 @@ Step content_step(StepHelpers& helpers, const ContentKind& kind);
 Step pages_step(StepHelpers& helpers);
 Step tags_step(StepHelpers& helpers);
 Step links_step(StepHelpers& helpers);
+Step settings_step(StepHelpers& helpers);
 Step detail_urls_step(StepHelpers& helpers);
 Step files_step(StepHelpers& helpers);
 Step addresses_step(StepHelpers& helpers);
