@@ -123,9 +123,9 @@ bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEnt
         return true;
     }
     entry.nuvok_id = mapped.nuvok_id;
-    return write(tracker,
-                 {rewrite_row(std::move(*values), mapped.nuvok_id), std::move(log_id), std::move(entry)},
-                 kind, item, id, true);
+    RewriteRow rewrite = rewrite_row(std::move(*values), mapped.nuvok_id);
+    rewrite.key = map_table_named(rewrite.table).key;
+    return write(tracker, {std::move(rewrite), std::move(log_id), std::move(entry)}, kind, item, id, true);
 }
 
 MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {

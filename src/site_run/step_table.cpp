@@ -43,9 +43,13 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("software"), content_steps, &kSoftwareSource},
         {facts("products"), content_steps, &kProductSource},
         {facts("custom"), content_steps},
+        {facts("fields"), when_asked(fields_step)},
+        {facts("field-values"), when_asked(field_values_step)},
         {facts("pages"), when_asked(pages_step)},
         {facts("tags"), when_asked(tags_step)},
         {facts("links"), when_asked(links_step)},
+        {facts("labels"), when_asked(labels_step)},
+        {facts("ad-labels"), when_asked(ad_labels_step)},
         {facts("urls"),
          when_asked(detail_urls_step, [](const StepHelpers& r) { return !r.options().url_pattern.empty(); })},
         // Its total is known once the rows have been read.

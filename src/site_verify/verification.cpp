@@ -150,8 +150,8 @@ private:
 // gone, in batches of the map read along its key; false when a database did
 // not answer.
 bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& target,
-                         const std::string& source_table, const std::string& kind,
-                         std::vector<MissingItem>& missing, std::string& error) {
+                         const std::string& source_table, std::string_view source_key,
+                         const std::string& kind, std::vector<MissingItem>& missing, std::string& error) {
     std::int64_t after = -1;
     while (true) {
         const auto entries = map.titled_entries(kind, after, kRunBatchSize);
@@ -164,7 +164,8 @@ bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& 
         for (const auto& entry : *entries) ids.push_back(entry.dede_id);
         after = ids.back();
         std::optional<ResultSet> present =
-            source.select("SELECT id FROM " + source_table + " WHERE id in (" + joined_ids(ids) + ")");
+            source.select("SELECT " + std::string(source_key) + " AS id FROM " + source_table + " WHERE " +
+                          std::string(source_key) + " in (" + joined_ids(ids) + ")");
         if (!present) {
             error = source.failure_words() + "：" + source.error();
             return false;
@@ -190,8 +191,9 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
     std::vector<const step_kinds::StepFacts*> places;
     for (const step_kinds::StepFacts& step : steps)
         if (step.mapped && step.content && places.empty()) places.push_back(&step);
+    // A step whose entries name no DedeCMS row (the extended fields) has no table to look in.
     for (const step_kinds::StepFacts& step : steps)
-        if (step.mapped && !step.content) places.push_back(&step);
+        if (step.mapped && !step.content && !step.source_table.empty()) places.push_back(&step);
     for (const step_kinds::StepFacts* place : places) {
         const auto kinds = map.kinds_of(*place);
         if (!kinds) {
@@ -200,8 +202,8 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
         }
         const std::size_t first = missing.size();
         for (const std::string& kind : *kinds)
-            if (!add_deleted_of_kind(source, map, target, prefix + std::string(place->source_table), kind,
-                                     missing, error))
+            if (!add_deleted_of_kind(source, map, target, prefix + std::string(place->source_table),
+                                     place->source_key, kind, missing, error))
                 return false;
         std::stable_sort(missing.begin() + static_cast<std::ptrdiff_t>(first), missing.end(),
                          [](const MissingItem& a, const MissingItem& b) { return a.id < b.id; });

@@ -73,6 +73,28 @@ constexpr std::array kSteps{
               .source_table = "archives",
               .content = true,
               .items = true},
+    // The extended fields: the fields first, each field of a model once (by
+    // its NuvokCMS model and name, which is no DedeCMS row's id), then the
+    // items' values, one row an item, which go before the fields in a rollback.
+    StepFacts{.name = "fields",
+              .label = "扩展字段",
+              .part = Part::fields,
+              .page_label = "扩展字段",
+              .page_width = 80,
+              .map_kind = kMapExtField,
+              .mapped = true,
+              .table = "zq_extfield",
+              .verified_label = "扩展字段",
+              .summary = "建立扩展字段"},
+    StepFacts{.name = "field-values",
+              .label = "扩展字段值",
+              .part = Part::fields,
+              .map_kind = kMapFieldValues,
+              .mapped = true,
+              .table = "zq_content_ext",
+              .removal_rank = -1,
+              .verified_label = "扩展字段值",
+              .summary = "写入扩展字段值"},
     StepFacts{.name = "pages",
               .label = "单页",
               .part = Part::pages,
@@ -105,6 +127,32 @@ constexpr std::array kSteps{
               .removal_rank = 0,
               .items = true,
               .verified_label = "友情链接"},
+    // Custom tags and ad codes: NuvokCMS labels, under the names the
+    // converter gives their blocks.
+    StepFacts{.name = "labels",
+              .label = "自定义标记",
+              .part = Part::labels,
+              .page_label = "标记广告",
+              .page_width = 80,
+              .map_kind = kMapMytag,
+              .mapped = true,
+              .table = "zq_label",
+              .source_table = "mytag",
+              .source_key = "aid",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "自定义标记"},
+    StepFacts{.name = "ad-labels",
+              .label = "广告代码",
+              .part = Part::labels,
+              .map_kind = kMapMyad,
+              .mapped = true,
+              .table = "zq_label",
+              .source_table = "myad",
+              .source_key = "aid",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "广告代码"},
     StepFacts{.name = "urls",
               .label = "详情页URL",
               .part = Part::urls,
@@ -118,7 +166,7 @@ constexpr std::array kSteps{
     StepFacts{.name = "file-addresses", .label = "文件地址"},
 };
 
-static_assert(std::size(kAllParts) == 10, "each part has its row in the table");
+static_assert(std::size(kAllParts) == 12, "each part has its row in the table");
 
 }  // namespace
 

@@ -14,11 +14,24 @@
 namespace dede::step_kinds {
 
 // The parts of a run a profile can ask for, in the order the run takes them.
-enum class Part { categories, articles, images, software, products, custom, pages, tags, links, urls };
+enum class Part {
+    categories,
+    articles,
+    images,
+    software,
+    products,
+    custom,
+    fields,
+    pages,
+    tags,
+    links,
+    labels,
+    urls
+};
 
 inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images, Part::software,
-                                     Part::products,   Part::custom,   Part::pages,  Part::tags,
-                                     Part::links,      Part::urls};
+                                     Part::products,   Part::custom,   Part::fields, Part::pages,
+                                     Part::tags,       Part::links,    Part::labels, Part::urls};
 
 struct StepFacts {
     // The step's name in progress, problems and the profile's `parts`
@@ -39,9 +52,10 @@ struct StepFacts {
     // The DedeCMS table (after the prefix) its mapped rows come from, where
     // the verification looks for those deleted since.
     std::string_view source_table{};
-    int removal_rank = 1;  // the rollback removes lower ranks first
-    bool content = false;  // a content kind: verified item by item, per category
-    bool items = false;    // writes items of its own (not values set on items, files or addresses)
+    std::string_view source_key = "id";  // the column of that table the map's DedeCMS id names
+    int removal_rank = 1;                // the rollback removes lower ranks first
+    bool content = false;                // a content kind: verified item by item, per category
+    bool items = false;  // writes items of its own (not values set on items, files or addresses)
     // Its line beside the content kinds in the verification; empty: none.
     std::string_view verified_label{};
     // The run's summary line of a step that sets values on items ("设置标签"); empty: none.
@@ -58,6 +72,10 @@ const StepFacts& part_facts(Part part);
 inline constexpr std::string_view kMapCategory = "category";
 inline constexpr std::string_view kMapPage = "page";
 inline constexpr std::string_view kMapLink = "link";
+inline constexpr std::string_view kMapExtField = "extfield";
+inline constexpr std::string_view kMapFieldValues = "field-values";
+inline constexpr std::string_view kMapMytag = "mytag";
+inline constexpr std::string_view kMapMyad = "myad";
 
 // The prefix of a custom model's step and map kind ("custom:TABLE").
 inline constexpr std::string_view kCustomPrefix = "custom:";

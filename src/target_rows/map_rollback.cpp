@@ -78,7 +78,8 @@ private:
             // The rows before their entries: an entry left by a stop between the two
             // names a row that is gone, and the next rollback removes it.
             if (!rows_out.empty() &&
-                !target_.execute("DELETE FROM " + table + " WHERE id IN (" + joined(rows_out) + ")"))
+                !target_.execute("DELETE FROM " + table + " WHERE " +
+                                 std::string(map_table_named(table).key) + " IN (" + joined(rows_out) + ")"))
                 return false;
             if (!entries_out.empty() && !map_.remove_entries(run, kind, joined(entries_out))) return false;
         }

@@ -24,10 +24,22 @@ constexpr std::array<std::string_view, 10> kLinkChecked{
     "acode",   "gid",         "name",        "link",        "logo",
     "sorting", "create_user", "update_user", "create_time", "update_time"};
 
+constexpr std::array<std::string_view, 8> kLabelChecked{
+    "name", "value", "type", "description", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 6> kExtFieldChecked{"mcode", "name",        "type",
+                                                           "value", "description", "sorting"};
+// An item's values row: its columns are the site's own fields, so only the
+// item it belongs to is checked.
+constexpr std::array<std::string_view, 1> kFieldValuesChecked{"contentid"};
+
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
-                                         MapTable{"zq_link", kLinkChecked, "name"},
-                                         MapTable{"zq_content", kContentChecked, "title"}};
+const std::array<MapTable, 6> kMapTables{
+    MapTable{"zq_content_sort", kCategoryChecked, "name"},
+    MapTable{"zq_link", kLinkChecked, "name"},
+    MapTable{"zq_label", kLabelChecked, "name"},
+    MapTable{"zq_extfield", kExtFieldChecked, "name"},
+    MapTable{"zq_content_ext", kFieldValuesChecked, "contentid", "contentid"},
+    MapTable{"zq_content", kContentChecked, "title"}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
@@ -73,6 +85,10 @@ const MapTable& map_table_named(std::string_view table) {
 const MapTable& map_table_of(std::string_view kind) {
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind);
     return map_table_named(step ? step->table : kMapTables.back().table);
+}
+
+std::string row_key(const MapTable& table, std::string_view alias) {
+    return std::string(alias) + "." + std::string(table.key);
 }
 
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias) {
@@ -139,7 +155,8 @@ std::string MigrationMap::fingerprinted_entry_statement(
     for (const std::string& text : entry.values) sql += value(text) + ",";
     // A row that is not there leaves the fingerprint empty, as the pass does.
     return sql + "COALESCE((SELECT " + fingerprint(checked_columns(table, "t")) + " FROM " +
-           std::string(table.table) + " t WHERE t.id = " + value(entry.values.at(2)) + "), ''))";
+           std::string(table.table) + " t WHERE " + row_key(table, "t") + " = " + value(entry.values.at(2)) +
+           "), ''))";
 }
 
 std::string MigrationMap::unmapped_condition(std::string_view kind, const ValueQuote& value) {
@@ -151,7 +168,8 @@ std::string MigrationMap::unmapped_condition(std::string_view kind, const ValueQ
 std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::mapped(
     std::string_view kind, std::string_view table, const std::string& dede_ids) {
     std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint FROM " + kMap + " m JOIN " +
-                            std::string(table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind);
+                            std::string(table) + " t ON " + row_key(map_table_named(table), "t") +
+                            " = m.nuvok_id WHERE m.kind = " + quoted(kind);
     if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
     const auto rows = target_.select(statement);
     if (!rows) return std::nullopt;
@@ -165,8 +183,8 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::checke
     const MapTable& table = table_of(kind);
     const auto rows = target_.select(
         "SELECT m.dede_id, m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(table, "t") + " FROM " +
-        kMap + " m JOIN " + std::string(table.table) +
-        " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + " AND m.dede_id in (" + dede_ids + ")");
+        kMap + " m JOIN " + std::string(table.table) + " t ON " + row_key(table, "t") +
+        " = m.nuvok_id WHERE m.kind = " + quoted(kind) + " AND m.dede_id in (" + dede_ids + ")");
     if (!rows) return std::nullopt;
     std::map<std::int64_t, Mapped> entries;
     // An entry the run has not fingerprinted yet (a kill before) is taken as unchanged.
@@ -222,8 +240,8 @@ bool MigrationMap::record_fingerprints() {
         // An entry whose row is gone keeps an empty fingerprint.
         if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
                              row_fingerprint_sql(table, "t") + " FROM " + std::string(table.table) +
-                             " t WHERE t.id = " + kMap + ".nuvok_id), '') WHERE " + kNuvok + " = '' AND " +
-                             kinds_in(table.table)))
+                             " t WHERE " + row_key(table, "t") + " = " + kMap + ".nuvok_id), '') WHERE " +
+                             kNuvok + " = '' AND " + kinds_in(table.table)))
             return false;
     }
     return true;
@@ -242,13 +260,32 @@ bool MigrationMap::refresh_fingerprints(std::string_view table, const std::vecto
 }
 
 bool MigrationMap::forget_reset_rows() {
-    const auto links = target_.select("SELECT count(*) FROM " + kMap + " WHERE kind = " + quoted(kMapLink));
-    if (!links) return false;
+    // The rows that stay are those outside the category and content tables,
+    // but for the items' extended values, which go with their items.
+    std::string kept;
+    for (const step_kinds::StepFacts& step : steps_) {
+        if (!step.mapped || step.content || step.table == "zq_content" || step.table == "zq_content_sort")
+            continue;
+        if (step.table == "zq_content_ext") {
+            const auto exists = target_.select(target_.table_exists_statement(step.table));
+            if (!exists) return false;
+            if (first_number(*exists) != 0 &&
+                !target_.execute("DELETE FROM zq_content_ext WHERE contentid IN (SELECT nuvok_id FROM " +
+                                 kMap + " WHERE kind = " + quoted(step_kinds::map_kind_of(step)) + ")"))
+                return false;
+            continue;
+        }
+        (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
+    }
+    const auto staying =
+        kept.empty() ? std::optional<TextRows>(TextRows{{"0"}})
+                     : target_.select("SELECT count(*) FROM " + kMap + " WHERE kind IN (" + kept + ")");
+    if (!staying) return false;
     // A DELETE without a condition empties the table at once, where one
     // with a condition removes entry after entry (minutes for a million).
     return target_.execute(
         "DELETE FROM " + kMap +
-        (first_number(*links) == 0 ? std::string() : " WHERE kind <> " + quoted(kMapLink)));
+        (first_number(*staying) == 0 ? std::string() : " WHERE kind NOT IN (" + kept + ")"));
 }
 
 // The rollback's reading.
@@ -277,12 +314,12 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
     std::int64_t run, const std::string& kind, std::int64_t after, std::size_t limit, bool fingerprinted) {
     const MapTable& table = table_of(kind);
     const std::string written = fingerprinted ? "m." + kNuvok : "''";
-    const auto rows =
-        target_.select("SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") +
-                       ", t.id FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
-                       " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
-                       " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
-                       " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+    const auto rows = target_.select(
+        "SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") + ", " +
+        row_key(table, "t") + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) + " t ON " +
+        row_key(table, "t") + " = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
+        " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
+        " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<RunEntry> entries;
     for (const auto& row : *rows)
@@ -334,10 +371,11 @@ std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entri
                                                                                    std::int64_t after,
                                                                                    std::size_t limit) {
     const MapTable& table = table_of(kind);
-    const auto rows = target_.select(
-        "SELECT m.dede_id, t." + std::string(table.title) + " FROM " + kMap + " m LEFT JOIN " +
-        std::string(table.table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) +
-        " AND m.dede_id > " + std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+    const auto rows =
+        target_.select("SELECT m.dede_id, t." + std::string(table.title) + " FROM " + kMap + " m LEFT JOIN " +
+                       std::string(table.table) + " t ON " + row_key(table, "t") +
+                       " = m.nuvok_id WHERE m.kind = " + quoted(kind) + " AND m.dede_id > " +
+                       std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<TitledEntry> entries;
     for (const auto& row : *rows) entries.push_back({text_to_int(row.at(0)), row.at(1)});

@@ -43,11 +43,16 @@ struct MapTable {
     std::string_view table;
     std::span<const std::string_view> checked;
     std::string_view title;
+    // The column the map's NuvokCMS id names: the row's id, or the item
+    // whose values a row holds (one row an item).
+    std::string_view key = "id";
 };
 std::span<const MapTable> map_tables();
 // The table of a map kind of the standard steps (zq_content when unknown).
 const MapTable& map_table_of(std::string_view kind);
 const MapTable& map_table_named(std::string_view table);
+// The column the map's NuvokCMS id names in `table`, as `alias.column`.
+std::string row_key(const MapTable& table, std::string_view alias);
 // The checked columns of `table` as `alias.column`, for a fingerprint expression.
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
 
@@ -127,7 +132,9 @@ public:
     // Takes the fingerprints of the rows of `table` at `ids` again: the run
     // itself changed them after writing them (the files command's addresses).
     [[nodiscard]] bool refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
-    // Drops the entries of the rows a fresh start removes: all but the friend links'.
+    // Drops the entries of the rows a fresh start removes (categories and
+    // content), and removes the items' extended values with theirs; the
+    // friend links', labels' and fields' entries stay with their rows.
     [[nodiscard]] bool forget_reset_rows();
 
     // The rollback's reading. The runs, newest first; the kinds of a run, in
