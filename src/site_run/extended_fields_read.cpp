@@ -20,11 +20,11 @@ namespace {
 constexpr std::array<std::string_view, 4> kHeldByContentRow{"body", "introduce", "imgurls", "softlinks"};
 
 // A NuvokCMS field of a model is no DedeCMS row: its map id is a stable
-// number of its key, within the 53 bits every number type holds.
+// number of its key, within the 31 bits the map's ids are read in.
 std::int64_t key_id(const std::string& key) {
     Sha256 hash;
     hash.add(key);
-    return static_cast<std::int64_t>(std::stoull(hash.hex().substr(0, 13), nullptr, 16));
+    return static_cast<std::int64_t>(std::stoull(hash.hex().substr(0, 8), nullptr, 16) & 0x7FFFFFFF);
 }
 
 bool held_by_row(const ContentKind& kind, std::string_view field) {

@@ -110,9 +110,10 @@ TEST_F(TargetRefusalTest, AnEmptyFileIsFilledByAFreshStartOnly) {
     const RunResult without = run(profile, false);
     EXPECT_EQ(without.outcome, RunOutcome::refused);
     EXPECT_EQ(without.reason, site_migration::RunReason::target_table_missing);
-    // A fresh start makes the category and content tables; the friend links'
-    // table is NuvokCMS's own, which an empty file lacks.
-    std::erase(profile.options.parts, step_kinds::Part::links);
+    // A fresh start makes the category and content tables; the friend links',
+    // labels' and extended fields' tables are NuvokCMS's own, which an empty file lacks.
+    for (const auto part : {step_kinds::Part::links, step_kinds::Part::labels, step_kinds::Part::fields})
+        std::erase(profile.options.parts, part);
     EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
