@@ -39,7 +39,7 @@ bool find_left_links(UrlsReport& report, UnknownLinks& unknown, const std::vecto
     std::map<std::int64_t, const DedeCategory*> by_id;
     for (const DedeCategory& category : categories) {
         by_id[category.id] = &category;
-        if (report.plan.category_pages.contains(category.id)) continue;
+        if (report.plan.category_page(category.id)) continue;
         for (const std::string& path : category_addresses(category, site).paths)
             add_left(report, unknown, path, UrlKind::category, category.id);
         const auto list = list_page_address(category, site, std::string(1, kPageMark));
@@ -69,7 +69,7 @@ bool find_left_links(UrlsReport& report, UnknownLinks& unknown, const std::vecto
             any = true;
             const DedeItem item = dede_item(*rows);
             after = item.id;
-            if (report.plan.item_pages.contains(item.id)) continue;
+            if (report.plan.item_page(item.id)) continue;
             const auto category = by_id.find(item.category);
             for (const std::string& path :
                  item_addresses(item, category == by_id.end() ? unknown_category : *category->second, site)
@@ -103,13 +103,11 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
     const SiteLinks links(report.plan,
                           site_files::OldAddresses(site_files::old_site_addresses(
                               profile.files.value_or(site_profile::FilesProfile{}), source, prefix)));
-    const auto page_of = [&](std::int64_t id, const std::string& code) -> std::string_view {
-        if (const auto item = report.plan.item_pages.find(id); item != report.plan.item_pages.end())
-            return item->second;
+    const auto page_of = [&](std::int64_t id, const std::string& code) -> std::string {
+        if (auto item = report.plan.item_page(id)) return std::move(*item);
         const auto category = page_of_code.find(code);
         if (category == page_of_code.end()) return {};
-        const auto page = report.plan.category_pages.find(category->second);
-        return page == report.plan.category_pages.end() ? std::string_view() : page->second;
+        return report.plan.category_page(category->second).value_or(std::string());
     };
 
     std::deque<std::int64_t> sent;  // links of each body written, until its outcome is final

@@ -218,6 +218,24 @@ std::string MigrationMap::mapped_content_condition() const {
     return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
 }
 
+std::optional<std::vector<std::string>> MigrationMap::content_kinds() {
+    const auto rows =
+        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table));
+    if (!rows) return std::nullopt;
+    std::vector<std::string> kinds;
+    for (const auto& row : *rows) kinds.push_back(row.at(0));
+    return kinds;
+}
+
+std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, std::string_view columns,
+                                                      std::string_view condition, std::int64_t after,
+                                                      std::size_t limit) {
+    return target_.select("SELECT m.dede_id, " + std::string(columns) + " FROM " + kMap + " m JOIN " +
+                          std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
+                          quoted(kind) + " AND m.dede_id > " + std::to_string(after) + " AND (" +
+                          std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+}
+
 bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
     return target_.execute(insert_statement(
         entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));

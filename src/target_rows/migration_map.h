@@ -121,6 +121,15 @@ public:
     [[nodiscard]] std::optional<std::map<std::int64_t, std::int64_t>> items_of(const std::string& dede_ids);
     // A condition on zq_content's id: a row the map gives to an item or a page.
     std::string mapped_content_condition() const;
+    // The kinds whose rows live in zq_content (the content kinds and the single pages).
+    [[nodiscard]] std::optional<std::vector<std::string>> content_kinds();
+    // The rows of zq_content that entries of `kind` name and `condition` (over
+    // `t`) keeps, in the entries' order after the entry of DedeCMS id `after`:
+    // each row's DedeCMS id, then `columns` (as `t.column`). The map's key
+    // leads each batch, so a batch costs the same at the start and the end.
+    [[nodiscard]] std::optional<TextRows> content_rows_of(const std::string& kind, std::string_view columns,
+                                                          std::string_view condition, std::int64_t after,
+                                                          std::size_t limit);
 
     // Adoption: a row already there that is what the run would write.
     [[nodiscard]] bool adopt(const MapEntry& entry, std::int64_t nuvok_id);
