@@ -62,7 +62,8 @@ TEST_P(RunLockTest, ASecondRunWhileTheFirstWritesIsRefusedAndNothingIsDoubled) {
         EXPECT_EQ(target->value(std::string("SELECT count(*) FROM ") + table),
                   target->value(std::string("SELECT count(*) FROM dede2nuvok_map m JOIN ") + table +
                                 " t ON t.id = m.nuvok_id WHERE m.kind " +
-                                (std::string(table) == "zq_content" ? "NOT IN ('category', 'link')"
+                                (std::string(table) == "zq_content"
+                                     ? "NOT IN ('category', 'link', 'extfield', 'field-values', 'mytag', 'myad')"
                                  : std::string(table) == "zq_link"  ? "= 'link'"
                                                                     : "= 'category'")));
     }
