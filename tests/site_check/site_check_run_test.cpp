@@ -115,7 +115,8 @@ TEST(SiteCheckRun, TheMigratedSampleSitePassesAndAPlantedFaultFails) {
     EXPECT_EQ(static_cast<std::int64_t>(rows->items.size()),
               text_to_int(target->value(
                   "SELECT count(*) FROM " + std::string(kMapTable) +
-                  " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN ('category', 'link')")));
+                  " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN ('category', 'link', "
+                  "'extfield', 'field-values', 'mytag', 'myad')")));
     std::map<std::int64_t, const CheckedItem*> articles;
     for (const CheckedItem& item : rows->items)
         if (item.kind == "articles") articles[item.dede_id] = &item;
