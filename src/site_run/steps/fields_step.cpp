@@ -70,8 +70,8 @@ bool stream_fields(StepHelpers& helpers, StepTracker& tracker, Fields& read) {
             if (const auto it = mapped->find(field.id); it != mapped->end()) {
                 if (!helpers.mapped_item(
                         tracker, it->second, std::move(entry),
-                        [&row]() -> std::optional<InsertRow> { return row(); }, RowKind::link, "", item,
-                        field.id))
+                        [&row]() -> std::optional<InsertRow> { return row(); }, RowKind::link, *field.column,
+                        item, field.id))
                     return false;
                 continue;
             }
@@ -95,7 +95,8 @@ bool stream_fields(StepHelpers& helpers, StepTracker& tracker, Fields& read) {
                 }
                 present.insert(ascii_lower(*field.column));
             }
-            if (!helpers.write(tracker, {row(), "", std::move(entry)}, RowKind::link, item, field.id))
+            if (!helpers.write(tracker, {row(), *field.column, std::move(entry)}, RowKind::link, item,
+                               field.id))
                 return false;
         }
     }

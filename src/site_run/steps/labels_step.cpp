@@ -103,8 +103,8 @@ bool stream_labels(StepHelpers& helpers, StepTracker& tracker, const BlockTable&
         if (const auto it = mapped->find(row.id); it != mapped->end()) {
             if (!helpers.mapped_item(
                     tracker, it->second, std::move(entry),
-                    [&label]() -> std::optional<InsertRow> { return label(); }, RowKind::link, "", item,
-                    row.id))
+                    [&label]() -> std::optional<InsertRow> { return label(); }, RowKind::link,
+                    std::to_string(row.id), item, row.id))
                 return false;
             continue;
         }
@@ -116,7 +116,8 @@ bool stream_labels(StepHelpers& helpers, StepTracker& tracker, const BlockTable&
             }
             continue;
         }
-        if (!helpers.write(tracker, {label(), "", std::move(entry)}, RowKind::link, item, row.id))
+        if (!helpers.write(tracker, {label(), std::to_string(row.id), std::move(entry)}, RowKind::link, item,
+                           row.id))
             return false;
     }
     return true;
