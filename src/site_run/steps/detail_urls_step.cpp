@@ -67,12 +67,19 @@ bool set_urls(StepHelpers& helpers, StepTracker& tracker, const TextRows& rows) 
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (helpers.stopping()) return false;
         const std::string id = detail_url_log_id(list, row);
+        // A file name the webmaster gave (or any edit of the row since the run wrote it) stays.
+        if (const std::string& written = rows[row].at(4); !written.empty() && written != rows[row].at(5)) {
+            tracker.add_already_there();
+            continue;
+        }
         if (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
                                               list.cell(row, url_col::kCreateTime))) {
             tracker.add_already_there();
             continue;
         }
-        if (!helpers.write(tracker, {detail_url_update(list, row, options.url_pattern, by_filename), id},
+        if (!helpers.write(tracker,
+                           {detail_url_update(list, row, options.url_pattern, by_filename), id, std::nullopt,
+                            helpers.map().refresh_statement("zq_content", text_to_int(id))},
                            RowKind::url, "原内容ID为：" + id, text_to_int(id)))
             return false;
     }
@@ -91,12 +98,14 @@ bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
     // Kind by kind along the map's key: a query over every mapped row for
     // each batch would make the step grow with the square of the site.
     const std::string categories = in_site_categories(helpers);
+    // With the fingerprints as written and as the row is now.
+    const std::string columns = "t.id, t.create_time, t.filename, m." + std::string(kNuvokFingerprint) +
+                                ", " + helpers.map().row_fingerprint_sql(map_table_named("zq_content"), "t");
     for (const std::string& kind : *kinds) {
         for (std::int64_t after = 0;;) {
             if (helpers.stopping()) return false;
-            const auto rows =
-                helpers.map().content_rows_of(kind, "t.id, t.create_time, t.filename", categories, after,
-                                              static_cast<std::size_t>(c.batch_size));
+            const auto rows = helpers.map().content_rows_of(kind, columns, categories, after,
+                                                            static_cast<std::size_t>(c.batch_size));
             if (!rows) return helpers.target_unanswered();
             if (rows->empty()) break;
             after = text_to_int(rows->back().at(0));

@@ -81,7 +81,7 @@ bool stream_kind(StepHelpers& helpers, StepTracker& tracker, Values& state, cons
             (ids.empty() ? ids : ids += ',') += std::to_string(after);
         }
         const auto items = helpers.map().items_of(ids);
-        const auto mapped = helpers.mapped(kMapFieldValues, "zq_content_ext", ids);
+        const auto mapped = helpers.mapped(kMapFieldValues, ids);
         if (!items || !mapped) return helpers.target_unanswered();
         std::string nuvok_ids;
         for (const auto& [dede, nuvok] : *items)

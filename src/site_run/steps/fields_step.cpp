@@ -36,7 +36,7 @@ bool stream_fields(StepHelpers& helpers, StepTracker& tracker, Fields& read) {
     if (!read.kinds) read.kinds = read_extended_fields(helpers);
     if (!read.kinds) return helpers.source_lost();
     TargetWriter& target = helpers.context().target;
-    const auto mapped = helpers.mapped(kMapExtField, "zq_extfield");
+    const auto mapped = helpers.mapped(kMapExtField);
     const auto defined = target.select("SELECT mcode, name, type, id FROM zq_extfield");
     const auto columns = target.select(target.column_names_statement("zq_content_ext"));
     if (!mapped || !defined || !columns) return helpers.target_unanswered();

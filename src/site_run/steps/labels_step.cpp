@@ -75,7 +75,7 @@ std::optional<std::vector<NamedRow>> read_rows(StepHelpers& helpers, const Block
 bool stream_labels(StepHelpers& helpers, StepTracker& tracker, const BlockTable& table) {
     const auto rows = read_rows(helpers, table);
     if (!rows) return helpers.source_lost();
-    const auto mapped = helpers.mapped(table.kind, "zq_label");
+    const auto mapped = helpers.mapped(table.kind);
     const auto existing = helpers.context().target.select("SELECT name, value, id FROM zq_label");
     if (!mapped || !existing) return helpers.target_unanswered();
     std::set<std::int64_t> taken;  // labels the map already gives to a row
