@@ -375,6 +375,11 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         }
         verification.totals.push_back(total);
     }
+    if (run)
+        for (const WriteProblem& problem : run->problems)
+            if (problem.beside_own)
+                verification.missing.push_back(
+                    {problem.kind, problem.id, 0, {}, MissingReason::beside_nuvok_own, problem.error});
     if (!add_deleted_items(source, map, *writer, steps, profile.source.prefix, verification.missing,
                            verification.error)) {
         verification.categories.clear();

@@ -48,14 +48,21 @@ constexpr std::array<std::string_view, 6> kExtFieldChecked{"mcode", "name",     
 // item it belongs to is checked.
 constexpr std::array<std::string_view, 1> kFieldValuesChecked{"contentid"};
 
+constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
+constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
+constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
+constexpr std::array<std::string_view, 1> kLabelKeys{"name"};
+constexpr std::array<std::string_view, 2> kExtFieldKeys{"mcode", "name"};
+constexpr std::array<std::string_view, 1> kFieldValuesKeys{"contentid"};
+
 // The content table last: the table of every kind the others do not name.
 const std::array<MapTable, 6> kMapTables{
-    MapTable{"zq_content_sort", kCategoryChecked, "name"},
-    MapTable{"zq_link", kLinkChecked, "name"},
-    MapTable{"zq_label", kLabelChecked, "name"},
-    MapTable{"zq_extfield", kExtFieldChecked, "name"},
-    MapTable{"zq_content_ext", kFieldValuesChecked, "contentid", "contentid"},
-    MapTable{"zq_content", kContentChecked, "title"}};
+    MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
+    MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
+    MapTable{"zq_label", kLabelChecked, "name", kLabelKeys},
+    MapTable{"zq_extfield", kExtFieldChecked, "name", kExtFieldKeys},
+    MapTable{"zq_content_ext", kFieldValuesChecked, "contentid", kFieldValuesKeys, "contentid"},
+    MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
@@ -140,7 +147,9 @@ bool MigrationMap::upgrade() {
     if (!target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0") &&
         (target_.lost() || !target_.execute(kUpgradeStatement)))
         return false;
-    return upgrade_checked_columns();
+    if (!upgrade_checked_columns()) return false;
+    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
+    return !target_.lost() && target_.execute(sent_table_statement());
 }
 
 bool MigrationMap::upgrade_checked_columns() {
@@ -264,6 +273,16 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
     return items;
 }
 
+std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes() {
+    const auto rows = target_.select(
+        "SELECT m.dede_id, s.scode FROM " + kMap +
+        " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " + quoted(kMapCategory));
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, std::string> codes;
+    for (const auto& row : *rows) codes[text_to_int(row.at(0))] = row.at(1);
+    return codes;
+}
+
 std::string MigrationMap::mapped_content_condition() const {
     return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
 }
@@ -284,11 +303,6 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
                           quoted(kind) + " AND m.dede_id > " + std::to_string(after) + " AND (" +
                           std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
-}
-
-bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
-    return target_.execute(insert_statement(
-        entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
 }
 
 // Fingerprints.

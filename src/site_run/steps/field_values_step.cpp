@@ -17,6 +17,7 @@
 #include "source/site_queries.h"
 #include "source/source_connection.h"
 #include "target_rows/extended_fields.h"
+#include "target_rows/stored_text.h"
 
 using namespace dede::step_kinds;
 
@@ -38,12 +39,14 @@ struct Values {
     std::set<std::vector<std::string_view>> shapes;
 };
 
-// `present`: the columns zq_content_ext has; a field the fields step could
-// not make has none, and that step named it.
-KindColumns columns_of(StepHelpers& helpers, const KindFields& kind, const std::set<std::string>& present) {
+// `defined`: the fields NuvokCMS has, as model, column and type; a field the
+// fields step could not make is not among them, and that step named it.
+KindColumns columns_of(StepHelpers& helpers, const KindFields& kind, const std::set<std::string>& defined) {
     KindColumns columns{&kind, {}, {"contentid"}, {}};
     for (const ExtendedField& field : kind.fields) {
-        if (!field.rule || !field.column || !present.contains(ascii_lower(*field.column))) continue;
+        if (!field.rule || !field.column ||
+            !defined.contains(field.key + ":" + std::to_string(field.rule->nuvok_type)))
+            continue;
         columns.fields.push_back(&field);
         columns.names.push_back(*field.column);
         if (field.rule->form != ValueForm::enum_code) continue;
@@ -153,12 +156,13 @@ bool stream_values(StepHelpers& helpers, StepTracker& tracker, Values& state) {
     if (!state.kinds) state.kinds = read_extended_fields(helpers);
     if (!state.kinds) return helpers.source_lost();
     TargetWriter& target = helpers.context().target;
-    const auto columns_there = target.select(target.column_names_statement("zq_content_ext"));
-    if (!columns_there) return helpers.target_unanswered();
-    std::set<std::string> present;
-    for (const auto& row : *columns_there) present.insert(ascii_lower(row.at(0)));
+    const auto fields = target.select("SELECT mcode, name, type FROM zq_extfield");
+    if (!fields) return helpers.target_unanswered();
+    std::set<std::string> defined;
+    for (const auto& row : *fields)
+        defined.insert(shown_text(row.at(0)) + ":" + shown_text(row.at(1)) + ":" + shown_text(row.at(2)));
     for (const KindFields& kind : *state.kinds) {
-        const KindColumns columns = columns_of(helpers, kind, present);
+        const KindColumns columns = columns_of(helpers, kind, defined);
         if (columns.fields.empty()) continue;
         if (!stream_kind(helpers, tracker, state, columns)) return false;
     }

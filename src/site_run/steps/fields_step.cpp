@@ -2,8 +2,9 @@
 // row per field its DedeCMS models added, with the column in zq_content_ext
 // that holds the items' values (made when the table lacks it; NuvokCMS's own
 // fields of other models may share one). A field is already there when the
-// map names it; a field of the same model and name outside the map is taken
-// into the map when it is of the same type, and is otherwise a conflict.
+// map names it; a field of the same model and name outside the map is the
+// site's own, which takes the values when it is of the same type and stays
+// outside the map; of another type it is a conflict.
 
 #include <memory>
 
@@ -37,7 +38,11 @@ bool stream_fields(StepHelpers& helpers, StepTracker& tracker, Fields& read) {
     if (!read.kinds) return helpers.source_lost();
     TargetWriter& target = helpers.context().target;
     const auto mapped = helpers.mapped(kMapExtField);
-    const auto defined = target.select("SELECT mcode, name, type, id FROM zq_extfield");
+    const auto defined =
+        target.select("SELECT mcode, name, type, id FROM zq_extfield WHERE " +
+                      MigrationMap::unmapped_condition(kMapExtField, [&target](std::string_view text) {
+                          return target.value_text(text);
+                      }));
     const auto columns = target.select(target.column_names_statement("zq_content_ext"));
     if (!mapped || !defined || !columns) return helpers.target_unanswered();
     std::map<std::string, std::pair<std::string, std::int64_t>> held;  // key -> type, id
@@ -80,8 +85,9 @@ bool stream_fields(StepHelpers& helpers, StepTracker& tracker, Fields& read) {
                     helpers.fail(tracker, field.id,
                                  "NUVOKCMS的模型" + kind.mcode + "中已有扩展字段" + *field.column +
                                      "，类型不同，" + named + "未迁移");
-                } else if (!helpers.adopt(tracker, entry, there->second.second)) {
-                    return false;
+                } else {
+                    // NuvokCMS's own field of the model takes the values; it stays its own.
+                    tracker.add_already_there();
                 }
                 continue;
             }

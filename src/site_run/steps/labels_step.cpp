@@ -1,8 +1,8 @@
 // Custom tags (mytag) and ad codes (myad): each name becomes one NuvokCMS
 // label, under the name the converter gives the blocks that show it
 // (label_name()). An entry of the map says a row is there; a label of that
-// name outside the map is taken into the map when it holds the same value,
-// and is otherwise a conflict that stays untouched.
+// name outside the map is the site's own: it stays, and the DedeCMS row is
+// named as a conflict.
 
 #include <ctime>
 
@@ -76,13 +76,15 @@ bool stream_labels(StepHelpers& helpers, StepTracker& tracker, const BlockTable&
     const auto rows = read_rows(helpers, table);
     if (!rows) return helpers.source_lost();
     const auto mapped = helpers.mapped(table.kind);
-    const auto existing = helpers.context().target.select("SELECT name, value, id FROM zq_label");
+    // The site's own labels: those no entry of the map names.
+    const auto existing = helpers.context().target.select(
+        "SELECT name FROM zq_label WHERE " +
+        MigrationMap::unmapped_condition(table.kind, [&helpers](std::string_view text) {
+            return helpers.context().target.value_text(text);
+        }));
     if (!mapped || !existing) return helpers.target_unanswered();
-    std::set<std::int64_t> taken;  // labels the map already gives to a row
-    for (const auto& [id, label] : *mapped) taken.insert(label.nuvok_id);
-    std::map<std::string, std::pair<std::string, std::int64_t>> held;  // name -> value, id
-    for (const auto& row : *existing)
-        held.try_emplace(shown_text(row.at(0)), shown_text(row.at(1)), text_to_int(row.at(2)));
+    std::set<std::string> held;
+    for (const auto& row : *existing) held.insert(shown_text(row.at(0)));
     std::map<std::string, const NamedRow*> named;  // the row each label was made from
     for (const NamedRow& row : *rows) {
         if (helpers.stopping()) return false;
@@ -108,12 +110,9 @@ bool stream_labels(StepHelpers& helpers, StepTracker& tracker, const BlockTable&
                 return false;
             continue;
         }
-        if (const auto there = held.find(row.name); there != held.end()) {
-            if (there->second.first != row.value || taken.contains(there->second.second)) {
-                helpers.fail(tracker, row.id, "NUVOKCMS中已有同名标签「" + row.name + "」，内容不同，未覆盖");
-            } else if (!helpers.adopt(tracker, entry, there->second.second)) {
-                return false;
-            }
+        // Two labels of one name would leave which one a page shows to chance.
+        if (held.contains(row.name)) {
+            helpers.fail(tracker, row.id, "NUVOKCMS中已有同名标签「" + row.name + "」（网站自己的），未覆盖");
             continue;
         }
         if (!helpers.write(tracker, {label(), std::to_string(row.id), std::move(entry)}, RowKind::link, item,
