@@ -127,10 +127,15 @@ TEST_P(SiteExtrasTest, FieldsLinkGroupsAndLabelsArriveAreKeptAndAreUndone) {
     EXPECT_EQ(target->value("SELECT value FROM zq_label WHERE name = 'mytag_hotline'"), "热线：400-1");
     EXPECT_EQ(counts(), before);
 
-    // The rollback leaves what NuvokCMS had: its own three fields.
+    // The rollback leaves what NuvokCMS had: its own three fields and their columns.
     const auto undone = site_migration::rollback_migration({profile, false, false}, log);
     EXPECT_TRUE(undone.emptied()) << undone.message;
     EXPECT_EQ(counts(), "3/0/0");
+    EXPECT_EQ(target->rows(GetParam() == TargetKind::sqlite
+                               ? "SELECT name FROM pragma_table_info('zq_content_ext')"
+                               : "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                 "DATABASE() AND TABLE_NAME = 'zq_content_ext' ORDER BY ORDINAL_POSITION"),
+              (Rows{{"extid"}, {"contentid"}, {"ext_price"}, {"ext_type"}, {"ext_color"}}));
 }
 
 TEST_P(SiteExtrasTest, WhatNuvokCannotHoldIsNamed) {
