@@ -153,6 +153,11 @@ TEST_P(SiteExtrasTest, WhatNuvokCannotHoldIsNamed) {
         "'<p>栏目3专用</p>');"
         // NuvokCMS already has a label of that name, of its own.
         "INSERT INTO dede_myad (aid, typeid, tagname, normbody) VALUES (2, 0, 'qq', '<p>QQ</p>')");
+    // The site's own field of the cases' model: it takes their values and stays its own.
+    target->run("ALTER TABLE zq_content_ext ADD COLUMN ext_client varchar(200) NULL");
+    target->run(
+        "INSERT INTO zq_extfield (mcode, name, type, value, description, sorting) VALUES "
+        "('2', 'ext_client', '1', '', '客户名称', 10)");
     target->run(
         "INSERT INTO zq_label (name, value, type, description, create_user, update_user, create_time, "
         "update_time) VALUES ('myad_qq', '本站自己的', '1', '', 'admin', 'admin', '2024-01-01 00:00:00', "
@@ -174,6 +179,15 @@ TEST_P(SiteExtrasTest, WhatNuvokCannotHoldIsNamed) {
     EXPECT_EQ(target->value("SELECT ext_client FROM zq_content_ext WHERE contentid = 13"),
               "Joe&#039;s 连锁店");
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_ext WHERE contentid = 12"), "0");
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_extfield WHERE name = 'ext_client'"), "1");
+
+    ExecutionLog log;
+    const auto undone = site_migration::rollback_migration({profile, false, false}, log);
+    EXPECT_TRUE(undone.emptied()) << undone.message;
+    EXPECT_EQ(target->rows("SELECT mcode, name, description FROM zq_extfield WHERE mcode = '2'"),
+              (Rows{{"2", "ext_client", "客户名称"}}));
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_ext"), "0");
+    EXPECT_EQ(target->value("SELECT value FROM zq_label WHERE name = 'myad_qq'"), "本站自己的");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTargets, SiteExtrasTest,
