@@ -50,6 +50,7 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("links"), when_asked(links_step)},
         {facts("labels"), when_asked(labels_step)},
         {facts("ad-labels"), when_asked(ad_labels_step)},
+        {facts("settings"), when_asked(settings_step)},
         {facts("urls"),
          when_asked(detail_urls_step, [](const StepHelpers& r) { return !r.options().url_pattern.empty(); })},
         // Its total is known once the rows have been read.

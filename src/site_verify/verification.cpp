@@ -15,6 +15,7 @@
 #include "site_run/site_run.h"
 #include "site_run/step_helpers.h"
 #include "site_run/target_profile.h"
+#include "site_verify/settings_check.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 #include "target_rows/migration_map.h"
@@ -157,7 +158,8 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
     std::vector<const step_kinds::StepFacts*> places;
     for (const step_kinds::StepFacts& step : steps)
         if (step.mapped && step.content && places.empty()) places.push_back(&step);
-    // A step whose entries name no DedeCMS row (the extended fields) has no table to look in.
+    // A step without a DedeCMS table of rows (the site's settings) or whose
+    // entries name no DedeCMS row (the extended fields) has none that can go.
     for (const step_kinds::StepFacts& step : steps)
         if (step.mapped && !step.content && !step.source_table.empty()) places.push_back(&step);
     for (const step_kinds::StepFacts* place : places) {
@@ -377,6 +379,10 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         }
         verification.totals.push_back(total);
     }
+    if (profile.options.includes(step_kinds::Part::settings) &&
+        step_kinds::step_named(step_kinds::part_facts(step_kinds::Part::settings).name, steps) &&
+        !check_site_settings(source, *writer, map, profile, run, verification))
+        return verification;
     if (run)
         for (const WriteProblem& problem : run->problems)
             if (problem.beside_own)

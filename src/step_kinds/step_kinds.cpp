@@ -67,7 +67,7 @@ constexpr std::array kSteps{
               .label = "自定义模型",
               .part = Part::custom,
               .page_label = "自定义模型",
-              .page_width = 100,
+              .page_width = 90,
               .mapped = true,
               .table = kContent,
               .source_table = "archives",
@@ -119,7 +119,7 @@ constexpr std::array kSteps{
               .label = "友情链接",
               .part = Part::links,
               .page_label = "友情链接",
-              .page_width = 90,
+              .page_width = 80,
               .map_kind = kMapLink,
               .mapped = true,
               .table = "zq_link",
@@ -153,11 +153,22 @@ constexpr std::array kSteps{
               .removal_rank = 0,
               .items = true,
               .verified_label = "广告代码"},
+    // The site's own settings: one row per language, there before the run.
+    StepFacts{.name = "settings",
+              .label = "站点设置",
+              .part = Part::settings,
+              .page_label = "站点设置",
+              .page_width = 80,
+              .map_kind = kMapSettings,
+              .mapped = true,
+              .table = "zq_site",
+              .removal_rank = 0,
+              .restores = true},
     StepFacts{.name = "urls",
               .label = "详情页URL",
               .part = Part::urls,
               .page_label = "详情页URL",
-              .page_width = 110,
+              .page_width = 96,
               .table = kContent,
               .summary = "设置详情页URL"},
     StepFacts{.name = "files", .label = "网站文件"},
@@ -166,7 +177,7 @@ constexpr std::array kSteps{
     StepFacts{.name = "file-addresses", .label = "文件地址"},
 };
 
-static_assert(std::size(kAllParts) == 12, "each part has its row in the table");
+static_assert(std::size(kAllParts) == 13, "each part has its row in the table");
 
 }  // namespace
 

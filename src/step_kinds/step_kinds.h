@@ -26,12 +26,14 @@ enum class Part {
     tags,
     links,
     labels,
+    settings,
     urls
 };
 
 inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images, Part::software,
                                      Part::products,   Part::custom,   Part::fields, Part::pages,
-                                     Part::tags,       Part::links,    Part::labels, Part::urls};
+                                     Part::tags,       Part::links,    Part::labels, Part::settings,
+                                     Part::urls};
 
 struct StepFacts {
     // The step's name in progress, problems and the profile's `parts`
@@ -54,8 +56,12 @@ struct StepFacts {
     std::string_view source_table{};
     std::string_view source_key = "id";  // the column of that table the map's DedeCMS id names
     int removal_rank = 1;                // the rollback removes lower ranks first
-    bool content = false;                // a content kind: verified item by item, per category
-    bool items = false;  // writes items of its own (not values set on items, files or addresses)
+    // It sets values of a row NuvokCMS already has (the site's settings): its
+    // entries keep the values it replaced, which a rollback puts back instead
+    // of removing the row.
+    bool restores = false;
+    bool content = false;  // a content kind: verified item by item, per category
+    bool items = false;    // writes items of its own (not values set on items, files or addresses)
     // Its line beside the content kinds in the verification; empty: none.
     std::string_view verified_label{};
     // The run's summary line of a step that sets values on items ("设置标签"); empty: none.
@@ -76,6 +82,7 @@ inline constexpr std::string_view kMapExtField = "extfield";
 inline constexpr std::string_view kMapFieldValues = "field-values";
 inline constexpr std::string_view kMapMytag = "mytag";
 inline constexpr std::string_view kMapMyad = "myad";
+inline constexpr std::string_view kMapSettings = "settings";
 
 // The prefix of a custom model's step and map kind ("custom:TABLE").
 inline constexpr std::string_view kCustomPrefix = "custom:";

@@ -54,25 +54,33 @@ constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
 constexpr std::array<std::string_view, 1> kLabelKeys{"name"};
 constexpr std::array<std::string_view, 2> kExtFieldKeys{"mcode", "name"};
 constexpr std::array<std::string_view, 1> kFieldValuesKeys{"contentid"};
+// The settings the run carries; the rest of the row is NuvokCMS's own. A row
+// the run makes (a target without one) is its language's.
+constexpr std::array<std::string_view, 5> kSiteChecked{"title", "keywords", "description", "icp",
+                                                       "copyright"};
+constexpr std::array<std::string_view, 1> kSiteKeys{"acode"};
 
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 6> kMapTables{
+const std::array<MapTable, 7> kMapTables{
     MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
     MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
     MapTable{"zq_label", kLabelChecked, "name", kLabelKeys},
     MapTable{"zq_extfield", kExtFieldChecked, "name", kExtFieldKeys},
     MapTable{"zq_content_ext", kFieldValuesChecked, "contentid", kFieldValuesKeys, "contentid"},
+    MapTable{"zq_site", kSiteChecked, "title", kSiteKeys},
     MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
-constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
-    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
+constexpr std::array<std::string_view, 8> kFingerprintedMapColumns{
+    "kind",       "dede_id",  "nuvok_id",      "fingerprint",
+    "run_number", "run_time", kReplacedValues, kNuvokFingerprint};
 
 constexpr std::string_view kCreateStatement =
     "CREATE TABLE IF NOT EXISTS dede2nuvok_map ("
     "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
     "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
     "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', checked_columns INT NOT NULL DEFAULT 2, "
+    "replaced TEXT, "
     "PRIMARY KEY (kind, dede_id)) "
     // MySQL runs what this comment holds and SQLite skips it: the map is
     // MyISAM like NuvokCMS's own tables. Its entries follow their rows
@@ -88,6 +96,9 @@ constexpr std::string_view kNuvokIdIndex =
 constexpr std::string_view kCheckedColumnsName = "checked_columns";
 constexpr std::string_view kCheckedColumnsStatement =
     "ALTER TABLE dede2nuvok_map ADD COLUMN checked_columns INT NOT NULL DEFAULT 2";
+// The values a run replaced in a row there before it (MapEntry::replaced). A
+// TEXT column has no default on older MySQL servers: an entry without them is NULL.
+constexpr std::string_view kReplacedValuesStatement = "ALTER TABLE dede2nuvok_map ADD COLUMN replaced TEXT";
 
 const std::string kMap(kMapTable);
 const std::string kNuvok(kNuvokFingerprint);
@@ -148,8 +159,11 @@ bool MigrationMap::upgrade() {
         (target_.lost() || !target_.execute(kUpgradeStatement)))
         return false;
     if (!upgrade_checked_columns()) return false;
-    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
-    return !target_.lost() && target_.execute(sent_table_statement());
+    if (!target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0") &&
+        (target_.lost() || !target_.execute(sent_table_statement())))
+        return false;
+    return target_.select("SELECT " + std::string(kReplacedValues) + " FROM " + kMap + " WHERE 1 = 0") ||
+           (!target_.lost() && target_.execute(kReplacedValuesStatement));
 }
 
 bool MigrationMap::upgrade_checked_columns() {
@@ -159,8 +173,9 @@ bool MigrationMap::upgrade_checked_columns() {
     // Each statement may run again after a kill: a fingerprint already
     // taken over today's columns no longer matches the earlier columns.
     const std::array<std::pair<const MapTable*, std::span<const std::string_view>>, 2> widened{
-        std::pair{&kMapTables[0], std::span<const std::string_view>(kCategoryCheckedBefore)},
-        std::pair{&kMapTables.back(), std::span<const std::string_view>(kContentCheckedBefore)}};
+        std::pair{&map_table_named("zq_content_sort"),
+                  std::span<const std::string_view>(kCategoryCheckedBefore)},
+        std::pair{&map_table_named("zq_content"), std::span<const std::string_view>(kContentCheckedBefore)}};
     for (const auto& [table, before] : widened) {
         const auto exists = target_.select(target_.table_exists_statement(table->table));
         if (!exists) return false;
@@ -185,6 +200,12 @@ std::optional<MigrationMap::Shape> MigrationMap::shape() {
     shape.fingerprinted =
         shape.exists && target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0").has_value();
     if (target_.lost()) return std::nullopt;
+    // The last upgrade step's column: a map that has it has every one.
+    shape.current =
+        shape.fingerprinted &&
+        target_.select("SELECT " + std::string(kReplacedValues) + " FROM " + kMap + " WHERE 1 = 0")
+            .has_value();
+    if (target_.lost()) return std::nullopt;
     return shape;
 }
 
@@ -196,7 +217,7 @@ InsertRow MigrationMap::entry_row(const MapEntry& entry, std::int64_t inserted_i
     InsertRow row{kMapTable,
                   kFingerprintedMapColumns,
                   {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
-                   std::to_string(entry.run_number), entry.run_time},
+                   std::to_string(entry.run_number), entry.run_time, entry.replaced},
                   true};
     // Without it the column keeps its default, which marks the entry as not yet fingerprinted.
     if (nuvok_fingerprint) {
@@ -305,6 +326,14 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
 }
 
+std::optional<std::string> MigrationMap::replaced(std::string_view kind, std::int64_t dede_id) {
+    const auto rows =
+        target_.select("SELECT COALESCE(" + std::string(kReplacedValues) + ", '') FROM " + kMap +
+                       " WHERE kind = " + quoted(kind) + " AND dede_id = " + std::to_string(dede_id));
+    if (!rows) return std::nullopt;
+    return rows->empty() || rows->front().empty() ? std::string() : rows->front().front();
+}
+
 // Fingerprints.
 
 std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string_view alias) const {
@@ -330,8 +359,9 @@ bool MigrationMap::record_fingerprints() {
 }
 
 bool MigrationMap::forget_reset_rows() {
-    // The rows that stay are those outside the category and content tables,
-    // but for the items' extended values, which go with their items.
+    // The rows that stay are those outside the category and content tables
+    // (friend links, labels, fields, the site's settings), but for the items'
+    // extended values, which go with their items.
     std::string kept;
     for (const step_kinds::StepFacts& step : steps_) {
         if (!step.mapped || step.content || step.table == "zq_content" || step.table == "zq_content_sort")
@@ -384,17 +414,21 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
     std::int64_t run, const std::string& kind, std::int64_t after, std::size_t limit, bool fingerprinted) {
     const MapTable& table = table_of(kind);
     const std::string written = fingerprinted ? "m." + kNuvok : "''";
+    // Only a map that holds such entries has the replaced values' column.
+    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
+    const std::string replaced =
+        step && step->restores ? "COALESCE(m." + std::string(kReplacedValues) + ", '')" : "''";
     const auto rows = target_.select(
         "SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") + ", " +
-        row_key(table, "t") + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) + " t ON " +
-        row_key(table, "t") + " = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
+        row_key(table, "t") + ", " + replaced + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
+        " t ON " + row_key(table, "t") + " = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
         " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
         " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<RunEntry> entries;
     for (const auto& row : *rows)
-        entries.push_back(
-            {text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3), !row.at(4).empty()});
+        entries.push_back({text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3),
+                           !row.at(4).empty(), row.at(5)});
     return entries;
 }
 

@@ -21,7 +21,7 @@ TEST(SiteProfile, MinimalProfileHasEveryDefaultAndPathsUnderTheProfilesFolder) {
     expected.target.file = "/srv/sites/old/nuvok/site.db";
     EXPECT_EQ(parsed(kMinimal), expected);
     EXPECT_EQ(expected.options.url_pattern, "年/月日/id");
-    EXPECT_EQ(expected.options.parts.size(), 12u);
+    EXPECT_EQ(expected.options.parts.size(), std::size(step_kinds::kAllParts));
 
     const SiteProfile up = parsed(
         "source.database = \"d\"\n"

@@ -112,7 +112,9 @@ public:
         mariadb_client(port(), "", "CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4");
         run(std::string(mysql_target::create_category_table()) + ";\n" +
             std::string(mysql_target::create_content_table()) + ";\n" +
-            fixture("nuvokcms/zq_link_mysql.sql") + "\n" + fixture("nuvokcms/zq_extras_mysql.sql"));
+            std::string(mysql_target::create_written_tables()[0]) + ";\n" +
+            std::string(mysql_target::create_written_tables()[1]) + ";\n" + fixture("nuvokcms/zq_site.sql") +
+            "\n" + fixture("nuvokcms/zq_extras_mysql.sql"));
     }
     ~MysqlTarget() override { mariadb_client(port(), "", "DROP DATABASE IF EXISTS " + name_); }
     site_profile::TargetProfile profile() const override {

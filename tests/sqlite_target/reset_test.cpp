@@ -202,7 +202,7 @@ TEST_F(ResetTest, FileHeldByAnotherProgramIsLeftAsItWas) {
     EXPECT_EQ(Connection(path).value("select count(*) from zq_link"), "1");
 }
 
-TEST(SampleFile, HasTheTablesTheMigratorWrites) {
+TEST(SampleFile, HasTheTablesTheMigratorWritesAndANewSitesSettings) {
     TempFolder folder;
     const std::string path = folder.file("样例.db");
     const std::string script =
@@ -215,7 +215,9 @@ TEST(SampleFile, HasTheTablesTheMigratorWrites) {
                     {"zq_content_sort"},
                     {"zq_extfield"},
                     {"zq_label"},
-                    {"zq_link"}}));
+                    {"zq_link"},
+                    {"zq_site"}}));
+    EXPECT_EQ(db.value("select acode || title from zq_site"), "cnNuvokCMS演示站");
     EXPECT_EQ(indexes_of(db, "zq_content").size(), 8u);
     EXPECT_EQ(
         columns_of(db, "zq_link"),

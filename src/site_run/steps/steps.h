@@ -18,6 +18,7 @@ Step labels_step(StepHelpers& helpers);
 Step ad_labels_step(StepHelpers& helpers);
 Step fields_step(StepHelpers& helpers);
 Step field_values_step(StepHelpers& helpers);
+Step settings_step(StepHelpers& helpers);
 Step detail_urls_step(StepHelpers& helpers);
 Step files_step(StepHelpers& helpers);
 Step addresses_step(StepHelpers& helpers);
