@@ -42,6 +42,7 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("images"), content_steps, &kImageSetSource},
         {facts("software"), content_steps, &kSoftwareSource},
         {facts("products"), content_steps, &kProductSource},
+        {facts("specials"), content_steps, &kSpecialSource},
         {facts("custom"), content_steps},
         {facts("fields"), when_asked(fields_step)},
         {facts("field-values"), when_asked(field_values_step)},
