@@ -96,8 +96,8 @@ bool MigrationMap::take_fingerprints(std::string_view table, const std::vector<s
     for (const std::string& listed : id_lists(ids))
         if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
                              row_fingerprint_sql(map_table_named(table), "t") + " FROM " +
-                             std::string(table) + " t WHERE " + row_key(map_table_named(table), "t") + " = " + kMap +
-                             ".nuvok_id), '') WHERE nuvok_id IN (" + listed + ") AND " + kNuvok +
+                             std::string(table) + " t WHERE " + row_key(map_table_named(table), "t") + " = " +
+                             kMap + ".nuvok_id), '') WHERE nuvok_id IN (" + listed + ") AND " + kNuvok +
                              " = '' AND " + kinds_in(table)))
             return false;
     return true;
