@@ -60,9 +60,9 @@ bool check_site_settings(SourceReader& source, TargetWriter& target, MigrationMa
             if (!rows->empty()) stored = rows->front();
         }
     }
-    KindTotal total{kind, std::string(facts.label), 1, entry ? 1 : 0};
-    verification.totals.push_back(total);
-    MissingItem item{kind, 0, 0, std::string(facts.label), MissingReason::write_failed, {}};
+    verification.others.push_back({std::string(facts.name), std::string(facts.label), 1, entry ? 1 : 0});
+    MissingItem item{std::string(facts.name),     0, 0, std::string(facts.label),
+                     MissingReason::write_failed, {}};
     if (entry) {
         item.detail = differing(*wanted, stored);
         if (item.detail.empty()) return true;
@@ -73,8 +73,8 @@ bool check_site_settings(SourceReader& source, TargetWriter& target, MigrationMa
     } else if (run) {
         for (const site_migration::WriteProblem& problem : run->problems)
             if (problem.kind == facts.name) item.detail = problem.error;
-        if (item.detail.empty() && run->outcome != RunOutcome::completed)
-            item.reason = MissingReason::not_reached;
+        // A stopped run that had not come to them: the line above counts them, as it does friend links.
+        if (item.detail.empty() && run->outcome != RunOutcome::completed) return true;
     }
     verification.missing.push_back(std::move(item));
     return true;

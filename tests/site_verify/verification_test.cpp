@@ -201,13 +201,12 @@ TEST(VerificationTest, AStoppedRunsItemsNotReachedAreUnprocessedAndTheHeadlineTe
         const auto verification = site_verify::verify_site(profile, &stopped);
         ASSERT_EQ(verification.error, "");
         EXPECT_EQ(verification.count(MissingReason::write_failed), 0);
-        // The articles but the first, every image set, software, product and
-        // custom item, and the site's settings.
-        EXPECT_EQ(verification.count(MissingReason::not_reached), 11);
-        const std::string verdict = "迁移运行中途停止：11 条内容未处理。" + stopped.message;
+        // The articles but the first, and every image set, software, product and custom item.
+        EXPECT_EQ(verification.count(MissingReason::not_reached), 10);
+        const std::string verdict = "迁移运行中途停止：10 条内容未处理。" + stopped.message;
         EXPECT_EQ(site_verify::verification_verdict(verification), verdict);
         const std::string summary = site_verify::verification_summary(verification);
-        EXPECT_TRUE(summary.ends_with("未处理（运行中途停止）：11 条\n" + verdict + "\n")) << summary;
+        EXPECT_TRUE(summary.ends_with("未处理（运行中途停止）：10 条\n" + verdict + "\n")) << summary;
 
         std::string error;
         const auto page =
