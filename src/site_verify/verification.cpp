@@ -196,7 +196,8 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
 bool add_edited_others(MigrationMap& map, std::span<const step_kinds::StepFacts> steps,
                        Verification& verification) {
     for (const step_kinds::StepFacts& step : steps) {
-        if (!step.mapped || step.content) continue;
+        // A step that restores the rows it replaced (the site's settings) names its own edits.
+        if (!step.mapped || step.content || step.restores) continue;
         // A kind the map holds no entry of may lack its table (friend links left out).
         const auto kinds = map.kinds_of(step);
         if (!kinds) return false;
