@@ -110,11 +110,15 @@ TEST_F(TargetRefusalTest, AnEmptyFileIsFilledByAFreshStartOnly) {
     const RunResult without = run(profile, false);
     EXPECT_EQ(without.outcome, RunOutcome::refused);
     EXPECT_EQ(without.reason, site_migration::RunReason::target_table_missing);
-    // A fresh start makes the category and content tables; the friend links',
-    // labels' and extended fields' tables are NuvokCMS's own, which an empty file lacks.
-    for (const auto part : {step_kinds::Part::links, step_kinds::Part::labels, step_kinds::Part::fields})
+    // A fresh start makes every table the run writes but the labels' and the
+    // extended fields' (NuvokCMS's own, which an empty file lacks): the rest
+    // of the site goes in.
+    for (const auto part : {step_kinds::Part::labels, step_kinds::Part::fields})
         std::erase(profile.options.parts, part);
-    EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    const RunResult fresh = run(profile, true);
+    EXPECT_EQ(fresh.outcome, RunOutcome::completed) << fresh.message;
+    EXPECT_EQ(fresh.written_by("links"), 3);
+    EXPECT_EQ(fresh.written_by("settings"), 1);
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
