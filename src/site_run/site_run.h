@@ -102,6 +102,9 @@ struct WriteProblem {
     bool written = false;              // false: the database refused it
     std::string error;                 // the database's error, when refused
     std::vector<std::string> columns;  // the columns MySQL cut, when written
+    // A row written with a caveat the report names (a member without a
+    // usable password): the caveat is `error`, the item's name this.
+    std::string title{};
 };
 
 // What a dry run finds the run would leave out of one content kind.

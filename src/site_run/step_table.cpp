@@ -46,8 +46,13 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("pages"), when_asked(pages_step)},
         {facts("tags"), when_asked(tags_step)},
         {facts("links"), when_asked(links_step)},
+        {facts("member_groups"), when_asked(member_groups_step)},
+        {facts("members"), when_asked(members_step)},
+        {facts("comments"), when_asked(comments_step)},
+        {facts("guestbook"), when_asked(guestbook_step)},
         {facts("urls"),
          when_asked(detail_urls_step, [](const StepHelpers& r) { return !r.options().url_pattern.empty(); })},
+        {facts("slides"), when_asked(slides_step)},
         // Its total is known once the rows have been read.
         {facts("files"),
          when_asked(files_step, [](const StepHelpers& r) { return r.context().files != nullptr; })},

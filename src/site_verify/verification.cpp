@@ -61,6 +61,7 @@ bool Verification::files_complete() const { return !files || files->complete(); 
 std::string Verification::kind_label(const std::string& kind) const {
     for (const KindTotal& total : totals)
         if (total.kind == kind) return total.label;
+    if (const step_kinds::StepFacts* step = step_kinds::step_named(kind)) return std::string(step->label);
     return kind;
 }
 
@@ -84,6 +85,8 @@ std::string_view reason_text(MissingReason reason) {
             return "NUVOKCMS中已修改";
         case MissingReason::deleted_in_dede:
             return "织梦中已删除";
+        case MissingReason::needs_attention:
+            return "已迁移，需处理";
     }
     return {};
 }
@@ -150,7 +153,7 @@ private:
 // gone, in batches of the map read along its key; false when a database did
 // not answer.
 bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& target,
-                         const std::string& source_table, const std::string& kind,
+                         const std::string& source_table, std::string_view key, const std::string& kind,
                          std::vector<MissingItem>& missing, std::string& error) {
     std::int64_t after = -1;
     while (true) {
@@ -164,7 +167,8 @@ bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& 
         for (const auto& entry : *entries) ids.push_back(entry.dede_id);
         after = ids.back();
         std::optional<ResultSet> present =
-            source.select("SELECT id FROM " + source_table + " WHERE id in (" + joined_ids(ids) + ")");
+            source.select("SELECT " + std::string(key) + " AS id FROM " + source_table + " WHERE " +
+                          std::string(key) + " in (" + joined_ids(ids) + ")");
         if (!present) {
             error = source.failure_words() + "：" + source.error();
             return false;
@@ -200,7 +204,8 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
         }
         const std::size_t first = missing.size();
         for (const std::string& kind : *kinds)
-            if (!add_deleted_of_kind(source, map, target, prefix + std::string(place->source_table), kind,
+            if (!add_deleted_of_kind(source, map, target, prefix + std::string(place->source_table),
+                                     place->source_key, kind,
                                      missing, error))
                 return false;
         std::stable_sort(missing.begin() + static_cast<std::ptrdiff_t>(first), missing.end(),
@@ -231,6 +236,17 @@ void take_from_run(Verification& verification, const RunResult& run,
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
     verification.not_updated = run.changed();
     verification.unread = run.unread;
+    // The rows of the steps beside the content kinds that failed, were cut
+    // or came with a caveat, each named (the content's come from the census).
+    for (const WriteProblem& problem : run.problems) {
+        const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
+        if (!facts || !facts->mapped || facts->content) continue;
+        const MissingReason reason = !problem.written          ? MissingReason::write_failed
+                                     : !problem.columns.empty() ? MissingReason::value_cut
+                                                                : MissingReason::needs_attention;
+        verification.missing.push_back({problem.kind, problem.id, 0, problem.title, reason,
+                                        problem.columns.empty() ? problem.error : joined_columns(problem.columns)});
+    }
     for (const step_kinds::StepFacts& facts : steps) {
         if (facts.verified_label.empty()) continue;
         for (const StepProgress& step : run.steps)

@@ -30,6 +30,9 @@ enum class MissingReason {
     // The map names a row that the run wrote from a DedeCMS row that is gone
     // since; its NuvokCMS row stays. Listed, but not counted as missing.
     deleted_in_dede,
+    // Migrated with a caveat the detail says (a member who must reset the
+    // password): not missing, only named.
+    needs_attention,
 };
 
 struct MissingItem {

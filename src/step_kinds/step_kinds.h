@@ -14,11 +14,27 @@
 namespace dede::step_kinds {
 
 // The parts of a run a profile can ask for, in the order the run takes them.
-enum class Part { categories, articles, images, software, products, custom, pages, tags, links, urls };
+enum class Part {
+    categories,
+    articles,
+    images,
+    software,
+    products,
+    custom,
+    pages,
+    tags,
+    links,
+    members,
+    comments,
+    guestbook,
+    urls,
+    slides
+};
 
-inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images, Part::software,
-                                     Part::products,   Part::custom,   Part::pages,  Part::tags,
-                                     Part::links,      Part::urls};
+inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images,  Part::software,
+                                     Part::products,   Part::custom,   Part::pages,   Part::tags,
+                                     Part::links,      Part::members,  Part::comments, Part::guestbook,
+                                     Part::urls,       Part::slides};
 
 struct StepFacts {
     // The step's name in progress, problems and the profile's `parts`
@@ -39,6 +55,7 @@ struct StepFacts {
     // The DedeCMS table (after the prefix) its mapped rows come from, where
     // the verification looks for those deleted since.
     std::string_view source_table{};
+    std::string_view source_key = "id";  // the key of that table, which map entries hold
     int removal_rank = 1;  // the rollback removes lower ranks first
     bool content = false;  // a content kind: verified item by item, per category
     bool items = false;    // writes items of its own (not values set on items, files or addresses)
@@ -51,13 +68,19 @@ struct StepFacts {
 // The standard steps, in run order.
 std::span<const StepFacts> standard_steps();
 
-// The facts of a part.
+// The facts of a part: its row with the page's check box (a part of several
+// steps has one such row, whose name is the part's).
 const StepFacts& part_facts(Part part);
 
 // The kinds of the map's entries besides the content kinds, which go under their step's name.
 inline constexpr std::string_view kMapCategory = "category";
 inline constexpr std::string_view kMapPage = "page";
 inline constexpr std::string_view kMapLink = "link";
+inline constexpr std::string_view kMapMemberGroup = "member_group";
+inline constexpr std::string_view kMapMember = "member";
+inline constexpr std::string_view kMapComment = "comment";
+inline constexpr std::string_view kMapMessage = "message";
+inline constexpr std::string_view kMapSlide = "slide";
 
 // The prefix of a custom model's step and map kind ("custom:TABLE").
 inline constexpr std::string_view kCustomPrefix = "custom:";

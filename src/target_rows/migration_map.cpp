@@ -24,9 +24,31 @@ constexpr std::array<std::string_view, 10> kLinkChecked{
     "acode",   "gid",         "name",        "link",        "logo",
     "sorting", "create_user", "update_user", "create_time", "update_time"};
 
+// Not the login times and counters, the score, likes and votes: the site moves those itself.
+constexpr std::array<std::string_view, 10> kMemberGroupChecked{
+    "gcode", "gname", "description", "status", "lscore", "uscore", "create_user", "update_user",
+    "create_time", "update_time"};
+constexpr std::array<std::string_view, 10> kMemberChecked{
+    "ucode", "username", "useremail", "nickname", "password", "headpic", "status", "gid", "sex",
+    "register_time"};
+constexpr std::array<std::string_view, 10> kCommentChecked{
+    "pid", "contentid", "comment", "uid", "puid", "status", "user_ip", "create_time", "update_user",
+    "update_time"};
+constexpr std::array<std::string_view, 13> kMessageChecked{
+    "acode",   "contacts",    "mobile",      "content",     "user_ip",     "user_os", "user_bs",
+    "recontent", "status", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 11> kSlideChecked{
+    "acode",       "gid",         "pic",         "link",       "title",      "subtitle",
+    "sorting",     "create_user", "update_user", "create_time", "update_time"};
+
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 3> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
+const std::array<MapTable, 8> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
                                          MapTable{"zq_link", kLinkChecked, "name"},
+                                         MapTable{"zq_member_group", kMemberGroupChecked, "gname"},
+                                         MapTable{"zq_member", kMemberChecked, "username"},
+                                         MapTable{"zq_member_comment", kCommentChecked, "comment"},
+                                         MapTable{"zq_message", kMessageChecked, "contacts"},
+                                         MapTable{"zq_slide", kSlideChecked, "title"},
                                          MapTable{"zq_content", kContentChecked, "title"}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
@@ -242,13 +264,23 @@ bool MigrationMap::refresh_fingerprints(std::string_view table, const std::vecto
 }
 
 bool MigrationMap::forget_reset_rows() {
-    const auto links = target_.select("SELECT count(*) FROM " + kMap + " WHERE kind = " + quoted(kMapLink));
-    if (!links) return false;
+    // The entries of the tables a fresh start leaves alone (links, members,
+    // comments, messages, slides) stay with their rows.
+    std::string kept;
+    for (const step_kinds::StepFacts& step : steps_) {
+        if (!step.mapped || step.content || step.table == kMapTables.front().table ||
+            step.table == kMapTables.back().table)
+            continue;
+        (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
+    }
+    const auto others =
+        kept.empty() ? std::optional<TextRows>(TextRows{})
+                     : target_.select("SELECT count(*) FROM " + kMap + " WHERE kind IN (" + kept + ")");
+    if (!others) return false;
     // A DELETE without a condition empties the table at once, where one
     // with a condition removes entry after entry (minutes for a million).
-    return target_.execute(
-        "DELETE FROM " + kMap +
-        (first_number(*links) == 0 ? std::string() : " WHERE kind <> " + quoted(kMapLink)));
+    return target_.execute("DELETE FROM " + kMap +
+                           (first_number(*others) == 0 ? std::string() : " WHERE kind NOT IN (" + kept + ")"));
 }
 
 // The rollback's reading.

@@ -127,7 +127,8 @@ public:
     // Takes the fingerprints of the rows of `table` at `ids` again: the run
     // itself changed them after writing them (the files command's addresses).
     [[nodiscard]] bool refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
-    // Drops the entries of the rows a fresh start removes: all but the friend links'.
+    // Drops the entries of the rows a fresh start removes: those of the
+    // category and content tables.
     [[nodiscard]] bool forget_reset_rows();
 
     // The rollback's reading. The runs, newest first; the kinds of a run, in

@@ -112,7 +112,7 @@ public:
         mariadb_client(port(), "", "CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4");
         run(std::string(mysql_target::create_category_table()) + ";\n" +
             std::string(mysql_target::create_content_table()) + ";\n" +
-            fixture("nuvokcms/zq_link_mysql.sql"));
+            fixture("nuvokcms/zq_link_mysql.sql") + "\n" + fixture("nuvokcms/zq_members_mysql.sql"));
     }
     ~MysqlTarget() override { mariadb_client(port(), "", "DROP DATABASE IF EXISTS " + name_); }
     site_profile::TargetProfile profile() const override {
