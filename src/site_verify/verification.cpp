@@ -205,8 +205,7 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
         const std::size_t first = missing.size();
         for (const std::string& kind : *kinds)
             if (!add_deleted_of_kind(source, map, target, prefix + std::string(place->source_table),
-                                     place->source_key, kind,
-                                     missing, error))
+                                     place->source_key, kind, missing, error))
                 return false;
         std::stable_sort(missing.begin() + static_cast<std::ptrdiff_t>(first), missing.end(),
                          [](const MissingItem& a, const MissingItem& b) { return a.id < b.id; });
@@ -241,11 +240,12 @@ void take_from_run(Verification& verification, const RunResult& run,
     for (const WriteProblem& problem : run.problems) {
         const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
         if (!facts || !facts->mapped || facts->content) continue;
-        const MissingReason reason = !problem.written          ? MissingReason::write_failed
+        const MissingReason reason = !problem.written           ? MissingReason::write_failed
                                      : !problem.columns.empty() ? MissingReason::value_cut
                                                                 : MissingReason::needs_attention;
-        verification.missing.push_back({problem.kind, problem.id, 0, problem.title, reason,
-                                        problem.columns.empty() ? problem.error : joined_columns(problem.columns)});
+        verification.missing.push_back(
+            {problem.kind, problem.id, 0, problem.title, reason,
+             problem.columns.empty() ? problem.error : joined_columns(problem.columns)});
     }
     for (const step_kinds::StepFacts& facts : steps) {
         if (facts.verified_label.empty()) continue;

@@ -31,8 +31,8 @@ enum class Part {
     slides
 };
 
-inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images,  Part::software,
-                                     Part::products,   Part::custom,   Part::pages,   Part::tags,
+inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images,   Part::software,
+                                     Part::products,   Part::custom,   Part::pages,    Part::tags,
                                      Part::links,      Part::members,  Part::comments, Part::guestbook,
                                      Part::urls,       Part::slides};
 
@@ -56,9 +56,9 @@ struct StepFacts {
     // the verification looks for those deleted since.
     std::string_view source_table{};
     std::string_view source_key = "id";  // the key of that table, which map entries hold
-    int removal_rank = 1;  // the rollback removes lower ranks first
-    bool content = false;  // a content kind: verified item by item, per category
-    bool items = false;    // writes items of its own (not values set on items, files or addresses)
+    int removal_rank = 1;                // the rollback removes lower ranks first
+    bool content = false;                // a content kind: verified item by item, per category
+    bool items = false;  // writes items of its own (not values set on items, files or addresses)
     // Its line beside the content kinds in the verification; empty: none.
     std::string_view verified_label{};
     // The run's summary line of a step that sets values on items ("设置标签"); empty: none.

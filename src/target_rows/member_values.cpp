@@ -46,8 +46,8 @@ struct Entity {
     std::string_view name;
     std::string_view text;
 };
-constexpr std::array kEntities{Entity{"&amp;", "&"},   Entity{"&lt;", "<"},     Entity{"&gt;", ">"},
-                               Entity{"&quot;", "\""}, Entity{"&#039;", "'"},   Entity{"&#39;", "'"},
+constexpr std::array kEntities{Entity{"&amp;", "&"},   Entity{"&lt;", "<"},   Entity{"&gt;", ">"},
+                               Entity{"&quot;", "\""}, Entity{"&#039;", "'"}, Entity{"&#39;", "'"},
                                Entity{"&nbsp;", " "},  Entity{"&apos;", "'"}};
 
 // A numeric reference at the start of `text`: its code point and length.
@@ -156,7 +156,8 @@ std::string typed_text(std::string_view html) {
         html.remove_prefix(open);
         const std::size_t close = html.find('>');
         const char after = html.size() > 1 ? html[1] : ' ';
-        if (close == std::string_view::npos || (!std::isalpha(static_cast<unsigned char>(after)) && after != '/')) {
+        if (close == std::string_view::npos ||
+            (!std::isalpha(static_cast<unsigned char>(after)) && after != '/')) {
             text += html.front();
             html.remove_prefix(1);
             continue;

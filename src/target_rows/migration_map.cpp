@@ -26,20 +26,20 @@ constexpr std::array<std::string_view, 10> kLinkChecked{
 
 // Not the login times and counters, the score, likes and votes: the site moves those itself.
 constexpr std::array<std::string_view, 10> kMemberGroupChecked{
-    "gcode", "gname", "description", "status", "lscore", "uscore", "create_user", "update_user",
-    "create_time", "update_time"};
-constexpr std::array<std::string_view, 10> kMemberChecked{
-    "ucode", "username", "useremail", "nickname", "password", "headpic", "status", "gid", "sex",
-    "register_time"};
+    "gcode",  "gname",       "description", "status",      "lscore",
+    "uscore", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 10> kMemberChecked{"ucode",    "username",     "useremail", "nickname",
+                                                          "password", "headpic",      "status",    "gid",
+                                                          "sex",      "register_time"};
 constexpr std::array<std::string_view, 10> kCommentChecked{
-    "pid", "contentid", "comment", "uid", "puid", "status", "user_ip", "create_time", "update_user",
-    "update_time"};
+    "pid",    "contentid", "comment",     "uid",         "puid",
+    "status", "user_ip",   "create_time", "update_user", "update_time"};
 constexpr std::array<std::string_view, 13> kMessageChecked{
-    "acode",   "contacts",    "mobile",      "content",     "user_ip",     "user_os", "user_bs",
-    "recontent", "status", "create_user", "update_user", "create_time", "update_time"};
+    "acode",     "contacts", "mobile",      "content",     "user_ip",     "user_os",    "user_bs",
+    "recontent", "status",   "create_user", "update_user", "create_time", "update_time"};
 constexpr std::array<std::string_view, 11> kSlideChecked{
-    "acode",       "gid",         "pic",         "link",       "title",      "subtitle",
-    "sorting",     "create_user", "update_user", "create_time", "update_time"};
+    "acode",   "gid",         "pic",         "link",        "title",      "subtitle",
+    "sorting", "create_user", "update_user", "create_time", "update_time"};
 
 // The content table last: the table of every kind the others do not name.
 const std::array<MapTable, 8> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
@@ -279,8 +279,9 @@ bool MigrationMap::forget_reset_rows() {
     if (!others) return false;
     // A DELETE without a condition empties the table at once, where one
     // with a condition removes entry after entry (minutes for a million).
-    return target_.execute("DELETE FROM " + kMap +
-                           (first_number(*others) == 0 ? std::string() : " WHERE kind NOT IN (" + kept + ")"));
+    return target_.execute(
+        "DELETE FROM " + kMap +
+        (first_number(*others) == 0 ? std::string() : " WHERE kind NOT IN (" + kept + ")"));
 }
 
 // The rollback's reading.

@@ -22,10 +22,11 @@ namespace {
 
 constexpr std::string_view kCommentTable = "zq_member_comment";
 constexpr std::array<std::string_view, 14> kCommentColumns{
-    "pid",     "contentid", "comment", "uid",     "puid",        "likes",       "oppose",
-    "status",  "user_ip",   "user_os", "user_bs", "create_time", "update_user", "update_time"};
+    "pid",    "contentid", "comment", "uid",     "puid",        "likes",       "oppose",
+    "status", "user_ip",   "user_os", "user_bs", "create_time", "update_user", "update_time"};
 
-constexpr std::string_view kCommentValues[] = {"id", "aid", "mid", "ip", "ischeck", "dtime", "good", "bad", "msg"};
+constexpr std::string_view kCommentValues[] = {"id",    "aid",  "mid", "ip", "ischeck",
+                                               "dtime", "good", "bad", "msg"};
 
 // A reply quotes the comment it answers between DedeCMS's markers, which it
 // shows as a box; NuvokCMS shows the text as typed, so the quote becomes text.
@@ -54,7 +55,8 @@ bool stream_comments(StepHelpers& helpers, StepTracker& tracker) {
     for (std::string_view column : kCommentValues) select += std::string(column) + ", ";
     select.resize(select.size() - 2);
     return keyed_batches(
-        helpers, select + " FROM " + helpers.prefix() + "feedback", "id", [&](ResultSet& rows, const std::string& ids) {
+        helpers, select + " FROM " + helpers.prefix() + "feedback", "id",
+        [&](ResultSet& rows, const std::string& ids) {
             std::set<std::int64_t> items, members;
             for (bool more = rows.first_row(); more; more = rows.next_row()) {
                 items.insert(text_to_int(rows.field_text("aid")));
@@ -72,11 +74,13 @@ bool stream_comments(StepHelpers& helpers, StepTracker& tracker) {
                 const std::int64_t id = text_to_int(values[0]);
                 const auto item = item_ids->find(text_to_int(values[1]));
                 if (item == item_ids->end()) {
-                    helpers.fail(tracker, id, "所评论的文档（织梦ID " + values[1] + "）不在NUVOKCMS中（未迁移）");
+                    helpers.fail(tracker, id,
+                                 "所评论的文档（织梦ID " + values[1] + "）不在NUVOKCMS中（未迁移）");
                     continue;
                 }
                 const auto member = member_ids->find(text_to_int(values[2]));
-                const std::string uid = member == member_ids->end() ? "0" : std::to_string(member->second.nuvok_id);
+                const std::string uid =
+                    member == member_ids->end() ? "0" : std::to_string(member->second.nuvok_id);
                 const std::vector<std::string_view> fingerprinted(values.begin(), values.end());
                 // The member and the item are part of the row: the row changes when they do.
                 const std::string both = std::to_string(item->second) + "," + uid;
@@ -87,11 +91,11 @@ bool stream_comments(StepHelpers& helpers, StepTracker& tracker) {
                              [&values, item, uid, time]() -> std::optional<InsertRow> {
                                  return InsertRow{kCommentTable,
                                                   kCommentColumns,
-                                                  {"0", std::to_string(item->second), comment_text(values[8]), uid,
-                                                   "0", std::to_string(text_to_int(values[6])),
+                                                  {"0", std::to_string(item->second), comment_text(values[8]),
+                                                   uid, "0", std::to_string(text_to_int(values[6])),
                                                    std::to_string(text_to_int(values[7])),
-                                                   text_to_int(values[4]) == 1 ? "1" : "0", ipv4_number(values[3]),
-                                                   "", "", time, "admin", time}};
+                                                   text_to_int(values[4]) == 1 ? "1" : "0",
+                                                   ipv4_number(values[3]), "", "", time, "admin", time}};
                              },
                              "评论：" + values[0]};
                 if (!place_row(helpers, tracker, *mapped, std::move(row))) return false;

@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 14> kMessageColumns{
     "acode",     "contacts", "mobile",      "content",     "user_ip",     "user_os",     "user_bs",
     "recontent", "status",   "create_user", "update_user", "create_time", "update_time", "uid"};
 
-constexpr std::string_view kMessageValues[] = {"id",  "title", "mid", "posttime", "uname",
+constexpr std::string_view kMessageValues[] = {"id", "title", "mid",     "posttime", "uname",
                                                "ip", "dtime", "ischeck", "msg"};
 constexpr std::string_view kReplyBox = "<div class='rebox'>";
 constexpr std::string_view kNoSubject = "无标题";
@@ -57,7 +57,8 @@ bool stream_messages(StepHelpers& helpers, StepTracker& tracker) {
     for (std::string_view column : kMessageValues) select += std::string(column) + ", ";
     select.resize(select.size() - 2);
     return keyed_batches(
-        helpers, select + " FROM " + helpers.prefix() + "guestbook", "id", [&](ResultSet& rows, const std::string& ids) {
+        helpers, select + " FROM " + helpers.prefix() + "guestbook", "id",
+        [&](ResultSet& rows, const std::string& ids) {
             std::string members = "0";
             for (bool more = rows.first_row(); more; more = rows.next_row())
                 members += "," + std::to_string(text_to_int(rows.field_text("mid")));
@@ -80,16 +81,17 @@ bool stream_messages(StepHelpers& helpers, StepTracker& tracker) {
                     [&values, &helpers, uid, zone]() -> std::optional<InsertRow> {
                         Parts parts = message_parts(values[8]);
                         const std::string subject = html_unescaped(values[1]);
-                        if (!subject.empty() && subject != kNoSubject) parts.message = subject + "\n" + parts.message;
+                        if (!subject.empty() && subject != kNoSubject)
+                            parts.message = subject + "\n" + parts.message;
                         const std::string asked = dede_time_text(values[6], zone);
                         const std::string replied =
                             text_to_int(values[3]) > 0 ? dede_time_text(values[3], zone) : asked;
-                        return InsertRow{kMessageTable,
-                                         kMessageColumns,
-                                         {helpers.options().area_code, html_unescaped(values[4]), "",
-                                          std::move(parts.message), ipv4_number(values[5]), "", "",
-                                          std::move(parts.reply), text_to_int(values[7]) == 1 ? "1" : "0", "admin",
-                                          "admin", asked, replied, uid}};
+                        return InsertRow{
+                            kMessageTable,
+                            kMessageColumns,
+                            {helpers.options().area_code, html_unescaped(values[4]), "",
+                             std::move(parts.message), ipv4_number(values[5]), "", "", std::move(parts.reply),
+                             text_to_int(values[7]) == 1 ? "1" : "0", "admin", "admin", asked, replied, uid}};
                     },
                     "留言：" + values[0]};
                 if (!place_row(helpers, tracker, *mapped, std::move(row))) return false;
@@ -104,18 +106,18 @@ Step guestbook_step(StepHelpers& helpers) {
     // The module's table exists only where it was installed.
     auto present = std::make_shared<bool>(false);
     const std::string exists =
-        "SELECT count(*) AS n FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = '" +
+        "SELECT count(*) AS n FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name "
+        "= '" +
         helpers.prefix() + "guestbook'";
-    return {.count =
-                [&helpers, present, exists, count = table_count(helpers, "guestbook")]() -> std::optional<std::int64_t> {
+    return {.count = [&helpers, present, exists,
+                      count = table_count(helpers, "guestbook")]() -> std::optional<std::int64_t> {
                 const auto tables = helpers.context().source.number(exists);
                 if (!tables) return std::nullopt;
                 *present = *tables > 0;
                 return *present ? count() : std::optional<std::int64_t>(0);
             },
-            .stream = [&helpers, present](StepTracker& tracker) {
-                return !*present || stream_messages(helpers, tracker);
-            }};
+            .stream = [&helpers, present](
+                          StepTracker& tracker) { return !*present || stream_messages(helpers, tracker); }};
 }
 
 }  // namespace dede::site_migration

@@ -41,8 +41,8 @@ bool place_row(StepHelpers& helpers, StepTracker& tracker,
     }
     std::optional<InsertRow> values = row.row();
     if (!values) return true;
-    return helpers.write(tracker, {std::move(*values), std::to_string(id), std::move(row.entry)}, RowKind::other,
-                         row.item, id);
+    return helpers.write(tracker, {std::move(*values), std::to_string(id), std::move(row.entry)},
+                         RowKind::other, row.item, id);
 }
 
 std::function<std::optional<std::int64_t>()> table_count(StepHelpers& helpers, std::string_view tail) {

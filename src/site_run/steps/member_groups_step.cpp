@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::string_view kGroupTable = "zq_member_group";
 constexpr std::array<std::string_view, 10> kGroupColumns{
-    "gcode", "gname", "description", "status", "lscore", "uscore", "create_user", "update_user",
-    "create_time", "update_time"};
+    "gcode",  "gname",       "description", "status",      "lscore",
+    "uscore", "create_user", "update_user", "create_time", "update_time"};
 
 constexpr std::string_view kRanks = "arcrank WHERE `rank` > 0";
 
@@ -33,10 +33,11 @@ InsertRow group_row(const std::string& rank, const std::string& name) {
 bool stream_groups(StepHelpers& helpers, StepTracker& tracker) {
     const auto mapped = helpers.mapped(kMapMemberGroup, kGroupTable);
     if (!mapped) return helpers.target_unanswered();
-    const auto held = helpers.target_keys("SELECT gcode FROM zq_member_group WHERE " +
-                                          MigrationMap::unmapped_condition(kMapMemberGroup, [&](std::string_view v) {
-                                              return helpers.context().target.value_text(v);
-                                          }));
+    const auto held =
+        helpers.target_keys("SELECT gcode FROM zq_member_group WHERE " +
+                            MigrationMap::unmapped_condition(kMapMemberGroup, [&](std::string_view v) {
+                                return helpers.context().target.value_text(v);
+                            }));
     if (!held) return helpers.target_unanswered();
     return keyed_batches(
         helpers, "SELECT id, `rank`, membername FROM " + helpers.prefix() + std::string(kRanks), "id",

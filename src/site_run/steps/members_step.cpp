@@ -25,13 +25,16 @@ namespace dede::site_migration {
 namespace {
 
 constexpr std::string_view kMemberTable = "zq_member";
-constexpr std::array<std::string_view, 21> kMemberColumns{
-    "ucode",       "username",  "useremail", "usermobile",      "nickname", "password", "headpic",
-    "status",      "activation", "gid",      "wxid",            "qqid",     "wbid",     "score",
-    "register_time", "login_count", "last_login_ip", "last_login_time", "sex", "birthday", "qq"};
+constexpr std::array<std::string_view, 21> kMemberColumns{"ucode",       "username",      "useremail",
+                                                          "usermobile",  "nickname",      "password",
+                                                          "headpic",     "status",        "activation",
+                                                          "gid",         "wxid",          "qqid",
+                                                          "wbid",        "score",         "register_time",
+                                                          "login_count", "last_login_ip", "last_login_time",
+                                                          "sex",         "birthday",      "qq"};
 
-constexpr std::string_view kMemberValues[] = {"mid",   "userid", "pwd",      "uname",    "sex",
-                                              "rank",  "email",  "scores",   "matt",     "face",
+constexpr std::string_view kMemberValues[] = {"mid",      "userid",    "pwd",    "uname", "sex",
+                                              "rank",     "email",     "scores", "matt",  "face",
                                               "jointime", "logintime", "loginip"};
 constexpr int kAdministrator = 10;
 
@@ -66,11 +69,26 @@ InsertRow member_row(const Member& member, std::string headpic, const std::strin
         administrator(member) ? std::nullopt : nuvok_password(member["pwd"]);
     return {kMemberTable,
             kMemberColumns,
-            {std::to_string(member.mid), std::string(member["userid"]), std::string(member["email"]), "",
-             std::string(member["uname"]), password.value_or(std::string(kNoPassword)), std::move(headpic),
-             administrator(member) ? "0" : "1", "1", group, "", "", "",
-             std::to_string(text_to_int(member["scores"])), dede_time_text(member["jointime"], zone), "0",
-             ipv4_number(member["loginip"]), login_date(member["logintime"], zone), sex_of(member["sex"]), "",
+            {std::to_string(member.mid),
+             std::string(member["userid"]),
+             std::string(member["email"]),
+             "",
+             std::string(member["uname"]),
+             password.value_or(std::string(kNoPassword)),
+             std::move(headpic),
+             administrator(member) ? "0" : "1",
+             "1",
+             group,
+             "",
+             "",
+             "",
+             std::to_string(text_to_int(member["scores"])),
+             dede_time_text(member["jointime"], zone),
+             "0",
+             ipv4_number(member["loginip"]),
+             login_date(member["logintime"], zone),
+             sex_of(member["sex"]),
+             "",
              ""}};
 }
 
@@ -85,7 +103,8 @@ bool stream_members(StepHelpers& helpers, StepTracker& tracker) {
     if (!groups_mapped) return helpers.target_unanswered();
     const auto groups = groups_by_rank(helpers, *groups_mapped);
     if (!groups) return helpers.source_lost();
-    const std::string outside = " FROM zq_member WHERE " + MigrationMap::unmapped_condition(kMapMember, quote);
+    const std::string outside =
+        " FROM zq_member WHERE " + MigrationMap::unmapped_condition(kMapMember, quote);
     const auto names = helpers.target_keys("SELECT username" + outside);
     const auto codes = helpers.target_keys("SELECT ucode" + outside);
     if (!names || !codes) return helpers.target_unanswered();
@@ -93,7 +112,8 @@ bool stream_members(StepHelpers& helpers, StepTracker& tracker) {
     for (std::string_view column : kMemberValues) select += std::string(column) + ", ";
     select.resize(select.size() - 2);
     return keyed_batches(
-        helpers, select + " FROM " + helpers.prefix() + "member", "mid", [&](ResultSet& rows, const std::string& ids) {
+        helpers, select + " FROM " + helpers.prefix() + "member", "mid",
+        [&](ResultSet& rows, const std::string& ids) {
             const auto mapped = helpers.mapped(kMapMember, kMemberTable, ids);
             if (!mapped) return helpers.target_unanswered();
             const int zone = c.source.settings().zone_seconds;
@@ -108,8 +128,8 @@ bool stream_members(StepHelpers& helpers, StepTracker& tracker) {
                 std::string headpic(member["face"]);
                 if (c.files && !headpic.empty()) headpic = c.files->field(headpic, {"members", member.mid});
                 const auto group = groups->find(text_to_int(member["rank"]));
-                const std::string gid = group == groups->end() ? std::string(kFirstGroup)
-                                                               : std::to_string(group->second);
+                const std::string gid =
+                    group == groups->end() ? std::string(kFirstGroup) : std::to_string(group->second);
                 if (administrator(member)) {
                     c.result.problems.push_back(
                         {"members", member.mid, true, std::string(kAdministratorRow), {}, member.values[1]});
@@ -117,8 +137,8 @@ bool stream_members(StepHelpers& helpers, StepTracker& tracker) {
                     c.result.problems.push_back(
                         {"members", member.mid, true, std::string(kNeedsReset), {}, member.values[1]});
                 }
-                const bool held = names->contains(member.values[1]) ||
-                                  codes->contains(std::to_string(member.mid));
+                const bool held =
+                    names->contains(member.values[1]) || codes->contains(std::to_string(member.mid));
                 KeyedRow row{std::move(entry),
                              [&member, headpic, gid, zone]() -> std::optional<InsertRow> {
                                  return member_row(member, headpic, gid, zone);

@@ -40,15 +40,17 @@ struct Flagged {
 };
 
 // The new address of each migrated item among `items` (NuvokCMS ids), by NuvokCMS id.
-std::optional<std::map<std::int64_t, std::string>> item_addresses(StepHelpers& helpers,
-                                                                  const std::map<std::int64_t, std::int64_t>& items) {
+std::optional<std::map<std::int64_t, std::string>> item_addresses(
+    StepHelpers& helpers, const std::map<std::int64_t, std::int64_t>& items) {
     std::map<std::int64_t, std::string> addresses;
     if (items.empty()) return addresses;
     std::string ids;
     for (const auto& [dede, nuvok] : items) (ids.empty() ? ids : ids += ',') += std::to_string(nuvok);
     const auto rows = helpers.context().target.select(
-        "SELECT c.id, c.scode, c.filename, s.filename FROM zq_content c LEFT JOIN zq_content_sort s ON s.scode = "
-        "c.scode WHERE c.id IN (" + ids + ")");
+        "SELECT c.id, c.scode, c.filename AS item_file, s.filename AS sort_file FROM zq_content c LEFT JOIN "
+        "zq_content_sort s ON s.scode = "
+        "c.scode WHERE c.id IN (" +
+        ids + ")");
     if (!rows) return std::nullopt;
     const site_profile::SiteProfile& profile = helpers.context().profile;
     const site_profile::UrlsProfile urls = profile.urls.value_or(site_profile::UrlsProfile{});
@@ -64,8 +66,9 @@ std::optional<std::map<std::int64_t, std::string>> item_addresses(StepHelpers& h
 
 bool stream_slides(StepHelpers& helpers, StepTracker& tracker) {
     RunContext& c = helpers.context();
-    std::optional<ResultSet> rows = c.source.select("SELECT id, title, litpic FROM " + helpers.prefix() +
-                                                    std::string(kFlagged) + " ORDER BY sortrank DESC, id DESC");
+    std::optional<ResultSet> rows =
+        c.source.select("SELECT id, title, litpic FROM " + helpers.prefix() + std::string(kFlagged) +
+                        " ORDER BY sortrank DESC, id DESC");
     if (!rows) return helpers.source_lost();
     std::vector<Flagged> flagged;
     std::string ids = "0";
@@ -97,11 +100,11 @@ bool stream_slides(StepHelpers& helpers, StepTracker& tracker) {
         KeyedRow row{std::move(entry),
                      [&, picture]() -> std::optional<InsertRow> {
                          const std::string now = current_time_text();
-                         return InsertRow{kSlideTable,
-                                          kSlideColumns,
-                                          {helpers.options().area_code, std::string(kSlideGroup), picture,
-                                           address->second, html_unescaped(slide.title), "", sorting, "admin",
-                                           "admin", now, now}};
+                         return InsertRow{
+                             kSlideTable,
+                             kSlideColumns,
+                             {helpers.options().area_code, std::string(kSlideGroup), picture, address->second,
+                              html_unescaped(slide.title), "", sorting, "admin", "admin", now, now}};
                      },
                      "幻灯片：" + std::to_string(slide.id)};
         if (!place_row(helpers, tracker, *mapped, std::move(row))) return false;
