@@ -20,10 +20,12 @@ struct TableKeys {
     std::string_view table;
     std::array<std::string_view, 2> columns;
 };
-constexpr std::array<TableKeys, 3> kTableKeys{{
+constexpr std::array<TableKeys, 5> kTableKeys{{
     {"zq_content_sort", {"scode", ""}},
     {"zq_content", {"scode", "title"}},
     {"zq_link", {"name", "link"}},
+    {"zq_member_group", {"gcode", ""}},
+    {"zq_member", {"username", ""}},
 }};
 
 std::span<const std::string_view> key_columns(std::string_view table) {

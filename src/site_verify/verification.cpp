@@ -61,7 +61,8 @@ bool Verification::files_complete() const { return !files || files->complete(); 
 std::string Verification::kind_label(const std::string& kind) const {
     for (const KindTotal& total : totals)
         if (total.kind == kind) return total.label;
-    if (const step_kinds::StepFacts* step = step_kinds::step_named(kind)) return std::string(step->label);
+    if (const step_kinds::StepFacts* step = step_kinds::step_named(kind); step && !step->content)
+        return std::string(step->label);
     return kind;
 }
 

@@ -21,7 +21,7 @@ TEST(SiteProfile, MinimalProfileHasEveryDefaultAndPathsUnderTheProfilesFolder) {
     expected.target.file = "/srv/sites/old/nuvok/site.db";
     EXPECT_EQ(parsed(kMinimal), expected);
     EXPECT_EQ(expected.options.url_pattern, "年/月日/id");
-    EXPECT_EQ(expected.options.parts.size(), 10u);
+    EXPECT_EQ(expected.options.parts.size(), std::size(step_kinds::kAllParts));
 
     const SiteProfile up = parsed(
         "source.database = \"d\"\n"
@@ -195,8 +195,8 @@ TEST(SiteProfile, BadProfilesAreRefusedWithLineAndKey) {
         {"prefix with a quote",
          "[source]\ndatabase = \"d\"\nprefix = \"x'\"\n[target]\nkind = \"sqlite\"\nfile = \"f\"\n", 3,
          "source.prefix", "letters, digits and _"},
-        {"unknown part", minimal_with("[options]\nparts = [\n  \"articles\",\n  \"comments\",\n]\n"), 9,
-         "options.parts", "unknown part \"comments\""},
+        {"unknown part", minimal_with("[options]\nparts = [\n  \"articles\",\n  \"votes\",\n]\n"), 9,
+         "options.parts", "unknown part \"votes\""},
         {"part not a text", minimal_with("[options]\nparts = \"articles\"\n"), 7, "options.parts",
          "expected an array"},
         {"map key not a number", minimal_with("[categories]\nmap = { x = 3 }\n"), 7, "categories.map.x",

@@ -202,7 +202,7 @@ TEST_F(ResetTest, FileHeldByAnotherProgramIsLeftAsItWas) {
     EXPECT_EQ(Connection(path).value("select count(*) from zq_link"), "1");
 }
 
-TEST(SampleFile, HasTheThreeTablesTheMigratorWrites) {
+TEST(SampleFile, HasTheTablesTheMigratorWrites) {
     TempFolder folder;
     const std::string path = folder.file("样例.db");
     const std::string script =
@@ -210,7 +210,14 @@ TEST(SampleFile, HasTheThreeTablesTheMigratorWrites) {
     ASSERT_EQ(std::system(("'" + script + "' '" + path + "' >/dev/null").c_str()), 0);
     Connection db(path);
     EXPECT_EQ(db.rows("select name from sqlite_master where type='table' and name like 'zq%' order by name"),
-              (Rows{{"zq_content"}, {"zq_content_sort"}, {"zq_link"}}));
+              (Rows{{"zq_content"},
+                    {"zq_content_sort"},
+                    {"zq_link"},
+                    {"zq_member"},
+                    {"zq_member_comment"},
+                    {"zq_member_group"},
+                    {"zq_message"},
+                    {"zq_slide"}}));
     EXPECT_EQ(indexes_of(db, "zq_content").size(), 8u);
     EXPECT_EQ(
         columns_of(db, "zq_link"),

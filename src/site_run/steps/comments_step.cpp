@@ -50,6 +50,7 @@ std::string listed(const std::set<std::int64_t>& ids) {
 }
 
 bool stream_comments(StepHelpers& helpers, StepTracker& tracker) {
+    if (!has_rows(tracker)) return true;
     RunContext& c = helpers.context();
     std::string select = "SELECT ";
     for (std::string_view column : kCommentValues) select += std::string(column) + ", ";

@@ -6,7 +6,6 @@
 // subject: a subject other than DedeCMS's "无标题" leads the message.
 
 #include <array>
-#include <memory>
 
 #include "common/text.h"
 #include "common/time_text.h"
@@ -52,6 +51,7 @@ Parts message_parts(std::string_view msg) {
 }
 
 bool stream_messages(StepHelpers& helpers, StepTracker& tracker) {
+    if (!has_rows(tracker)) return true;
     RunContext& c = helpers.context();
     std::string select = "SELECT ";
     for (std::string_view column : kMessageValues) select += std::string(column) + ", ";
@@ -103,21 +103,8 @@ bool stream_messages(StepHelpers& helpers, StepTracker& tracker) {
 }  // namespace
 
 Step guestbook_step(StepHelpers& helpers) {
-    // The module's table exists only where it was installed.
-    auto present = std::make_shared<bool>(false);
-    const std::string exists =
-        "SELECT count(*) AS n FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name "
-        "= '" +
-        helpers.prefix() + "guestbook'";
-    return {.count = [&helpers, present, exists,
-                      count = table_count(helpers, "guestbook")]() -> std::optional<std::int64_t> {
-                const auto tables = helpers.context().source.number(exists);
-                if (!tables) return std::nullopt;
-                *present = *tables > 0;
-                return *present ? count() : std::optional<std::int64_t>(0);
-            },
-            .stream = [&helpers, present](
-                          StepTracker& tracker) { return !*present || stream_messages(helpers, tracker); }};
+    return {.count = table_count(helpers, "guestbook"),
+            .stream = [&helpers](StepTracker& tracker) { return stream_messages(helpers, tracker); }};
 }
 
 }  // namespace dede::site_migration

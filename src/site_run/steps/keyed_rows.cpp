@@ -45,8 +45,20 @@ bool place_row(StepHelpers& helpers, StepTracker& tracker,
                          RowKind::other, row.item, id);
 }
 
-std::function<std::optional<std::int64_t>()> table_count(StepHelpers& helpers, std::string_view tail) {
-    return helpers.source_count("SELECT count(*) AS n FROM " + helpers.prefix() + std::string(tail));
+bool has_rows(const StepTracker& tracker) { return tracker.step().total > 0; }
+
+std::function<std::optional<std::int64_t>()> table_count(StepHelpers& helpers, std::string_view table,
+                                                         std::string_view where) {
+    return helpers.source_count("SELECT count(*) AS n FROM " + helpers.prefix() + std::string(table) +
+                                (where.empty() ? "" : " WHERE " + std::string(where)));
+}
+
+bool has_table(const StepHelpers& helpers, std::string_view table) {
+    const auto tables = helpers.context().source.number(
+        "SELECT count(*) AS n FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name "
+        "= '" +
+        helpers.prefix() + std::string(table) + "'");
+    return tables && *tables > 0;
 }
 
 }  // namespace dede::site_migration

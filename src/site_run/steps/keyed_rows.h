@@ -34,8 +34,19 @@ struct KeyedRow {
 [[nodiscard]] bool place_row(StepHelpers& helpers, StepTracker& tracker,
                              const std::map<std::int64_t, StepHelpers::Mapped>& mapped, KeyedRow row);
 
-// The count of a step over a DedeCMS table (prefix + `tail`, with its own WHERE).
-std::function<std::optional<std::int64_t>()> table_count(StepHelpers& helpers, std::string_view tail);
+// The step counted rows to read. A site without any asks the target
+// nothing: a NuvokCMS site may lack the tables of what DedeCMS never had.
+bool has_rows(const StepTracker& tracker);
+
+// The count of a step over a DedeCMS table (prefix + `table`, then `where` when given).
+std::function<std::optional<std::int64_t>()> table_count(StepHelpers& helpers, std::string_view table,
+                                                         std::string_view where = {});
+
+// The DedeCMS site has the table (prefix + `table`). A site without it (an
+// optional module's, as the guestbook's) has nothing of it to move, and the
+// run takes no step for it; a source that does not answer says no, and its
+// first count then stops the run.
+[[nodiscard]] bool has_table(const StepHelpers& helpers, std::string_view table);
 
 // The NuvokCMS group of each DedeCMS rank value among the `mapped` member
 // groups, by rank; nothing when the source was lost (member_groups_step.cpp).

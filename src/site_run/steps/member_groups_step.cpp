@@ -24,6 +24,7 @@ constexpr std::array<std::string_view, 10> kGroupColumns{
     "uscore", "create_user", "update_user", "create_time", "update_time"};
 
 constexpr std::string_view kRanks = "arcrank WHERE `rank` > 0";
+constexpr std::string_view kMemberRanks = "`rank` > 0";
 
 InsertRow group_row(const std::string& rank, const std::string& name) {
     const std::string now = current_time_text();
@@ -31,6 +32,7 @@ InsertRow group_row(const std::string& rank, const std::string& name) {
 }
 
 bool stream_groups(StepHelpers& helpers, StepTracker& tracker) {
+    if (!has_rows(tracker)) return true;
     const auto mapped = helpers.mapped(kMapMemberGroup, kGroupTable);
     if (!mapped) return helpers.target_unanswered();
     const auto held =
@@ -59,7 +61,7 @@ bool stream_groups(StepHelpers& helpers, StepTracker& tracker) {
 }  // namespace
 
 Step member_groups_step(StepHelpers& helpers) {
-    return {.count = table_count(helpers, kRanks),
+    return {.count = table_count(helpers, "arcrank", kMemberRanks),
             .stream = [&helpers](StepTracker& tracker) { return stream_groups(helpers, tracker); }};
 }
 

@@ -97,6 +97,7 @@ struct Held {
 };
 
 bool stream_members(StepHelpers& helpers, StepTracker& tracker) {
+    if (!has_rows(tracker)) return true;
     RunContext& c = helpers.context();
     const auto quote = [&c](std::string_view v) { return c.target.value_text(v); };
     const auto groups_mapped = helpers.mapped(kMapMemberGroup, "zq_member_group");

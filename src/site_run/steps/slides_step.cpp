@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 11> kSlideColumns{
 // The group the converted templates' slide blocks name.
 constexpr std::string_view kSlideGroup = "1";
 
-constexpr std::string_view kFlagged = "archives WHERE FIND_IN_SET('f', flag) > 0 AND arcrank = 0";
+constexpr std::string_view kFlaggedRows = "FIND_IN_SET('f', flag) > 0 AND arcrank = 0";
 
 struct Flagged {
     std::int64_t id = 0;
@@ -65,10 +65,11 @@ std::optional<std::map<std::int64_t, std::string>> item_addresses(
 }
 
 bool stream_slides(StepHelpers& helpers, StepTracker& tracker) {
+    if (!has_rows(tracker)) return true;
     RunContext& c = helpers.context();
     std::optional<ResultSet> rows =
-        c.source.select("SELECT id, title, litpic FROM " + helpers.prefix() + std::string(kFlagged) +
-                        " ORDER BY sortrank DESC, id DESC");
+        c.source.select("SELECT id, title, litpic FROM " + helpers.prefix() + "archives WHERE " +
+                        std::string(kFlaggedRows) + " ORDER BY sortrank DESC, id DESC");
     if (!rows) return helpers.source_lost();
     std::vector<Flagged> flagged;
     std::string ids = "0";
@@ -114,8 +115,14 @@ bool stream_slides(StepHelpers& helpers, StepTracker& tracker) {
 
 }  // namespace
 
+bool flagged_documents(const StepHelpers& helpers) {
+    const auto flagged = helpers.context().source.number("SELECT count(*) AS n FROM " + helpers.prefix() +
+                                                         "archives WHERE " + std::string(kFlaggedRows));
+    return flagged && *flagged > 0;
+}
+
 Step slides_step(StepHelpers& helpers) {
-    return {.count = table_count(helpers, kFlagged),
+    return {.count = table_count(helpers, "archives", kFlaggedRows),
             .stream = [&helpers](StepTracker& tracker) { return stream_slides(helpers, tracker); }};
 }
 

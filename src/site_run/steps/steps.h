@@ -19,6 +19,8 @@ Step members_step(StepHelpers& helpers);
 Step comments_step(StepHelpers& helpers);
 Step guestbook_step(StepHelpers& helpers);
 Step slides_step(StepHelpers& helpers);
+// The site has published documents flagged f: a site without any takes no slide step.
+bool flagged_documents(const StepHelpers& helpers);
 Step detail_urls_step(StepHelpers& helpers);
 Step files_step(StepHelpers& helpers);
 Step addresses_step(StepHelpers& helpers);
