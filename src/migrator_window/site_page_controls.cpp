@@ -58,7 +58,8 @@ constexpr std::array kFixedControls = {
     ControlSpec{Kind::Label,
                 kNote,
                 "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、单页、tags、友情链接、"
-                "会员（及会员组）、评论、留言、详情页URL、幻灯片的顺序。使用“DE数据库”页的登录、导入页的目标和区域代码、“原发布时间”"
+                "会员（及会员组）、评论、留言、详情页URL、幻灯片的顺序。使用“DE数据库”页的登录、导入页的目标"
+                "和区域代码、“原发布时间”"
                 "“使用原文章ID”、“重置分类和文章”页的两个字段框、“自定义模型”页和“URL格式处理”页的"
                 "设置。分类对应写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID），未写的分类用原ID。"
                 "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。"
@@ -100,7 +101,8 @@ std::span<const ControlSpec> controls() {
         for (Part part : step_kinds::kAllParts) {
             const step_kinds::StepFacts& facts = step_kinds::part_facts(part);
             if (x + facts.page_width > kPartsRight) x = kPartsLeft, y += kPartsRow;
-            boxes.push_back({Kind::CheckBox, facts.page_label, facts.page_label, {x, y, facts.page_width, kRow}});
+            boxes.push_back(
+                {Kind::CheckBox, facts.page_label, facts.page_label, {x, y, facts.page_width, kRow}});
             x += facts.page_width;
         }
         for (ControlSpec& spec : specs)
