@@ -82,7 +82,7 @@ void BM_PlanAndWriteRedirects(benchmark::State& state) {
             if (!write_redirect_files(plan, "https://www.example.com", folder.path, error))
                 state.SkipWithError(error.c_str());
         });
-        redirects = plan.redirects.size();
+        redirects = static_cast<std::size_t>(plan.redirect_count);
     }
     const auto rounds = static_cast<double>(state.iterations());
     state.counters["plan_ms"] = plan_seconds / rounds * 1000;
@@ -92,11 +92,11 @@ void BM_PlanAndWriteRedirects(benchmark::State& state) {
 
 // A plan of `entries` exact redirects, /a/N.html -> /b/N.html.
 UrlPlan plan_of(std::size_t entries) {
-    UrlPlan plan;
+    std::vector<Redirect> redirects;
     for (std::size_t k = 0; k < entries; ++k)
-        plan.redirects.push_back({"/a/" + std::to_string(k) + ".html", "/b/" + std::to_string(k) + ".html",
-                                  UrlKind::content, static_cast<std::int64_t>(k)});
-    return plan;
+        redirects.push_back({"/a/" + std::to_string(k) + ".html", "/b/" + std::to_string(k) + ".html",
+                             UrlKind::content, static_cast<std::int64_t>(k)});
+    return UrlPlan::of(redirects);
 }
 
 fs::path nginx_map(const fs::path& folder, std::size_t entries) {

@@ -71,7 +71,11 @@ int main(int argc, char** argv) {
         ->required()
         ->type_name(file_type);
     migrate_command->add_flag("--fresh", options.fresh, std::string(texts.fresh));
-    migrate_command->add_flag("--update", options.update, std::string(texts.update));
+    CLI::Option* update_flag =
+        migrate_command->add_flag("--update", options.update, std::string(texts.update));
+    migrate_command->add_flag("--force", options.force, std::string(texts.update_force))->needs(update_flag);
+    migrate_command->add_flag("--restore", options.restore, std::string(texts.update_restore))
+        ->needs(update_flag);
     migrate_command->add_flag("--yes", options.yes, std::string(texts.yes));
     migrate_command->add_flag("--dry-run", options.dry_run, std::string(texts.dry_run));
     add_report(migrate_command);

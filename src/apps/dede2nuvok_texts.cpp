@@ -29,6 +29,10 @@ constexpr Dede2nuvokTexts kEnglish{
     "their NuvokCMS ids)",
     "connect and count only; write nothing",
     "the folder of the verification report (by default beside the target)",
+    "with --update: DedeCMS's values also replace rows edited in NuvokCMS since the run wrote "
+    "them (otherwise NuvokCMS's edit stays and is named \"两边都已修改\")",
+    "with --update: write again the rows deleted in NuvokCMS since the run wrote them "
+    "(otherwise they stay deleted)",
     "load the profile's backup again even when it is in the cache",
     "open the verification report in the default browser afterwards",
     "write nothing: ask the running new site at BASE (http://host:port) for every new address "
@@ -93,6 +97,9 @@ constexpr Dede2nuvokTexts kChinese{
     "同时更新迁移后在织梦中修改过的数据（保留其NUVOKCMS ID）",
     "只连接并统计，不写入",
     "核对报告的目录（默认在目标旁边）",
+    "与 --update "
+    "同用：迁移后在NUVOKCMS中修改过的数据也以织梦为准更新（否则保留NUVOKCMS的修改，列为“两边都已修改”）",
+    "与 --update 同用：迁移后在NUVOKCMS中删除的数据重新写入（否则保持删除）",
     "配置的 backup 即使已在缓存中也重新载入",
     "结束后用默认浏览器打开核对报告",
     "不写入：向运行中的新网站 BASE（http://主机:端口）请求每个新地址，列出没有返回 200 的",

@@ -18,6 +18,8 @@ struct Dede2nuvokTexts {
     std::string_view profile_file,
         profile_with_files;  // the PROFILE argument of migrate and verify, of files
     std::string_view fresh, update, dry_run, report;
+    // migrate --force and --restore, which go with --update.
+    std::string_view update_force, update_restore;
     std::string_view reload;       // --reload of a profile that reads a backup
     std::string_view open_report;  // --open: the report in the default browser
     std::string_view check;        // --check BASE of urls

@@ -84,6 +84,8 @@ int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
     ProgressPrinter printer(stdout, dede::platform::is_terminal(stdout));
     RunSettings settings{*profile, options.fresh, options.dry_run};
     settings.update = options.update;
+    settings.force = options.force;
+    settings.restore = options.restore;
     if (options.fresh) settings.resume_command = resume_command(options);
     const RunResult result = run_site_migration(settings, stop_requested(), std::ref(printer), log);
     if (result.outcome == RunOutcome::refused) {
@@ -103,6 +105,7 @@ int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
     verification.log = log_file->path();
     std::string summary = written_summary(result);
     if (options.update) summary += "已更新 " + std::to_string(result.updated()) + " 条。\n";
+    summary += left_to_nuvok_summary(result);
     if (result.changed() > 0)
         summary +=
             "织梦中已修改的 " + std::to_string(result.changed()) + " 条未更新（加 --update 可更新）。\n";

@@ -13,6 +13,8 @@ struct MigrateOptions {
     bool fresh = false;
     bool yes = false;  // --fresh without the question at a terminal
     bool update = false;
+    bool force = false;    // with update: DedeCMS's side over NuvokCMS's edits
+    bool restore = false;  // with update: rows deleted in NuvokCMS written again
     bool dry_run = false;
     std::string folder;
     bool reload = false;

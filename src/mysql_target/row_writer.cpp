@@ -230,6 +230,9 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
             static_cast<void>(connection.get().execute(entry));
     }
+    if (!planned.row.map_refresh.empty() && !connection.get().execute(planned.row.map_refresh) &&
+        connection.get().lost() && connection.connect())
+        static_cast<void>(connection.get().execute(planned.row.map_refresh));
     return report;
 }
 

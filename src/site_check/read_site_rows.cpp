@@ -150,7 +150,7 @@ std::optional<SiteRows> read_site_rows(const SiteProfile& profile, SourceReader&
     if (!urls.error.empty()) return (error = urls.error), std::nullopt;
     if (!urls.finished) return (error = "已停止"), std::nullopt;
     rows.new_site = urls.new_site;
-    rows.redirects = urls.plan.redirects;
+    urls.plan.each_redirect([&rows](const Redirect& redirect) { rows.redirects.push_back(redirect); });
     for (const ListRule& rule : urls.plan.list_rules)
         for (std::int64_t page = 1; page <= rule.pages; ++page) {
             const std::string n = std::to_string(page);

@@ -16,9 +16,9 @@ inline constexpr std::array<std::string_view, 8> kSourceKeys = {
 inline constexpr std::array<std::string_view, 4> kServerOnlyKeys = {"host", "port", "user", "password"};
 inline constexpr std::array<std::string_view, 7> kTargetKeys = {"kind", "file",     "host",    "port",
                                                                 "user", "password", "database"};
-inline constexpr std::array<std::string_view, 8> kOptionsKeys = {
-    "area_code",     "keep_ids",  "keep_times",  "fixed_author_source",
-    "subname_field", "pic_field", "url_pattern", "parts"};
+inline constexpr std::array<std::string_view, 10> kOptionsKeys = {
+    "area_code", "keep_ids",    "keep_times", "fixed_author_source",   "subname_field",
+    "pic_field", "url_pattern", "parts",      "update_replaces_edits", "hide_withdrawn"};
 inline constexpr std::array<std::string_view, 1> kCategoriesKeys = {"map"};
 inline constexpr std::array<std::string_view, 4> kCustomModelKeys = {"table", "channel", "categories",
                                                                      "fields"};

@@ -136,6 +136,8 @@ void ProfileReader::read_options(const Table& table, MigrationOptions& options) 
     read_string(table, "subname_field", options.subname_field);
     read_string(table, "pic_field", options.pic_field);
     read_string(table, "url_pattern", options.url_pattern);
+    read_bool(table, "update_replaces_edits", options.update_replaces_edits);
+    read_bool(table, "hide_withdrawn", options.hide_withdrawn);
     const toml::node* node = table.find("parts");
     if (!node) return;
     if (!node->is_array()) refuse_type(table, "parts", *node, ValueKind::part_names);

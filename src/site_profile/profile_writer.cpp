@@ -89,6 +89,8 @@ private:
         text_line("subname_field", options.subname_field);
         text_line("pic_field", options.pic_field);
         text_line("url_pattern", options.url_pattern);
+        bool_line("update_replaces_edits", options.update_replaces_edits);
+        bool_line("hide_withdrawn", options.hide_withdrawn);
         std::string parts;
         for (Part part : options.parts) parts += (parts.empty() ? "" : ", ") + toml_string(part_name(part));
         line("parts", "[" + parts + "]");

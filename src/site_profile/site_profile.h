@@ -77,6 +77,11 @@ struct MigrationOptions {
     std::string subname_field;
     std::string pic_field;
     std::string url_pattern = "年/月日/id";  // "" skips the detail-URL rewrite
+    // An update takes DedeCMS's values also for rows edited in NuvokCMS since
+    // the run wrote them (as --update --force does).
+    bool update_replaces_edits = false;
+    // An update hides the items withdrawn in DedeCMS (status '0'); false: it only names them.
+    bool hide_withdrawn = true;
     std::vector<Part> parts{std::begin(step_kinds::kAllParts),
                             std::end(step_kinds::kAllParts)};  // in run order, no repeats
 

@@ -73,7 +73,12 @@ std::string rewritten(FileAddresses& addresses, Holds holds, std::string_view va
 
 class FilesOnly {
 public:
-    FilesOnly(RunContext& context, FileAddresses& addresses) : c_(context), addresses_(addresses) {}
+    FilesOnly(RunContext& context, FileAddresses& addresses)
+        : c_(context), addresses_(addresses), map_(context.target) {
+        // A target the buttons migrated has no map: all of its rows are the migration's.
+        const auto shape = map_.shape();
+        mapped_ = shape && shape->exists;
+    }
 
     // False when the run has to end.
     bool read_rows(StepTracker& tracker) {
@@ -82,10 +87,6 @@ public:
             if (go_on) go_on = read_table(tracker, table);
         (void)c_.target.commit();  // a commit that failed fails its rows, which settle() counts
         settle(tracker);
-        // Rows the run wrote keep telling a change in NuvokCMS from this one.
-        for (const auto& [table, ids] : rewritten_)
-            if (!ids.empty() && !c_.target.lost())
-                (void)MigrationMap(c_.target).refresh_fingerprints(table, ids);
         return go_on;
     }
 
@@ -118,8 +119,19 @@ private:
             if (!rows) return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() + "）");
             if (rows->empty()) return true;
             after = text_to_int(rows->back().at(0));
-            for (const auto& values : *rows)
+            std::vector<std::int64_t> ids;
+            for (const auto& values : *rows) ids.push_back(text_to_int(values.at(0)));
+            // NuvokCMS's own rows, and the run's rows the webmaster changed since, stay as they are.
+            const auto own = mapped_ ? map_.own_rows(table.table, ids) : std::map<std::int64_t, bool>();
+            if (!own) return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() + "）");
+            for (const auto& values : *rows) {
+                if (const auto it = own->find(text_to_int(values.at(0)));
+                    mapped_ && (it == own->end() || it->second)) {
+                    tracker.add_already_there();
+                    continue;
+                }
                 if (!rewrite_row(tracker, table, values)) return false;
+            }
         }
     }
 
@@ -134,15 +146,16 @@ private:
             std::string text = rewritten(addresses_, table.columns[k].holds, value, item);
             if (text == value) continue;
             ++writes;
+            // The run's own rewrite: the row's fingerprint is taken again with it.
             const PlannedRow row{UpdateRow{table.table, table.columns[k].name, std::move(text), id},
-                                 std::to_string(id)};
+                                 std::to_string(id), std::nullopt,
+                                 mapped_ ? map_.refresh_statement(table.table, id) : std::string()};
             c_.target.write(row, table.row_kind, std::string(table.kind) + " " + values.at(1));
         }
         if (writes == 0) {
             tracker.add_already_there();
             return true;
         }
-        rewritten_[table.table].push_back(id);
         sent_.push_back({item, writes});
         tracker.add_sent();
         settle(tracker);
@@ -175,11 +188,10 @@ private:
         std::string error{};
     };
     std::deque<SentRow> sent_;
-    // The ids of the rows written back, per table.
-    std::map<std::string_view, std::vector<std::int64_t>> rewritten_;
-
     RunContext& c_;
     FileAddresses& addresses_;
+    MigrationMap map_;
+    bool mapped_ = false;
 };
 
 void run_files(const SiteProfile& profile, const std::atomic<bool>& stop, const ProgressCallback& progress,

@@ -45,6 +45,8 @@ struct RunContext {
     std::string run_time{};
     bool write_map = true;         // off only in the benchmark of the map's cost
     bool update = false;           // rows whose DedeCMS values changed are rewritten in place
+    bool force = false;            // RunSettings::force
+    bool restore = false;          // RunSettings::restore
     std::string resume_command{};  // RunSettings::resume_command
     ExecutionLog* log = nullptr;   // for the run's own lines (the servers' versions, the counters)
     bool fresh = false;            // the target's tables are emptied first

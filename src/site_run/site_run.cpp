@@ -1,5 +1,6 @@
 #include "site_run/site_run.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/execution_log.h"
@@ -46,6 +47,21 @@ std::int64_t RunResult::updated() const { return steps_total(steps, &StepProgres
 
 std::int64_t RunResult::changed() const { return steps_total(steps, &StepProgress::changed); }
 
+std::int64_t RunResult::both_changed() const { return steps_total(steps, &StepProgress::both_changed); }
+
+std::int64_t RunResult::replaced() const { return steps_total(steps, &StepProgress::replaced); }
+
+std::int64_t RunResult::deleted_in_nuvok() const {
+    return steps_total(steps, &StepProgress::deleted_in_nuvok);
+}
+
+std::int64_t RunResult::withdrawn() const { return steps_total(steps, &StepProgress::withdrawn); }
+
+std::int64_t RunResult::failed_updates() const {
+    return std::count_if(problems.begin(), problems.end(),
+                         [](const WriteProblem& problem) { return problem.update && !problem.written; });
+}
+
 std::int64_t RunResult::items_written() const {
     std::int64_t total = 0;
     for (const StepProgress& step : steps)
@@ -79,6 +95,19 @@ std::string written_summary(const RunResult& result) {
             break;
         }
     }
+    return text;
+}
+
+std::string left_to_nuvok_summary(const RunResult& result) {
+    std::string text;
+    const auto line = [&text](std::int64_t count, std::string_view before, std::string_view after) {
+        if (count > 0) text += std::string(before) + std::to_string(count) + std::string(after) + "\n";
+    };
+    line(result.both_changed(), "两边都已修改的 ", " 条保留了NUVOKCMS中的版本（加 --force 以织梦为准）。");
+    line(result.replaced(), "以织梦为准，替换了NUVOKCMS中修改过的 ", " 条。");
+    line(result.deleted_in_nuvok(), "NUVOKCMS中已删除的 ", " 条未再写入（加 --update --restore 可恢复）。");
+    line(result.withdrawn(), "织梦中已撤下的 ", " 条在NUVOKCMS中已隐藏。");
+    line(result.failed_updates(), "更新失败 ", " 条，NUVOKCMS中保留更新前的版本。");
     return text;
 }
 
@@ -219,6 +248,8 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
                        .run_time = current_time_text(),
                        .write_map = settings.write_map,
                        .update = settings.update,
+                       .force = settings.force || settings.profile.options.update_replaces_edits,
+                       .restore = settings.restore,
                        .resume_command = settings.resume_command,
                        .log = &log,
                        .fresh = settings.fresh,

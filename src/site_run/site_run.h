@@ -40,6 +40,12 @@ struct RunSettings {
     bool write_map = true;
     // Also rewrite the rows whose DedeCMS values changed since they were written.
     bool update = false;
+    // With `update`: DedeCMS's values also replace a row edited in NuvokCMS
+    // since the run wrote it (otherwise NuvokCMS's edit stays, named "两边都已修改").
+    bool force = false;
+    // With `update`: a row deleted in NuvokCMS since the run wrote it is
+    // written again (otherwise it stays deleted, named "NUVOKCMS中已删除").
+    bool restore = false;
     // How a stopped run is continued when it is not by the same command
     // (after a fresh start, the command without it); empty: the same command.
     std::string resume_command{};
@@ -62,6 +68,14 @@ struct StepProgress {
     bool finished = false;
     std::int64_t updated = 0;  // rewritten in place from changed DedeCMS values, committed
     std::int64_t changed = 0;  // of those already there, whose DedeCMS values changed since (no update asked)
+    // Of those already there, changed in DedeCMS and in NuvokCMS: NuvokCMS's version kept.
+    std::int64_t both_changed = 0;
+    // Of those updated, rows edited in NuvokCMS whose edit DedeCMS's values replaced (forced).
+    std::int64_t replaced = 0;
+    // Of those already there, rows deleted in NuvokCMS since the run wrote them, left deleted.
+    std::int64_t deleted_in_nuvok = 0;
+    // Items withdrawn in DedeCMS (unpublished, their addon row gone) hidden in NuvokCMS now.
+    std::int64_t withdrawn = 0;
 };
 
 struct Progress {
@@ -96,12 +110,21 @@ enum class RunReason {
 };
 
 // An item the run could not write as it is, with the database's words.
+// A row the run left as NuvokCMS has it, though DedeCMS says otherwise.
+enum class LeftToNuvok {
+    no,
+    both_changed,      // changed in DedeCMS and in NuvokCMS: NuvokCMS's version kept
+    deleted_in_nuvok,  // deleted in NuvokCMS: not written again
+};
+
 struct WriteProblem {
     std::string kind;  // the step's name
     std::int64_t id = 0;
-    bool written = false;              // false: the database refused it
-    std::string error;                 // the database's error, when refused
+    bool written = false;  // false: the database refused it
+    std::string error;     // the database's error, when refused; the two sides' fingerprints, when left
     std::vector<std::string> columns;  // the columns MySQL cut, when written
+    bool update = false;               // a rewrite of a row already there (its older version stays)
+    LeftToNuvok left = LeftToNuvok::no;
     // A row written with a caveat the report names (a member without a
     // usable password): the caveat is `error`, the item's name this.
     std::string title{};
@@ -142,6 +165,12 @@ struct RunResult {
     std::int64_t written() const;
     std::int64_t updated() const;
     std::int64_t changed() const;
+    std::int64_t both_changed() const;
+    std::int64_t replaced() const;
+    std::int64_t deleted_in_nuvok() const;
+    std::int64_t withdrawn() const;
+    // Rewrites of rows already there that the database refused.
+    std::int64_t failed_updates() const;
     // Items written (categories, content, pages, links), apart from the tags
     // and detail URLs set on them, which are no items of their own.
     std::int64_t items_written() const;
@@ -150,6 +179,10 @@ struct RunResult {
 
 // "写入 N 项（分类 a，文章 b …）" and the tags and detail URLs set, one line each.
 std::string written_summary(const RunResult& result);
+// The rows the run left as NuvokCMS has them or could not update, a line
+// each kind: "两边都已修改的 N 条…", "NUVOKCMS中已删除的 N 条…", and those it
+// hid or replaced; empty when there are none.
+std::string left_to_nuvok_summary(const RunResult& result);
 
 // Runs the migration the profile describes. `stop` is read between rows: set
 // it from any thread to end the run within a second, with what was written

@@ -80,14 +80,14 @@ bool StepHelpers::target_unanswered() {
 }
 
 bool StepHelpers::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
-                        std::int64_t id, bool update) {
+                        std::int64_t id, bool update, bool replaces_edit) {
     if (c_.write_map || !row.map_entry) {
         c_.target.write(row, kind, item);
     } else {
         c_.target.write(PlannedRow{row.statement, row.log_id}, kind, item);
     }
     const bool changes_a_row = update || !std::holds_alternative<InsertRow>(row.statement);
-    sent_.push_back({tracker, id, update, changes_a_row});
+    sent_.push_back({tracker, id, update, changes_a_row, replaces_edit});
     tracker.add_sent();
     settle();
     return !c_.target.lost() || target_lost();
@@ -99,11 +99,12 @@ void StepHelpers::settle() {
         const SentRow row = sent_.front();
         sent_.pop_front();
         row.tracker.settle(outcome.written, row.update);
+        if (outcome.written && row.replaces_edit) row.tracker.add_replaced();
         const std::string& step = row.tracker.step().name;
         const std::string& label = row.tracker.step().label;
         count_in_batch(label.empty() ? step : label, outcome.written, row.changes_a_row);
         if (!outcome.written) {
-            c_.result.problems.push_back({step, row.id, false, std::move(outcome.error), {}});
+            c_.result.problems.push_back({step, row.id, false, std::move(outcome.error), {}, row.update});
         } else if (!outcome.columns.empty()) {
             c_.result.problems.push_back({step, row.id, true, {}, std::move(outcome.columns)});
         }
@@ -113,8 +114,25 @@ void StepHelpers::settle() {
 bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
                               const std::function<std::optional<InsertRow>()>& row, RowKind kind,
                               std::string log_id, const std::string& item, std::int64_t id) {
+    if (!mapped.row_there) {
+        // The webmaster removed it: a run never brings it back on its own.
+        std::optional<InsertRow> values = c_.update && c_.restore ? row() : std::nullopt;
+        if (!values) {
+            tracker.add_deleted_in_nuvok();
+            leave(tracker, id, LeftToNuvok::deleted_in_nuvok, {});
+            return true;
+        }
+        return write(tracker, {std::move(*values), std::move(log_id), std::move(entry)}, kind, item, id);
+    }
     if (mapped.fingerprint == entry.fingerprint) {
         tracker.add_already_there();
+        return true;
+    }
+    if (c_.update && mapped.changed && !c_.force) {
+        tracker.add_both_changed();
+        leave(tracker, id, LeftToNuvok::both_changed,
+              "织梦：" + mapped.fingerprint + "→" + entry.fingerprint + "；NUVOKCMS：" + mapped.written +
+                  "→" + mapped.now);
         return true;
     }
     std::optional<InsertRow> values = c_.update ? row() : std::nullopt;
@@ -125,7 +143,11 @@ bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEnt
     entry.nuvok_id = mapped.nuvok_id;
     return write(tracker,
                  {rewrite_row(std::move(*values), mapped.nuvok_id), std::move(log_id), std::move(entry)},
-                 kind, item, id, true);
+                 kind, item, id, true, mapped.changed);
+}
+
+void StepHelpers::leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, std::string detail) {
+    c_.result.problems.push_back({tracker.step().name, id, false, std::move(detail), {}, false, why});
 }
 
 MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {

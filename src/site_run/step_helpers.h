@@ -64,21 +64,25 @@ public:
 
     // Writes one row; false when the target was lost.
     [[nodiscard]] bool write(StepTracker& tracker, const PlannedRow& row, RowKind kind,
-                             const std::string& item, std::int64_t id, bool update = false);
+                             const std::string& item, std::int64_t id, bool update = false,
+                             bool replaces_edit = false);
 
     // The migration map. An item is migrated when the map names it and its
     // NuvokCMS row still exists: MigrationMap::mapped().
     using Mapped = MigrationMap::Mapped;
+    // The entries whose row is gone are among them: MigrationMap::entries().
     [[nodiscard]] std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind,
-                                                                       std::string_view table,
                                                                        const std::string& dede_ids = {}) {
-        return map_.mapped(kind, table, dede_ids);
+        return map_.entries(kind, dede_ids);
     }
     // An item the map names. It is already there when its DedeCMS values
     // are those its row was written from. Otherwise, on an updating run, its
     // row is rewritten in place from `row` (built only then; nothing when it
-    // cannot be built) with a new entry; on any other run it is left as it
-    // is and counted as changed. False when the target was lost.
+    // cannot be built) with a new entry, unless NuvokCMS changed it too
+    // (then it is left as NuvokCMS has it and named, but when forced); on any
+    // other run it is left as it is and counted as changed. A row deleted in
+    // NuvokCMS stays deleted and is named, unless an updating run restores
+    // it. False when the target was lost.
     [[nodiscard]] bool mapped_item(StepTracker& tracker, const Mapped& mapped, MapEntry entry,
                                    const std::function<std::optional<InsertRow>()>& row, RowKind kind,
                                    std::string log_id, const std::string& item, std::int64_t id);
@@ -92,6 +96,8 @@ public:
     void conflict(StepTracker& tracker, std::int64_t id);
     // A row not written for `reason` (the report's words): it counts as failed.
     void fail(StepTracker& tracker, std::int64_t id, std::string reason);
+    // A row left as NuvokCMS has it, with why and the two sides' fingerprints.
+    void leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, std::string detail);
 
     // A count the source gives when the step list is made.
     std::function<std::optional<std::int64_t>()> source_count(std::string statement);
@@ -124,6 +130,7 @@ private:
         bool update;  // a row rewritten in place
         // An UPDATE of a row there before (a rewrite, tags, a detail URL), as the log counts it.
         bool changes_a_row;
+        bool replaces_edit = false;  // a forced rewrite of a row edited in NuvokCMS
     };
     std::deque<SentRow> sent_;
     // The log tells written rows by one counter line per batch of a step,
@@ -139,6 +146,9 @@ private:
 
 // The reason of an item whose place a row outside the map holds.
 inline constexpr std::string_view kIdConflict = "ID冲突";
+// The reasons of rows left as NuvokCMS has them.
+inline constexpr std::string_view kBothChanged = "两边都已修改";
+inline constexpr std::string_view kDeletedInNuvok = "NUVOKCMS中已删除";
 
 // Two values as one key of target_keys.
 std::string key_of(std::string_view a, std::string_view b);

@@ -25,6 +25,13 @@ public:
     void add_already_there() { ++step_.already_there, ++step_.done, report(); }
     // Mapped, but its DedeCMS values changed since it was written, and left as it is.
     void add_changed() { ++step_.already_there, ++step_.changed, ++step_.done, report(); }
+    // Mapped, changed in DedeCMS and in NuvokCMS, and left as NuvokCMS has it.
+    void add_both_changed() { ++step_.already_there, ++step_.both_changed, ++step_.done, report(); }
+    // Mapped, deleted in NuvokCMS, and left deleted.
+    void add_deleted_in_nuvok() { ++step_.already_there, ++step_.deleted_in_nuvok, ++step_.done, report(); }
+    // A forced update that replaced an edit made in NuvokCMS, once it is written.
+    void add_replaced() { ++step_.replaced; }
+    void add_withdrawn() { ++step_.withdrawn; }
     void add_failed() { ++step_.failed, ++step_.done, report(); }
     // A row handed to a target whose outcome comes later: it is done now, and
     // counts as written or failed once settled.

@@ -4,6 +4,7 @@
 // site-move tools take, and a CSV with the kind and DedeCMS id of each pair.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@ inline constexpr std::string_view kRedirectListFile = "dede2nuvok-redirects.txt"
 inline constexpr std::string_view kRedirectCsvFile = "dede2nuvok-redirects.csv";
 
 // `new_site` ("https://www.example.com" or empty) goes before every target.
+// Each file's text, piece by piece, into `out`.
+using TextSink = std::function<void(std::string_view)>;
+void write_nginx_redirects(const UrlPlan& plan, std::string_view new_site, const TextSink& out);
+void write_apache_redirects(const UrlPlan& plan, std::string_view new_site, const TextSink& out);
+void write_redirect_list(const UrlPlan& plan, std::string_view new_site, const TextSink& out);
+void write_redirect_csv(const UrlPlan& plan, std::string_view new_site, const TextSink& out);
+// The same as one text.
 std::string nginx_redirects(const UrlPlan& plan, std::string_view new_site);
 std::string apache_redirects(const UrlPlan& plan, std::string_view new_site);
 std::string redirect_list(const UrlPlan& plan, std::string_view new_site);

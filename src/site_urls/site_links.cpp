@@ -52,13 +52,7 @@ std::optional<std::string_view> page_between(std::string_view path, std::string_
 }  // namespace
 
 SiteLinks::SiteLinks(const UrlPlan& plan, const site_files::OldAddresses& old_hosts)
-    : list_rules_(plan.list_rules), old_hosts_(old_hosts.hosts_only()) {
-    for (const auto* redirects : {&plan.redirects, &plan.same})
-        for (const Redirect& redirect : *redirects) {
-            new_of_old_.emplace(redirect.old_path, redirect.new_path);
-            new_paths_.insert(percent_decode(redirect.new_path));
-        }
-}
+    : plan_(plan), list_rules_(plan.list_rules), old_hosts_(old_hosts.hosts_only()) {}
 
 std::optional<std::string> SiteLinks::site_path(std::string_view link, std::string_view page) const {
     while (!link.empty() && is_blank(link.front())) link.remove_prefix(1);
@@ -86,7 +80,7 @@ std::optional<std::string> SiteLinks::site_path(std::string_view link, std::stri
 }
 
 std::optional<std::string> SiteLinks::new_address(const std::string& old_path) const {
-    if (const auto found = new_of_old_.find(old_path); found != new_of_old_.end()) return found->second;
+    if (auto found = plan_.new_of(old_path)) return found;
     for (const ListRule& rule : list_rules_)
         if (const auto page = page_between(old_path, rule.old_before, rule.old_after))
             return rule.new_before + std::string(*page) + rule.new_after;
@@ -94,7 +88,7 @@ std::optional<std::string> SiteLinks::new_address(const std::string& old_path) c
 }
 
 bool SiteLinks::is_new_address(const std::string& path) const {
-    if (new_paths_.contains(path)) return true;
+    if (plan_.leads_to(path)) return true;
     return std::any_of(list_rules_.begin(), list_rules_.end(), [&](const ListRule& rule) {
         return page_between(path, percent_decode(rule.new_before), percent_decode(rule.new_after))
             .has_value();

@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "site_files/site_addresses.h"
@@ -44,8 +42,7 @@ public:
 private:
     bool is_new_address(const std::string& path) const;
 
-    std::unordered_map<std::string, std::string> new_of_old_;
-    std::unordered_set<std::string> new_paths_;  // raw
+    const UrlPlan& plan_;
     const std::vector<ListRule>& list_rules_;
     site_files::OldAddresses old_hosts_;
 };

@@ -11,6 +11,7 @@
 #include "site_urls/site_urls.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
+#include "target_rows/migration_map.h"
 #include "target_rows/stored_text.h"
 #include "target_rows/target_writer.h"
 
@@ -39,7 +40,7 @@ bool find_left_links(UrlsReport& report, UnknownLinks& unknown, const std::vecto
     std::map<std::int64_t, const DedeCategory*> by_id;
     for (const DedeCategory& category : categories) {
         by_id[category.id] = &category;
-        if (report.plan.category_pages.contains(category.id)) continue;
+        if (report.plan.category_page(category.id)) continue;
         for (const std::string& path : category_addresses(category, site).paths)
             add_left(report, unknown, path, UrlKind::category, category.id);
         const auto list = list_page_address(category, site, std::string(1, kPageMark));
@@ -69,7 +70,7 @@ bool find_left_links(UrlsReport& report, UnknownLinks& unknown, const std::vecto
             any = true;
             const DedeItem item = dede_item(*rows);
             after = item.id;
-            if (report.plan.item_pages.contains(item.id)) continue;
+            if (report.plan.item_page(item.id)) continue;
             const auto category = by_id.find(item.category);
             for (const std::string& path :
                  item_addresses(item, category == by_id.end() ? unknown_category : *category->second, site)
@@ -103,15 +104,17 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
     const SiteLinks links(report.plan,
                           site_files::OldAddresses(site_files::old_site_addresses(
                               profile.files.value_or(site_profile::FilesProfile{}), source, prefix)));
-    const auto page_of = [&](std::int64_t id, const std::string& code) -> std::string_view {
-        if (const auto item = report.plan.item_pages.find(id); item != report.plan.item_pages.end())
-            return item->second;
+    const auto page_of = [&](std::int64_t id, const std::string& code) -> std::string {
+        if (auto item = report.plan.item_page(id)) return std::move(*item);
         const auto category = page_of_code.find(code);
         if (category == page_of_code.end()) return {};
-        const auto page = report.plan.category_pages.find(category->second);
-        return page == report.plan.category_pages.end() ? std::string_view() : page->second;
+        return report.plan.category_page(category->second).value_or(std::string());
     };
 
+    MigrationMap map(target);
+    // A target no run wrote (the buttons migrated it) has no map: its bodies are all the migration's.
+    const auto shape = map.shape();
+    const bool mapped = shape && shape->exists;
     std::deque<std::int64_t> sent;  // links of each body written, until its outcome is final
     const auto settle = [&] {
         for (const RowOutcome& outcome : target.settled()) {
@@ -136,8 +139,17 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
         }
         if (rows->empty()) break;
         after = text_to_int(rows->back().at(0));
+        std::vector<std::int64_t> ids;
+        for (const auto& row : *rows) ids.push_back(text_to_int(row.at(0)));
+        // Only the bodies the run wrote, and of those none NuvokCMS changed since.
+        const auto own = mapped ? map.own_rows("zq_content", ids) : std::map<std::int64_t, bool>();
+        if (!own) {
+            report.error = "无法读取NUVOKCMS内容表：" + target.error();
+            return false;
+        }
         for (const auto& row : *rows) {
             const std::int64_t id = text_to_int(row.at(0));
+            if (const auto it = own->find(id); mapped && (it == own->end() || it->second)) continue;
             LinkScan scan = links.rewrite(shown_text(row.at(2)), page_of(id, row.at(1)));
             for (std::string& path : scan.unknown) {
                 std::vector<std::int64_t>& bodies = unknown[std::move(path)];
@@ -145,7 +157,8 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
             }
             if (scan.rewritten == 0) continue;
             sent.push_back(scan.rewritten);
-            target.write({UpdateRow{"zq_content", "content", std::move(scan.text), id}, std::to_string(id)},
+            target.write({UpdateRow{"zq_content", "content", std::move(scan.text), id}, std::to_string(id),
+                          std::nullopt, mapped ? map.refresh_statement("zq_content", id) : std::string()},
                          RowKind::content, "content " + std::to_string(id));
         }
         settle();

@@ -135,6 +135,10 @@ UrlsReport plan_site_urls(const site_profile::SiteProfile& profile, SourceReader
     }
     for (const auto& [id, pair] : migrated) planner.add_category(*pair.first, *pair.second, items_of[id]);
     report.plan = planner.finish();
+    if (!report.plan.store->ok()) {
+        report.error = "无法写入网址的临时数据库（磁盘已满或临时文件夹不可写）";
+        return report;
+    }
     report.finished = true;
     return report;
 }

@@ -42,8 +42,9 @@ std::vector<NewAddress> new_addresses(const UrlPlan& plan) {
     const auto add = [&](std::string address, std::string origin) {
         if (seen.insert(address).second) addresses.push_back({std::move(address), std::move(origin)});
     };
-    for (const auto* redirects : {&plan.redirects, &plan.same})
-        for (const Redirect& redirect : *redirects) add(redirect.new_path, origin_of(redirect));
+    const auto add_redirect = [&](const Redirect& redirect) { add(redirect.new_path, origin_of(redirect)); };
+    plan.each_redirect(add_redirect);
+    plan.each_same(add_redirect);
     for (const ListRule& rule : plan.list_rules)
         for (std::int64_t page = 1; page <= rule.pages; ++page) {
             const std::string number = std::to_string(page);

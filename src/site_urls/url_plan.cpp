@@ -33,9 +33,48 @@ std::string_view url_kind_name(UrlKind kind) {
 }
 
 std::int64_t UrlPlan::redirected() const {
-    std::int64_t count = static_cast<std::int64_t>(redirects.size());
+    std::int64_t count = redirect_count;
     for (const ListRule& rule : list_rules) count += rule.pages;
     return count;
+}
+
+void UrlPlan::each_redirect(const std::function<void(const Redirect&)>& visit) const {
+    if (store) store->each(false, visit);
+}
+
+void UrlPlan::each_same(const std::function<void(const Redirect&)>& visit) const {
+    if (store) store->each(true, visit);
+}
+
+std::optional<std::string> UrlPlan::new_of(const std::string& old_path) const {
+    if (!store) return std::nullopt;
+    auto found = store->find(old_path);
+    if (!found) return std::nullopt;
+    return std::move(found->new_path);
+}
+
+bool UrlPlan::leads_to(const std::string& raw_new_path) const {
+    return store && store->leads_to(raw_new_path);
+}
+
+std::optional<std::string> UrlPlan::item_page(std::int64_t id) const {
+    return store ? store->page(false, id) : std::nullopt;
+}
+
+std::optional<std::string> UrlPlan::category_page(std::int64_t id) const {
+    return store ? store->page(true, id) : std::nullopt;
+}
+
+UrlPlan UrlPlan::of(const std::vector<Redirect>& redirects, std::vector<ListRule> rules) {
+    UrlPlan plan;
+    plan.store = std::make_shared<PlanStore>();
+    for (const Redirect& redirect : redirects) {
+        const bool same = percent_decode(redirect.new_path) == redirect.old_path;
+        if (!plan.store->add(redirect, same)) ++(same ? plan.unchanged : plan.redirect_count);
+    }
+    plan.store->finish();
+    plan.list_rules = std::move(rules);
+    return plan;
 }
 
 std::string expand_url_template(std::string_view pattern, const UrlTokens& tokens) {
@@ -70,22 +109,16 @@ bool UrlPlanner::refuse(const std::string& path, UrlKind kind, std::int64_t id) 
 void UrlPlanner::map(const std::string& old_path, const std::string& new_path, UrlKind kind,
                      std::int64_t id) {
     if (refuse(old_path, kind, id)) return;
-    const auto [it, added] = by_old_.try_emplace(old_path, Redirect{old_path, new_path, kind, id});
-    if (!added) {
-        if (it->second.new_path != new_path)
+    const bool same = percent_decode(new_path) == old_path;
+    if (const auto there = plan_.store->add({old_path, new_path, kind, id}, same)) {
+        if (there->new_path != new_path)
             plan_.conflicts.push_back({kind, id, old_path,
-                                       "一个旧地址对应两个新地址：" + it->second.new_path + " 与 " +
-                                           new_path + "（保留前者，" +
-                                           std::string(url_kind_name(it->second.kind)) + " " +
-                                           std::to_string(it->second.id) + "）"});
+                                       "一个旧地址对应两个新地址：" + there->new_path + " 与 " + new_path +
+                                           "（保留前者，" + std::string(url_kind_name(there->kind)) + " " +
+                                           std::to_string(there->id) + "）"});
         return;
     }
-    if (percent_decode(new_path) == old_path) ++plan_.unchanged;
-}
-
-const std::string* UrlPlanner::new_address(const std::string& old_path) const {
-    const auto it = by_old_.find(old_path);
-    return it == by_old_.end() ? nullptr : &it->second.new_path;
+    ++(same ? plan_.unchanged : plan_.redirect_count);
 }
 
 namespace {
@@ -115,7 +148,7 @@ void UrlPlanner::add_category(const DedeCategory& category, const NuvokCategory&
     const std::string target = new_category_address(urls_, nuvok);
     if (refuse(percent_decode(target), UrlKind::category, category.id)) return;
     const DedeAddresses old = category_addresses(category, site_);
-    if (!old.paths.empty()) plan_.category_pages[category.id] = old.paths.front();
+    if (!old.paths.empty()) plan_.store->set_page(true, category.id, old.paths.front());
     for (const std::string& path : old.paths) map(path, target, UrlKind::category, category.id);
 
     const auto old_list = list_page_address(category, site_, std::string(1, kPageMark));
@@ -143,24 +176,20 @@ void UrlPlanner::add_item(const DedeItem& item, const DedeCategory& category,
                           const NuvokCategory& nuvok_category, const NuvokItem& nuvok) {
     const std::string target = new_item_address(urls_, nuvok_category, nuvok);
     if (refuse(percent_decode(target), UrlKind::content, item.id)) return;
-    const auto [owner, first] = owner_of_new_.try_emplace(target, UrlKind::content, item.id);
-    if (!first)
-        plan_.conflicts.push_back({UrlKind::content, item.id, target,
-                                   "与内容 " + std::to_string(owner->second.second) +
-                                       " 的新地址相同（NUVOKCMS文件名重复，其中一条无法访问）"});
+    if (const auto owner = plan_.store->claim(target, item.id))
+        plan_.conflicts.push_back(
+            {UrlKind::content, item.id, target,
+             "与内容 " + std::to_string(*owner) + " 的新地址相同（NUVOKCMS文件名重复，其中一条无法访问）"});
     const DedeAddresses old = item_addresses(item, category, site_);
     if (!old.not_computable.empty())
         plan_.not_computable.push_back(
             {UrlKind::content, item.id, {}, "命名规则含 " + old.not_computable + "，数据库中没有它的值"});
-    if (!old.paths.empty()) plan_.item_pages[item.id] = old.paths.front();
+    if (!old.paths.empty()) plan_.store->set_page(false, item.id, old.paths.front());
     for (const std::string& path : old.paths) map(path, target, UrlKind::content, item.id);
 }
 
 UrlPlan UrlPlanner::finish() {
-    for (auto& [old_path, redirect] : by_old_)
-        (percent_decode(redirect.new_path) != old_path ? plan_.redirects : plan_.same)
-            .push_back(std::move(redirect));
-    by_old_.clear();
+    plan_.store->finish();
     return std::move(plan_);
 }
 

@@ -4,13 +4,17 @@
 // mapped (conflicts, addresses that cannot be computed or expressed).
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "site_profile/site_profile.h"
 #include "site_urls/dede_addresses.h"
+#include "site_urls/plan_store.h"
 
 namespace dede::site_urls {
 
@@ -51,19 +55,31 @@ struct UrlProblem {
 };
 
 struct UrlPlan {
-    std::vector<Redirect> redirects;  // in old-address order
-    std::vector<Redirect> same;       // old addresses that stay as they are, for the links inside the site
     std::vector<ListRule> list_rules;
-    std::int64_t unchanged = 0;  // old addresses that stay as they are
+    std::int64_t unchanged = 0;       // old addresses that stay as they are
+    std::int64_t redirect_count = 0;  // exact redirects, without the list pages
     std::vector<UrlProblem> conflicts;
     std::vector<UrlProblem> not_computable;
     std::vector<UrlProblem> refused;  // addresses no redirect file can express
+    // The exact addresses on disk (shared by the plan's copies); none in an empty plan.
+    std::shared_ptr<PlanStore> store;
+
+    std::int64_t redirected() const;  // exact redirects and list pages
+    // Each exact redirect, in old-address order; each old address that stays
+    // as it is, for the links inside the site.
+    void each_redirect(const std::function<void(const Redirect&)>& visit) const;
+    void each_same(const std::function<void(const Redirect&)>& visit) const;
+    // The new address of a raw old one, an unchanged one too (not the list pages').
+    std::optional<std::string> new_of(const std::string& old_path) const;
+    // Whether an exact old address leads to this raw new one.
+    bool leads_to(const std::string& raw_new_path) const;
     // The page each migrated item and category was served at (its static
     // address, or else its dynamic one), by DedeCMS id: relative links in
     // its body start there.
-    std::map<std::int64_t, std::string> item_pages, category_pages;
-
-    std::int64_t redirected() const;  // exact redirects and list pages
+    std::optional<std::string> item_page(std::int64_t id) const;
+    std::optional<std::string> category_page(std::int64_t id) const;
+    // A plan of just these redirects and rules, as a planner would give it.
+    static UrlPlan of(const std::vector<Redirect>& redirects, std::vector<ListRule> rules = {});
 };
 
 // List pages DedeCMS fills: its default list size.
@@ -72,7 +88,9 @@ inline constexpr std::int64_t kDedeListSize = 10;
 class UrlPlanner {
 public:
     UrlPlanner(site_profile::UrlsProfile urls, DedeSite site)
-        : urls_(std::move(urls)), site_(std::move(site)) {}
+        : urls_(std::move(urls)), site_(std::move(site)) {
+        plan_.store = std::make_shared<PlanStore>();
+    }
 
     // A category migrated as `nuvok`, with the count of its items.
     void add_category(const DedeCategory& category, const NuvokCategory& nuvok, std::int64_t items);
@@ -80,9 +98,8 @@ public:
                   const NuvokItem& nuvok);
 
     const DedeSite& site() const { return site_; }
-    // The new address of a raw old one, when the plan maps it (also an unchanged one).
-    const std::string* new_address(const std::string& old_path) const;
 
+    // The plan; empty, with the store's failure, when its scratch database failed.
     UrlPlan finish();
 
 private:
@@ -92,8 +109,6 @@ private:
     site_profile::UrlsProfile urls_;
     DedeSite site_;
     UrlPlan plan_;
-    std::map<std::string, Redirect> by_old_;
-    std::map<std::string, std::pair<UrlKind, std::int64_t>> owner_of_new_;
 };
 
 // A template with its tokens filled: values percent-encoded, the page as it is.

@@ -38,60 +38,6 @@ using site_migration::StepProgress;
 using site_migration::WriteProblem;
 using site_profile::SiteProfile;
 
-// A value MySQL cut is no value migrated: the item is there, but not as it was.
-bool Verification::complete() const {
-    return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0 && unread.empty();
-}
-
-bool Verification::current() const { return complete() && not_updated == 0; }
-
-std::int64_t Verification::missing_listed() const {
-    std::int64_t count = 0;
-    for (const KindTotal& total : totals) count += total.listed - total.in_target;
-    return count;
-}
-
-std::int64_t Verification::count(MissingReason reason) const {
-    return std::count_if(missing.begin(), missing.end(),
-                         [reason](const MissingItem& item) { return item.reason == reason; });
-}
-
-bool Verification::files_complete() const { return !files || files->complete(); }
-
-std::string Verification::kind_label(const std::string& kind) const {
-    for (const KindTotal& total : totals)
-        if (total.kind == kind) return total.label;
-    if (const step_kinds::StepFacts* step = step_kinds::step_named(kind); step && !step->content)
-        return std::string(step->label);
-    return kind;
-}
-
-std::string_view reason_text(MissingReason reason) {
-    switch (reason) {
-        case MissingReason::not_published:
-            return "未发布（arcrank不为0）";
-        case MissingReason::no_addon_row:
-            return "没有附加表记录";
-        case MissingReason::category_without_code:
-            return "所在分类在NUVOKCMS中没有对应分类";
-        case MissingReason::write_failed:
-            return "写入失败";
-        case MissingReason::not_reached:
-            return "未处理（运行中途停止）";
-        case MissingReason::value_cut:
-            return "字段值被MYSQL截断或改动";
-        case MissingReason::id_conflict:
-            return kIdConflict;
-        case MissingReason::changed_in_nuvok:
-            return "NUVOKCMS中已修改";
-        case MissingReason::deleted_in_dede:
-            return "织梦中已删除";
-        case MissingReason::needs_attention:
-            return "已迁移，需处理";
-    }
-    return {};
-}
-
 namespace {
 
 // What the verification keeps of the target: small, whatever the site's size.
@@ -115,17 +61,33 @@ struct BatchPlaces {
     std::set<std::int64_t> migrated;
     std::set<std::int64_t> changed;
     std::set<std::int64_t> held;
+    std::set<std::int64_t> deleted;  // the map names them, their rows are gone
+    std::set<std::int64_t> shown;    // of the migrated, those whose row NuvokCMS shows (status '1')
 };
 std::optional<BatchPlaces> batch_places(TargetWriter& target, MigrationMap& map, const std::string& kind,
                                         const std::vector<std::int64_t>& ids, bool keep_ids) {
     BatchPlaces places;
     if (ids.empty()) return places;
     const std::string listed = joined_ids(ids);
-    const auto mapped = map.checked(kind, listed);
+    const auto mapped = map.entries(kind, listed);
     if (!mapped) return std::nullopt;
+    std::string row_ids;
+    std::map<std::int64_t, std::int64_t> item_of_row;
     for (const auto& [id, entry] : *mapped) {
+        if (!entry.row_there) {
+            places.deleted.insert(id);
+            continue;
+        }
         places.migrated.insert(id);
         if (entry.changed) places.changed.insert(id);
+        item_of_row[entry.nuvok_id] = id;
+        (row_ids.empty() ? row_ids : row_ids += ',') += std::to_string(entry.nuvok_id);
+    }
+    if (!row_ids.empty()) {
+        const auto shown =
+            target.select("SELECT id FROM zq_content WHERE status = '1' AND id in (" + row_ids + ")");
+        if (!shown) return std::nullopt;
+        for (const auto& row : *shown) places.shown.insert(item_of_row[text_to_int(row.at(0))]);
     }
     if (!keep_ids) return places;
     const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
@@ -236,14 +198,29 @@ void take_from_run(Verification& verification, const RunResult& run,
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
     verification.not_updated = run.changed();
     verification.unread = run.unread;
-    // The rows of the steps beside the content kinds that failed, were cut
-    // or came with a caveat, each named (the content's come from the census).
+    // The other steps' rows: left to NuvokCMS, not updated, failed, cut or
+    // come with a caveat; the content kinds' rows the verification names itself.
     for (const WriteProblem& problem : run.problems) {
         const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
-        if (!facts || !facts->mapped || facts->content) continue;
-        const MissingReason reason = !problem.written           ? MissingReason::write_failed
-                                     : !problem.columns.empty() ? MissingReason::value_cut
-                                                                : MissingReason::needs_attention;
+        if (!facts || facts->content) continue;
+        MissingReason reason = MissingReason::update_failed;
+        if (problem.left == site_migration::LeftToNuvok::both_changed) {
+            reason = MissingReason::both_changed;
+        } else if (problem.left == site_migration::LeftToNuvok::deleted_in_nuvok) {
+            reason = MissingReason::deleted_in_nuvok;
+        } else if (problem.update && !problem.written) {
+            reason = MissingReason::update_failed;
+        } else if (!facts->mapped) {
+            continue;
+        } else if (!problem.written) {
+            reason = MissingReason::write_failed;
+        } else if (!problem.columns.empty()) {
+            reason = MissingReason::value_cut;
+        } else if (!problem.error.empty()) {
+            reason = MissingReason::needs_attention;
+        } else {
+            continue;
+        }
         verification.missing.push_back(
             {problem.kind, problem.id, 0, problem.title, reason,
              problem.columns.empty() ? problem.error : joined_columns(problem.columns)});
@@ -353,17 +330,33 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
                                      std::string(rows->field_text("title")),
                                      MissingReason::write_failed,
                                      {}};
-                    if (text_to_int(rows->field_text("arcrank")) != 0) {
+                    const bool withdrawn =
+                        text_to_int(rows->field_text("arcrank")) != 0 || rows->field_text("aid").empty();
+                    const WriteProblem* problem = problems.find(kind.name, id);
+                    if (withdrawn && places->migrated.contains(id)) {
+                        // The run wrote it while DedeCMS published it.
+                        item.reason = !places->shown.contains(id)      ? MissingReason::withdrawn_hidden
+                                      : profile.options.hide_withdrawn ? MissingReason::withdrawn_shown
+                                                                       : MissingReason::withdrawn_named;
+                    } else if (text_to_int(rows->field_text("arcrank")) != 0) {
                         item.reason = MissingReason::not_published;
                     } else if (rows->field_text("aid").empty()) {
                         item.reason = MissingReason::no_addon_row;
                     } else {
                         ++check.listed;
-                        const WriteProblem* problem = problems.find(kind.name, id);
                         // Only the map says that an item was migrated.
-                        if (places->migrated.contains(id)) {
+                        if (places->deleted.contains(id) && target->codes.contains(check.code)) {
+                            // Not in the target, by the webmaster's hand: no run writes it again unasked.
+                            item.reason = MissingReason::deleted_in_nuvok;
+                        } else if (places->migrated.contains(id)) {
                             ++check.in_target;
-                            if (places->changed.contains(id)) {
+                            if (problem && problem->left == site_migration::LeftToNuvok::both_changed) {
+                                item.reason = MissingReason::both_changed;
+                                item.detail = problem->error;
+                            } else if (problem && problem->update && !problem->written) {
+                                item.reason = MissingReason::update_failed;
+                                item.detail = problem->error;
+                            } else if (places->changed.contains(id)) {
                                 item.reason = MissingReason::changed_in_nuvok;
                             } else if (problem && problem->written && !problem->columns.empty()) {
                                 item.reason = MissingReason::value_cut;

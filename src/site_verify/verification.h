@@ -30,6 +30,18 @@ enum class MissingReason {
     // The map names a row that the run wrote from a DedeCMS row that is gone
     // since; its NuvokCMS row stays. Listed, but not counted as missing.
     deleted_in_dede,
+    // Changed in DedeCMS and in NuvokCMS since: the update kept NuvokCMS's
+    // version. Not missing, but the site is not current.
+    both_changed,
+    // Migrated, then deleted in NuvokCMS, and left deleted: missing, but no run writes it again unasked.
+    deleted_in_nuvok,
+    update_failed,  // its update was refused: the older version stays
+    // Migrated, then withdrawn in DedeCMS (unpublished, its addon row gone):
+    // hidden in NuvokCMS; still shown (the site is not current); or still
+    // shown because the profile asks only to name such items.
+    withdrawn_hidden,
+    withdrawn_shown,
+    withdrawn_named,
     // Migrated with a caveat the detail says (a member who must reset the
     // password): not missing, only named.
     needs_attention,
@@ -91,11 +103,15 @@ struct Verification {
 
     // Every listed item is in the target, no value was cut and every table was read.
     [[nodiscard]] bool complete() const;
-    // Complete, and no row left behind DedeCMS's changes.
+    // Complete, and no row left behind DedeCMS's changes: none un-updated, in
+    // conflict, failed to update, or withdrawn in DedeCMS and still shown.
     [[nodiscard]] bool current() const;
     // Items that are listed but not in the target, or were cut.
     std::int64_t missing_listed() const;
     std::int64_t count(MissingReason reason) const;
+    // Rows in the target that are not as DedeCMS has them now, though an
+    // update ran or was asked for: in conflict, failed to update, withdrawn and shown.
+    std::int64_t behind() const;
     // Every file is in the NuvokCMS root (true when the files step did not run).
     [[nodiscard]] bool files_complete() const;
     // The label of a kind's name ("articles" -> "文章"), the name when unknown.

@@ -210,9 +210,18 @@ std::string verdict_words(const Verification& v, bool files_last) {
         return text + "未处理。" + v.stopped;
     }
     // A site left behind DedeCMS's changes is not called migrated without a "but".
-    const std::string not_updated = "织梦中已修改的 " + std::to_string(v.not_updated) + " 条未更新";
+    std::string not_updated;
+    const auto behind = [&not_updated](std::int64_t count, std::string_view before, std::string_view after) {
+        if (count > 0)
+            not_updated += (not_updated.empty() ? "" : "，") + std::string(before) + std::to_string(count) +
+                           std::string(after);
+    };
+    behind(v.not_updated, "织梦中已修改的 ", " 条未更新");
+    behind(v.count(MissingReason::both_changed), "两边都已修改的 ", " 条保留了NUVOKCMS中的版本");
+    behind(v.count(MissingReason::update_failed), "", " 条更新失败");
+    behind(v.count(MissingReason::withdrawn_shown), "织梦中已撤下的 ", " 条在NUVOKCMS中仍显示");
     if (v.complete()) {
-        if (v.not_updated > 0)
+        if (!not_updated.empty())
             return "全部应迁移的内容都已迁移，但" + not_updated +
                    (v.files_complete() ? "" : "，" + files_text) + "。";
         if (!v.files) return "全部应迁移的内容都已迁移。";
@@ -227,7 +236,7 @@ std::string verdict_words(const Verification& v, bool files_last) {
         add("有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中");
     if (const std::int64_t cut = v.count(MissingReason::value_cut); cut > 0)
         add("有 " + std::to_string(cut) + " 条内容的值超出NUVOKCMS MYSQL字段长度，被截断");
-    if (v.not_updated > 0) add(not_updated);
+    if (!not_updated.empty()) add(not_updated);
     if (!v.files_complete()) add(files_text);
     return text + "。";
 }

@@ -92,6 +92,10 @@ bool TargetFile::open_target(std::string_view path) {
     // Statement and savepoint journals in memory: a row written again in a
     // savepoint must not mean a temporary file written per row.
     sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    // The indexes a run writes through are read back for every row once the
+    // file outgrows the 2 MB default; 32 MB keeps them in memory for a large
+    // site and keeps the run's memory far below its limit.
+    sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, std::string(kFingerprintFunction).c_str(), -1,
                                SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fingerprint_function, nullptr,
                                nullptr, nullptr);

@@ -11,18 +11,34 @@ namespace dede {
 
 namespace {
 
-constexpr std::array<std::string_view, 25> kContentChecked{
+// The tags, the file names and the captions are checked too: the run's own
+// rewrites of them take the fingerprint again (refresh_statement()), so
+// only NuvokCMS's edits of them change it.
+constexpr std::array<std::string_view, 28> kContentChecked{
+    "acode",   "scode",       "subscode",   "title",       "titlecolor",  "subtitle",    "filename",
+    "author",  "source",      "outlink",    "date",        "ico",         "pics",        "picstitle",
+    "content", "tags",        "enclosure",  "keywords",    "description", "sorting",     "status",
+    "istop",   "isrecommend", "isheadline", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 21> kCategoryChecked{
+    "acode",       "mcode",    "pcode",   "scode",       "name",        "listtpl",     "contenttpl",
+    "status",      "outlink",  "subname", "ico",         "pic",         "title",       "keywords",
+    "description", "filename", "sorting", "create_user", "update_user", "create_time", "update_time"};
+constexpr std::array<std::string_view, 10> kLinkChecked{
+    "acode",   "gid",         "name",        "link",        "logo",
+    "sorting", "create_user", "update_user", "create_time", "update_time"};
+
+// The columns a map made before the tags, file names and captions were
+// checked fingerprinted: its upgrade takes the fingerprints of rows still
+// as they were again over today's columns, and leaves those NuvokCMS changed.
+constexpr std::array<std::string_view, 25> kContentCheckedBefore{
     "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
     "source",      "outlink",     "date",        "ico",        "pics",       "content",     "enclosure",
     "keywords",    "description", "sorting",     "status",     "istop",      "isrecommend", "isheadline",
     "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 20> kCategoryChecked{
+constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
     "acode",       "mcode",   "pcode",       "scode",       "name",        "listtpl",    "contenttpl",
     "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
     "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 10> kLinkChecked{
-    "acode",   "gid",         "name",        "link",        "logo",
-    "sorting", "create_user", "update_user", "create_time", "update_time"};
 
 // Not the login times and counters, the score, likes and votes: the site moves those itself.
 constexpr std::array<std::string_view, 10> kMemberGroupChecked{
@@ -59,7 +75,7 @@ constexpr std::string_view kCreateStatement =
     "CREATE TABLE IF NOT EXISTS dede2nuvok_map ("
     "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
     "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
-    "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', "
+    "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', checked_columns INT NOT NULL DEFAULT 2, "
     "PRIMARY KEY (kind, dede_id)) "
     // MySQL runs what this comment holds and SQLite skips it: the map is
     // MyISAM like NuvokCMS's own tables. Its entries follow their rows
@@ -67,6 +83,14 @@ constexpr std::string_view kCreateStatement =
     "/*! ENGINE=MyISAM */";
 constexpr std::string_view kUpgradeStatement =
     "ALTER TABLE dede2nuvok_map ADD COLUMN nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT ''";
+// The run's later rewrites find a row's entry by its NuvokCMS id.
+constexpr std::string_view kNuvokIdIndex =
+    "CREATE INDEX dede2nuvok_map_nuvok_id ON dede2nuvok_map (nuvok_id)";
+// Its presence says that the fingerprints cover the tags, file names and
+// captions; a map created now has it from the start.
+constexpr std::string_view kCheckedColumnsName = "checked_columns";
+constexpr std::string_view kCheckedColumnsStatement =
+    "ALTER TABLE dede2nuvok_map ADD COLUMN checked_columns INT NOT NULL DEFAULT 2";
 
 const std::string kMap(kMapTable);
 const std::string kNuvok(kNuvokFingerprint);
@@ -74,12 +98,6 @@ const std::string kNuvok(kNuvokFingerprint);
 // The first value of a one-row answer as a number; 0 for no row.
 std::int64_t first_number(const TextRows& rows) {
     return rows.empty() || rows.front().empty() ? 0 : text_to_int(rows.front().front());
-}
-
-std::string listed(const std::vector<std::int64_t>& ids, std::size_t from, std::size_t to) {
-    std::string text;
-    for (std::size_t k = from; k < to; ++k) (text.empty() ? text : text += ',') += std::to_string(ids[k]);
-    return text;
 }
 
 }  // namespace
@@ -115,14 +133,46 @@ std::optional<std::int64_t> MigrationMap::start_run() {
     const std::string last_run = "SELECT max(run_number) FROM " + kMap;
     auto last = target_.select(last_run);
     // Created only when missing: creating takes the write lock, reading does not.
-    if (!last && !target_.lost() && target_.execute(kCreateStatement)) last = target_.select(last_run);
+    if (!last && !target_.lost() && target_.execute(kCreateStatement)) {
+        // Without it the run still works, only slower: its failure stops nothing.
+        (void)target_.execute(kNuvokIdIndex);
+        last = target_.select(last_run);
+    }
     if (!last || !upgrade()) return std::nullopt;
     return first_number(*last) + 1;
 }
 
 bool MigrationMap::upgrade() {
-    if (target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0")) return true;
-    return !target_.lost() && target_.execute(kUpgradeStatement);
+    if (!target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0") &&
+        (target_.lost() || !target_.execute(kUpgradeStatement)))
+        return false;
+    return upgrade_checked_columns();
+}
+
+bool MigrationMap::upgrade_checked_columns() {
+    if (target_.select("SELECT " + std::string(kCheckedColumnsName) + " FROM " + kMap + " WHERE 1 = 0"))
+        return true;
+    if (target_.lost()) return false;
+    // Each statement may run again after a kill: a fingerprint already
+    // taken over today's columns no longer matches the earlier columns.
+    const std::array<std::pair<const MapTable*, std::span<const std::string_view>>, 2> widened{
+        std::pair{&kMapTables[0], std::span<const std::string_view>(kCategoryCheckedBefore)},
+        std::pair{&kMapTables[2], std::span<const std::string_view>(kContentCheckedBefore)}};
+    for (const auto& [table, before] : widened) {
+        const auto exists = target_.select(target_.table_exists_statement(table->table));
+        if (!exists) return false;
+        if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;
+        std::vector<std::string> earlier;
+        for (std::string_view column : before) earlier.push_back("t." + std::string(column));
+        if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
+                             row_fingerprint_sql(*table, "t") + " FROM " + std::string(table->table) +
+                             " t WHERE t.id = " + kMap + ".nuvok_id AND " + target_.fingerprint_sql(earlier) +
+                             " = " + kMap + "." + kNuvok + "), " + kNuvok + ") WHERE " + kNuvok +
+                             " <> '' AND " + kinds_in(table->table)))
+            return false;
+    }
+    (void)target_.execute(kNuvokIdIndex);  // as when the map is created
+    return !target_.lost() && target_.execute(kCheckedColumnsStatement);
 }
 
 std::optional<MigrationMap::Shape> MigrationMap::shape() {
@@ -222,6 +272,24 @@ std::string MigrationMap::mapped_content_condition() const {
     return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
 }
 
+std::optional<std::vector<std::string>> MigrationMap::content_kinds() {
+    const auto rows =
+        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table));
+    if (!rows) return std::nullopt;
+    std::vector<std::string> kinds;
+    for (const auto& row : *rows) kinds.push_back(row.at(0));
+    return kinds;
+}
+
+std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, std::string_view columns,
+                                                      std::string_view condition, std::int64_t after,
+                                                      std::size_t limit) {
+    return target_.select("SELECT m.dede_id, " + std::string(columns) + " FROM " + kMap + " m JOIN " +
+                          std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
+                          quoted(kind) + " AND m.dede_id > " + std::to_string(after) + " AND (" +
+                          std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+}
+
 bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
     return target_.execute(insert_statement(
         entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
@@ -249,18 +317,6 @@ bool MigrationMap::record_fingerprints() {
             return false;
     }
     return true;
-}
-
-bool MigrationMap::refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids) {
-    for (const MapTable& mapped : kMapTables) {
-        if (mapped.table != table) continue;
-        for (std::size_t from = 0; from < ids.size(); from += 1000)
-            if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = '' WHERE " + kinds_in(table) +
-                                 " AND nuvok_id IN (" + listed(ids, from, std::min(ids.size(), from + 1000)) +
-                                 ")"))
-                return false;
-    }
-    return record_fingerprints();
 }
 
 bool MigrationMap::forget_reset_rows() {

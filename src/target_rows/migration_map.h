@@ -34,6 +34,8 @@ inline constexpr std::string_view kMapTable = "dede2nuvok_map";
 // The column of the fingerprint of the NuvokCMS row as written; a map made by
 // an earlier version lacks it and gets it by MigrationMap::upgrade().
 inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
+// The DedeCMS fingerprint of an item withdrawn in DedeCMS and hidden by the run.
+inline constexpr std::string_view kWithdrawnFingerprint = "withdrawn";
 
 // A NuvokCMS table that map entries name, the columns whose values say that a
 // row was changed in NuvokCMS (not the id, not the columns later steps of the
@@ -99,13 +101,21 @@ public:
     struct Mapped {
         std::int64_t nuvok_id = 0;
         std::string fingerprint;
-        bool changed = false;  // only from checked(): its row changed in NuvokCMS since
+        bool changed = false;   // only from checked() and entries(): its row changed in NuvokCMS since
+        bool row_there = true;  // only entries() names an entry whose row is gone
+        // Only from entries(): the NuvokCMS fingerprints as written and as the row is now.
+        std::string written{}, now{};
     };
     // The entries of `kind` among `dede_ids` (a list of numbers; all of the
     // kind when empty) whose row is still in `table`, by DedeCMS id.
     [[nodiscard]] std::optional<std::map<std::int64_t, Mapped>> mapped(std::string_view kind,
                                                                        std::string_view table,
                                                                        const std::string& dede_ids = {});
+    // The entries of `kind` among `dede_ids` (all of the kind when empty),
+    // those whose row is gone too, each with whether NuvokCMS changed or
+    // removed its row since the run wrote it: what a run decides by.
+    [[nodiscard]] std::optional<std::map<std::int64_t, Mapped>> entries(std::string_view kind,
+                                                                        const std::string& dede_ids = {});
     // The same for content rows, with whether each row changed in NuvokCMS.
     [[nodiscard]] std::optional<std::map<std::int64_t, Mapped>> checked(std::string_view kind,
                                                                         const std::string& dede_ids);
@@ -114,8 +124,21 @@ public:
     // Of the archives at `dede_ids`, the NuvokCMS id of each item whose row is
     // still there, by DedeCMS id (with or without kept ids).
     [[nodiscard]] std::optional<std::map<std::int64_t, std::int64_t>> items_of(const std::string& dede_ids);
+    // The items of DedeCMS ids in (after, last] (to the end when `last` is 0)
+    // whose row holds tags, NuvokCMS id by DedeCMS id.
+    [[nodiscard]] std::optional<std::map<std::int64_t, std::int64_t>> items_with_tags(std::int64_t after,
+                                                                                      std::int64_t last);
     // A condition on zq_content's id: a row the map gives to an item or a page.
     std::string mapped_content_condition() const;
+    // The kinds whose rows live in zq_content (the content kinds and the single pages).
+    [[nodiscard]] std::optional<std::vector<std::string>> content_kinds();
+    // The rows of zq_content that entries of `kind` name and `condition` (over
+    // `t`) keeps, in the entries' order after the entry of DedeCMS id `after`:
+    // each row's DedeCMS id, then `columns` (as `t.column`). The map's key
+    // leads each batch, so a batch costs the same at the start and the end.
+    [[nodiscard]] std::optional<TextRows> content_rows_of(const std::string& kind, std::string_view columns,
+                                                          std::string_view condition, std::int64_t after,
+                                                          std::size_t limit);
 
     // Adoption: a row already there that is what the run would write.
     [[nodiscard]] bool adopt(const MapEntry& entry, std::int64_t nuvok_id);
@@ -124,9 +147,18 @@ public:
     std::string row_fingerprint_sql(const MapTable& table, std::string_view alias) const;
     // Gives every entry without a NuvokCMS fingerprint that of its row as it is now.
     [[nodiscard]] bool record_fingerprints();
-    // Takes the fingerprints of the rows of `table` at `ids` again: the run
-    // itself changed them after writing them (the files command's addresses).
-    [[nodiscard]] bool refresh_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
+    // Of the rows of `table` at `ids`, those the map gives to a DedeCMS row,
+    // each with whether it changed in NuvokCMS since the run wrote it: the
+    // run's later rewrites touch only those, and only when unchanged.
+    [[nodiscard]] std::optional<std::map<std::int64_t, bool>> own_rows(std::string_view table,
+                                                                       const std::vector<std::int64_t>& ids);
+    // The statement that takes the NuvokCMS fingerprint of the row of `table`
+    // at `id` again, run with the run's own rewrite of it (its tags, file
+    // name, links, file addresses), so that the rewrite never reads as an edit.
+    std::string refresh_statement(std::string_view table, std::int64_t id) const;
+    // The same for an item the run hid because DedeCMS withdrew it; its
+    // entry is marked so that the item, published again, reads as changed.
+    std::string withdrawn_statement(std::string_view kind, std::int64_t dede_id, std::int64_t id) const;
     // Drops the entries of the rows a fresh start removes: those of the
     // category and content tables.
     [[nodiscard]] bool forget_reset_rows();
@@ -165,6 +197,9 @@ public:
                                                                          std::size_t limit);
 
 private:
+    // The fingerprints over the tags, file names and captions too, with the
+    // index the run's later rewrites find entries by.
+    [[nodiscard]] bool upgrade_checked_columns();
     std::string quoted(std::string_view text) const { return target_.value_text(text); }
     const MapTable& table_of(std::string_view kind) const;
     // The map's kinds whose rows live in `table`, as a condition on `kind`.

@@ -124,7 +124,7 @@ TEST(SiteCheckRun, TheMigratedSampleSitePassesAndAPlantedFaultFails) {
     EXPECT_EQ(articles[3]->title, "行业报告：路径 C:\\data\\2024");
     EXPECT_FALSE(articles[1]->body_start.empty());
     EXPECT_EQ(
-        rows->redirects.size(), run.urls->plan.redirects.size() + [&] {
+        rows->redirects.size(), static_cast<std::size_t>(run.urls->plan.redirect_count) + [&] {
             std::size_t pages = 0;
             for (const ListRule& rule : run.urls->plan.list_rules)
                 pages += static_cast<std::size_t>(rule.pages);

@@ -202,10 +202,9 @@ TEST_P(MigrationMapTest, AnOlderMapGetsTheNuvokFingerprintAndARowChangedInNuvokI
     EXPECT_TRUE(changed().empty());
     const std::int64_t missing_before = site_verify::verify_site(profile).missing_listed();
 
-    // A person edits article 1 in NuvokCMS; article 3 is only visited, and its
-    // tags and file name are the run's own columns.
+    // A person edits article 1 in NuvokCMS; article 3 is only visited.
     target->run("UPDATE zq_content SET content = '改过的正文' WHERE id = 1");
-    target->run("UPDATE zq_content SET visits = visits + 5, tags = 'x', filename = 'y' WHERE id = 3");
+    target->run("UPDATE zq_content SET visits = visits + 5, likes = likes + 1 WHERE id = 3");
     const site_verify::Verification verification = site_verify::verify_site(profile);
     EXPECT_EQ(verification.missing_listed(), missing_before);
     EXPECT_EQ(changed(), std::set<std::int64_t>{1});

@@ -132,7 +132,7 @@ TEST(SiteUrlsRun, TheSampleSiteMovesWithItsAddressesAndLinks) {
     ASSERT_TRUE(again.urls);
     EXPECT_EQ(again.urls->links_rewritten, 0);
     EXPECT_EQ(again.urls->links_left.size(), 1u);
-    EXPECT_EQ(again.urls->plan.redirects.size(), urls.plan.redirects.size());
+    EXPECT_EQ(again.urls->plan.redirect_count, urls.plan.redirect_count);
     EXPECT_EQ(target->value("SELECT content FROM zq_content WHERE id = 1"), body);
     write_report(profile, again, folder.path() / "again");
     EXPECT_EQ(redirect_pairs(folder.path() / "again").size(), pairs.size());

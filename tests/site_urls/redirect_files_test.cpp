@@ -9,11 +9,8 @@ using namespace dede::site_urls;
 namespace dede::site_migration {
 namespace {
 
-UrlPlan plan_of(std::vector<Redirect> redirects, std::vector<ListRule> rules = {}) {
-    UrlPlan plan;
-    plan.redirects = std::move(redirects);
-    plan.list_rules = std::move(rules);
-    return plan;
+UrlPlan plan_of(const std::vector<Redirect>& redirects, std::vector<ListRule> rules = {}) {
+    return UrlPlan::of(redirects, std::move(rules));
 }
 
 TEST(RedirectFiles, EachFormatGetsTheSamePairs) {

@@ -17,10 +17,16 @@ DedeCategory category(std::int64_t id, std::string typedir) {
     return c;
 }
 
-const Redirect* find(const UrlPlan& plan, std::string_view old_path) {
-    for (const Redirect& r : plan.redirects)
-        if (r.old_path == old_path) return &r;
-    return nullptr;
+std::vector<Redirect> redirects_of(const UrlPlan& plan) {
+    std::vector<Redirect> all;
+    plan.each_redirect([&all](const Redirect& r) { all.push_back(r); });
+    return all;
+}
+
+std::optional<Redirect> find(const UrlPlan& plan, std::string_view old_path) {
+    for (const Redirect& r : redirects_of(plan))
+        if (r.old_path == old_path) return r;
+    return std::nullopt;
 }
 
 // With the default templates, what the migration writes keeps the static
@@ -41,10 +47,10 @@ TEST(UrlPlan, DefaultTemplatesKeepStaticAddressesAndRedirectDynamicOnesAndListPa
     EXPECT_EQ(plan.list_rules[0].new_before, "/a/news_");
     EXPECT_EQ(plan.list_rules[0].new_after, "/");
     EXPECT_EQ(plan.list_rules[0].pages, 3);
-    ASSERT_NE(find(plan, "/plus/view.php?aid=6"), nullptr);
+    ASSERT_TRUE(find(plan, "/plus/view.php?aid=6"));
     EXPECT_EQ(find(plan, "/plus/view.php?aid=6")->new_path, "/a/news/2024/0106/birthday.html");
     EXPECT_EQ(find(plan, "/m/list.php?tid=2")->new_path, "/a/news/");
-    EXPECT_EQ(plan.redirects.size(), 6u);
+    EXPECT_EQ(redirects_of(plan).size(), 6u);
     EXPECT_TRUE(plan.conflicts.empty());
 }
 
@@ -92,7 +98,7 @@ TEST(UrlPlan, ClashesConflictsAndUnexpressibleAddressesAreListed) {
     EXPECT_EQ(plan.not_computable[0].id, 7);
     EXPECT_EQ(plan.refused.size(), 1u);  // list pages under /a/../etc
     EXPECT_EQ(plan.refused[0].id, 5);
-    EXPECT_NE(find(plan, "/plus/view.php?aid=7"), nullptr);  // its dynamic address still redirects
+    EXPECT_TRUE(find(plan, "/plus/view.php?aid=7"));  // its dynamic address still redirects
 }
 
 TEST(UrlPlan, TemplateTokensArePercentEncoded) {

@@ -29,7 +29,7 @@ bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
                                     });
     if (!read) return helpers.source_lost();
     StagingList& list = *read;
-    const auto mapped = helpers.mapped(kMapCategory, "zq_content_sort");
+    const auto mapped = helpers.mapped(kMapCategory);
     const auto by_code = helpers.target_rows_by_key("SELECT scode, id FROM zq_content_sort");
     if (!mapped || !by_code) return helpers.target_unanswered();
     const std::string run_time = current_time_text();

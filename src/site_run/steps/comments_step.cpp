@@ -63,9 +63,9 @@ bool stream_comments(StepHelpers& helpers, StepTracker& tracker) {
                 items.insert(text_to_int(rows.field_text("aid")));
                 members.insert(text_to_int(rows.field_text("mid")));
             }
-            const auto mapped = helpers.mapped(kMapComment, kCommentTable, ids);
+            const auto mapped = helpers.mapped(kMapComment, ids);
             auto item_ids = helpers.map().items_of(listed(items));
-            auto member_ids = helpers.mapped(kMapMember, "zq_member", listed(members));
+            auto member_ids = helpers.map().mapped(kMapMember, "zq_member", listed(members));
             if (!mapped || !item_ids || !member_ids) return helpers.target_unanswered();
             const int zone = c.source.settings().zone_seconds;
             for (bool more = rows.first_row(); more; more = rows.next_row()) {

@@ -34,6 +34,41 @@ struct ContentBatch {
     std::vector<std::string> fingerprints;
 };
 
+// An update: the items the run wrote that DedeCMS withdrew since (no longer
+// published, their addon row gone) are hidden in NuvokCMS too, unless the
+// webmaster changed them since.
+bool withdraw_items(StepHelpers& helpers, StepTracker& tracker, const ContentKind& kind) {
+    RunContext& c = helpers.context();
+    const auto chosen = archive_selection(kind);
+    if (!chosen) return true;
+    for (std::int64_t after = 0;;) {
+        if (helpers.stopping()) return false;
+        std::optional<ResultSet> rows =
+            c.source.select(archive_census_statement(helpers.prefix(), *chosen, after, c.batch_size));
+        if (!rows) return helpers.source_lost();
+        if (rows->row_count() == 0) return true;
+        std::string ids;
+        for (bool more = rows->first_row(); more; more = rows->next_row()) {
+            after = text_to_int(rows->field_text("id"));
+            if (text_to_int(rows->field_text("arcrank")) != 0 || rows->field_text("aid").empty())
+                (ids.empty() ? ids : ids += ',') += std::to_string(after);
+        }
+        if (ids.empty()) continue;
+        const auto mapped = helpers.mapped(kind.name, ids);
+        if (!mapped) return helpers.target_unanswered();
+        for (const auto& [id, entry] : *mapped) {
+            if (!entry.row_there || entry.changed || entry.fingerprint == kWithdrawnFingerprint) continue;
+            tracker.add_withdrawn();
+            if (!helpers.write(
+                    tracker,
+                    {UpdateRow{"zq_content", "status", "0", entry.nuvok_id}, std::to_string(id), std::nullopt,
+                     helpers.map().withdrawn_statement(kind.name, id, entry.nuvok_id)},
+                    RowKind::content, "原内容ID为：" + std::to_string(id), id, true))
+                return false;
+        }
+    }
+}
+
 bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKind& kind) {
     RunContext& c = helpers.context();
     const MigrationOptions& options = helpers.options();
@@ -65,7 +100,8 @@ bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKin
         std::optional<ContentBatch> batch = next.take();
         if (helpers.stopping()) return false;
         if (!batch) return helpers.source_lost();
-        if (batch->list.row_count() == 0) return true;
+        if (batch->list.row_count() == 0)
+            return !c.update || !options.hide_withdrawn || withdraw_items(helpers, tracker, kind);
         StagingList& list = batch->list;
         const std::int64_t after = text_to_int(list.cell(list.row_count() - 1, content_col::kItemId));
         next.start([&read, after] { return read(after); });
@@ -73,7 +109,7 @@ bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKin
         for (std::size_t row = 0; row < list.row_count(); ++row)
             (ids.empty() ? ids : ids += ',') +=
                 std::to_string(text_to_int(list.cell(row, content_col::kItemId)));
-        const auto mapped = helpers.mapped(kind.name, "zq_content", ids);
+        const auto mapped = helpers.mapped(kind.name, ids);
         if (!mapped) return helpers.target_unanswered();
         // The rows at the items' ids, as id + category code + title.
         std::map<std::string, std::string> held;

@@ -23,16 +23,22 @@ std::vector<std::string> url_codes(const StepHelpers& helpers) {
     return {codes.begin(), codes.end()};
 }
 
-std::string url_filter(StepHelpers& helpers) {
+// The condition on a content row of the site's categories.
+std::string in_site_categories(StepHelpers& helpers) {
     std::string values;
     for (const std::string& code : url_codes(helpers)) {
         if (!values.empty()) values += ',';
         values += helpers.context().target.value_text(code);
     }
-    if (values.empty()) return {};
+    return values.empty() ? std::string() : "scode in (" + values + ")";
+}
+
+std::string url_filter(StepHelpers& helpers) {
+    const std::string categories = in_site_categories(helpers);
+    if (categories.empty()) return {};
     // Only rows the migration map links to a DedeCMS item or page: the site's
     // own rows in those categories keep their file names.
-    return "scode in (" + values + ") and " + helpers.map().mapped_content_condition();
+    return categories + " and " + helpers.map().mapped_content_condition();
 }
 
 // A file name the pattern already made: rewriting it again would put the
@@ -47,44 +53,66 @@ bool already_in_pattern(std::string_view filename, std::string_view pattern, std
            filename.ends_with(after);
 }
 
+// One batch of the rows of one kind: false when the step must end.
+bool set_urls(StepHelpers& helpers, StepTracker& tracker, const TextRows& rows) {
+    const MigrationOptions& options = helpers.options();
+    const bool by_filename = helpers.context().target.url_names_by_filename();
+    StagingList list(content_list_columns());
+    for (const auto& values : rows) {
+        const std::size_t row = list.add_row();
+        list.set_cell(row, url_col::kId, values.at(1));
+        list.set_cell(row, url_col::kCreateTime, values.at(2));
+        if (by_filename) list.set_cell(row, url_col::kFilename, shown_text(values.at(3)));
+    }
+    for (std::size_t row = 0; row < list.row_count(); ++row) {
+        if (helpers.stopping()) return false;
+        const std::string id = detail_url_log_id(list, row);
+        // A file name the webmaster gave (or any edit of the row since the run wrote it) stays.
+        if (const std::string& written = rows[row].at(4); !written.empty() && written != rows[row].at(5)) {
+            tracker.add_already_there();
+            continue;
+        }
+        if (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
+                                              list.cell(row, url_col::kCreateTime))) {
+            tracker.add_already_there();
+            continue;
+        }
+        if (!helpers.write(tracker,
+                           {detail_url_update(list, row, options.url_pattern, by_filename), id, std::nullopt,
+                            helpers.map().refresh_statement("zq_content", text_to_int(id))},
+                           RowKind::url, "原内容ID为：" + id, text_to_int(id)))
+            return false;
+    }
+    return true;
+}
+
 bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
     RunContext& c = helpers.context();
-    const MigrationOptions& options = helpers.options();
     const std::string filter = url_filter(helpers);
-    if (filter.empty() || options.url_pattern.empty()) return true;
+    if (filter.empty() || helpers.options().url_pattern.empty()) return true;
     if (const auto total = helpers.count_select("SELECT count(*) FROM zq_content WHERE " + filter)) {
         tracker.set_total(*total);
     }
-    const bool by_filename = c.target.url_names_by_filename();
-    std::int64_t after = 0;
-    while (true) {
-        if (helpers.stopping()) return false;
-        const auto rows = c.target.select("SELECT id, create_time, filename FROM zq_content WHERE " + filter +
-                                          " and id > " + std::to_string(after) + " order by id limit " +
-                                          std::to_string(c.batch_size));
-        if (!rows) return helpers.target_unanswered();
-        if (rows->empty()) return true;
-        StagingList list(content_list_columns());
-        for (const auto& values : *rows) {
-            const std::size_t row = list.add_row();
-            list.set_cell(row, url_col::kId, values.at(0));
-            list.set_cell(row, url_col::kCreateTime, values.at(1));
-            if (by_filename) list.set_cell(row, url_col::kFilename, shown_text(values.at(2)));
-        }
-        after = text_to_int(rows->back().at(0));
-        for (std::size_t row = 0; row < list.row_count(); ++row) {
+    const auto kinds = helpers.map().content_kinds();
+    if (!kinds) return helpers.target_unanswered();
+    // Kind by kind along the map's key: a query over every mapped row for
+    // each batch would make the step grow with the square of the site.
+    const std::string categories = in_site_categories(helpers);
+    // With the fingerprints as written and as the row is now.
+    const std::string columns = "t.id, t.create_time, t.filename, m." + std::string(kNuvokFingerprint) +
+                                ", " + helpers.map().row_fingerprint_sql(map_table_named("zq_content"), "t");
+    for (const std::string& kind : *kinds) {
+        for (std::int64_t after = 0;;) {
             if (helpers.stopping()) return false;
-            const std::string id = detail_url_log_id(list, row);
-            if (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
-                                                  list.cell(row, url_col::kCreateTime))) {
-                tracker.add_already_there();
-                continue;
-            }
-            if (!helpers.write(tracker, {detail_url_update(list, row, options.url_pattern, by_filename), id},
-                               RowKind::url, "原内容ID为：" + id, text_to_int(id)))
-                return false;
+            const auto rows = helpers.map().content_rows_of(kind, columns, categories, after,
+                                                            static_cast<std::size_t>(c.batch_size));
+            if (!rows) return helpers.target_unanswered();
+            if (rows->empty()) break;
+            after = text_to_int(rows->back().at(0));
+            if (!set_urls(helpers, tracker, *rows)) return false;
         }
     }
+    return true;
 }
 
 }  // namespace

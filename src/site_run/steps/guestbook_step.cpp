@@ -62,8 +62,8 @@ bool stream_messages(StepHelpers& helpers, StepTracker& tracker) {
             std::string members = "0";
             for (bool more = rows.first_row(); more; more = rows.next_row())
                 members += "," + std::to_string(text_to_int(rows.field_text("mid")));
-            const auto mapped = helpers.mapped(kMapMessage, kMessageTable, ids);
-            const auto member_ids = helpers.mapped(kMapMember, "zq_member", members);
+            const auto mapped = helpers.mapped(kMapMessage, ids);
+            const auto member_ids = helpers.map().mapped(kMapMember, "zq_member", members);
             if (!mapped || !member_ids) return helpers.target_unanswered();
             const int zone = c.source.settings().zone_seconds;
             for (bool more = rows.first_row(); more; more = rows.next_row()) {

@@ -26,7 +26,7 @@ bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
         });
     if (!read) return helpers.source_lost();
     const StagingList& list = *read;
-    const auto mapped = helpers.mapped(kMapLink, "zq_link");
+    const auto mapped = helpers.mapped(kMapLink);
     const auto existing = helpers.target_rows_by_key("SELECT name, link, id FROM zq_link");
     if (!mapped || !existing) return helpers.target_unanswered();
     std::set<std::int64_t> taken;  // rows the map already gives to a link

@@ -33,7 +33,7 @@ InsertRow group_row(const std::string& rank, const std::string& name) {
 
 bool stream_groups(StepHelpers& helpers, StepTracker& tracker) {
     if (!has_rows(tracker)) return true;
-    const auto mapped = helpers.mapped(kMapMemberGroup, kGroupTable);
+    const auto mapped = helpers.mapped(kMapMemberGroup);
     if (!mapped) return helpers.target_unanswered();
     const auto held =
         helpers.target_keys("SELECT gcode FROM zq_member_group WHERE " +

@@ -92,15 +92,21 @@ InsertRow member_row(const Member& member, std::string headpic, const std::strin
              ""}};
 }
 
-struct Held {
-    std::set<std::string> names, codes;
-};
+// A member written with a caveat, named in the report with its login name.
+void name_member(RunResult& result, const Member& member, std::string_view why) {
+    result.problems.push_back({.kind = "members",
+                               .id = member.mid,
+                               .written = true,
+                               .error = std::string(why),
+                               .columns = {},
+                               .title = std::string(member["userid"])});
+}
 
 bool stream_members(StepHelpers& helpers, StepTracker& tracker) {
     if (!has_rows(tracker)) return true;
     RunContext& c = helpers.context();
     const auto quote = [&c](std::string_view v) { return c.target.value_text(v); };
-    const auto groups_mapped = helpers.mapped(kMapMemberGroup, "zq_member_group");
+    const auto groups_mapped = helpers.map().mapped(kMapMemberGroup, "zq_member_group");
     if (!groups_mapped) return helpers.target_unanswered();
     const auto groups = groups_by_rank(helpers, *groups_mapped);
     if (!groups) return helpers.source_lost();
@@ -115,7 +121,7 @@ bool stream_members(StepHelpers& helpers, StepTracker& tracker) {
     return keyed_batches(
         helpers, select + " FROM " + helpers.prefix() + "member", "mid",
         [&](ResultSet& rows, const std::string& ids) {
-            const auto mapped = helpers.mapped(kMapMember, kMemberTable, ids);
+            const auto mapped = helpers.mapped(kMapMember, ids);
             if (!mapped) return helpers.target_unanswered();
             const int zone = c.source.settings().zone_seconds;
             for (bool more = rows.first_row(); more; more = rows.next_row()) {
@@ -132,11 +138,9 @@ bool stream_members(StepHelpers& helpers, StepTracker& tracker) {
                 const std::string gid =
                     group == groups->end() ? std::string(kFirstGroup) : std::to_string(group->second);
                 if (administrator(member)) {
-                    c.result.problems.push_back(
-                        {"members", member.mid, true, std::string(kAdministratorRow), {}, member.values[1]});
+                    name_member(c.result, member, kAdministratorRow);
                 } else if (!nuvok_password(member["pwd"])) {
-                    c.result.problems.push_back(
-                        {"members", member.mid, true, std::string(kNeedsReset), {}, member.values[1]});
+                    name_member(c.result, member, kNeedsReset);
                 }
                 const bool held =
                     names->contains(member.values[1]) || codes->contains(std::to_string(member.mid));

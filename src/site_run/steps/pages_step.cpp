@@ -33,7 +33,7 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
             (codes.empty() ? codes : codes += ',') +=
                 c.target.value_text(std::to_string(helpers.site().code(category.id)));
     if (codes.empty()) return true;
-    const auto mapped = helpers.mapped(kMapPage, "zq_content");
+    const auto mapped = helpers.mapped(kMapPage);
     const auto existing =
         helpers.target_rows_by_key("SELECT scode, title, id FROM zq_content WHERE scode in (" + codes + ")");
     if (!mapped || !existing) return helpers.target_unanswered();

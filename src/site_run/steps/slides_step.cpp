@@ -78,7 +78,7 @@ bool stream_slides(StepHelpers& helpers, StepTracker& tracker) {
                            std::string(rows->field_text("litpic"))});
         ids += "," + std::to_string(flagged.back().id);
     }
-    const auto mapped = helpers.mapped(kMapSlide, kSlideTable, ids);
+    const auto mapped = helpers.mapped(kMapSlide, ids);
     const auto items = helpers.map().items_of(ids);
     if (!mapped || !items) return helpers.target_unanswered();
     const auto addresses = item_addresses(helpers, *items);

@@ -24,7 +24,18 @@ struct ItemPlaces {
     std::map<std::int64_t, bool> own;
     // With new ids, the NuvokCMS id of each item the map names.
     std::map<std::int64_t, std::int64_t> given;
+    // The rows changed in NuvokCMS since the run wrote them, by NuvokCMS id:
+    // their tags are the webmaster's.
+    std::set<std::int64_t> edited;
 };
+
+bool find_edited(StepHelpers& helpers, ItemPlaces& places, std::vector<std::int64_t> rows) {
+    const auto own = helpers.map().own_rows("zq_content", rows);
+    if (!own) return false;
+    for (const auto& [id, changed] : *own)
+        if (changed) places.edited.insert(id);
+    return true;
+}
 
 std::optional<ItemPlaces> item_places(StepHelpers& helpers, const StagingList& list) {
     std::set<std::int64_t> ids;
@@ -36,6 +47,9 @@ std::optional<ItemPlaces> item_places(StepHelpers& helpers, const StagingList& l
         auto given = helpers.map().items_of(listed);
         if (!given) return std::nullopt;
         places.given = std::move(*given);
+        std::vector<std::int64_t> rows;
+        for (const auto& [item, row] : places.given) rows.push_back(row);
+        if (!find_edited(helpers, places, std::move(rows))) return std::nullopt;
         return places;
     }
     TargetWriter& target = helpers.context().target;
@@ -44,7 +58,35 @@ std::optional<ItemPlaces> item_places(StepHelpers& helpers, const StagingList& l
     if (!rows || !linked) return std::nullopt;
     for (const auto& row : *rows) places.own[text_to_int(row.at(0))] = false;
     for (const std::int64_t id : *linked) places.own[id] = true;
+    if (!find_edited(helpers, places, std::vector<std::int64_t>(linked->begin(), linked->end())))
+        return std::nullopt;
     return places;
+}
+
+// An update: the items of DedeCMS ids in (after, last] (to the end when
+// `last` is 0) whose tags DedeCMS removed lose them in NuvokCMS too, unless
+// the webmaster changed the row since.
+bool remove_dropped_tags(StepHelpers& helpers, StepTracker& tracker, const StagingList& list,
+                         std::int64_t after, std::int64_t last) {
+    std::set<std::int64_t> tagged;
+    for (std::size_t row = 0; row < list.row_count(); ++row)
+        tagged.insert(text_to_int(tag_log_id(list, row)));
+    const auto items = helpers.map().items_with_tags(after, last);
+    if (!items) return helpers.target_unanswered();
+    std::vector<std::int64_t> rows;
+    for (const auto& [item, row] : *items)
+        if (!tagged.contains(item)) rows.push_back(row);
+    ItemPlaces places;
+    if (!find_edited(helpers, places, rows)) return helpers.target_unanswered();
+    for (const auto& [item, row] : *items) {
+        if (tagged.contains(item) || places.edited.contains(row)) continue;
+        if (!helpers.write(tracker,
+                           {UpdateRow{"zq_content", "tags", "", row}, std::to_string(item), std::nullopt,
+                            helpers.map().refresh_statement("zq_content", row)},
+                           RowKind::tag, "原内容ID为：" + std::to_string(item), item))
+            return false;
+    }
+    return true;
 }
 
 bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
@@ -85,10 +127,17 @@ bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
                 helpers.conflict(tracker, text_to_int(id));
                 continue;
             }
-            if (!helpers.write(tracker, {tags.next(list, row, nuvok_id), id}, RowKind::tag,
-                               "原内容ID为：" + id, text_to_int(id)))
+            UpdateRow update = tags.next(list, row, nuvok_id);
+            if (places->edited.contains(update.id)) {
+                tracker.add_already_there();
+                continue;
+            }
+            std::string refresh = helpers.map().refresh_statement("zq_content", update.id);
+            if (!helpers.write(tracker, {std::move(update), id, std::nullopt, std::move(refresh)},
+                               RowKind::tag, "原内容ID为：" + id, text_to_int(id)))
                 return false;
         }
+        if (c.update && !remove_dropped_tags(helpers, tracker, list, after, last)) return false;
         if (last == 0) return true;
         after = last;
     }
