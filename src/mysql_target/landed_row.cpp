@@ -15,25 +15,10 @@ namespace dede::mysql_target {
 
 namespace {
 
-// The columns that name a row of the whole-site run, as its resume adopts rows.
-struct TableKeys {
-    std::string_view table;
-    std::array<std::string_view, 2> columns;
-};
-constexpr std::array<TableKeys, 5> kTableKeys{{
-    {"zq_content_sort", {"scode", ""}},
-    {"zq_content", {"scode", "title"}},
-    {"zq_link", {"name", "link"}},
-    {"zq_member_group", {"gcode", ""}},
-    {"zq_member", {"username", ""}},
-}};
-
+// The columns that name a row of the whole-site run whose id is not known before it lands.
 std::span<const std::string_view> key_columns(std::string_view table) {
-    for (const TableKeys& keys : kTableKeys) {
-        if (keys.table != table) continue;
-        const auto end = std::find(keys.columns.begin(), keys.columns.end(), std::string_view());
-        return {keys.columns.begin(), end};
-    }
+    for (const MapTable& mapped : map_tables())
+        if (mapped.table == table) return mapped.keys;
     return {};
 }
 
@@ -66,8 +51,11 @@ std::optional<std::int64_t> LandedRows::landed(SourceConnection& connection, con
     if (const std::array<std::string_view, 1> id{"id"}; !matching(*insert, id).empty()) {
         condition = matching(*insert, id);
     } else if (row.map_entry && !key_columns(table).empty()) {
+        // Above what the table held when it was sent: a row of NuvokCMS's own
+        // with the same names lies below.
         condition = matching(*insert, key_columns(table)) + " and " +
-                    MigrationMap::unmapped_condition(row.map_entry->kind, value_literal);
+                    MigrationMap::unmapped_condition(row.map_entry->kind, value_literal) + " and " +
+                    MigrationMap::sent_above_condition(*row.map_entry, value_literal);
     } else {
         condition = matching(*insert, insert->columns);
         const auto last = last_id_.find(table);

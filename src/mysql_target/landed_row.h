@@ -29,9 +29,10 @@ public:
     // sending it again changes nothing (an UPDATE, a REPLACE). A row that
     // names its id is looked for by that id. A row of the whole-site run
     // (one with a map entry) is looked for by its table's keys among the
-    // rows the map gives to no item of its kind: a category by its code, a
-    // content row by category code and title, a link by name and address,
-    // a member group by its level, a member by its login name.
+    // rows the map gives to no item of its kind, above what its table held
+    // when it was recorded as sent: a category by its code, a content row by
+    // category code and title, a link by name and address, a member group
+    // by its level, a member by its login name.
     // Any other row is looked for by all of its values, above the last row
     // written into its table.
     [[nodiscard]] std::optional<std::int64_t> landed(SourceConnection& connection,

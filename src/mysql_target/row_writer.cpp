@@ -176,6 +176,30 @@ std::int64_t own_id(const InsertRow& row) {
 
 bool is_lost(const RowReport& report) { return report.result == RowResult::connection_lost; }
 
+// A row of the whole-site run that goes in as a new row.
+bool run_insert(const PlannedRow& row) {
+    const auto* insert = std::get_if<InsertRow>(&row.statement);
+    return row.map_entry && insert && !insert->replace;
+}
+
+// Records the run's rows among `rows` as sent, before their statement goes;
+// a connection lost meanwhile is made again once.
+RowResult record_sent(RunConnection& connection, std::span<const PlannedMysqlRow> rows, int first_slot) {
+    std::vector<SentRow> sent;
+    for (const PlannedMysqlRow& planned : rows)
+        if (run_insert(planned.row))
+            sent.push_back({*planned.row.map_entry, std::get<InsertRow>(planned.row.statement)});
+    if (sent.empty()) return RowResult::written;
+    if (!connection) return RowResult::connection_lost;
+    const std::string statement =
+        MigrationMap::sent_statement(sent, value_literal, stored_literal, first_slot);
+    if (connection.get().execute(statement)) return RowResult::written;
+    if (!connection.get().lost()) return RowResult::failed;
+    if (!connection.connect()) return RowResult::connection_lost;
+    if (connection.get().execute(statement)) return RowResult::written;
+    return connection.get().lost() ? RowResult::connection_lost : RowResult::failed;
+}
+
 }  // namespace
 
 RowCore::RowCore() : warnings_(std::make_unique<WarningReader>()) {}
@@ -190,6 +214,11 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         log.prepend(skipped->log_line);
         return report;
     }
+    // A connection that could not be made again (after an entry's second try) is lost for every row after.
+    if (!connection) {
+        report.result = RowResult::connection_lost;
+        return report;
+    }
     const std::string statement = std::visit(StatementText{}, planned.row.statement);
     // Sent, it would make the server drop the connection and lose the rows after it.
     if (const std::uint64_t limit = connection.largest_statement(); limit > 0 && statement.size() > limit) {
@@ -197,6 +226,19 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
         log.prepend(oversized_row_line(planned.item, statement.size(), limit + kPacketBytesBesideStatement));
         report.error = "max_allowed_packet";
         return report;
+    }
+    // Without its record a row that lands without its entry could not be told
+    // from one of NuvokCMS's own.
+    if (sending == Sending::first && run_insert(planned.row)) {
+        // A row sent alone has places of its own (below 0), apart from those of INSERTs of many rows.
+        report.result = record_sent(connection, std::span(&planned, 1), -1 - reserved_slots_);
+        if (report.result == RowResult::connection_lost) return report;
+        if (report.result == RowResult::failed) {
+            report.error = connection.get().error();
+            log.prepend(row_log_line(texts.failure, planned.row.log_id));
+            if (log_row_errors_) log.prepend(row_error_line(report.error));
+            return report;
+        }
     }
     std::optional<std::int64_t> landed_id;
     report.result = send(log, connection, statement, sending, [&] {
@@ -222,13 +264,15 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
     report.columns = std::move(warnings_->adjusted_columns(connection.get(), planned.row, 1, true).front());
     if (!report.columns.empty()) log.prepend(adjusted_values_line(planned.item, report.columns));
     // MyISAM has no transactions: the entry follows its row, and a row left
-    // without one is recognised by the next run. The entry replaces any
-    // older one, so sending it again after a lost answer is safe.
+    // without one is taken in from its record of being sent. The entry
+    // replaces any older one, so sending it again after a lost answer is safe.
     if (planned.row.map_entry) {
         const std::string entry =
             insert_statement(MigrationMap::entry_row(*planned.row.map_entry, id), value_literal);
-        if (!connection.get().execute(entry) && connection.get().lost() && connection.connect())
-            static_cast<void>(connection.get().execute(entry));
+        bool entered = connection.get().execute(entry);
+        if (!entered && connection.get().lost() && connection.connect())
+            entered = connection.get().execute(entry);
+        if (!entered) ++reserved_slots_;
     }
     if (!planned.row.map_refresh.empty() && !connection.get().execute(planned.row.map_refresh) &&
         connection.get().lost() && connection.connect())
@@ -277,6 +321,10 @@ void RowCore::send_many(ExecutionLog& log, RunConnection& connection, std::span<
             if (is_lost(reports[i])) return;
         }
     };
+    if (!connection) {
+        for (RowReport& report : reports) report.result = RowResult::connection_lost;
+        return;
+    }
     const std::string_view table = std::get<InsertRow>(rows.front().row.statement).table;
     auto partial = partial_.find(table);
     if (partial == partial_.end())
@@ -292,6 +340,12 @@ void RowCore::send_many(ExecutionLog& log, RunConnection& connection, std::span<
         if (!after || *after <= *before) return 0;
         return std::min(static_cast<std::size_t>(*after - *before), rows.size());
     };
+    if (const RowResult recorded = record_sent(connection, rows, reserved_slots_);
+        recorded != RowResult::written) {
+        if (recorded == RowResult::failed) return one_by_one(0, Sending::first);
+        for (RowReport& report : reports) report.result = RowResult::connection_lost;
+        return;
+    }
     if (connection.get().execute(statement)) {
         landed(log, connection, rows, texts, reports,
                warnings_->adjusted_columns(connection.get(), rows.front().row, rows.size(), true));
@@ -346,15 +400,23 @@ void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<con
             entries.push_back(insert_values(entry_shape, value_literal));
         }
     }
-    // MyISAM has no transactions: the entries follow their rows, and a row
-    // left without one is recognised by the next run.
+    // MyISAM has no transactions: the entries follow their rows. Entries lost
+    // all the same (a kill, a connection that went twice) are taken in from
+    // the rows' record of being sent, before the next step or by the next
+    // run (MigrationMap::take_in_sent).
     const std::string head = insert_head(entry_shape);
-    for (std::size_t first = 0; first < entries.size();) {
+    bool entered = true;
+    for (std::size_t first = 0; first < entries.size() && connection;) {
         const std::size_t end = statement_end(head.size(), entries, first, connection.largest_statement());
-        static_cast<void>(
-            connection.get().execute(joined_statement(head, std::span(entries).subspan(first, end - first))));
+        const std::string statement = joined_statement(head, std::span(entries).subspan(first, end - first));
+        bool done = connection.get().execute(statement);
+        if (!done && connection.get().lost() && connection.connect())
+            done = connection.get().execute(statement);
+        entered = entered && done;
         first = end;
     }
+    // Their record stays where it is until it is taken in: the next rows are recorded after it.
+    if (!entered || !connection) reserved_slots_ += static_cast<int>(rows.size());
 }
 
 bool multi_row_insert(const PlannedRow& row) {

@@ -132,6 +132,10 @@ private:
     // Per table, whether a failed statement leaves its first rows written.
     std::map<std::string, bool, std::less<>> partial_;
     LandedRows landed_;
+    // The places of the record of rows sent (MigrationMap::sent_statement)
+    // that rows whose entries were lost still hold: the next rows' records go
+    // after them, so that none is written over before it is taken in.
+    int reserved_slots_ = 0;
 };
 
 // Whether a row may join an INSERT of many rows: an INSERT that names its

@@ -29,7 +29,7 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view ite
     if (!held_.empty() &&
         (kind != held_kind_ || !same_shape(held_.front().row, row) || held_.size() >= kRowsPerStatement))
         flush();
-    if (lost_ || !connection_) {
+    if (gone()) {
         settled_.push_back({false, error_, {}});
         return;
     }
@@ -44,7 +44,7 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view ite
 void SiteWriter::flush() {
     if (held_.empty()) return;
     std::vector<PlannedMysqlRow> rows = std::exchange(held_, {});
-    if (lost_ || !connection_) {
+    if (gone()) {
         for (std::size_t i = 0; i < rows.size(); ++i) settled_.push_back({false, error_, {}});
         return;
     }
@@ -63,6 +63,15 @@ void SiteWriter::settle(RowReport report) {
         {report.result == RowResult::written, std::move(report.error), std::move(report.columns)});
 }
 
+bool SiteWriter::gone() {
+    // A connection that a row's entry could not make again is lost as well.
+    if (!lost_ && connection_ && !*connection_) {
+        lost_ = true;
+        error_ = std::string(kLost);
+    }
+    return lost_ || !connection_;
+}
+
 bool SiteWriter::commit() {
     flush();
     return !lost_;
@@ -75,7 +84,7 @@ void SiteWriter::close() {
 
 std::optional<TextRows> SiteWriter::select(std::string_view statement) {
     flush();  // a question about the target sees the rows written so far
-    if (lost_ || !connection_) return std::nullopt;
+    if (gone()) return std::nullopt;
     std::optional<ResultSet> result = query_target(connection_->get(), statement);
     // A connection lost between two rows is made again once, as for a row.
     if (!result && connection_->get().lost() && connection_->connect())
@@ -107,7 +116,7 @@ std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) co
 
 bool SiteWriter::execute(std::string_view statement) {
     flush();
-    if (lost_ || !connection_) return false;
+    if (gone()) return false;
     bool done = connection_->get().execute(statement);
     if (!done && connection_->get().lost() && connection_->connect())
         done = connection_->get().execute(statement);
@@ -118,7 +127,7 @@ bool SiteWriter::execute(std::string_view statement) {
 
 bool SiteWriter::reset_tables() {
     flush();
-    if (lost_ || !connection_) return false;
+    if (gone()) return false;
     error_ = reset_both_tables(connection_->get());
     return error_.empty();
 }

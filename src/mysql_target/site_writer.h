@@ -58,6 +58,8 @@ private:
     RowCore core_;
     // Sends the rows held back.
     void flush();
+    // The connection is lost (and lost_ says so) or was never made.
+    [[nodiscard]] bool gone();
     void settle(RowReport report);
     std::vector<PlannedMysqlRow> held_;
     RowKind held_kind_ = RowKind::content;

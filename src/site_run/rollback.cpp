@@ -42,6 +42,12 @@ void undo_migration(const RollbackSettings& settings, ExecutionLog& log, Rollbac
         }
         shape->fingerprinted = true;
     }
+    // A killed run's rows sent without their entries are its own: they go too.
+    if (!settings.dry_run && !map.take_in_sent()) {
+        result.refused = true;
+        result.message = "无法读取NUVOKCMS数据库：" + target->error();
+        return;
+    }
     const MapUndo undo{settings.dry_run, settings.force, shape->fingerprinted, settings.steps};
     if (!undo_mapped_rows(map, *target, undo, result.kinds, result.kept))
         result.message =

@@ -65,6 +65,8 @@ void run_steps(RunContext& context) {
         context.log->prepend("织梦数据库服务器：" + result.source_version + "；NUVOKCMS数据库：" +
                              result.target_version + "，执行时间：");
     StepHelpers helpers(context, std::move(*site));
+    // Items follow their categories to the codes the run gave them (a dry run has no map to read).
+    if (const auto codes = helpers.map().category_codes()) helpers.site().follow(*codes);
     const std::vector<Step> steps =
         planned_steps(helpers, context.kinds ? *context.kinds : standard_step_kinds());
     // Count every step before writing anything.
@@ -102,8 +104,12 @@ void run_steps(RunContext& context) {
         run.rows_after -= counted[k].total;
         StepTracker tracker(context.progress, k, readable.size(), counted[k], run);
         run.rows_before += counted[k].total;
-        const bool go_on = readable[k].stream(tracker);
+        bool go_on = readable[k].stream(tracker);
         helpers.settle_step();
+        // Rows whose entries went missing (a lost answer) are the run's all the
+        // same: in the map before the next step reads it.
+        if (context.write_map && !context.target.lost() && !helpers.map().take_in_sent())
+            go_on = helpers.target_unanswered();
         // The rows as the step left them, for telling later whether NuvokCMS changed them.
         // A failure here leaves entries to fingerprint, which the next step's end takes again.
         if (context.write_map && !context.target.lost()) (void)helpers.map().record_fingerprints();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/input_checks.h"
 #include "common/text.h"
 #include "site_run/step_table.h"
 #include "source/row_fillers.h"
@@ -64,8 +65,16 @@ std::optional<SiteCategories> SiteCategories::read(SourceReader& source, const S
 }
 
 std::int64_t SiteCategories::code(std::int64_t dede_id) const {
+    if (const auto moved = moved_.find(dede_id); moved != moved_.end()) return moved->second;
     const auto it = profile_->category_map.find(dede_id);
     return it == profile_->category_map.end() ? dede_id : it->second;
+}
+
+void SiteCategories::follow(const std::map<std::int64_t, std::string>& codes) {
+    // A code that is no number cannot be an item's category code as the run writes it.
+    for (const auto& [dede_id, code] : codes)
+        if (is_whole_number(code) && text_to_int(code) != this->code(dede_id))
+            moved(dede_id, text_to_int(code));
 }
 
 bool runs(const MigrationOptions& options, Part part) {

@@ -3,6 +3,7 @@
 // the NuvokCMS code its items go to, and the category ids of every kind.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,8 +45,15 @@ public:
                                                             const site_profile::SiteProfile& profile);
 
     const std::vector<SiteCategory>& all() const { return categories_; }
-    // The NuvokCMS code of a DedeCMS category: the map's, else its own id.
+    // The NuvokCMS code of a DedeCMS category: where the run put it, else the
+    // profile's map's, else its own id.
     std::int64_t code(std::int64_t dede_id) const;
+    // The category went in under `code`: its row's, or another than it would
+    // have had, which a category of NuvokCMS's own holds.
+    void moved(std::int64_t dede_id, std::int64_t code) { moved_[dede_id] = code; }
+    // The codes the migration map's category rows have (DedeCMS id to the
+    // NuvokCMS code as text), where they differ from the planned ones.
+    void follow(const std::map<std::int64_t, std::string>& codes);
     // The profile's content kinds, in run order, with their categories.
     const std::vector<ContentKind>& content_kinds() const { return kinds_; }
 
@@ -53,6 +61,7 @@ private:
     const site_profile::SiteProfile* profile_ = nullptr;
     std::vector<SiteCategory> categories_;
     std::vector<ContentKind> kinds_;
+    std::map<std::int64_t, std::int64_t> moved_;
 };
 
 // Whether the profile's parts include `part`.

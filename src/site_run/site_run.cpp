@@ -215,8 +215,10 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
     MigrationMap map(*target, facts);
     std::int64_t run_number = 0;
     if (!settings.dry_run) {
+        // What a killed run sent without writing its entries is its own: in the
+        // map before this run looks for rows already there.
         const auto number = map.start_run();
-        if (!number) {
+        if (!number || !map.take_in_sent()) {
             result.outcome = RunOutcome::refused;
             result.message = "无法建立迁移记录表 " + std::string(kMapTable) + "：" + target->error();
             return;

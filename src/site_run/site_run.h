@@ -125,6 +125,9 @@ struct WriteProblem {
     std::vector<std::string> columns;  // the columns MySQL cut, when written
     bool update = false;               // a rewrite of a row already there (its older version stays)
     LeftToNuvok left = LeftToNuvok::no;
+    // Written beside a row of NuvokCMS's own with its code, name or title;
+    // `error` names both.
+    bool beside_own = false;
     // A row written with a caveat the report names (a member without a
     // usable password): the caveat is `error`, the item's name this.
     std::string title{};

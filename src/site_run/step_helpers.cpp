@@ -161,10 +161,10 @@ MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std
             step ? step->table : std::string_view()};
 }
 
-bool StepHelpers::adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id) {
-    if (!map_.adopt(entry, nuvok_id)) return c_.target.lost() ? target_lost() : target_unanswered();
-    tracker.add_already_there();
-    return true;
+void StepHelpers::beside_own_row(StepTracker& tracker, std::int64_t id, std::string both_sides) {
+    WriteProblem& problem =
+        c_.result.problems.emplace_back(tracker.step().name, id, true, std::move(both_sides));
+    problem.beside_own = true;
 }
 
 void StepHelpers::conflict(StepTracker& tracker, std::int64_t id) {

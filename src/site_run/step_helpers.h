@@ -45,6 +45,7 @@ public:
     const RunContext& context() const { return c_; }
     MigrationMap& map() { return map_; }
     const SiteCategories& site() const { return site_; }
+    SiteCategories& site() { return site_; }
     const site_profile::MigrationOptions& options() const { return c_.profile.options; }
     const std::string& prefix() const { return c_.profile.source.prefix; }
 
@@ -88,9 +89,10 @@ public:
                                    std::string log_id, const std::string& item, std::int64_t id);
     // The entry a row written now gets.
     MapEntry map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const;
-    // A row already in the target that is what the run would write, taken
-    // into the map without being written again; false when the target was lost.
-    [[nodiscard]] bool adopt(StepTracker& tracker, const MapEntry& entry, std::int64_t nuvok_id);
+    // A row written beside one of NuvokCMS's own that has its code, name or
+    // title (which stays as it is, outside the map): `both_sides` names the two
+    // for the summary, the report and its CSV.
+    void beside_own_row(StepTracker& tracker, std::int64_t id, std::string both_sides);
     // An item whose place in the target a row outside the map holds: it is
     // not written and counts as failed.
     void conflict(StepTracker& tracker, std::int64_t id);

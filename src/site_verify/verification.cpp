@@ -210,8 +210,8 @@ void take_from_run(Verification& verification, const RunResult& run,
             reason = MissingReason::deleted_in_nuvok;
         } else if (problem.update && !problem.written) {
             reason = MissingReason::update_failed;
-        } else if (!facts->mapped) {
-            continue;
+        } else if (!facts->mapped || problem.beside_own) {
+            continue;  // a row beside NuvokCMS's own the census names
         } else if (!problem.written) {
             reason = MissingReason::write_failed;
         } else if (!problem.columns.empty()) {
@@ -386,6 +386,11 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         }
         verification.totals.push_back(total);
     }
+    if (run)
+        for (const WriteProblem& problem : run->problems)
+            if (problem.beside_own)
+                verification.missing.push_back(
+                    {problem.kind, problem.id, 0, {}, MissingReason::beside_nuvok_own, problem.error});
     if (!add_deleted_items(source, map, *writer, steps, profile.source.prefix, verification.missing,
                            verification.error)) {
         verification.categories.clear();

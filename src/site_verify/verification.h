@@ -42,6 +42,10 @@ enum class MissingReason {
     withdrawn_hidden,
     withdrawn_shown,
     withdrawn_named,
+    // Written beside a row of NuvokCMS's own with the same code, name or title
+    // (a category under another code, a page or link as a row of its own),
+    // which stays untouched: named with both, not missing.
+    beside_nuvok_own,
     // Migrated with a caveat the detail says (a member who must reset the
     // password): not missing, only named.
     needs_attention,
@@ -53,7 +57,7 @@ struct MissingItem {
     std::int64_t category = 0;  // DedeCMS category id
     std::string title;
     MissingReason reason = MissingReason::write_failed;
-    std::string detail;  // the database's error, or the cut columns
+    std::string detail;  // the database's error, the cut columns, or the two rows of the same name
 };
 
 struct CategoryCheck {

@@ -38,8 +38,8 @@ bool Verification::files_complete() const { return !files || files->complete(); 
 std::string Verification::kind_label(const std::string& kind) const {
     for (const KindTotal& total : totals)
         if (total.kind == kind) return total.label;
-    if (const step_kinds::StepFacts* step = step_kinds::step_named(kind); step && !step->content)
-        return std::string(step->label);
+    for (const step_kinds::StepFacts& step : step_kinds::standard_steps())
+        if (!step.content && step.name == kind) return std::string(step.label);
     return kind;
 }
 
@@ -75,6 +75,8 @@ std::string_view reason_text(MissingReason reason) {
             return "织梦中已撤下，NUVOKCMS中仍显示";
         case MissingReason::withdrawn_named:
             return "织梦中已撤下（按配置仍显示）";
+        case MissingReason::beside_nuvok_own:
+            return "NUVOKCMS中已有同名内容，另写了一条";
         case MissingReason::needs_attention:
             return "已迁移，需处理";
     }

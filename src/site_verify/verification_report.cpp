@@ -254,14 +254,17 @@ std::string verification_summary(const Verification& v, bool files_last) {
     for (const MissingItem& item : v.missing) ++reasons[item.reason];
     for (const auto& [reason, count] : reasons)
         text += std::string(reason_text(reason)) + "：" + std::to_string(count) + " 条\n";
-    // A cut value is named with its column and what fits there, so that it can be mended by hand.
-    constexpr std::size_t kCutShown = 10;
-    std::size_t cut = 0;
-    for (const MissingItem& item : v.missing)
-        if (item.reason == MissingReason::value_cut && cut++ < kCutShown)
-            text +=
-                "  " + v.kind_label(item.kind) + " " + std::to_string(item.id) + "：" + item.detail + "\n";
-    if (cut > kCutShown) text += "  ……共 " + std::to_string(cut) + " 条，详见核对报告\n";
+    // A cut value is named with its column and what fits there, and a row
+    // beside one of NuvokCMS's own with both, so that each can be mended by hand.
+    constexpr std::size_t kShown = 10;
+    for (const MissingReason named : {MissingReason::value_cut, MissingReason::beside_nuvok_own}) {
+        std::size_t shown = 0;
+        for (const MissingItem& item : v.missing)
+            if (item.reason == named && shown++ < kShown)
+                text += "  " + v.kind_label(item.kind) + " " + std::to_string(item.id) + "：" + item.detail +
+                        "\n";
+        if (shown > kShown) text += "  ……共 " + std::to_string(shown) + " 条，详见核对报告\n";
+    }
     if (v.files) text += files_summary(*v.files);
     if (v.urls) text += urls_summary(*v.urls);
     return text + verification_verdict(v, files_last) + "\n";

@@ -57,15 +57,25 @@ constexpr std::array<std::string_view, 11> kSlideChecked{
     "acode",   "gid",         "pic",         "link",        "title",      "subtitle",
     "sorting", "create_user", "update_user", "create_time", "update_time"};
 
+constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
+constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
+constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
+constexpr std::array<std::string_view, 1> kMemberGroupKeys{"gcode"};
+constexpr std::array<std::string_view, 1> kMemberKeys{"username"};
+constexpr std::array<std::string_view, 2> kCommentKeys{"contentid", "create_time"};
+constexpr std::array<std::string_view, 2> kMessageKeys{"contacts", "create_time"};
+constexpr std::array<std::string_view, 2> kSlideKeys{"title", "link"};
+
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 8> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name"},
-                                         MapTable{"zq_link", kLinkChecked, "name"},
-                                         MapTable{"zq_member_group", kMemberGroupChecked, "gname"},
-                                         MapTable{"zq_member", kMemberChecked, "username"},
-                                         MapTable{"zq_member_comment", kCommentChecked, "comment"},
-                                         MapTable{"zq_message", kMessageChecked, "contacts"},
-                                         MapTable{"zq_slide", kSlideChecked, "title"},
-                                         MapTable{"zq_content", kContentChecked, "title"}};
+const std::array<MapTable, 8> kMapTables{
+    MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
+    MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
+    MapTable{"zq_member_group", kMemberGroupChecked, "gname", kMemberGroupKeys},
+    MapTable{"zq_member", kMemberChecked, "username", kMemberKeys},
+    MapTable{"zq_member_comment", kCommentChecked, "comment", kCommentKeys},
+    MapTable{"zq_message", kMessageChecked, "contacts", kMessageKeys},
+    MapTable{"zq_slide", kSlideChecked, "title", kSlideKeys},
+    MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
@@ -146,7 +156,9 @@ bool MigrationMap::upgrade() {
     if (!target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0") &&
         (target_.lost() || !target_.execute(kUpgradeStatement)))
         return false;
-    return upgrade_checked_columns();
+    if (!upgrade_checked_columns()) return false;
+    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
+    return !target_.lost() && target_.execute(sent_table_statement());
 }
 
 bool MigrationMap::upgrade_checked_columns() {
@@ -268,6 +280,16 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
     return items;
 }
 
+std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes() {
+    const auto rows = target_.select(
+        "SELECT m.dede_id, s.scode FROM " + kMap +
+        " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " + quoted(kMapCategory));
+    if (!rows) return std::nullopt;
+    std::map<std::int64_t, std::string> codes;
+    for (const auto& row : *rows) codes[text_to_int(row.at(0))] = row.at(1);
+    return codes;
+}
+
 std::string MigrationMap::mapped_content_condition() const {
     return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
 }
@@ -288,11 +310,6 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
                           quoted(kind) + " AND m.dede_id > " + std::to_string(after) + " AND (" +
                           std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
-}
-
-bool MigrationMap::adopt(const MapEntry& entry, std::int64_t nuvok_id) {
-    return target_.execute(insert_statement(
-        entry_row(entry, nuvok_id), [this](std::string_view text) { return target_.value_text(text); }));
 }
 
 // Fingerprints.

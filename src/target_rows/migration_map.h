@@ -2,10 +2,10 @@
 // The migration map, dede2nuvok_map, and everything said to it: one entry
 // per row the whole-site run wrote, naming the DedeCMS row it came from, the
 // NuvokCMS row it became, a fingerprint of the DedeCMS values it was built
-// from, and one of the NuvokCMS row as the run left it. Resume, adoption,
-// the verification, `--update` and the rollback read it through this class
-// alone, so they agree on what "migrated" means; both writers write its
-// entries with the statements it gives. No other file holds the map's SQL.
+// from, and one of the NuvokCMS row as the run left it. Resume, the rows a
+// killed run sent without their entries, the verification, `--update` and the rollback read it through this
+// class alone, so they agree on what "migrated" means; both writers write its entries with the statements it
+// gives. No other file holds the map's SQL.
 //
 // The second fingerprint: the SQLite writer takes it with each entry, from
 // the row just written, and the MySQL writer with the entries of rows it sends
@@ -37,14 +37,23 @@ inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
 // The DedeCMS fingerprint of an item withdrawn in DedeCMS and hidden by the run.
 inline constexpr std::string_view kWithdrawnFingerprint = "withdrawn";
 
+// The table of the rows a run sent whose entries may not be written yet
+// (MySQL, where a row and its entry are two statements outside any
+// transaction): each such row is recorded before its statement goes.
+inline constexpr std::string_view kSentTable = "dede2nuvok_sent";
+
 // A NuvokCMS table that map entries name, the columns whose values say that a
 // row was changed in NuvokCMS (not the id, not the columns later steps of the
 // run write, tags and the detail URL's file name, not the counters the site
-// itself moves, visits and likes), and the column that titles a row.
+// itself moves, visits and likes), the column that titles a row, and the
+// columns that name a row the run sent when its id is not known before it
+// lands (a category by its code, a content row by code and title, a link by
+// name and address).
 struct MapTable {
     std::string_view table;
     std::span<const std::string_view> checked;
     std::string_view title;
+    std::span<const std::string_view> keys;
 };
 std::span<const MapTable> map_tables();
 // The table of a map kind of the standard steps (zq_content when unknown).
@@ -58,8 +67,16 @@ std::vector<std::string> checked_columns(const MapTable& table, std::string_view
 // NuvokCMS fingerprints lacks.
 std::string_view map_table_statement();
 std::string_view map_upgrade_statement();
+// Creates the table of the rows sent when it is missing (a writer's tests make theirs with it too).
+std::string_view sent_table_statement();
 
 using ValueQuote = std::function<std::string(std::string_view)>;
+
+// A row of the run on its way to the target, with its entry.
+struct SentRow {
+    const MapEntry& entry;
+    const InsertRow& row;
+};
 
 class MigrationMap {
 public:
@@ -73,7 +90,8 @@ public:
     // before the NuvokCMS fingerprints); gives the number of a run that starts
     // now, one more than the last; nothing when the target failed.
     [[nodiscard]] std::optional<std::int64_t> start_run();
-    // Adds the NuvokCMS fingerprint's column to a map made before it existed.
+    // Brings a map made by an earlier version up to date, one step each: the
+    // NuvokCMS fingerprint's column, the checked columns, the table of the rows sent.
     [[nodiscard]] bool upgrade();
     struct Shape {
         bool exists = false;
@@ -96,6 +114,22 @@ public:
         const std::function<std::string(std::span<const std::string>)>& fingerprint);
     // A condition on a row's id: no entry of `kind` names it.
     static std::string unmapped_condition(std::string_view kind, const ValueQuote& value);
+
+    // Rows sent. The statement that records `rows` as sent, before the
+    // statement that writes them goes; `stored` renders a value as the row's
+    // statement stores it. Each statement's rows take the places from
+    // `first_slot` on, so the table never holds more than one statement's worth.
+    static std::string sent_statement(std::span<const SentRow> rows, const ValueQuote& value,
+                                      const ValueQuote& stored, int first_slot = 0);
+    // A condition on a row's id: above every row its table held when the row
+    // with `entry` was sent (a row looked for after a lost answer).
+    static std::string sent_above_condition(const MapEntry& entry, const ValueQuote& value);
+    // Takes into the map each row sent whose entry was not written (a kill,
+    // a lost answer) and that is there as it was sent: at the id it was sent
+    // with, or above what its table held then with the values that name it,
+    // and named by no entry. Then forgets what was sent. Gives how many rows
+    // it took in; nothing when the target failed.
+    [[nodiscard]] std::optional<std::int64_t> take_in_sent();
 
     // Lookups. An item is migrated when the map names it and its row still exists.
     struct Mapped {
@@ -124,6 +158,8 @@ public:
     // Of the archives at `dede_ids`, the NuvokCMS id of each item whose row is
     // still there, by DedeCMS id (with or without kept ids).
     [[nodiscard]] std::optional<std::map<std::int64_t, std::int64_t>> items_of(const std::string& dede_ids);
+    // The code of each category row the map names, by DedeCMS id.
+    [[nodiscard]] std::optional<std::map<std::int64_t, std::string>> category_codes();
     // The items of DedeCMS ids in (after, last] (to the end when `last` is 0)
     // whose row holds tags, NuvokCMS id by DedeCMS id.
     [[nodiscard]] std::optional<std::map<std::int64_t, std::int64_t>> items_with_tags(std::int64_t after,
@@ -139,9 +175,6 @@ public:
     [[nodiscard]] std::optional<TextRows> content_rows_of(const std::string& kind, std::string_view columns,
                                                           std::string_view condition, std::int64_t after,
                                                           std::size_t limit);
-
-    // Adoption: a row already there that is what the run would write.
-    [[nodiscard]] bool adopt(const MapEntry& entry, std::int64_t nuvok_id);
 
     // Fingerprints. The expression of a row of `table` named `alias`.
     std::string row_fingerprint_sql(const MapTable& table, std::string_view alias) const;

@@ -373,8 +373,8 @@ TEST(SitePageWords, ALostSourceConnectionSaysToClickStartAgain) {
     // (the migration map is there already: creating it would wait too).
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(target->profile().file.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, std::string(map_table_statement()).c_str(), nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    for (const std::string_view table : {map_table_statement(), sent_table_statement()})
+        ASSERT_EQ(sqlite3_exec(holder, std::string(table).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     page.click("开始迁移");
     ASSERT_TRUE(wait_until([&] { return page.form().text("进度").find("分类") != std::string::npos; }))

@@ -32,6 +32,7 @@ struct RunWriter {
         : test_(test), writer_(mysql_target::read_target_settings(test.form), test.form.log()) {
         EXPECT_TRUE(writer_.open());
         EXPECT_TRUE(writer_.execute(map_table_statement()));
+        EXPECT_TRUE(writer_.execute(sent_table_statement()));
     }
     // The article `id` as the run plans it (ids kept), with its map entry.
     void write(int id, const std::string& title = "t", std::size_t body = 1) {

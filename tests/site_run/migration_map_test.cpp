@@ -1,6 +1,6 @@
 // The migration map: what each run wrote, and how resume and verification
-// read it. Pages written before the articles, a NuvokCMS row of the site's
-// own at an article's id, a row left without its entry, and --fresh.
+// read it. Pages written before the articles, NuvokCMS rows of the site's
+// own at articles' ids, and --fresh.
 
 #include <gtest/gtest.h>
 
@@ -144,42 +144,43 @@ TEST_P(MigrationMapTest, PagesWrittenFirstAreNeverTakenForArticles) {
     EXPECT_TRUE(verification.complete());
 }
 
-TEST_P(MigrationMapTest, ARowOfTheSitesOwnAtAnArticlesIdStaysAndAnUnmappedCopyIsAdopted) {
+TEST_P(MigrationMapTest, RowsOutsideTheMapAtArticlesIdsAreTheSitesOwnAndStayWhateverTheyHold) {
     const auto target = make_target(GetParam(), folder, "own_row");
     const SiteProfile profile = sample_profile(site, *target);
     ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
-    // Article 2's row becomes the site's own; article 1's row lost its entry
-    // (a kill between the row and its entry, or a target older than the map).
+    // Article 2's row becomes the site's own; article 1's row is the very row
+    // the run would write, but no run recorded sending it (the buttons wrote
+    // it, or a program before the map): the site's own as well.
     target->run("DELETE FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id IN (1, 2)");
     target->run(
         "UPDATE zq_content SET title = '本站自己的文章', tags = '自己', filename = 'own' WHERE id = 2");
-    const Rows own_before = target->rows("SELECT * FROM zq_content WHERE id = 2");
+    const Rows own_before = target->rows("SELECT * FROM zq_content WHERE id IN (1, 2) ORDER BY id");
 
     const RunResult second = run(profile);
     ASSERT_EQ(second.outcome, RunOutcome::completed) << second.message;
-    EXPECT_EQ(target->rows("SELECT * FROM zq_content WHERE id = 2"), own_before);
-    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id = 1"),
-              "1");
-    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id = 2"),
-              "0");
+    EXPECT_EQ(target->rows("SELECT * FROM zq_content WHERE id IN (1, 2) ORDER BY id"), own_before);
+    EXPECT_EQ(
+        target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id IN (1, 2)"),
+        "0");
     std::set<std::pair<std::string, std::int64_t>> conflicts;
     for (const auto& problem : second.problems)
         if (problem.error == "ID冲突") conflicts.insert({problem.kind, problem.id});
-    // The article and its tags.
-    EXPECT_EQ(conflicts, (std::set<std::pair<std::string, std::int64_t>>{{"articles", 2}, {"tags", 2}}));
+    // The articles and their tags.
+    EXPECT_EQ(conflicts, (std::set<std::pair<std::string, std::int64_t>>{
+                             {"articles", 1}, {"articles", 2}, {"tags", 1}, {"tags", 2}}));
     for (const auto& step : second.steps) {
         if (step.name == "articles") {
-            EXPECT_EQ(step.failed, 1);
+            EXPECT_EQ(step.failed, 2);
         }
     }
 
     const site_verify::Verification verification = site_verify::verify_site(profile);
     EXPECT_FALSE(verification.complete());
-    ASSERT_EQ(verification.missing_listed(), 1);
-    bool named = false;
+    ASSERT_EQ(verification.missing_listed(), 2);
+    std::set<std::int64_t> named;
     for (const auto& item : verification.missing)
-        named = named || (item.id == 2 && item.reason == MissingReason::id_conflict);
-    EXPECT_TRUE(named);
+        if (item.reason == MissingReason::id_conflict) named.insert(item.id);
+    EXPECT_EQ(named, (std::set<std::int64_t>{1, 2}));
 }
 
 TEST_P(MigrationMapTest, AnOlderMapGetsTheNuvokFingerprintAndARowChangedInNuvokIsNamedNotMissing) {

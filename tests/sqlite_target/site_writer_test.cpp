@@ -32,6 +32,7 @@ struct RunWriterTest : ::testing::Test {
     RunWriterTest() {
         EXPECT_TRUE(writer.open());
         EXPECT_TRUE(writer.execute(map_table_statement()));
+        EXPECT_TRUE(writer.execute(sent_table_statement()));
     }
     // The article `id` as the run plans it, with its map entry.
     PlannedRow article(int id) {

@@ -1,7 +1,11 @@
 // Categories: the whole arctype table, each category under the code the
 // site's categories give it; one is already there when the migration map
-// names it, and a category of that code outside the map (written before the
-// map, or by the buttons) is taken into the map.
+// names it. A category of that code outside the map is NuvokCMS's own: it
+// stays as it is, and the DedeCMS category goes in beside it under a code no
+// category has, which its children and items follow.
+
+#include <algorithm>
+#include <map>
 
 #include "common/text.h"
 #include "common/time_text.h"
@@ -11,6 +15,7 @@
 #include "source/row_fillers.h"
 #include "source/staging_layouts.h"
 #include "target_rows/category_rows.h"
+#include "target_rows/stored_text.h"
 
 using namespace dede::site_profile;
 using namespace dede::step_kinds;
@@ -18,6 +23,36 @@ using namespace dede::step_kinds;
 namespace dede::site_migration {
 
 namespace {
+
+// The category rows' codes and names as they stand, with their ids.
+struct HeldCategory {
+    std::int64_t id = 0;
+    std::string name;
+};
+
+// Moves each category not in the map whose code a row of the target holds to
+// a code above every code there and every code the site plans, and names the
+// two.
+void move_blocked_categories(StepHelpers& helpers, StepTracker& tracker, const StagingList& list,
+                             const std::map<std::int64_t, StepHelpers::Mapped>& mapped,
+                             const std::map<std::string, HeldCategory>& held) {
+    std::int64_t highest = 0;
+    for (const auto& [code, row] : held) highest = std::max<std::int64_t>(highest, text_to_int(code));
+    for (const SiteCategory& category : helpers.site().all())
+        highest = std::max(highest, helpers.site().code(category.id));
+    for (std::size_t row = 0; row < list.row_count(); ++row) {
+        const std::int64_t dede_id = text_to_int(list.cell(row, 0));
+        if (mapped.contains(dede_id)) continue;
+        const auto own = held.find(std::to_string(helpers.site().code(dede_id)));
+        if (own == held.end()) continue;
+        helpers.site().moved(dede_id, ++highest);
+        helpers.beside_own_row(tracker, dede_id,
+                               "NUVOKCMS中已有同名分类：编码" + own->first + "「" + own->second.name +
+                                   "」（ID " + std::to_string(own->second.id) + "）；织梦分类" +
+                                   std::to_string(dede_id) + "「" + undo_quote_doubling(list.cell(row, 2)) +
+                                   "」改用编码" + std::to_string(highest) + "写入");
+    }
+}
 
 bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
     RunContext& c = helpers.context();
@@ -30,8 +65,13 @@ bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
     if (!read) return helpers.source_lost();
     StagingList& list = *read;
     const auto mapped = helpers.mapped(kMapCategory);
-    const auto by_code = helpers.target_rows_by_key("SELECT scode, id FROM zq_content_sort");
-    if (!mapped || !by_code) return helpers.target_unanswered();
+    const auto rows = c.target.select("SELECT scode, id, name FROM zq_content_sort");
+    if (!mapped || !rows) return helpers.target_unanswered();
+    std::map<std::string, HeldCategory> held;
+    for (const auto& values : *rows)
+        held.emplace(shown_text(values.at(0)),
+                     HeldCategory{text_to_int(values.at(1)), shown_text(values.at(2))});
+    move_blocked_categories(helpers, tracker, list, *mapped, held);
     const std::string run_time = current_time_text();
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (helpers.stopping()) return false;
@@ -50,10 +90,6 @@ bool stream_categories(StepHelpers& helpers, StepTracker& tracker) {
             if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::category,
                                      category_log_id(list, row), item, text_to_int(dede_id)))
                 return false;
-            continue;
-        }
-        if (const auto held = by_code->find(list.cell(row, 0)); held != by_code->end()) {
-            if (!helpers.adopt(tracker, entry, held->second)) return false;
             continue;
         }
         if (!helpers.write(tracker,

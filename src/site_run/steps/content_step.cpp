@@ -1,8 +1,8 @@
 // A content kind (a channel or a custom model): its archives in id batches,
 // each row planned as the import button plans it. An item is already there
 // when the migration map names it; with keep_ids, a row at its id outside the
-// map is taken into the map when it holds the item (its category code and
-// title), and is otherwise a conflict that stays untouched.
+// map is NuvokCMS's own, whatever it holds: a conflict that stays untouched
+// (the item keeps its id or its old addresses would lead elsewhere).
 
 #include "common/text.h"
 #include "common/time_text.h"
@@ -111,14 +111,12 @@ bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKin
                 std::to_string(text_to_int(list.cell(row, content_col::kItemId)));
         const auto mapped = helpers.mapped(kind.name, ids);
         if (!mapped) return helpers.target_unanswered();
-        // The rows at the items' ids, as id + category code + title.
-        std::map<std::string, std::string> held;
+        // The rows at the items' ids.
+        std::set<std::string> held;
         if (options.keep_ids) {
-            const auto rows = helpers.context().target.select(
-                "SELECT id, scode, title FROM zq_content WHERE id in (" + ids + ")");
+            const auto rows = helpers.target_keys("SELECT id FROM zq_content WHERE id in (" + ids + ")");
             if (!rows) return helpers.target_unanswered();
-            for (const auto& values : *rows)
-                held[values.at(0)] = key_of(values.at(1), shown_text(values.at(2)));
+            held = std::move(*rows);
         }
         for (std::size_t row = 0; row < list.row_count(); ++row) {
             if (helpers.stopping()) return false;
@@ -136,16 +134,8 @@ bool stream_content(StepHelpers& helpers, StepTracker& tracker, const ContentKin
                     return false;
                 continue;
             }
-            if (const auto it = held.find(std::to_string(id)); it != held.end()) {
-                const bool same =
-                    planner.category_code() &&
-                    it->second == key_of(*planner.category_code(),
-                                         undo_quote_doubling(list.cell(row, content_col::kTitle)));
-                if (!same) {
-                    helpers.conflict(tracker, id);
-                } else if (!helpers.adopt(tracker, entry, id)) {
-                    return false;
-                }
+            if (held.contains(std::to_string(id))) {
+                helpers.conflict(tracker, id);
                 continue;
             }
             PlannedRow planned = planner.plan(list, row);

@@ -1,6 +1,7 @@
 // Friend links: the whole flink table; one is already there when the
-// migration map names it (by flink's id); a link outside the map with its name
-// and address is taken into the map.
+// migration map names it (by flink's id). A link outside the map with its
+// name and address is NuvokCMS's own: it stays, and the DedeCMS link goes in
+// as a row of its own beside it.
 
 #include "common/text.h"
 #include "common/time_text.h"
@@ -27,10 +28,12 @@ bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
     if (!read) return helpers.source_lost();
     const StagingList& list = *read;
     const auto mapped = helpers.mapped(kMapLink);
-    const auto existing = helpers.target_rows_by_key("SELECT name, link, id FROM zq_link");
+    const auto existing = helpers.target_rows_by_key(
+        "SELECT name, link, id FROM zq_link WHERE " +
+        MigrationMap::unmapped_condition(kMapLink, [&helpers](std::string_view text) {
+            return helpers.context().target.value_text(text);
+        }));
     if (!mapped || !existing) return helpers.target_unanswered();
-    std::set<std::int64_t> taken;  // rows the map already gives to a link
-    for (const auto& [id, link] : *mapped) taken.insert(link.nuvok_id);
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (helpers.stopping()) return false;
         MapEntry entry = helpers.map_entry(kMapLink, ids[row], fingerprint(list, row));
@@ -46,11 +49,11 @@ bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
         }
         if (const auto held =
                 existing->find(key_of(list.cell(row, 0), undo_quote_doubling(list.cell(row, 1))));
-            held != existing->end() && !taken.contains(held->second)) {
-            if (!helpers.adopt(tracker, entry, held->second)) return false;
-            taken.insert(held->second);
-            continue;
-        }
+            held != existing->end())
+            helpers.beside_own_row(tracker, entry.dede_id,
+                                   "NUVOKCMS中已有同名友情链接：「" + undo_quote_doubling(list.cell(row, 0)) +
+                                       "」" + undo_quote_doubling(list.cell(row, 1)) + "（ID " +
+                                       std::to_string(held->second) + "）；织梦友情链接另写为一条");
         if (!helpers.write(tracker, {link_row(list, row, current_time_text()), "", std::move(entry)},
                            RowKind::link, item, 0))
             return false;

@@ -1,6 +1,8 @@
 // Single pages: the categories with ispart = 1. They get new ids, so one is
-// already there when the migration map names it; a row outside the map with
-// its category code and title is taken into the map.
+// already there when the migration map names it. A row outside the map with
+// its category code and title is NuvokCMS's own: it stays, and the page goes
+// in beside it, above it, so that its category shows the page (NuvokCMS
+// shows a single page's row with the highest id).
 
 #include <algorithm>
 
@@ -35,10 +37,9 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
     if (codes.empty()) return true;
     const auto mapped = helpers.mapped(kMapPage);
     const auto existing =
-        helpers.target_rows_by_key("SELECT scode, title, id FROM zq_content WHERE scode in (" + codes + ")");
+        helpers.target_rows_by_key("SELECT scode, title, id FROM zq_content WHERE scode in (" + codes +
+                                   ") AND NOT " + helpers.map().mapped_content_condition());
     if (!mapped || !existing) return helpers.target_unanswered();
-    std::set<std::int64_t> taken;  // rows the map already gives to a page
-    for (const auto& [id, page] : *mapped) taken.insert(page.nuvok_id);
     // With keep_ids, pages take ids above every archive of the site and every
     // row of the target, so that no page ever holds an item's id, whichever
     // runs first.
@@ -76,11 +77,12 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
         if (const auto held =
                 existing->find(key_of(list.cell(row, content_col::kCategoryId),
                                       undo_quote_doubling(list.cell(row, content_col::kTitle))));
-            held != existing->end() && !taken.contains(held->second)) {
-            if (!helpers.adopt(tracker, entry, held->second)) return false;
-            taken.insert(held->second);
-            continue;
-        }
+            held != existing->end())
+            helpers.beside_own_row(
+                tracker, entry.dede_id,
+                "NUVOKCMS中已有同名单页：分类编码" + list.cell(row, content_col::kCategoryId) + "「" +
+                    undo_quote_doubling(list.cell(row, content_col::kTitle)) + "」（ID " +
+                    std::to_string(held->second) + "）；织梦单页" + dede_id + "另写为一条");
         if (!helpers.write(tracker,
                            {single_page_row(list, row, options.area_code, time(),
                                             next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),

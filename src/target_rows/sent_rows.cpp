@@ -1,0 +1,125 @@
+// The rows a run sent, recorded before their statement goes: on MySQL a row
+// and its entry are two statements outside any transaction, so a kill or a
+// lost answer between them leaves a row without its entry. The record is
+// what tells such a row from one of NuvokCMS's own with the same values: a
+// row is taken into the map only when the run recorded it as sent.
+
+#include <array>
+#include <set>
+
+#include "common/text.h"
+#include "target_rows/migration_map.h"
+
+namespace dede {
+
+namespace {
+
+const std::string kSent(kSentTable);
+const std::string kMap(kMapTable);
+
+constexpr std::array<std::string_view, 11> kSentColumns{"slot",        "kind",       "dede_id", "nuvok_table",
+                                                        "nuvok_id",    "above",      "key_a",   "key_b",
+                                                        "fingerprint", "run_number", "run_time"};
+
+// MySQL runs what the comment holds: MyISAM like the map, and NuvokCMS's own
+// character set, so that the names compare with its rows' as stored.
+constexpr std::string_view kCreateSent =
+    "CREATE TABLE IF NOT EXISTS dede2nuvok_sent ("
+    "slot INT NOT NULL PRIMARY KEY, kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, "
+    "nuvok_table VARCHAR(64) NOT NULL, nuvok_id BIGINT NOT NULL, above BIGINT NOT NULL, "
+    "key_a TEXT NOT NULL, key_b TEXT NOT NULL, fingerprint VARCHAR(16) NOT NULL, "
+    "run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL) "
+    "/*! ENGINE=MyISAM DEFAULT CHARSET=utf8 */";
+
+// The value the row gives `column`; nothing when it has none.
+const std::string* value_of(const InsertRow& row, std::string_view column) {
+    for (std::size_t i = 0; i < row.columns.size() && i < row.values.size(); ++i)
+        if (row.columns[i] == column) return &row.values[i];
+    return nullptr;
+}
+
+}  // namespace
+
+std::string_view sent_table_statement() { return kCreateSent; }
+
+std::string MigrationMap::sent_statement(std::span<const SentRow> rows, const ValueQuote& value,
+                                         const ValueQuote& stored, int first_slot) {
+    std::string sql = "REPLACE INTO " + kSent + " (";
+    for (std::size_t k = 0; k < kSentColumns.size(); ++k) (k ? sql += ", " : sql) += kSentColumns[k];
+    sql += ") VALUES ";
+    for (std::size_t slot = 0; slot < rows.size(); ++slot) {
+        const MapEntry& entry = rows[slot].entry;
+        const InsertRow& row = rows[slot].row;
+        const MapTable& table = map_table_named(row.table);
+        const std::string* id = value_of(row, "id");
+        const std::string table_name(row.table);
+        // A row without its own id lands above what its table holds now.
+        const std::string above = id ? "0" : "(SELECT COALESCE(MAX(id), 0) FROM " + table_name + ")";
+        std::array<std::string, 2> keys;
+        for (std::size_t k = 0; k < keys.size() && k < table.keys.size(); ++k)
+            if (const std::string* key = value_of(row, table.keys[k])) keys[k] = *key;
+        if (slot > 0) sql += ", ";
+        sql += "(" + std::to_string(first_slot + static_cast<int>(slot)) + ", " + value(entry.kind) + ", " +
+               std::to_string(entry.dede_id) + ", " + value(table_name) + ", " +
+               std::to_string(id ? text_to_int(*id) : 0) + ", " + above + ", " + stored(keys[0]) + ", " +
+               stored(keys[1]) + ", " + value(entry.fingerprint) + ", " + std::to_string(entry.run_number) +
+               ", " + value(entry.run_time) + ")";
+    }
+    return sql;
+}
+
+std::string MigrationMap::sent_above_condition(const MapEntry& entry, const ValueQuote& value) {
+    return "id > (SELECT COALESCE(MAX(above), 0) FROM " + kSent + " WHERE kind = " + value(entry.kind) +
+           " AND dede_id = " + std::to_string(entry.dede_id) + ")";
+}
+
+std::optional<std::int64_t> MigrationMap::take_in_sent() {
+    const auto count = target_.select("SELECT count(*) FROM " + kSent);
+    // A map made before the table (or by a dry run) has sent nothing.
+    if (!count) return target_.lost() ? std::nullopt : std::optional<std::int64_t>(0);
+    if (count->empty() || count->front().empty() || text_to_int(count->front().front()) == 0) return 0;
+    std::int64_t taken = 0;
+    for (const MapTable& table : map_tables()) {
+        const auto exists = target_.select(target_.table_exists_statement(table.table));
+        if (!exists) return std::nullopt;
+        if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;
+        const std::string name(table.table);
+        std::string same_keys;
+        for (std::size_t k = 0; k < table.keys.size() && k < 2; ++k)
+            same_keys += " AND t." + std::string(table.keys[k]) + " = s.key_" + (k == 0 ? "a" : "b");
+        // No entry names it, whichever item: a row the map gives to another is not this one.
+        const std::string unnamed =
+            "t.id NOT IN (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(name) + ")";
+        const std::string head = "SELECT s.kind, s.dede_id, s.fingerprint, s.run_number, s.run_time, ";
+        const std::string where = " WHERE s.nuvok_table = " + quoted(name);
+        // At the id it was sent with (its code the same), or the first row above
+        // what the table held then that has its names.
+        const auto at_ids = target_.select(
+            head + "t.id FROM " + kSent + " s JOIN " + name + " t ON t.id = s.nuvok_id AND t." +
+            std::string(table.keys.front()) + " = s.key_a" + where + " AND s.nuvok_id > 0 AND " + unnamed);
+        const auto above =
+            target_.select(head + "(SELECT MIN(t.id) FROM " + name + " t WHERE t.id > s.above" + same_keys +
+                           " AND " + unnamed + ") FROM " + kSent + " s" + where + " AND s.nuvok_id = 0");
+        if (!at_ids || !above) return std::nullopt;
+        std::set<std::int64_t> rows;
+        for (const TextRows* found : {&*at_ids, &*above}) {
+            for (const auto& row : *found) {
+                const std::int64_t id = text_to_int(row.at(5));
+                if (row.at(5).empty() || !rows.insert(id).second) continue;
+                const MapEntry entry{
+                    row.at(0), text_to_int(row.at(1)), row.at(2), text_to_int(row.at(3)), row.at(4), id};
+                const ValueQuote value = [this](std::string_view text) { return quoted(text); };
+                if (!target_.execute(fingerprinted_entry_statement(
+                        entry_row(entry, id), table, value, [this](std::span<const std::string> columns) {
+                            return target_.fingerprint_sql(columns);
+                        })))
+                    return std::nullopt;
+                ++taken;
+            }
+        }
+    }
+    if (!target_.execute("DELETE FROM " + kSent)) return std::nullopt;
+    return taken;
+}
+
+}  // namespace dede
