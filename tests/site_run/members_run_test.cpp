@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "common/execution_log.h"
+#include "common/text.h"
 #include "site_run/rollback.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
@@ -255,6 +256,30 @@ TEST_P(MembersRunTest, ANuvokcmsMemberOfTheSameNameHoldsItsPlace) {
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_member"), "4");
     // Tom's comment comes as a guest's: the member it names is not his.
     EXPECT_EQ(target->value("SELECT uid FROM zq_member_comment ORDER BY id LIMIT 1"), "0");
+}
+
+TEST_P(MembersRunTest, WithNewIdsCommentsAndSlidesFollowTheItemsThroughTheMap) {
+    const auto target = make_target(GetParam(), folder, "new_ids");
+    // New ids start at 101, none of them a DedeCMS id.
+    target->run(GetParam() == TargetKind::sqlite
+                    ? "INSERT INTO sqlite_sequence (name, seq) VALUES ('zq_content', 100)"
+                    : "ALTER TABLE zq_content AUTO_INCREMENT = 101");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.options.keep_ids = false;
+    ASSERT_EQ(run(profile).outcome, RunOutcome::completed);
+    const std::string article =
+        target->value("SELECT nuvok_id FROM dede2nuvok_map WHERE kind = 'articles' AND dede_id = 1");
+    ASSERT_GT(text_to_int(article), 100);
+    EXPECT_EQ(target->rows("SELECT DISTINCT contentid FROM zq_member_comment"), (Rows{{article}}));
+    const Rows item = target->rows(
+        "SELECT s.filename AS s, c.scode, c.filename AS f FROM zq_content c JOIN zq_content_sort s ON "
+        "s.scode = "
+        "c.scode WHERE c.id = " +
+        article);
+    ASSERT_EQ(item.size(), 1u);
+    const std::string file = item[0][2].empty() ? article : item[0][2];
+    EXPECT_EQ(target->value("SELECT link FROM zq_slide WHERE title = '示例公司乔迁新址'"),
+              "/" + (item[0][0].empty() ? item[0][1] : item[0][0]) + "/" + file + ".html");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, MembersRunTest, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
