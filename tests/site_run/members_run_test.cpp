@@ -206,14 +206,22 @@ TEST_P(MembersRunTest, AStoppedRunGoesOnAndUpdateFreshAndRollbackKeepTheMapTrue)
     };
     EXPECT_EQ(counts(), "6 4 2 2 3 ");
 
-    // A member and a message changed in DedeCMS are rewritten in place with --update.
+    // A member and a message changed in DedeCMS are rewritten in place with
+    // --update; what the site itself moves (a login, votes on a comment) is no
+    // edit in NuvokCMS that would keep the old values.
+    target->run(
+        "UPDATE zq_member SET login_count = 3, last_login_time = '2025-01-01', last_login_ip = '1' "
+        "WHERE username = 'tom'");
+    target->run("UPDATE zq_member_comment SET likes = 9, oppose = 2");
     site.run(
         "UPDATE dede_member SET uname = 'Tommy' WHERE mid = 2; "
-        "UPDATE dede_guestbook SET ischeck = 1 WHERE id = 2");
+        "UPDATE dede_guestbook SET ischeck = 1 WHERE id = 2; UPDATE dede_feedback SET ischeck = 1 WHERE id = "
+        "2");
     const RunResult updated = run(profile, false, true);
     ASSERT_EQ(updated.outcome, RunOutcome::completed) << updated.message;
     EXPECT_EQ(step(updated, "members").updated, 1);
     EXPECT_EQ(step(updated, "guestbook").updated, 1);
+    EXPECT_EQ(step(updated, "comments").updated, 1);
     EXPECT_EQ(target->value("SELECT nickname FROM zq_member WHERE username = 'tom'"), "Tommy");
     EXPECT_TRUE(logs_in(*target, "tom", "123456"));
     EXPECT_EQ(target->value("SELECT status FROM zq_message WHERE contacts = 'Tom'"), "1");
