@@ -93,13 +93,14 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
         return false;
     }
     // A single page's row names its category by its NuvokCMS code.
-    std::map<std::string, std::int64_t> page_of_code;
-    for (const DedeCategory& category : *categories) {
-        if (category.ispart != 1) continue;
-        const auto code = profile.category_map.find(category.id);
-        page_of_code[std::to_string(code == profile.category_map.end() ? category.id : code->second)] =
-            category.id;
+    const auto codes = category_codes(profile, *categories, target);
+    if (!codes) {
+        report.error = "无法读取NUVOKCMS分类表：" + target.error();
+        return false;
     }
+    std::map<std::string, std::int64_t> page_of_code;
+    for (const DedeCategory& category : *categories)
+        if (category.ispart == 1) page_of_code[codes->at(category.id)] = category.id;
     const DedeSite site = read_dede_site(source, prefix);
     const SiteLinks links(report.plan,
                           site_files::OldAddresses(site_files::old_site_addresses(

@@ -8,6 +8,7 @@
 #include "site_urls/site_urls.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
+#include "target_rows/migration_map.h"
 #include "target_rows/stored_text.h"
 #include "target_rows/target_writer.h"
 
@@ -39,6 +40,23 @@ std::optional<std::vector<DedeCategory>> dede_categories(SourceReader& source, s
              std::string(result->field_text("defaultname")),
              static_cast<int>(text_to_int(result->field_text("ispart")))});
     return categories;
+}
+
+std::optional<std::map<std::int64_t, std::string>> category_codes(const site_profile::SiteProfile& profile,
+                                                                  const std::vector<DedeCategory>& categories,
+                                                                  TargetWriter& target) {
+    // A target no run wrote (the buttons migrated it) has no map, and its codes are the profile's.
+    auto moved = MigrationMap(target).category_codes();
+    if (!moved && target.lost()) return std::nullopt;
+    std::map<std::int64_t, std::string> codes;
+    for (const DedeCategory& category : categories) {
+        const auto code = profile.category_map.find(category.id);
+        codes[category.id] = std::to_string(code == profile.category_map.end() ? category.id : code->second);
+        if (moved)
+            if (const auto put = moved->find(category.id); put != moved->end())
+                codes[category.id] = put->second;
+    }
+    return codes;
 }
 
 std::string dede_items_select(std::string_view prefix, std::string_view where, std::int64_t limit) {
@@ -92,11 +110,13 @@ UrlsReport plan_site_urls(const site_profile::SiteProfile& profile, SourceReader
     UrlPlanner planner(urls, read_dede_site(source, prefix));
     // DedeCMS category id -> its category and the NuvokCMS one it became.
     std::map<std::int64_t, std::pair<const DedeCategory*, const NuvokCategory*>> migrated;
+    const auto codes = category_codes(profile, *categories, target);
+    if (!codes) {
+        report.error = "无法读取NUVOKCMS分类表：" + target.error();
+        return report;
+    }
     for (const DedeCategory& category : *categories) {
-        const auto code = profile.category_map.find(category.id);
-        const std::string scode =
-            std::to_string(code == profile.category_map.end() ? category.id : code->second);
-        const auto found = nuvok->find(scode);
+        const auto found = nuvok->find(codes->at(category.id));
         if (found != nuvok->end()) migrated[category.id] = {&category, &found->second};
     }
     std::map<std::int64_t, std::int64_t> items_of;

@@ -287,6 +287,8 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
+    // Categories the run put under another code are looked for there.
+    if (const auto codes = map.category_codes()) site->follow(*codes);
     const RunProblems problems(run);
     std::map<std::int64_t, const SiteCategory*> by_id;
     for (const SiteCategory& category : site->all()) by_id[category.id] = &category;

@@ -67,7 +67,8 @@ protected:
 
 TEST_P(OwnRowsTest, TheSitesOwnRowsStayOutsideTheMapAndTheDedeRowsGoInBesideThem) {
     const auto target = make_target(GetParam(), folder, "own_rows");
-    const SiteProfile profile = sample_profile(site, *target);
+    SiteProfile profile = sample_profile(site, *target);
+    profile.urls.emplace().new_site = "https://new.example.com";
     for (const char* own : {kOwnCategory, kOwnPage, kOwnLink}) target->run(own);
     const auto own_rows = [&] {
         return Rows{target->rows("SELECT * FROM zq_content_sort WHERE name = '本站栏目'").at(0),
@@ -108,6 +109,13 @@ TEST_P(OwnRowsTest, TheSitesOwnRowsStayOutsideTheMapAndTheDedeRowsGoInBesideThem
         if (problem.beside_own) beside.insert({problem.kind, problem.id});
     EXPECT_EQ(beside, (std::set<std::pair<std::string, std::int64_t>>{
                           {"categories", 2}, {"pages", 7}, {"links", 1}}));
+    // Its old address leads to it, not to the site's own category (whose file name is "own").
+    ASSERT_TRUE(first.urls);
+    const auto page = first.urls->plan.category_page(2);
+    ASSERT_TRUE(page);
+    const auto now = first.urls->plan.new_of(*page);
+    ASSERT_TRUE(now) << *page;
+    EXPECT_EQ(now->find("own"), std::string::npos) << *now;
     const site_verify::Verification verification = site_verify::verify_site(profile, &first);
     EXPECT_TRUE(verification.complete());
     EXPECT_EQ(verification.count(MissingReason::beside_nuvok_own), 3);
