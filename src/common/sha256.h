@@ -1,6 +1,6 @@
 #pragma once
-// SHA-256 over bytes given in pieces: OpenSSL's on Linux, Windows' own
-// (CNG) on Windows.
+// SHA-256 over bytes given in pieces, and MD5 of bytes in one go: OpenSSL's
+// on Linux, Windows' own (CNG) on Windows.
 
 #include <memory>
 #include <string>
@@ -26,5 +26,9 @@ private:
 };
 
 std::string hex_text(const unsigned char* bytes, std::size_t size);
+
+// The MD5 digest of `bytes` in lower-case hex, as MySQL's MD5() gives it;
+// empty when the hash could not be made.
+std::string md5_hex(std::string_view bytes);
 
 }  // namespace dede

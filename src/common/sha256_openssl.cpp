@@ -27,4 +27,11 @@ std::string Sha256::hex() {
     return hex_text(digest, length);
 }
 
+std::string md5_hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+    return hex_text(digest, length);
+}
+
 }  // namespace dede

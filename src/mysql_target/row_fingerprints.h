@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "source/source_connection.h"
+#include "target_rows/target_row.h"
 
 namespace dede::mysql_target {
 
@@ -21,5 +23,12 @@ std::string fingerprint_expression(std::span<const std::string> columns);
 // or when the server did not answer.
 std::map<std::int64_t, std::string> stored_fingerprints(SourceConnection& connection, std::string_view table,
                                                         std::span<const std::int64_t> ids);
+
+// What fingerprint_expression() gives for `row` once the server has stored
+// it as sent (no value cut or changed), computed here from the values
+// instead of by the server from the row: the same text. Nothing for a table
+// whose column types it does not know, or when a checked value may come
+// back from the server in another form than it was sent.
+std::optional<std::string> sent_fingerprint(const InsertRow& row);
 
 }  // namespace dede::mysql_target

@@ -374,25 +374,37 @@ void RowCore::send_many(ExecutionLog& log, RunConnection& connection, std::span<
 void RowCore::landed(ExecutionLog& log, RunConnection& connection, std::span<const PlannedMysqlRow> rows,
                      const WriterTexts& texts, std::span<RowReport> reports,
                      std::vector<std::vector<std::string>> columns) {
-    std::vector<std::int64_t> mapped;
+    // The rows' fingerprints as stored go with their entries: taken later,
+    // each entry would be written twice and each row read again. A row stored
+    // as it was sent has the fingerprint of its values; the server is asked
+    // only for the others'.
+    std::map<std::int64_t, std::string> fingerprints;
+    std::vector<std::int64_t> ask;
+    bool any_entry = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         RowReport& report = reports[i];
         report.result = RowResult::written;
         if (i < columns.size()) report.columns = std::move(columns[i]);
         if (!texts.success.empty()) log.prepend(row_log_line(texts.success, rows[i].row.log_id));
         if (!report.columns.empty()) log.prepend(adjusted_values_line(rows[i].item, report.columns));
-        if (rows[i].row.map_entry) mapped.push_back(own_id(std::get<InsertRow>(rows[i].row.statement)));
+        if (!rows[i].row.map_entry) continue;
+        any_entry = true;
+        const InsertRow& insert = std::get<InsertRow>(rows[i].row.statement);
+        auto sent = report.columns.empty() ? sent_fingerprint(insert) : std::nullopt;
+        if (sent)
+            fingerprints[own_id(insert)] = std::move(*sent);
+        else
+            ask.push_back(own_id(insert));
     }
-    if (mapped.empty()) return;
-    // The rows' fingerprints as stored go with their entries: taken later,
-    // each entry would be written twice and each row read again.
-    std::map<std::int64_t, std::string> fingerprints =
-        stored_fingerprints(connection.get(), std::get<InsertRow>(rows.front().row.statement).table, mapped);
+    if (!any_entry) return;
+    if (!ask.empty())
+        fingerprints.merge(stored_fingerprints(connection.get(),
+                                               std::get<InsertRow>(rows.front().row.statement).table, ask));
     std::vector<std::string> entries;
     InsertRow entry_shape;
-    for (std::size_t i = 0, k = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         if (const auto& entry = rows[i].row.map_entry) {
-            const std::int64_t id = mapped[k++];
+            const std::int64_t id = own_id(std::get<InsertRow>(rows[i].row.statement));
             const auto known = fingerprints.find(id);
             // An entry left with an empty one is fingerprinted at the end of the step.
             entry_shape =

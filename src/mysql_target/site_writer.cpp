@@ -9,6 +9,10 @@
 namespace dede::mysql_target {
 
 namespace {
+constexpr std::string_view kContentTable = "zq_content";
+}  // namespace
+
+namespace {
 WriterTexts texts_of(RowKind kind) {
     const RowLogTexts texts = run_log_texts(kind);
     return {texts.success, texts.failure, {}};
@@ -34,6 +38,7 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view ite
         return;
     }
     if (multi_row_insert(row)) {
+        if (content_keys_ == Keys::undecided) prepare_keys(row);
         held_.push_back({row, std::string(item)});
         held_kind_ = kind;
         return;
@@ -63,6 +68,28 @@ void SiteWriter::settle(RowReport report) {
         {report.result == RowResult::written, std::move(report.error), std::move(report.columns)});
 }
 
+void SiteWriter::prepare_keys(const PlannedRow& row) {
+    if (std::get<InsertRow>(row.statement).table != kContentTable) return;
+    flush();
+    content_keys_ = Keys::as_they_are;
+    auto rows = query_target(connection_->get(), "SELECT COUNT(*) FROM zq_content");
+    if (!rows || !rows->first_row()) return;
+    const bool empty = rows->field_at(0) == "0";
+    // An engine without the option (InnoDB) warns and leaves its keys as they are.
+    if (empty && connection_->get().execute("ALTER TABLE zq_content DISABLE KEYS"))
+        content_keys_ = Keys::disabled;
+    else if (!empty)
+        (void)connection_->get().execute("ALTER TABLE zq_content ENABLE KEYS");
+}
+
+void SiteWriter::enable_keys() {
+    if (content_keys_ != Keys::disabled || gone()) return;
+    content_keys_ = Keys::as_they_are;
+    // Without its plain indexes NuvokCMS still shows every page, only slower.
+    if (!connection_->get().execute("ALTER TABLE zq_content ENABLE KEYS"))
+        log_.prepend("NUVOKCMS内容表的索引未能重建：" + connection_->get().error() + "，执行时间：");
+}
+
 bool SiteWriter::gone() {
     // A connection that a row's entry could not make again is lost as well.
     if (!lost_ && connection_ && !*connection_) {
@@ -74,11 +101,13 @@ bool SiteWriter::gone() {
 
 bool SiteWriter::commit() {
     flush();
+    enable_keys();
     return !lost_;
 }
 
 void SiteWriter::close() {
     flush();
+    enable_keys();
     connection_.reset();
 }
 

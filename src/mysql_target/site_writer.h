@@ -58,6 +58,14 @@ private:
     RowCore core_;
     // Sends the rows held back.
     void flush();
+    // A content table that is empty when the run first writes into it is
+    // filled as a restore fills it: its plain indexes are disabled and built
+    // once from all its rows when the step ends, not row by row. A table that
+    // is not empty gets them enabled, in case a killed run left them off.
+    void prepare_keys(const PlannedRow& row);
+    void enable_keys();
+    enum class Keys { undecided, disabled, as_they_are };
+    Keys content_keys_ = Keys::undecided;
     // The connection is lost (and lost_ says so) or was never made.
     [[nodiscard]] bool gone();
     void settle(RowReport report);

@@ -98,6 +98,48 @@ TEST_F(TargetDbTest, ARowFailingInAnInsertOfManyRowsFailsAloneAndTheRowsAroundIt
                                       cut_line(102, "title（最长100个字符）")}));
 }
 
+// The writer takes the fingerprint of a row stored as sent from the values it
+// sent, and the server's for the others: both must be the text the server's
+// own expression gives for the row as stored, which later runs compare with.
+TEST_F(TargetDbTest, EveryEntryHoldsTheFingerprintTheServerGivesItsRow) {
+    RunWriter writer(*this);
+    const std::vector<std::string> titles{"It''s C:\\new <b>&amp;</b> GET[x]", "表情😀与中文",
+                                          "a blank at its end ", "", std::string(120, 'T')};
+    for (std::size_t k = 0; k < titles.size(); ++k) writer.write(201 + static_cast<int>(k), titles[k], 3);
+    ASSERT_EQ(written(writer.commit()), std::vector<bool>(titles.size(), true));
+    std::vector<std::string> checked;
+    for (std::string_view column : map_table_of("articles").checked)
+        checked.push_back("t." + std::string(column));
+    EXPECT_EQ(db.rows("SELECT m.dede_id FROM dede2nuvok_map m JOIN zq_content t ON t.id = m.nuvok_id WHERE "
+                      "BINARY m.nuvok_fingerprint = BINARY " +
+                      writer.get().fingerprint_sql(checked) + " ORDER BY m.dede_id"),
+              (Rows{{"201"}, {"202"}, {"203"}, {"204"}, {"205"}}));
+}
+
+// An empty content table is filled as a restore fills it: its plain indexes
+// are off while the rows go in and built when the step commits; a table that
+// a killed run left with them off gets them back at the next run's first row.
+TEST_F(TargetDbTest, TheKeysOfAnEmptyContentTableAreBuiltWhenTheStepCommits) {
+    const std::string disabled =
+        "SELECT count(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+        "'zq_content' AND COMMENT = 'disabled'";
+    {
+        RunWriter writer(*this);
+        writer.write(301);
+        writer.write(302);
+        ASSERT_TRUE(writer.get().select("SELECT 1"));  // sends the rows
+        EXPECT_NE(db.value(disabled), "0");
+        ASSERT_EQ(written(writer.commit()), (std::vector<bool>{true, true}));
+        EXPECT_EQ(db.value(disabled), "0");
+        EXPECT_EQ(db.value("SELECT count(*) FROM zq_content WHERE scode = '12'"), "2");
+    }
+    db.run("ALTER TABLE zq_content DISABLE KEYS");
+    RunWriter writer(*this);
+    writer.write(303);
+    ASSERT_EQ(written(writer.commit()), std::vector<bool>{true});
+    EXPECT_EQ(db.value(disabled), "0");
+}
+
 TEST_F(TargetDbTest, ACutValueInAnInsertOfManyRowsIsToldForItsOwnRow) {
     RunWriter writer(*this);
     writer.write(101);
