@@ -23,11 +23,16 @@ using namespace site_migration;
 using namespace site_verify;
 
 // What a dry run found: what each step would handle, and what it would leave out.
-void print_dry_run(const RunResult& result) {
+void print_dry_run(const RunResult& result, bool update) {
     std::cout << "试运行，未写入任何数据。将处理：\n";
     for (const StepProgress& step : result.steps)
         std::cout << "  " << step.label << "：" << (step.name == "urls" ? "约 " : "") << step.total
                   << " 条\n";
+    if (update)
+        std::cout << "更新：将更新 " << result.updated() << " 条（其中替换NUVOKCMS中的修改 "
+                  << result.replaced() << " 条），两边都已修改 " << result.both_changed()
+                  << " 条，NUVOKCMS中已删除 " << result.deleted_in_nuvok() << " 条，织梦中已撤下将隐藏 "
+                  << result.withdrawn() << " 条\n";
     if (result.left_out.empty()) return;
     std::cout << "将不迁移：\n";
     for (const LeftOut& left : result.left_out)
@@ -98,7 +103,7 @@ int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
             std::cerr << "dede2nuvok: " << result.message << "\n";
             return kIncomplete;
         }
-        print_dry_run(result);
+        print_dry_run(result, options.update);
         return kComplete;
     }
     Verification verification = verify_site(*profile, &result);

@@ -93,6 +93,11 @@ std::string run_counts(const site_migration::RunResult& result) {
     if (result.changed() > 0)
         counts += "；织梦中已修改的" + std::to_string(result.changed()) + "条未更新（勾选“" +
                   std::string(site_page::kUpdate) + "”可更新）";
+    if (result.both_changed() > 0)
+        counts += "；两边都已修改的" + std::to_string(result.both_changed()) + "条保留了NUVOKCMS中的版本";
+    if (result.deleted_in_nuvok() > 0)
+        counts += "；NUVOKCMS中已删除的" + std::to_string(result.deleted_in_nuvok()) + "条未再写入";
+    if (result.failed_updates() > 0) counts += "；更新失败" + std::to_string(result.failed_updates()) + "条";
     return counts;
 }
 
@@ -135,6 +140,10 @@ std::string end_message(const site_migration::RunResult& result, const RunEnding
             text += "\n核对：全部应迁移的内容都已迁移";
             if (verification->not_updated > 0)
                 text += "，但织梦中已修改的" + std::to_string(verification->not_updated) + "条未更新";
+            if (verification->behind() > 0)
+                text += (verification->not_updated > 0 ? "，" : "，但") +
+                        std::to_string(verification->behind()) +
+                        "条与织梦不一致（两边都已修改、更新失败或织梦中已撤下仍显示），请看核对报告";
             text += "。";
         } else {
             text += "\n核对：有" + std::to_string(verification->missing_listed()) +

@@ -29,9 +29,10 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 std::string backup_failure_words(const backup_source::BackupFailure& failure,
                                  const site_profile::SourceProfile& source) {
     if (failure.problem == backup_source::BackupProblem::stopped) return "载入备份时停止，备份未载入。";
-    if (failure.other_prefix.empty()) return failure.message;
-    return site_migration::no_prefix_message(source) + "；表前缀 " + failure.other_prefix +
-           " 下有（在“DE数据库”页的表前缀框中填 " + failure.other_prefix + "）";
+    const std::vector<std::string>& others = failure.other_prefixes;
+    if (others.empty()) return failure.message;
+    return site_migration::no_prefix_message(source) + "；" + site_migration::other_prefixes_text(others) +
+           " 下有（在“DE数据库”页的表前缀框中填 " + (others.size() > 1 ? "其中一个" : others.front()) + "）";
 }
 
 // What an exception that escaped the run or the rollback says. Nothing

@@ -274,9 +274,6 @@ RowReport RowCore::write(ExecutionLog& log, RunConnection& connection, const Pla
             entered = connection.get().execute(entry);
         if (!entered) ++reserved_slots_;
     }
-    if (!planned.row.map_refresh.empty() && !connection.get().execute(planned.row.map_refresh) &&
-        connection.get().lost() && connection.connect())
-        static_cast<void>(connection.get().execute(planned.row.map_refresh));
     return report;
 }
 

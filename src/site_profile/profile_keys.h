@@ -10,8 +10,8 @@ namespace dede::site_profile {
 
 inline constexpr std::array<std::string_view, 7> kRootKeys = {
     "source", "target", "options", "categories", "custom_model", "files", "urls"};
-inline constexpr std::array<std::string_view, 8> kSourceKeys = {
-    "host", "port", "user", "password", "database", "prefix", "backup", "allow_incomplete"};
+inline constexpr std::array<std::string_view, 9> kSourceKeys = {
+    "host", "port", "user", "password", "database", "prefix", "backup", "allow_incomplete", "charset"};
 // The login keys that a backup takes the place of.
 inline constexpr std::array<std::string_view, 4> kServerOnlyKeys = {"host", "port", "user", "password"};
 inline constexpr std::array<std::string_view, 7> kTargetKeys = {"kind", "file",     "host",    "port",

@@ -95,6 +95,10 @@ void ProfileReader::read_source(const Table& table, SourceProfile& source) const
             refuse(line_of(table.find("database")->source()), table.key_of("database"),
                    ProfileFault::not_sql_name);
         read_bool(table, "allow_incomplete", source.allow_incomplete);
+        read_string(table, "charset", source.charset);
+        if (!source.charset.empty() && !is_sql_name(source.charset))
+            refuse(line_of(table.find("charset")->source()), table.key_of("charset"),
+                   ProfileFault::not_sql_name);
     } else {
         read_login(table, source.login);
         read_required_string(table, "database", source.login.database);

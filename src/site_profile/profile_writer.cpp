@@ -66,6 +66,7 @@ private:
             text_line("backup", source.backup.string());
             text_line("database", source.login.database);
             if (source.allow_incomplete) line("allow_incomplete", "true");
+            if (!source.charset.empty()) text_line("charset", source.charset);
         } else {
             write_login(source.login, true);
         }

@@ -41,6 +41,9 @@ struct SourceProfile {
     // A DedeCMS backup folder that lacks some tables' data files is loaded
     // all the same (the verdict names what it lacks) rather than refused.
     bool allow_incomplete = false;
+    // The character set of a dump's text ("gbk", "utf8mb4" ...); empty: its
+    // SET NAMES, else what its bytes are.
+    std::string charset;
     // What the loaded backup lacks; never in the file, set while it is served.
     std::vector<std::string> backup_gaps;
     // The Unix socket of the private server that serves the backup, in place

@@ -3,6 +3,7 @@
 #include <set>
 #include <string_view>
 
+#include "common/text.h"
 #include "site_run/target_profile.h"
 #include "source/source_connection.h"
 
@@ -33,20 +34,36 @@ std::optional<std::set<std::string>> dedecms_prefixes(const SourceProfile& sourc
     return both;
 }
 
-std::optional<backup_source::BackupFailure> check_prefix(const SourceProfile& source) {
+// The profile's prefix as the backup spells it: a backup made on Windows
+// folds table names to lower case, so a prefix matches in any case where its
+// own spelling is not there. Otherwise the message names every prefix that
+// does hold DedeCMS's tables.
+std::optional<backup_source::BackupFailure> check_prefix(SourceProfile& source) {
     const auto prefixes = dedecms_prefixes(source);
     if (!prefixes)
         return backup_source::BackupFailure{backup_source::BackupProblem::broken,
                                             "无法读取载入的备份（数据库 " + source.login.database + "）"};
     if (prefixes->contains(source.prefix)) return std::nullopt;
+    for (const std::string& prefix : *prefixes)
+        if (ascii_lower(prefix) == ascii_lower(source.prefix)) {
+            source.prefix = prefix;
+            return std::nullopt;
+        }
+    std::vector<std::string> others(prefixes->begin(), prefixes->end());
     std::string message = no_prefix_message(source);
-    const std::string other = prefixes->empty() ? "" : *prefixes->begin();
-    if (!other.empty())
-        message += "；表前缀 " + other + " 下有（在配置的 [source] 中写 prefix = \"" + other + "\"）";
-    return backup_source::BackupFailure{backup_source::BackupProblem::unusable, message, other};
+    if (!others.empty())
+        message += "；" + other_prefixes_text(others) + " 下有（在配置的 [source] 中写 prefix = \"" +
+                   others.front() + "\"" + (others.size() > 1 ? "，或其中另一个" : "") + "）";
+    return backup_source::BackupFailure{backup_source::BackupProblem::unusable, message, std::move(others)};
 }
 
 }  // namespace
+
+std::string other_prefixes_text(const std::vector<std::string>& prefixes) {
+    std::string text = "表前缀 ";
+    for (std::size_t k = 0; k < prefixes.size(); ++k) text += (k ? "、" : "") + prefixes[k];
+    return text;
+}
 
 std::string no_prefix_message(const SourceProfile& source) {
     return source.backup.string() + "：备份中没有表前缀为 " + source.prefix + " 的织梦数据表";
@@ -58,6 +75,7 @@ std::variant<std::optional<backup_source::BackupSource>, backup_source::BackupFa
     if (profile.source.backup.empty()) return std::optional<backup_source::BackupSource>();
     backup_source::BackupOptions backup_options = options;
     backup_options.allow_incomplete = profile.source.allow_incomplete;
+    backup_options.charset = profile.source.charset;
     auto opened = backup_source::open_backup_source(profile.source.backup, profile.source.login.database,
                                                     backup_options, progress, stop);
     if (auto* failure = std::get_if<backup_source::BackupFailure>(&opened)) return std::move(*failure);

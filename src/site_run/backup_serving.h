@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "site_profile/site_profile.h"
 #include "source_backup/backup_source.h"
@@ -13,8 +15,10 @@
 namespace dede::site_migration {
 
 // "BACKUP：备份中没有表前缀为 PREFIX 的织梦数据表", which the failure's message
-// starts with when `other_prefix` is set.
+// starts with when `other_prefixes` is set.
 std::string no_prefix_message(const site_profile::SourceProfile& source);
+// "表前缀 a_、b_": the prefixes that do hold DedeCMS's tables.
+std::string other_prefixes_text(const std::vector<std::string>& prefixes);
 
 // Nothing to serve (a profile with a login) gives an empty optional.
 std::variant<std::optional<backup_source::BackupSource>, backup_source::BackupFailure> serve_backup(

@@ -1,7 +1,13 @@
 #include "site_run/content_batch.h"
 
+#include <algorithm>
+
+#include "common/text.h"
+#include "source/content_rows.h"
 #include "source/row_fillers.h"
+#include "source/special_notes.h"
 #include "source/staging_layouts.h"
+#include "target_rows/target_row.h"
 
 using namespace dede::site_profile;
 
@@ -31,7 +37,41 @@ std::optional<StagingList> content_batch(SourceReader& source, std::string_view 
             fill_channel_row(*kind.channel_source, *result, list, row, source.settings().zone_seconds);
         }
     }
+    if (kind.channel_source && kind.channel_source->extra == ChannelSource::Extra::special_nodes &&
+        !special_bodies(source, prefix, list))
+        return std::nullopt;
     return list;
+}
+
+bool special_bodies(SourceReader& source, std::string_view prefix, StagingList& list) {
+    std::vector<std::vector<SpecialNode>> nodes;
+    std::vector<std::int64_t> ids;
+    for (std::size_t row = 0; row < list.row_count(); ++row) {
+        nodes.push_back(parse_special_note(undo_quote_doubling(list.cell(row, content_col::kBody))));
+        for (const std::int64_t id : special_item_ids(nodes.back())) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // The nodes' items in DedeCMS's order: sort time, newest first.
+    std::vector<SpecialItem> items;
+    for (std::size_t from = 0; from < ids.size(); from += 1000) {
+        const std::vector<std::int64_t> part(
+            ids.begin() + static_cast<std::ptrdiff_t>(from),
+            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), from + 1000)));
+        std::optional<ResultSet> titles =
+            source.select("SELECT id, title FROM `" + std::string(prefix) + "archives` WHERE id in (" +
+                          joined_ids(part) + ") order by sortrank desc, id desc");
+        if (!titles) return false;
+        for (bool more = titles->first_row(); more; more = titles->next_row())
+            items.push_back(
+                {text_to_int(titles->field_text("id")), std::string(titles->field_text("title"))});
+    }
+    for (std::size_t row = 0; row < list.row_count(); ++row)
+        list.set_cell(
+            row, content_col::kBody,
+            double_single_quotes(special_body(undo_quote_doubling(list.cell(row, content_col::kDescription)),
+                                              nodes[row], items)));
+    return true;
 }
 
 }  // namespace dede::site_migration

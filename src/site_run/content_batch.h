@@ -20,4 +20,9 @@ std::optional<ArchiveSelection> archive_selection(const ContentKind& kind);
 std::optional<StagingList> content_batch(SourceReader& source, std::string_view prefix,
                                          const ContentKind& kind, std::int64_t after, std::int64_t limit);
 
+// The bodies of a batch of specials, from the nodes their body cells hold
+// (addonspec.note) and the titles of the nodes' items; false when the source
+// did not answer.
+[[nodiscard]] bool special_bodies(SourceReader& source, std::string_view prefix, StagingList& list);
+
 }  // namespace dede::site_migration

@@ -136,6 +136,12 @@ private:
             // NuvokCMS's own rows, and the run's rows the webmaster changed since, stay as they are.
             const auto own = mapped_ ? map_.own_rows(table.table, ids) : std::map<std::int64_t, bool>();
             if (!own) return end_run("读取NUVOKCMS数据库失败（" + c_.target.error() + "）");
+            // The rewrite is the run's own: the rows' fingerprints are taken again with it.
+            std::vector<std::int64_t> unchanged;
+            for (const auto& [id, changed] : *own)
+                if (!changed) unchanged.push_back(id);
+            if (!map_.forget_fingerprints(table.table, unchanged))
+                return end_run("写入迁移记录表失败（" + c_.target.error() + "）");
             for (const auto& values : *rows) {
                 if (const auto it = own->find(text_to_int(values.at(0)));
                     mapped_ && (it == own->end() || it->second)) {
@@ -144,6 +150,8 @@ private:
                 }
                 if (!rewrite_row(tracker, table, values)) return false;
             }
+            if (!c_.target.lost() && !map_.take_fingerprints(table.table, unchanged))
+                return end_run("写入迁移记录表失败（" + c_.target.error() + "）");
         }
     }
 
@@ -158,10 +166,8 @@ private:
             std::string text = rewritten(addresses_, table.columns[k].holds, value, item);
             if (text == value) continue;
             ++writes;
-            // The run's own rewrite: the row's fingerprint is taken again with it.
             const PlannedRow row{UpdateRow{table.table, table.columns[k].name, std::move(text), id},
-                                 std::to_string(id), std::nullopt,
-                                 mapped_ ? map_.refresh_statement(table.table, id) : std::string()};
+                                 std::to_string(id)};
             c_.target.write(row, table.row_kind, std::string(table.kind) + " " + values.at(1));
         }
         if (writes == 0) {

@@ -51,6 +51,28 @@ std::string profile_refusal(const SiteProfile& profile) {
     return {};
 }
 
+namespace {
+
+// A dry update: the steps whose rows the map names read their batches as the
+// update would and count what it would rewrite, keep and restore, writing
+// nothing; the others keep their counts. Nothing to compare on a target no
+// run wrote. False when the run ended (a lost source, a stop).
+bool dry_update(RunContext& context, StepHelpers& helpers, const std::vector<Step>& steps,
+                std::vector<StepProgress>& counted) {
+    const auto shape = helpers.map().shape();
+    if (!shape || !shape->exists) return true;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const step_kinds::StepFacts* facts = step_kinds::step_named(steps[k].name, context.steps);
+        if (facts && !facts->mapped) continue;
+        StepTracker tracker(context.progress, k, steps.size(), counted[k]);
+        if (!steps[k].stream(tracker)) return false;
+        counted[k] = tracker.finish();
+    }
+    return true;
+}
+
+}  // namespace
+
 void run_steps(RunContext& context) {
     RunResult& result = context.result;
     auto site = SiteCategories::read(context.source, context.profile);
@@ -90,6 +112,7 @@ void run_steps(RunContext& context) {
         readable.push_back(step);
     }
     if (context.dry_run) {
+        if (context.update && !dry_update(context, helpers, readable, counted)) return;
         if (!complete_dry_run(helpers, counted)) {
             result.outcome = RunOutcome::stopped;
             result.message =

@@ -33,7 +33,9 @@ struct ContentKind {
     std::string label;        // "文章" ...
     std::string addon_table;  // prefix included
     std::string channel;
-    std::vector<std::int64_t> category_ids;            // in DedeCMS id order
+    // Its channel's categories (a custom model's: the profile's), then those
+    // of another type that hold its items; a channel's in DedeCMS id order.
+    std::vector<std::int64_t> category_ids;
     const ChannelSource* channel_source = nullptr;     // a channel kind
     const site_profile::CustomModel* model = nullptr;  // a custom model
 };
@@ -45,6 +47,8 @@ public:
                                                             const site_profile::SiteProfile& profile);
 
     const std::vector<SiteCategory>& all() const { return categories_; }
+    // The category of that DedeCMS id; nothing when arctype has none.
+    const SiteCategory* find(std::int64_t dede_id) const;
     // The NuvokCMS code of a DedeCMS category: where the run put it, else the
     // profile's map's, else its own id.
     std::int64_t code(std::int64_t dede_id) const;

@@ -81,6 +81,13 @@ bool StepHelpers::target_unanswered() {
 
 bool StepHelpers::write(StepTracker& tracker, const PlannedRow& row, RowKind kind, const std::string& item,
                         std::int64_t id, bool update, bool replaces_edit) {
+    if (c_.dry_run) {
+        // A dry update only counts what it would write.
+        tracker.add_sent();
+        tracker.settle(true, update);
+        if (replaces_edit) tracker.add_replaced();
+        return true;
+    }
     if (c_.write_map || !row.map_entry) {
         c_.target.write(row, kind, item);
     } else {
@@ -144,6 +151,22 @@ bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEnt
     return write(tracker,
                  {rewrite_row(std::move(*values), mapped.nuvok_id), std::move(log_id), std::move(entry)},
                  kind, item, id, true, mapped.changed);
+}
+
+bool StepHelpers::rewriting(std::string_view table, const std::vector<std::int64_t>& ids,
+                            const std::function<bool()>& rewrite) {
+    if (c_.dry_run || ids.empty()) return rewrite();
+    if (!map_.forget_fingerprints(table, ids)) return target_unanswered();
+    const bool go_on = rewrite();
+    // After a stop too: what was rewritten is the run's own.
+    if (!c_.target.lost() && !map_.take_fingerprints(table, ids)) return go_on && target_unanswered();
+    return go_on;
+}
+
+void StepHelpers::superseded(StepTracker& tracker) {
+    tracker.add_written();
+    const std::string& label = tracker.step().label;
+    count_in_batch(label.empty() ? tracker.step().name : label, true, true);
 }
 
 void StepHelpers::leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, std::string detail) {

@@ -98,6 +98,15 @@ public:
     void conflict(StepTracker& tracker, std::int64_t id);
     // A row not written for `reason` (the report's words): it counts as failed.
     void fail(StepTracker& tracker, std::int64_t id, std::string reason);
+    // The run's own rewrite of its rows of `table` at `ids` (tags, file
+    // names, links): their fingerprints are forgotten before and taken again
+    // after (MigrationMap::forget_fingerprints()), so that the rewrite never
+    // reads as an edit in NuvokCMS. False when the run has to end.
+    [[nodiscard]] bool rewriting(std::string_view table, const std::vector<std::int64_t>& ids,
+                                 const std::function<bool()>& rewrite);
+    // An update whose value a later row of the same item carries (an item's
+    // tags so far): not sent, and counted as that row's part, written.
+    void superseded(StepTracker& tracker);
     // A row left as NuvokCMS has it, with why and the two sides' fingerprints.
     void leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, std::string detail);
 

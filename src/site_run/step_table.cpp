@@ -43,6 +43,7 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("images"), content_steps, &kImageSetSource},
         {facts("software"), content_steps, &kSoftwareSource},
         {facts("products"), content_steps, &kProductSource},
+        {facts("specials"), content_steps, &kSpecialSource},
         {facts("custom"), content_steps},
         {facts("pages"), when_asked(pages_step)},
         {facts("tags"), when_asked(tags_step)},

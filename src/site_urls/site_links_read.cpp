@@ -85,7 +85,8 @@ bool find_left_links(UrlsReport& report, UnknownLinks& unknown, const std::vecto
 }  // namespace
 
 bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& profile, SourceReader& source,
-                        TargetWriter& target, const std::atomic<bool>& stop, std::int64_t batch_size) {
+                        TargetWriter& target, const std::atomic<bool>& stop, std::int64_t batch_size,
+                        std::int64_t run) {
     const std::string& prefix = profile.source.prefix;
     const auto categories = dede_categories(source, prefix);
     if (!categories) {
@@ -143,11 +144,12 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
         std::vector<std::int64_t> ids;
         for (const auto& row : *rows) ids.push_back(text_to_int(row.at(0)));
         // Only the bodies the run wrote, and of those none NuvokCMS changed since.
-        const auto own = mapped ? map.own_rows("zq_content", ids) : std::map<std::int64_t, bool>();
+        const auto own = mapped ? map.own_rows("zq_content", ids, run) : std::map<std::int64_t, bool>();
         if (!own) {
             report.error = "无法读取NUVOKCMS内容表：" + target.error();
             return false;
         }
+        std::vector<std::pair<std::int64_t, LinkScan>> scans;
         for (const auto& row : *rows) {
             const std::int64_t id = text_to_int(row.at(0));
             if (const auto it = own->find(id); mapped && (it == own->end() || it->second)) continue;
@@ -156,11 +158,23 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
                 std::vector<std::int64_t>& bodies = unknown[std::move(path)];
                 bodies.push_back(id);
             }
-            if (scan.rewritten == 0) continue;
+            if (scan.rewritten > 0) scans.emplace_back(id, std::move(scan));
+        }
+        // The rewrite is the run's own: its fingerprints are taken again with it.
+        std::vector<std::int64_t> rewritten;
+        for (const auto& [id, scan] : scans) rewritten.push_back(id);
+        if (mapped && !map.forget_fingerprints("zq_content", rewritten)) {
+            report.error = "无法写入迁移记录表：" + target.error();
+            return false;
+        }
+        for (auto& [id, scan] : scans) {
             sent.push_back(scan.rewritten);
-            target.write({UpdateRow{"zq_content", "content", std::move(scan.text), id}, std::to_string(id),
-                          std::nullopt, mapped ? map.refresh_statement("zq_content", id) : std::string()},
+            target.write({UpdateRow{"zq_content", "content", std::move(scan.text), id}, std::to_string(id)},
                          RowKind::content, "content " + std::to_string(id));
+        }
+        if (mapped && !target.lost() && !map.take_fingerprints("zq_content", rewritten)) {
+            report.error = "无法写入迁移记录表：" + target.error();
+            return false;
         }
         settle();
         if (target.lost()) {

@@ -45,13 +45,15 @@ struct UrlsReport {
                                         TargetWriter& target, const std::atomic<bool>& stop,
                                         std::int64_t batch_size = 1000);
 
-// Rewrites the links of every body in the target (items, single pages) to
-// the old addresses the plan maps, and lists the links to old addresses of
-// what was not migrated. False when it ended early: a stop, or a database
-// that did not answer (`error` says so).
+// Rewrites the links of every body the migration wrote (items, single pages;
+// none NuvokCMS changed since) to the old addresses the plan maps, and lists
+// the links to old addresses of what was not migrated. False when it ended
+// early: a stop, or a database that did not answer (`error` says so). `run`:
+// the run asking, whose own rows are taken as unchanged (0: none).
 [[nodiscard]] bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& profile,
                                       SourceReader& source, TargetWriter& target,
-                                      const std::atomic<bool>& stop, std::int64_t batch_size = 1000);
+                                      const std::atomic<bool>& stop, std::int64_t batch_size = 1000,
+                                      std::int64_t run = 0);
 
 // DedeCMS's cfg_cmspath and cfg_cli_time; the defaults when the site has no sysconfig.
 DedeSite read_dede_site(SourceReader& source, std::string_view table_prefix);

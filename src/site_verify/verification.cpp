@@ -15,6 +15,8 @@
 #include "site_run/site_run.h"
 #include "site_run/step_helpers.h"
 #include "site_run/target_profile.h"
+#include "site_verify/archive_census.h"
+#include "site_verify/stripped_tags.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
 #include "target_rows/migration_map.h"
@@ -39,78 +41,6 @@ using site_migration::WriteProblem;
 using site_profile::SiteProfile;
 
 namespace {
-
-// What the verification keeps of the target: small, whatever the site's size.
-struct TargetItems {
-    std::set<std::string> codes;  // zq_content_sort
-};
-
-std::optional<TargetItems> read_target(TargetWriter& target) {
-    TargetItems read;
-    const auto codes = target.select("SELECT scode FROM zq_content_sort");
-    if (!codes) return std::nullopt;
-    for (const auto& row : *codes) read.codes.insert(row.at(0));
-    return read;
-}
-
-// Of one batch's ids, those the migration map links to a row of zq_content
-// (migrated), of those the rows changed since the run wrote them, and those
-// whose id a row outside the map holds (conflicts); nothing when the target
-// did not answer.
-struct BatchPlaces {
-    std::set<std::int64_t> migrated;
-    std::set<std::int64_t> changed;
-    std::set<std::int64_t> held;
-    std::set<std::int64_t> deleted;  // the map names them, their rows are gone
-    std::set<std::int64_t> shown;    // of the migrated, those whose row NuvokCMS shows (status '1')
-};
-std::optional<BatchPlaces> batch_places(TargetWriter& target, MigrationMap& map, const std::string& kind,
-                                        const std::vector<std::int64_t>& ids, bool keep_ids) {
-    BatchPlaces places;
-    if (ids.empty()) return places;
-    const std::string listed = joined_ids(ids);
-    const auto mapped = map.entries(kind, listed);
-    if (!mapped) return std::nullopt;
-    std::string row_ids;
-    std::map<std::int64_t, std::int64_t> item_of_row;
-    for (const auto& [id, entry] : *mapped) {
-        if (!entry.row_there) {
-            places.deleted.insert(id);
-            continue;
-        }
-        places.migrated.insert(id);
-        if (entry.changed) places.changed.insert(id);
-        item_of_row[entry.nuvok_id] = id;
-        (row_ids.empty() ? row_ids : row_ids += ',') += std::to_string(entry.nuvok_id);
-    }
-    if (!row_ids.empty()) {
-        const auto shown =
-            target.select("SELECT id FROM zq_content WHERE status = '1' AND id in (" + row_ids + ")");
-        if (!shown) return std::nullopt;
-        for (const auto& row : *shown) places.shown.insert(item_of_row[text_to_int(row.at(0))]);
-    }
-    if (!keep_ids) return places;
-    const auto rows = target.select("SELECT id FROM zq_content WHERE id in (" + listed + ")");
-    if (!rows) return std::nullopt;
-    for (const auto& row : *rows) places.held.insert(text_to_int(row.at(0)));
-    return places;
-}
-
-// What the run knew about its items: the database's error, or the cut columns.
-class RunProblems {
-public:
-    explicit RunProblems(const RunResult* run) {
-        if (run)
-            for (const WriteProblem& problem : run->problems) by_item_[{problem.kind, problem.id}] = &problem;
-    }
-    const WriteProblem* find(const std::string& kind, std::int64_t id) const {
-        const auto it = by_item_.find({kind, id});
-        return it == by_item_.end() ? nullptr : it->second;
-    }
-
-private:
-    std::map<std::pair<std::string, std::int64_t>, const WriteProblem*> by_item_;
-};
 
 // The map's entries of one kind whose DedeCMS row (in `source_table`) is
 // gone, in batches of the map read along its key; false when a database did
@@ -176,12 +106,6 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
     return true;
 }
 
-std::string joined_columns(const std::vector<std::string>& columns) {
-    std::string text;
-    for (const std::string& column : columns) (text.empty() ? text : text += ", ") += column;
-    return text;
-}
-
 }  // namespace
 
 namespace {
@@ -197,7 +121,7 @@ void take_from_run(Verification& verification, const RunResult& run,
     verification.urls = run.urls;
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
     verification.not_updated = run.changed();
-    verification.unread = run.unread;
+    verification.unread.insert(verification.unread.begin(), run.unread.begin(), run.unread.end());
     // The other steps' rows: left to NuvokCMS, not updated, failed, cut or
     // come with a caveat; the content kinds' rows the verification names itself.
     for (const WriteProblem& problem : run.problems) {
@@ -225,13 +149,49 @@ void take_from_run(Verification& verification, const RunResult& run,
             {problem.kind, problem.id, 0, problem.title, reason,
              problem.columns.empty() ? problem.error : joined_columns(problem.columns)});
     }
+}
+
+// The steps the step table gives a line beside the content kinds, from the
+// run, and each row they did not write (those left to NuvokCMS or not
+// updated take_from_run names); a tag whose item the map does not name is
+// left out for that reason. False when the target did not answer.
+bool add_others(const RunResult& run, std::span<const step_kinds::StepFacts> steps, MigrationMap& map,
+                Verification& verification) {
     for (const step_kinds::StepFacts& facts : steps) {
         if (facts.verified_label.empty()) continue;
-        for (const StepProgress& step : run.steps)
-            if (step.name == facts.name)
-                verification.others.push_back(
-                    {std::string(facts.verified_label), step.total, step.written + step.already_there});
+        for (const StepProgress& step : run.steps) {
+            if (step.name != facts.name) continue;
+            // A row rewritten in place is in the target as much as one written or already there.
+            OtherTotal other{std::string(facts.name), std::string(facts.verified_label), step.total,
+                             step.written + step.already_there + step.updated};
+            std::vector<const WriteProblem*> problems;
+            std::vector<std::int64_t> ids;
+            for (const WriteProblem& problem : run.problems)
+                if (problem.kind == facts.name && !problem.written && !problem.update &&
+                    problem.left == site_migration::LeftToNuvok::no) {
+                    problems.push_back(&problem);
+                    ids.push_back(problem.id);
+                }
+            std::map<std::int64_t, std::int64_t> items;
+            if (facts.name == "tags" && !ids.empty()) {
+                auto found = map.items_of(joined_ids(ids));
+                if (!found) return false;
+                items = std::move(*found);
+            }
+            for (const WriteProblem* problem : problems) {
+                MissingItem item{problem->kind, problem->id, 0, {}, MissingReason::write_failed,
+                                 problem->error};
+                if (facts.name == "tags" && !items.contains(problem->id)) {
+                    item.reason = MissingReason::item_not_migrated;
+                    item.detail.clear();
+                    ++other.left_out;
+                }
+                verification.missing.push_back(std::move(item));
+            }
+            verification.others.push_back(std::move(other));
+        }
     }
+    return true;
 }
 
 Verification checked_site(const SiteProfile& profile, const RunResult* run,
@@ -279,114 +239,18 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
     }
     ExecutionLog unused_log;
     std::unique_ptr<TargetWriter> writer = make_target_writer(profile.target, unused_log);
-    std::optional<TargetItems> target;
     MigrationMap map(*writer, steps);
     // A target no run has written yet has no map; an empty one says as much.
-    if (writer->open() && map.start_run()) target = read_target(*writer);
-    if (!target) {
+    if (!writer->open() || !map.start_run()) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
     // Categories the run put under another code are looked for there.
     if (const auto codes = map.category_codes()) site->follow(*codes);
-    const RunProblems problems(run);
-    std::map<std::int64_t, const SiteCategory*> by_id;
-    for (const SiteCategory& category : site->all()) by_id[category.id] = &category;
-
-    for (const ContentKind& kind : site->content_kinds()) {
-        KindTotal total{kind.name, kind.label, 0, 0};
-        std::map<std::int64_t, CategoryCheck> checks;
-        for (std::int64_t id : kind.category_ids) {
-            const auto it = by_id.find(id);
-            checks[id] = CategoryCheck{id,        it == by_id.end() ? std::string() : it->second->name,
-                                       kind.name, std::to_string(site->code(id)),
-                                       0,         0};
-        }
-        if (!kind.category_ids.empty() && is_sql_name(kind.addon_table) && is_whole_number(kind.channel)) {
-            const ArchiveSelection chosen{kind.addon_table, joined_ids(kind.category_ids), kind.channel};
-            std::int64_t after = 0;
-            while (true) {
-                std::optional<ResultSet> rows = source.select(
-                    archive_census_statement(profile.source.prefix, chosen, after, kRunBatchSize));
-                if (!rows) {
-                    verification.error = source.failure_words() + "：" + source.error();
-                    return verification;
-                }
-                if (rows->row_count() == 0) break;
-                std::vector<std::int64_t> ids;
-                for (bool more = rows->first_row(); more; more = rows->next_row())
-                    ids.push_back(text_to_int(rows->field_text("id")));
-                const auto places = batch_places(*writer, map, kind.name, ids, profile.options.keep_ids);
-                if (!places) {
-                    verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
-                    return verification;
-                }
-                for (bool more = rows->first_row(); more; more = rows->next_row()) {
-                    const std::int64_t id = text_to_int(rows->field_text("id"));
-                    after = id;
-                    const std::int64_t category = text_to_int(rows->field_text("typeid"));
-                    CategoryCheck& check = checks[category];
-                    MissingItem item{kind.name,
-                                     id,
-                                     category,
-                                     std::string(rows->field_text("title")),
-                                     MissingReason::write_failed,
-                                     {}};
-                    const bool withdrawn =
-                        text_to_int(rows->field_text("arcrank")) != 0 || rows->field_text("aid").empty();
-                    const WriteProblem* problem = problems.find(kind.name, id);
-                    if (withdrawn && places->migrated.contains(id)) {
-                        // The run wrote it while DedeCMS published it.
-                        item.reason = !places->shown.contains(id)      ? MissingReason::withdrawn_hidden
-                                      : profile.options.hide_withdrawn ? MissingReason::withdrawn_shown
-                                                                       : MissingReason::withdrawn_named;
-                    } else if (text_to_int(rows->field_text("arcrank")) != 0) {
-                        item.reason = MissingReason::not_published;
-                    } else if (rows->field_text("aid").empty()) {
-                        item.reason = MissingReason::no_addon_row;
-                    } else {
-                        ++check.listed;
-                        // Only the map says that an item was migrated.
-                        if (places->deleted.contains(id) && target->codes.contains(check.code)) {
-                            // Not in the target, by the webmaster's hand: no run writes it again unasked.
-                            item.reason = MissingReason::deleted_in_nuvok;
-                        } else if (places->migrated.contains(id)) {
-                            ++check.in_target;
-                            if (problem && problem->left == site_migration::LeftToNuvok::both_changed) {
-                                item.reason = MissingReason::both_changed;
-                                item.detail = problem->error;
-                            } else if (problem && problem->update && !problem->written) {
-                                item.reason = MissingReason::update_failed;
-                                item.detail = problem->error;
-                            } else if (places->changed.contains(id)) {
-                                item.reason = MissingReason::changed_in_nuvok;
-                            } else if (problem && problem->written && !problem->columns.empty()) {
-                                item.reason = MissingReason::value_cut;
-                                item.detail = joined_columns(problem->columns);
-                            } else {
-                                continue;
-                            }
-                        } else if (places->held.contains(id)) {
-                            item.reason = MissingReason::id_conflict;
-                        } else if (problem) {
-                            item.detail = problem->error;
-                        } else if (run && run->outcome != RunOutcome::completed) {
-                            // Its category may be missing only because the run had not come to it.
-                            item.reason = MissingReason::not_reached;
-                        } else if (!target->codes.contains(check.code)) {
-                            item.reason = MissingReason::category_without_code;
-                        }
-                    }
-                    verification.missing.push_back(std::move(item));
-                }
-            }
-        }
-        for (auto& [id, check] : checks) {
-            total.listed += check.listed;
-            total.in_target += check.in_target;
-            verification.categories.push_back(check);
-        }
-        verification.totals.push_back(total);
+    if (!count_archives({source, *writer, map, *site, profile, run}, verification)) return verification;
+    if (!add_stripped_bodies(map, verification) || (run && !add_others(*run, steps, map, verification))) {
+        verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
+        return verification;
     }
     if (run)
         for (const WriteProblem& problem : run->problems)
@@ -398,6 +262,7 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         verification.categories.clear();
         verification.totals.clear();
         verification.missing.clear();
+        verification.others.clear();
     }
     return verification;
 }

@@ -42,6 +42,13 @@ enum class MissingReason {
     withdrawn_hidden,
     withdrawn_shown,
     withdrawn_named,
+    // No step of the run takes its kind: a special, a part or a custom model
+    // the profile leaves out (the detail says which).
+    kind_not_migrated,
+    item_not_migrated,  // a tag whose item is not in the target
+    // Migrated, but NuvokCMS removes tags of its body when it shows it (an
+    // embedded video, a script): not missing, only named with the tags.
+    tags_stripped,
     // Written beside a row of NuvokCMS's own with the same code, name or title
     // (a category under another code, a page or link as a row of its own),
     // which stays untouched: named with both, not missing.
@@ -64,9 +71,11 @@ struct CategoryCheck {
     std::int64_t dede_id = 0;
     std::string name;
     std::string kind;
-    std::string code;            // the NuvokCMS code its items go to
-    std::int64_t listed = 0;     // items the queries list (published, with their addon row)
+    std::string code;  // the NuvokCMS code its items go to
+    std::int64_t listed =
+        0;  // items the run should move (published, with their addon row, of a kind it takes)
     std::int64_t in_target = 0;  // of those, items found under its code
+    std::int64_t all = 0;        // every archive of the kind in the category
 };
 
 struct KindTotal {
@@ -74,13 +83,17 @@ struct KindTotal {
     std::string label;  // "文章" ...
     std::int64_t listed = 0;
     std::int64_t in_target = 0;
+    std::int64_t all = 0;  // every archive of the kind in DedeCMS
 };
 
 // A count beside the content kinds (categories, single pages, tags, links), from the run.
 struct OtherTotal {
+    std::string step;  // the step's name, the kind of its rows in the missing items
     std::string label;
     std::int64_t listed = 0;
     std::int64_t in_target = 0;  // written or already there
+    // Not written for a reason of DedeCMS's own (a tag of an item that is not migrated).
+    std::int64_t left_out = 0;
 };
 
 struct Verification {
@@ -105,13 +118,17 @@ struct Verification {
     // What the backup the site was read from lacked (the profile allowed it).
     std::vector<std::string> backup_gaps;
 
-    // Every listed item is in the target, no value was cut and every table was read.
+    // Every listed item is in the target, every other row the run handled
+    // was written or left out for a reason, no value was cut and every table was read.
     [[nodiscard]] bool complete() const;
     // Complete, and no row left behind DedeCMS's changes: none un-updated, in
     // conflict, failed to update, or withdrawn in DedeCMS and still shown.
     [[nodiscard]] bool current() const;
     // Items that are listed but not in the target, or were cut.
     std::int64_t missing_listed() const;
+    // Every archive of DedeCMS, and of those the ones in the target.
+    std::int64_t archives() const;
+    std::int64_t archives_in_target() const;
     std::int64_t count(MissingReason reason) const;
     // Rows in the target that are not as DedeCMS has them now, though an
     // update ran or was asked for: in conflict, failed to update, withdrawn and shown.

@@ -12,7 +12,11 @@ using site_migration::kIdConflict;
 
 // A value MySQL cut is no value migrated: the item is there, but not as it was.
 bool Verification::complete() const {
-    return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0 && unread.empty();
+    const bool others_whole = std::all_of(others.begin(), others.end(), [](const OtherTotal& other) {
+        return other.in_target + other.left_out >= other.listed;
+    });
+    return error.empty() && missing_listed() == 0 && count(MissingReason::value_cut) == 0 && unread.empty() &&
+           others_whole;
 }
 
 bool Verification::current() const { return complete() && not_updated == 0 && behind() == 0; }
@@ -28,6 +32,18 @@ std::int64_t Verification::missing_listed() const {
     return count;
 }
 
+std::int64_t Verification::archives() const {
+    std::int64_t count = 0;
+    for (const KindTotal& total : totals) count += total.all;
+    return count;
+}
+
+std::int64_t Verification::archives_in_target() const {
+    std::int64_t count = 0;
+    for (const KindTotal& total : totals) count += total.in_target;
+    return count;
+}
+
 std::int64_t Verification::count(MissingReason reason) const {
     return std::count_if(missing.begin(), missing.end(),
                          [reason](const MissingItem& item) { return item.reason == reason; });
@@ -38,8 +54,10 @@ bool Verification::files_complete() const { return !files || files->complete(); 
 std::string Verification::kind_label(const std::string& kind) const {
     for (const KindTotal& total : totals)
         if (total.kind == kind) return total.label;
-    for (const step_kinds::StepFacts& step : step_kinds::standard_steps())
-        if (!step.content && step.name == kind) return std::string(step.label);
+    if (const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind))
+        return std::string(step->label);
+    if (const step_kinds::StepFacts* step = step_kinds::step_named(kind))
+        return std::string(step->verified_label.empty() ? step->label : step->verified_label);
     return kind;
 }
 
@@ -75,6 +93,12 @@ std::string_view reason_text(MissingReason reason) {
             return "织梦中已撤下，NUVOKCMS中仍显示";
         case MissingReason::withdrawn_named:
             return "织梦中已撤下（按配置仍显示）";
+        case MissingReason::kind_not_migrated:
+            return "该类型未迁移";
+        case MissingReason::item_not_migrated:
+            return "所属内容未迁移";
+        case MissingReason::tags_stripped:
+            return "NUVOKCMS显示时会去掉正文中的这些标签";
         case MissingReason::beside_nuvok_own:
             return "NUVOKCMS中已有同名内容，另写了一条";
         case MissingReason::needs_attention:

@@ -2,6 +2,7 @@
 // outside assets, readable in any browser) and a CSV of the missing items.
 
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "common/csv.h"
@@ -82,6 +83,14 @@ std::string missing_html(const Verification& v, const std::string& csv_name) {
     return html + "</table>\n";
 }
 
+// The DedeCMS tables the source would not read, with the server's words.
+std::string unread_html(const Verification& v) {
+    if (v.unread.empty()) return {};
+    std::string html = "<h2>未能读取的织梦表</h2>\n<table>\n" + table_row({"部分", "原因"}, "th");
+    for (const auto& unread : v.unread) html += table_row({unread.label, unread.error}, "td");
+    return html + "</table>\n";
+}
+
 std::string html_page(const SiteProfile& profile, const Verification& v, const std::filesystem::path& folder,
                       const std::string& csv_name) {
     std::string page =
@@ -94,17 +103,26 @@ std::string html_page(const SiteProfile& profile, const Verification& v, const s
     page += header_table(profile, v, folder);
     const char* headline = v.complete() && v.files_complete() ? "ok" : v.stopped.empty() ? "bad" : "stopped";
     page += "<p class=\"" + std::string(headline) + "\">" + html_escape(verification_verdict(v)) + "</p>\n";
-    page += "<h2>按类型合计</h2>\n<table>\n" + table_row({"类型", "应迁移", "已在NUVOKCMS"}, "th");
+    page += unread_html(v);
+    page +=
+        "<h2>按类型合计</h2>\n<table>\n" + table_row({"类型", "织梦中共有", "应迁移", "已在NUVOKCMS"}, "th");
     for (const KindTotal& total : v.totals)
-        page += table_row({total.label, std::to_string(total.listed), std::to_string(total.in_target)}, "td");
-    for (const OtherTotal& other : v.others)
-        page += table_row({other.label, std::to_string(other.listed), std::to_string(other.in_target)}, "td");
-    page += "</table>\n<h2>按分类</h2>\n<table>\n" +
-            table_row({"织梦分类ID", "分类名", "类型", "NUVOKCMS分类编码", "应迁移", "已在NUVOKCMS"}, "th");
-    for (const CategoryCheck& check : v.categories)
-        page += table_row({std::to_string(check.dede_id), check.name, v.kind_label(check.kind), check.code,
-                           std::to_string(check.listed), std::to_string(check.in_target)},
+        page += table_row({total.label, std::to_string(total.all), std::to_string(total.listed),
+                           std::to_string(total.in_target)},
                           "td");
+    for (const OtherTotal& other : v.others)
+        page += table_row({other.label, std::to_string(other.listed),
+                           std::to_string(other.listed - other.left_out), std::to_string(other.in_target)},
+                          "td");
+    page += "</table>\n<h2>按分类</h2>\n<table>\n" +
+            table_row(
+                {"织梦分类ID", "分类名", "类型", "NUVOKCMS分类编码", "织梦中共有", "应迁移", "已在NUVOKCMS"},
+                "th");
+    for (const CategoryCheck& check : v.categories)
+        page += table_row(
+            {std::to_string(check.dede_id), check.name, v.kind_label(check.kind), check.code,
+             std::to_string(check.all), std::to_string(check.listed), std::to_string(check.in_target)},
+            "td");
     page += "</table>\n" + missing_html(v, csv_name);
     if (v.files) page += files_html(*v.files);
     if (v.urls) page += urls_html(*v.urls);
@@ -113,6 +131,8 @@ std::string html_page(const SiteProfile& profile, const Verification& v, const s
 
 std::string csv_text(const Verification& v) {
     std::string text = csv_record({"kind", "id", "category", "title", "reason", "detail"});
+    for (const auto& unread : v.unread)
+        text += csv_record({unread.label, "", "", "", "未能读取", unread.error});
     for (const MissingItem& item : v.missing)
         text += csv_record({v.kind_label(item.kind), std::to_string(item.id), std::to_string(item.category),
                             item.title, std::string(reason_text(item.reason)), item.detail});
@@ -234,6 +254,15 @@ std::string verdict_words(const Verification& v, bool files_last) {
         add("有 " + std::to_string(v.unread.size()) + " 个织梦表未能读取，其中的内容未迁移");
     if (v.missing_listed() > 0)
         add("有 " + std::to_string(v.missing_listed()) + " 条应迁移的内容不在NUVOKCMS中");
+    std::int64_t others_failed = 0;
+    std::string others_labels;
+    for (const OtherTotal& other : v.others)
+        if (const std::int64_t failed = other.listed - other.in_target - other.left_out; failed > 0) {
+            others_failed += failed;
+            others_labels += (others_labels.empty() ? "" : "、") + other.label;
+        }
+    if (others_failed > 0)
+        add("有 " + std::to_string(others_failed) + " 条" + others_labels + "未能写入NUVOKCMS");
     if (const std::int64_t cut = v.count(MissingReason::value_cut); cut > 0)
         add("有 " + std::to_string(cut) + " 条内容的值超出NUVOKCMS MYSQL字段长度，被截断");
     if (!not_updated.empty()) add(not_updated);
@@ -247,11 +276,31 @@ std::string verification_summary(const Verification& v, bool files_last) {
     std::string text;
     for (const auto& unread : v.unread) text += "未能读取（" + unread.label + "）：" + unread.error + "\n";
     if (!v.error.empty()) return text + "核对失败：" + v.error + "\n";
-    for (const KindTotal& total : v.totals)
-        text += total.label + "：应迁移 " + std::to_string(total.listed) + " 条，已在NUVOKCMS " +
-                std::to_string(total.in_target) + " 条\n";
+    // Every archive of DedeCMS is in the target or named below with its reason.
+    const std::int64_t absent = v.archives() - v.archives_in_target();
+    text += "织梦中共有内容 " + std::to_string(v.archives()) + " 条：已在NUVOKCMS " +
+            std::to_string(v.archives_in_target()) + " 条" +
+            (absent > 0 ? "，不在NUVOKCMS " + std::to_string(absent) + " 条" : std::string()) + "\n";
+    for (const KindTotal& total : v.totals) {
+        text += total.label + "：织梦中共有 " + std::to_string(total.all) + " 条，应迁移 " +
+                std::to_string(total.listed) + " 条，已在NUVOKCMS " + std::to_string(total.in_target) +
+                " 条\n";
+    }
+    std::set<std::string> others;  // their rows are told on their own lines
+    for (const OtherTotal& other : v.others) {
+        others.insert(other.step);
+        text += other.label + "：织梦中共有 " + std::to_string(other.listed) + " 条，已在NUVOKCMS " +
+                std::to_string(other.in_target) + " 条";
+        if (other.left_out > 0)
+            text += "，" + std::string(reason_text(MissingReason::item_not_migrated)) + " " +
+                    std::to_string(other.left_out) + " 条";
+        if (const std::int64_t failed = other.listed - other.in_target - other.left_out; failed > 0)
+            text += "，未写入 " + std::to_string(failed) + " 条";
+        text += "\n";
+    }
     std::map<MissingReason, std::int64_t> reasons;
-    for (const MissingItem& item : v.missing) ++reasons[item.reason];
+    for (const MissingItem& item : v.missing)
+        if (!others.contains(item.kind)) ++reasons[item.reason];
     for (const auto& [reason, count] : reasons)
         text += std::string(reason_text(reason)) + "：" + std::to_string(count) + " 条\n";
     // A cut value is named with its column and what fits there, and a row

@@ -15,7 +15,8 @@ class StagingList;
 
 // What a channel query reads beside the archive table.
 struct ChannelSource {
-    enum class Extra { none, image_list, download_links };
+    // special_nodes: the body is built from the nodes beside the batch (site_run/content_batch.h).
+    enum class Extra { none, image_list, download_links, special_nodes };
 
     std::string_view channel;      // DedeCMS channel number
     std::string_view addon_table;  // without the prefix
@@ -28,6 +29,7 @@ inline constexpr ChannelSource kImageSetSource{"2", "addonimages", "body", Chann
 inline constexpr ChannelSource kSoftwareSource{"3", "addonsoft", "introduce",
                                                ChannelSource::Extra::download_links};
 inline constexpr ChannelSource kProductSource{"6", "addonshop", "body", ChannelSource::Extra::none};
+inline constexpr ChannelSource kSpecialSource{"-1", "addonspec", "note", ChannelSource::Extra::special_nodes};
 
 // `zone_seconds`: the site's time zone (SourceSettings::zone_seconds).
 void fill_channel_row(const ChannelSource& source, const ResultSet& result, StagingList& list,

@@ -36,8 +36,7 @@ std::string archive_left_out_statement(std::string_view table_prefix, const Arch
 std::string archive_census_statement(std::string_view table_prefix, const ArchiveSelection& selection,
                                      std::int64_t after_id, std::int64_t limit) {
     return "SELECT arc.id AS id, arc.typeid AS typeid, arc.title AS title, arc.arcrank AS arcrank, addt.aid "
-           "AS "
-           "aid" +
+           "AS aid" +
            archive_from(table_prefix, selection) + " and arc.id > " + std::to_string(after_id) +
            " order by arc.id limit " + std::to_string(limit);
 }

@@ -20,6 +20,9 @@ struct BackupFiles {
     std::uintmax_t total_bytes = 0;                // as stored (gzipped bytes for .gz)
     // A folder of several backups: which one was taken and why, to be said.
     std::string chosen;
+    // The character set of the text as the profile names it; empty: as the
+    // backup says it, or as its bytes are.
+    std::string charset;
 };
 
 // The files in load order; nothing, with `error` set, for a path that is

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "common/text.h"
+
 namespace dede::backup_source {
 
 namespace fs = std::filesystem;
@@ -44,16 +46,40 @@ std::string head_of(const fs::path& file) {
     std::string head(kPieceBytes, '\0');
     const int got = gzread(in.get(), head.data(), static_cast<unsigned>(head.size()));
     head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (head.starts_with(kByteOrderMark)) head.erase(0, kByteOrderMark.size());
     return head;
+}
+
+// UTF-8 but for a character the head's end may cut.
+bool utf8_head(std::string_view head) {
+    for (std::size_t cut = 0; cut < 4 && cut <= head.size(); ++cut)
+        if (is_valid_utf8(head.substr(0, head.size() - cut))) return true;
+    return false;
+}
+
+// Every byte above 0x7F a lead byte of GBK followed by its trail byte.
+bool gbk_head(std::string_view head) {
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(head[i]);
+        if (lead < 0x80) continue;
+        if (lead == 0x80 || lead == 0xFF) return false;
+        if (i + 1 == head.size()) return true;  // cut at the head's end
+        const auto trail = static_cast<unsigned char>(head[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-std::string dump_charset(std::string_view head) {
+DumpCharset dump_charset(std::string_view head, std::string_view named) {
+    if (!named.empty()) return {std::string(named), false};
     const std::string text = upper(head);
-    std::string name = name_after(text, "SET NAMES");
-    if (name.empty()) name = name_after(text, "CHARSET");
-    return name.empty() ? "utf8mb4" : name;
+    if (std::string name = name_after(text, "SET NAMES"); !name.empty()) return {name, false};
+    // GBK text read as UTF-8 ends in a server error that never names GBK.
+    if (!utf8_head(head) && gbk_head(head)) return {"gbk", true};
+    std::string name = name_after(text, "CHARSET");
+    return {name.empty() ? "utf8mb4" : name, true};
 }
 
 bool BackupReader::read(const BackupFiles& files, const Begin& begin, const Take& take,
@@ -62,18 +88,31 @@ bool BackupReader::read(const BackupFiles& files, const Begin& begin, const Take
         // DedeCMS writes the definitions in the tables' character set, and the
         // rows as the tables hold them, escaped byte by byte (addslashes): so
         // they go in as bytes and land in the tables' own character set.
-        for (const fs::path& file : files.structure)
-            if (!read_file(file, {dump_charset(head_of(file)), false, false}, begin, take, progress))
-                return false;
+        for (const fs::path& file : files.structure) {
+            const DumpCharset charset = dump_charset(head_of(file), files.charset);
+            set_hint(charset);
+            if (!read_file(file, {charset.name, false, false}, begin, take, progress)) return false;
+        }
+        charset_hint_.clear();
         for (const fs::path& file : files.data)
             if (!read_file(file, {"binary", false, true}, begin, take, progress)) return false;
         return true;
     }
     for (const fs::path& file : files.data) {
-        const std::string charset = dump_charset(head_of(file));
-        if (!read_file(file, {charset, charset == "gbk", false}, begin, take, progress)) return false;
+        const DumpCharset charset = dump_charset(head_of(file), files.charset);
+        set_hint(charset);
+        if (!read_file(file, {charset.name, charset.name == "gbk", false}, begin, take, progress))
+            return false;
     }
     return true;
+}
+
+void BackupReader::set_hint(const DumpCharset& charset) {
+    charset_hint_.clear();
+    if (!charset.guessed) return;
+    const std::string other = charset.name == "gbk" ? "utf8mb4" : "gbk";
+    charset_hint_ = "（备份中没有 SET NAMES，已按字符集 " + charset.name +
+                    " 读取；若备份是别的字符集，请在配置的 [source] 中写 charset = \"" + other + "\" 等）";
 }
 
 bool BackupReader::read_file(const fs::path& file, const FileText& text, const Begin& begin, const Take& take,
@@ -96,7 +135,9 @@ bool BackupReader::read_file(const fs::path& file, const FileText& text, const B
                         file.string() + "：" + why);
         }
         if (got == 0) break;
-        const std::string_view read(piece.data(), static_cast<std::size_t>(got));
+        std::string_view read(piece.data(), static_cast<std::size_t>(got));
+        // The mark is no text of the dump's: the first statement starts after it.
+        if (first && read.starts_with(kByteOrderMark)) read.remove_prefix(kByteOrderMark.size());
         // Text has no NUL bytes; a dump escapes them as \0.
         if (first && read.find('\0') != std::string_view::npos)
             return fail(LoadProblem::not_sql, file.string() + "：不是SQL文本");
@@ -133,6 +174,7 @@ bool BackupReader::read_file(const fs::path& file, const FileText& text, const B
 }
 
 bool BackupReader::fail(LoadProblem problem, std::string message) {
+    if (problem == LoadProblem::failed) message += charset_hint_;
     result_ = {problem, std::move(message)};
     return false;
 }

@@ -36,6 +36,19 @@ struct FileText {
     bool rows = false;    // one of DedeCMS's data files: rows of one table
 };
 
+// The character set a dump's text is in: `named` (the profile's) when set,
+// else its first SET NAMES; else GBK when its bytes are GBK and not UTF-8;
+// else the first table definition's CHARSET, else utf8mb4. `guessed`: no
+// SET NAMES or profile said it.
+struct DumpCharset {
+    std::string name;
+    bool guessed = false;
+};
+DumpCharset dump_charset(std::string_view head, std::string_view named = {});
+
+// A UTF-8 byte-order mark, which some tools write at the start of a dump.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class BackupReader {
 public:
     // `take` gets each statement that passed, with its verdict, and returns
@@ -60,20 +73,19 @@ public:
     std::string where(std::int64_t line) const;
 
 private:
+    void set_hint(const DumpCharset& charset);
     bool read_file(const std::filesystem::path& file, const FileText& text, const Begin& begin,
                    const Take& take, const Progress& progress);
 
     StatementGuard guard_;
     const std::atomic<bool>& stop_;
     std::filesystem::path file_;
+    // How to name the charset, when the file's was guessed: said with a failure of the server's.
+    std::string charset_hint_;
     bool any_statement_ = false;
     std::uintmax_t done_ = 0;  // bytes of the files read before this one
     LoadResult result_;
 };
-
-// The character set a dump's text is in: its first SET NAMES, else the first
-// table definition's CHARSET, else utf8mb4.
-std::string dump_charset(std::string_view head);
 
 // Reads the whole backup without a server: the first statement refused (or
 // a file that is no SQL, or cut short) is the result.

@@ -45,8 +45,9 @@ std::variant<BackupSource, BackupFailure> open_backup_source(const fs::path& bac
                                                              const LoadProgressCallback& progress,
                                                              const std::atomic<bool>& stop) {
     std::string error;
-    const std::optional<BackupFiles> files = find_backup_files(backup, error);
+    std::optional<BackupFiles> files = find_backup_files(backup, error);
     if (!files) return BackupFailure{BackupProblem::unusable, error};
+    files->charset = options.charset;
     std::vector<std::string> gaps = missing_parts(*files);
     if (!gaps.empty() && !options.allow_incomplete) {
         std::string names;
@@ -56,7 +57,9 @@ std::variant<BackupSource, BackupFailure> open_backup_source(const fs::path& bac
                                  "。请补上这些文件；若这些表在网站上本来就是空的，可在配置的 [source] 中写 "
                                  "allow_incomplete = true 后再运行"};
     }
-    const std::string hash = content_hash(*files, kCopyKind + database);
+    // A copy read in another character set is another copy.
+    const std::string hash =
+        content_hash(*files, kCopyKind + database + (options.charset.empty() ? "" : "/" + options.charset));
     if (hash.empty()) return BackupFailure{BackupProblem::broken, backup.string() + "：无法读取"};
     const fs::path folder = backup_cache_folder() / hash.substr(0, 32);
     const fs::path runs = backup_cache_folder().parent_path() / "run";

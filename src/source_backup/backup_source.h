@@ -26,6 +26,7 @@ struct BackupOptions {
     // Load a DedeCMS backup folder that lacks some tables' data, rather
     // than refuse it; what it lacks is then told (`BackupSource::gaps`).
     bool allow_incomplete = false;
+    std::string charset{};  // of the text; empty: as the backup says or its bytes are
 };
 
 // The server that serves the loaded backup, for as long as this object lives.
@@ -69,14 +70,14 @@ enum class BackupProblem {
 };
 
 struct BackupFailure {
-    BackupFailure(BackupProblem problem, std::string message, std::string other_prefix = {})
-        : problem(problem), message(std::move(message)), other_prefix(std::move(other_prefix)) {}
+    BackupFailure(BackupProblem problem, std::string message, std::vector<std::string> other_prefixes = {})
+        : problem(problem), message(std::move(message)), other_prefixes(std::move(other_prefixes)) {}
 
     BackupProblem problem;
     std::string message;
-    // A backup whose DedeCMS tables are under another prefix than the
-    // profile's: that prefix, for callers that word the advice themselves.
-    std::string other_prefix;
+    // A backup whose DedeCMS tables are under other prefixes than the
+    // profile's: those prefixes, for callers that word the advice themselves.
+    std::vector<std::string> other_prefixes;
 };
 
 // Starts the server over the cached copy of the backup, loading it first when

@@ -74,8 +74,7 @@ bool RowWriter::run_row(const PlannedRow& row, Outcome& outcome, bool& broke) {
     // The map entry goes with its row: both are written, or neither.
     const bool ok =
         std::visit([&](const auto& statement) { return run(statement, outcome, broke); }, row.statement) &&
-        (!row.map_entry || run_entry(*row.map_entry, file_.last_insert_id(), broke)) &&
-        (row.map_refresh.empty() || run_refresh(row.map_refresh, broke));
+        (!row.map_entry || run_entry(*row.map_entry, file_.last_insert_id(), broke));
     // A row with a line of its own failed without an error of SQLite's,
     // whose text would then only say "not an error".
     if (!ok && outcome.log_line.empty()) error_ = file_.error();
@@ -128,12 +127,6 @@ bool RowWriter::run_entry(const MapEntry& entry, std::int64_t inserted_id, bool&
     };
     const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
     if (shaped(table, row.columns, sql).run(row.values, std::span(&nuvok_id, 1))) return true;
-    broke = true;
-    return false;
-}
-
-bool RowWriter::run_refresh(const std::string& statement, bool& broke) {
-    if (file_.exec_target(statement)) return true;
     broke = true;
     return false;
 }

@@ -92,7 +92,6 @@ private:
     [[nodiscard]] bool run(const SkippedRow&, Outcome&, bool&) { return false; }
     // A row's map entry, with the fingerprint of the row as just written.
     [[nodiscard]] bool run_entry(const MapEntry& entry, std::int64_t inserted_id, bool& broke);
-    [[nodiscard]] bool run_refresh(const std::string& statement, bool& broke);
     // Rolls the batch back and writes its rows again, each in a savepoint,
     // then commits them.
     void write_again_row_by_row();

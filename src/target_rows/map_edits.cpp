@@ -36,16 +36,23 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::entrie
     return found;
 }
 
+std::string MigrationMap::current_fingerprint_sql(const MapTable& table, std::int64_t run) const {
+    if (run <= 0) return row_fingerprint_sql(table, "t");
+    return "CASE WHEN m.run_number = " + std::to_string(run) + " THEN m." + kNuvok + " ELSE " +
+           row_fingerprint_sql(table, "t") + " END";
+}
+
 std::optional<std::map<std::int64_t, bool>> MigrationMap::own_rows(std::string_view table,
-                                                                   const std::vector<std::int64_t>& ids) {
+                                                                   const std::vector<std::int64_t>& ids,
+                                                                   std::int64_t run) {
     std::map<std::int64_t, bool> own;
     if (ids.empty()) return own;
     std::string listed;
     for (const std::int64_t id : ids) (listed.empty() ? listed : listed += ',') += std::to_string(id);
     const MapTable& mapped = map_table_named(table);
     const auto rows =
-        target_.select("SELECT m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(mapped, "t") + " FROM " +
-                       kMap + " m JOIN " + std::string(table) +
+        target_.select("SELECT m.nuvok_id, m." + kNuvok + ", " + current_fingerprint_sql(mapped, run) +
+                       " FROM " + kMap + " m JOIN " + std::string(table) +
                        " t ON t.id = m.nuvok_id WHERE m.nuvok_id IN (" + listed + ") AND " + kinds_in(table));
     if (!rows) return std::nullopt;
     for (const auto& row : *rows) own[text_to_int(row.at(0))] = !row.at(1).empty() && row.at(1) != row.at(2);
@@ -65,19 +72,43 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_with_tag
     return items;
 }
 
-std::string MigrationMap::refresh_statement(std::string_view table, std::int64_t id) const {
-    const std::string number = std::to_string(id);
-    return "UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
-           row_fingerprint_sql(map_table_named(table), "t") + " FROM " + std::string(table) +
-           " t WHERE t.id = " + number + "), '') WHERE nuvok_id = " + number + " AND " + kinds_in(table);
+namespace {
+// The ids as comma-separated lists of at most 1,000.
+std::vector<std::string> id_lists(const std::vector<std::int64_t>& ids) {
+    std::vector<std::string> lists;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (k % 1000 == 0) lists.emplace_back();
+        (lists.back().empty() ? lists.back() : lists.back() += ',') += std::to_string(ids[k]);
+    }
+    return lists;
+}
+}  // namespace
+
+bool MigrationMap::forget_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids) {
+    for (const std::string& listed : id_lists(ids))
+        if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = '' WHERE nuvok_id IN (" + listed +
+                             ") AND " + kinds_in(table)))
+            return false;
+    return true;
 }
 
-std::string MigrationMap::withdrawn_statement(std::string_view kind, std::int64_t dede_id,
-                                              std::int64_t id) const {
-    return "UPDATE " + kMap + " SET fingerprint = " + quoted(kWithdrawnFingerprint) + ", " + kNuvok +
-           " = COALESCE((SELECT " + row_fingerprint_sql(table_of(kind), "t") + " FROM " +
-           std::string(table_of(kind).table) + " t WHERE t.id = " + std::to_string(id) +
-           "), '') WHERE kind = " + quoted(kind) + " AND dede_id = " + std::to_string(dede_id);
+bool MigrationMap::take_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids) {
+    for (const std::string& listed : id_lists(ids))
+        if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
+                             row_fingerprint_sql(map_table_named(table), "t") + " FROM " +
+                             std::string(table) + " t WHERE t.id = " + kMap +
+                             ".nuvok_id), '') WHERE nuvok_id IN (" + listed + ") AND " + kNuvok +
+                             " = '' AND " + kinds_in(table)))
+            return false;
+    return true;
+}
+
+bool MigrationMap::mark_withdrawn(std::string_view kind, const std::vector<std::int64_t>& dede_ids) {
+    for (const std::string& listed : id_lists(dede_ids))
+        if (!target_.execute("UPDATE " + kMap + " SET fingerprint = " + quoted(kWithdrawnFingerprint) +
+                             " WHERE kind = " + quoted(kind) + " AND dede_id IN (" + listed + ")"))
+            return false;
+    return true;
 }
 
 }  // namespace dede

@@ -12,7 +12,7 @@ namespace dede {
 namespace {
 
 // The tags, the file names and the captions are checked too: the run's own
-// rewrites of them take the fingerprint again (refresh_statement()), so
+// rewrites of them take the fingerprint again (take_fingerprints()), so
 // only NuvokCMS's edits of them change it.
 constexpr std::array<std::string_view, 28> kContentChecked{
     "acode",   "scode",       "subscode",   "title",       "titlecolor",  "subtitle",    "filename",
@@ -447,6 +447,24 @@ std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entri
     if (!rows) return std::nullopt;
     std::vector<TitledEntry> entries;
     for (const auto& row : *rows) entries.push_back({text_to_int(row.at(0)), row.at(1)});
+    return entries;
+}
+
+std::optional<std::vector<MigrationMap::BodyEntry>> MigrationMap::bodies_holding(
+    std::span<const std::string_view> parts, std::int64_t after, std::size_t limit) {
+    std::string holding;
+    for (const std::string_view part : parts)
+        (holding.empty() ? holding : holding += " OR ") +=
+            "t.content LIKE " + quoted("%" + std::string(part) + "%");
+    const std::string_view table = kMapTables.back().table;
+    const auto rows = target_.select("SELECT m.kind, m.dede_id, t.id, t.title, t.content FROM " + kMap +
+                                     " m JOIN " + std::string(table) + " t ON t.id = m.nuvok_id WHERE " +
+                                     kinds_in(table) + " AND t.id > " + std::to_string(after) + " AND (" +
+                                     holding + ") ORDER BY t.id LIMIT " + std::to_string(limit));
+    if (!rows) return std::nullopt;
+    std::vector<BodyEntry> entries;
+    for (const auto& row : *rows)
+        entries.push_back({row.at(0), text_to_int(row.at(1)), text_to_int(row.at(2)), row.at(3), row.at(4)});
     return entries;
 }
 

@@ -183,15 +183,25 @@ public:
     // Of the rows of `table` at `ids`, those the map gives to a DedeCMS row,
     // each with whether it changed in NuvokCMS since the run wrote it: the
     // run's later rewrites touch only those, and only when unchanged.
+    // `run`: the run asking, whose own entries (written moments ago) are
+    // taken as unchanged without reading their rows' fingerprints.
     [[nodiscard]] std::optional<std::map<std::int64_t, bool>> own_rows(std::string_view table,
-                                                                       const std::vector<std::int64_t>& ids);
-    // The statement that takes the NuvokCMS fingerprint of the row of `table`
-    // at `id` again, run with the run's own rewrite of it (its tags, file
-    // name, links, file addresses), so that the rewrite never reads as an edit.
-    std::string refresh_statement(std::string_view table, std::int64_t id) const;
-    // The same for an item the run hid because DedeCMS withdrew it; its
-    // entry is marked so that the item, published again, reads as changed.
-    std::string withdrawn_statement(std::string_view kind, std::int64_t dede_id, std::int64_t id) const;
+                                                                       const std::vector<std::int64_t>& ids,
+                                                                       std::int64_t run = 0);
+    // The fingerprint of the row `t` of entry `m` as it is now; for an entry
+    // of `run`, the one it was written with.
+    std::string current_fingerprint_sql(const MapTable& table, std::int64_t run) const;
+    // The run rewrites the rows of `table` at `ids` itself (their tags, file
+    // names, links, file addresses). Before, their entries lose their
+    // NuvokCMS fingerprints, which an entry without one is taken as
+    // unchanged, so that a kill in between never makes the rewrite read as
+    // an edit; after, the fingerprints are taken again of the rows as the
+    // run left them. Only for rows NuvokCMS did not change (own_rows()).
+    [[nodiscard]] bool forget_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
+    [[nodiscard]] bool take_fingerprints(std::string_view table, const std::vector<std::int64_t>& ids);
+    // Marks the entries of `kind` at `dede_ids` as of items DedeCMS withdrew
+    // and the run hid, so that an item published again reads as changed.
+    [[nodiscard]] bool mark_withdrawn(std::string_view kind, const std::vector<std::int64_t>& dede_ids);
     // Drops the entries of the rows a fresh start removes: those of the
     // category and content tables.
     [[nodiscard]] bool forget_reset_rows();
@@ -228,6 +238,16 @@ public:
     [[nodiscard]] std::optional<std::vector<TitledEntry>> titled_entries(const std::string& kind,
                                                                          std::int64_t after,
                                                                          std::size_t limit);
+    // The entries of content rows whose stored body holds one of `parts`
+    // (LIKE: in any ASCII letter case on both targets, MySQL's collation
+    // being case-insensitive), after the row `after`, by NuvokCMS id.
+    struct BodyEntry {
+        std::string kind;
+        std::int64_t dede_id = 0, nuvok_id = 0;
+        std::string title, body;  // as stored
+    };
+    [[nodiscard]] std::optional<std::vector<BodyEntry>> bodies_holding(
+        std::span<const std::string_view> parts, std::int64_t after, std::size_t limit);
 
 private:
     // The fingerprints over the tags, file names and captions too, with the

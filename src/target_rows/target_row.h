@@ -60,10 +60,6 @@ struct PlannedRow {
     // The map entry that goes with an inserted row, written with it (the
     // whole-site run's rows; the buttons write none).
     std::optional<MapEntry> map_entry{};
-    // A statement of the map that goes with the row (in its transaction,
-    // where the target has them): the fingerprint of a row the run rewrites
-    // itself taken again (MigrationMap::refresh_statement()).
-    std::string map_refresh{};
 };
 
 // The staging lists hold some columns with every apostrophe doubled; this

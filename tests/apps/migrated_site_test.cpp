@@ -127,5 +127,37 @@ TEST_F(MigratedSiteTest, ChangedItemsAreCountedAndRewrittenOnlyWithUpdate) {
     EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 3"), "新标题");
 }
 
+// Edits on both sides: a dry update counts the conflict, the update keeps
+// NuvokCMS's version and exits 1, --force takes DedeCMS's and exits 0.
+TEST_F(MigratedSiteTest, AnEditOnBothSidesIsCountedKeptOrForced) {
+    site.run("UPDATE dede_archives SET title = '织梦的新标题' WHERE id = 3");
+    target->run("UPDATE zq_content SET title = '站长的标题' WHERE id = 3");
+    const auto migrate = [&](const std::string& options) {
+        return dede2nuvok(folder, "migrate " + profile + " " + options, password_variable());
+    };
+    EXPECT_EQ(migrate("--force").status, 2);  // only with --update
+
+    const Outcome dry = migrate("--update --dry-run");
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("更新：将更新 0 条（其中替换NUVOKCMS中的修改 0 条），两边都已修改 1 条"),
+              std::string::npos)
+        << dry.out;
+    const Outcome kept = migrate("--update");
+    EXPECT_EQ(kept.status, 1) << kept.out;
+    EXPECT_NE(kept.out.find("两边都已修改的 1 条保留了NUVOKCMS中的版本（加 --force 以织梦为准）。"),
+              std::string::npos)
+        << kept.out;
+    EXPECT_TRUE(
+        kept.out.ends_with("全部应迁移的内容都已迁移，但两边都已修改的 1 条保留了NUVOKCMS中的版本。\n"))
+        << kept.out;
+    EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 3"), "站长的标题");
+
+    const Outcome forced = migrate("--update --force");
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    EXPECT_NE(forced.out.find("以织梦为准，替换了NUVOKCMS中修改过的 1 条。"), std::string::npos)
+        << forced.out;
+    EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 3"), "织梦的新标题");
+}
+
 }  // namespace
 }  // namespace dede::testing

@@ -47,6 +47,34 @@ bool mariadb_client(const std::string& port, const std::string& database, const 
     return status == 0;
 }
 
+Rows mariadb_rows(const std::string& port, const std::string& database, const std::string& select) {
+    const std::string out = std::filesystem::temp_directory_path() / (unique_name("rows") + ".tsv");
+    const std::string command =
+        "mariadb --no-defaults --default-character-set=utf8mb4 -N -B -h" + test_env("DEDE_TEST_MYSQL_HOST") +
+        " -P" + port + " -u" + test_env("DEDE_TEST_MYSQL_USER") + " -p" +
+        test_env("DEDE_TEST_MYSQL_PASSWORD") + " " + database + " -e \"" + select + "\" >" + out;
+    EXPECT_EQ(std::system(command.c_str()), 0) << select;
+    const std::string text = read_text(out);
+    std::filesystem::remove(out);
+    Rows rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        auto& row = rows.emplace_back();
+        std::size_t cell = 0;
+        while (true) {
+            const std::size_t tab = line.find('\t', cell);
+            row.push_back(line.substr(cell, tab - cell));
+            if (tab == std::string::npos) break;
+            cell = tab + 1;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return rows;
+}
+
 DedeSite::DedeSite(const std::string& fixture_file, std::string port)
     : name_(unique_name("dede_site")), port_(std::move(port)) {
     if (!mariadb_client(port_, "", "CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4"))
@@ -55,6 +83,7 @@ DedeSite::DedeSite(const std::string& fixture_file, std::string port)
 }
 DedeSite::~DedeSite() { mariadb_client(port_, "", "DROP DATABASE IF EXISTS " + name_); }
 void DedeSite::run(const std::string& sql) const { EXPECT_TRUE(mariadb_client(port_, name_, sql)) << sql; }
+Rows DedeSite::rows(const std::string& select) const { return mariadb_rows(port_, name_, select); }
 
 void add_articles(const DedeSite& site, int count) {
     const std::string sequence = "seq_1_to_" + std::to_string(count);
@@ -122,33 +151,7 @@ public:
                         test_env("DEDE_TEST_MYSQL_PASSWORD"), name_};
         return target;
     }
-    Rows rows(const std::string& select) const override {
-        const std::string out = std::filesystem::temp_directory_path() / (unique_name("rows") + ".tsv");
-        const std::string command =
-            "mariadb --no-defaults --default-character-set=utf8mb4 -N -B -h" +
-            test_env("DEDE_TEST_MYSQL_HOST") + " -P" + port() + " -u" + test_env("DEDE_TEST_MYSQL_USER") +
-            " -p" + test_env("DEDE_TEST_MYSQL_PASSWORD") + " " + name_ + " -e \"" + select + "\" >" + out;
-        EXPECT_EQ(std::system(command.c_str()), 0) << select;
-        const std::string text = read_text(out);
-        std::filesystem::remove(out);
-        Rows rows;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            const std::size_t end = text.find('\n', start);
-            const std::string line = text.substr(start, end - start);
-            auto& row = rows.emplace_back();
-            std::size_t cell = 0;
-            while (true) {
-                const std::size_t tab = line.find('\t', cell);
-                row.push_back(line.substr(cell, tab - cell));
-                if (tab == std::string::npos) break;
-                cell = tab + 1;
-            }
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-        return rows;
-    }
+    Rows rows(const std::string& select) const override { return mariadb_rows(port(), name_, select); }
     void run(const std::string& sql) const override {
         EXPECT_TRUE(mariadb_client(port(), name_, sql)) << sql;
     }

@@ -31,6 +31,9 @@ private:
 // fixture file's text); false when the client failed.
 bool mariadb_client(const std::string& port, const std::string& database, const std::string& sql);
 
+// A SELECT through the mariadb client, each row's cells as it prints them.
+Rows mariadb_rows(const std::string& port, const std::string& database, const std::string& select);
+
 // A DedeCMS database made from schema.sql and a fixture, dropped afterwards.
 class DedeSite {
 public:
@@ -40,6 +43,7 @@ public:
     const std::string& name() const { return name_; }
     const std::string& port() const { return port_; }
     void run(const std::string& sql) const;
+    Rows rows(const std::string& select) const;
 
 private:
     std::string name_;

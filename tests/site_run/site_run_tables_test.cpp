@@ -62,6 +62,16 @@ TEST_P(SiteRunTablesTest, AnUnreadableDedeTableLeavesOutItsStepsAndNamesThem) {
     const std::string summary = site_verify::verification_summary(verification);
     EXPECT_NE(summary.find("未能读取（文章）：Table"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("连接中断"), std::string::npos) << summary;
+    // The reports name each part left out with the server's words too.
+    std::string error;
+    const auto page =
+        site_verify::write_verification_report(profile, verification, folder.path() / "report", error);
+    ASSERT_FALSE(page.empty()) << error;
+    const std::string html = read_text(page.string());
+    EXPECT_NE(html.find("<h2>未能读取的织梦表</h2>"), std::string::npos);
+    EXPECT_NE(html.find("<td>文章</td><td>Table"), std::string::npos);
+    const std::string csv = read_text((folder.path() / "report" / "dede2nuvok-report.csv").string());
+    EXPECT_NE(csv.find("\r\n文章,,,,未能读取,Table"), std::string::npos) << csv;
 }
 
 TEST_P(SiteRunTablesTest, AMissingTableIsNamedAndAFreshStartMakesIt) {

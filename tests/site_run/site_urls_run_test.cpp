@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/execution_log.h"
+#include "site_run/rollback.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
 #include "site_run/urls_command.h"
@@ -172,6 +173,51 @@ TEST(SiteUrlsRun, TheCheckListsTheNewAddressesThatDoNotAnswer) {
     EXPECT_EQ(refused.check.failed.front().status, 0);
     EXPECT_NE(refused.check.failed.front().error, "");
 }
+
+// The links rewrite is the run's own: it takes the rows' fingerprints again,
+// so no body reads as edited in NuvokCMS and the rollback removes them all;
+// the site's own rows keep their links.
+class SiteLinksOwnRows : public ::testing::TestWithParam<TargetKind> {};
+
+TEST_P(SiteLinksOwnRows, TheRewrittenBodiesStayTheRunsAndTheSitesOwnAreLeft) {
+    DedeSite site;
+    plant_links(site);
+    RunFolder folder;
+    const auto target = make_target(GetParam(), folder, "nuvokcms");
+    SiteProfile profile = sample_profile(site, *target);
+    profile.urls.emplace().new_site = kNewSite;
+    ExecutionLog log;
+    const RunResult first = site_migration::run_site_migration({profile, true}, kNoStop, {}, log);
+    ASSERT_EQ(first.outcome, RunOutcome::completed) << first.message;
+    ASSERT_EQ(first.urls->links_rewritten, 3);
+    const site_verify::Verification verification = site_verify::verify_site(profile, &first);
+    EXPECT_EQ(verification.count(site_verify::MissingReason::changed_in_nuvok), 0)
+        << site_verify::verification_summary(verification);
+    const site_migration::RollbackResult undone = site_migration::rollback_migration({profile}, log);
+    EXPECT_TRUE(undone.emptied()) << site_migration::rollback_summary(undone, false);
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
+
+    // Migrated again, beside a row of the site's own that links to an old address.
+    ASSERT_EQ(site_migration::run_site_migration({profile}, kNoStop, {}, log).outcome, RunOutcome::completed);
+    const std::string columns =
+        "acode, scode, subscode, titlecolor, subtitle, author, source, outlink, date, ico, pics, picstitle, "
+        "enclosure, keywords, description, sorting, status, istop, isrecommend, isheadline, visits, likes, "
+        "oppose, create_user, update_user, create_time, update_time";
+    target->run("INSERT INTO zq_content (id, title, filename, tags, content, " + columns +
+                ") SELECT 900, '本站自己的文章', '', '', "
+                "'<p><a href=\"http://www.old-site.test/plus/view.php?aid=2\">a</a></p>', " +
+                columns + " FROM zq_content WHERE id = 2");
+    const std::string own = target->value("SELECT content FROM zq_content WHERE id = 900");
+    ASSERT_NE(own, "");
+    const RunResult urls = site_migration::run_urls_only(profile, kNoStop, {}, log);
+    ASSERT_EQ(urls.outcome, RunOutcome::completed) << urls.message;
+    EXPECT_EQ(target->value("SELECT content FROM zq_content WHERE id = 900"), own);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SiteLinksOwnRows, ::testing::Values(TargetKind::sqlite, TargetKind::mysql),
+                         [](const auto& info) {
+                             return info.param == TargetKind::sqlite ? "sqlite" : "mysql";
+                         });
 
 }  // namespace
 }  // namespace dede::testing

@@ -149,9 +149,9 @@ TEST(VerificationReportTest, ManyMissingItemsAreGroupedListedUpToAThousandAndKep
         return n;
     };
     EXPECT_EQ(count(first, "<td>标题"), 1000u);
-    EXPECT_NE(first.find("<td>写入失败</td><td>3</td><td>公司新闻</td><td>articles</td><td>1200</td>"),
+    EXPECT_NE(first.find("<td>写入失败</td><td>3</td><td>公司新闻</td><td>文章</td><td>1200</td>"),
               std::string::npos);
-    EXPECT_NE(first.find("<td>4</td><td></td><td>articles</td><td>300</td>"), std::string::npos);
+    EXPECT_NE(first.find("<td>4</td><td></td><td>文章</td><td>300</td>"), std::string::npos);
     EXPECT_NE(first.find("共 1500 条，这里列出前 1000 条；完整列表见同一文件夹中的 "
                          "dede2nuvok-report-20240105-093007.csv。"),
               std::string::npos);

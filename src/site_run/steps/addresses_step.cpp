@@ -29,9 +29,9 @@ Step addresses_step(StepHelpers& helpers) {
                         tracker.add_failed();
                     // Then the links inside the bodies, to the addresses just planned.
                     if (report.finished && report.error.empty())
-                        report.finished =
-                            rewrite_site_links(report, c.profile, c.source, c.target, c.stop, c.batch_size) ||
-                            !report.error.empty();
+                        report.finished = rewrite_site_links(report, c.profile, c.source, c.target, c.stop,
+                                                             c.batch_size, c.run_number) ||
+                                          !report.error.empty();
                     // Unfinished only by a stop, which stopping() records.
                     return report.finished || !report.error.empty() || !helpers.stopping();
                 }};

@@ -56,16 +56,26 @@ bool withdraw_items(StepHelpers& helpers, StepTracker& tracker, const ContentKin
         if (ids.empty()) continue;
         const auto mapped = helpers.mapped(kind.name, ids);
         if (!mapped) return helpers.target_unanswered();
+        std::vector<std::int64_t> items, hidden;
         for (const auto& [id, entry] : *mapped) {
             if (!entry.row_there || entry.changed || entry.fingerprint == kWithdrawnFingerprint) continue;
-            tracker.add_withdrawn();
-            if (!helpers.write(
-                    tracker,
-                    {UpdateRow{"zq_content", "status", "0", entry.nuvok_id}, std::to_string(id), std::nullopt,
-                     helpers.map().withdrawn_statement(kind.name, id, entry.nuvok_id)},
-                    RowKind::content, "原内容ID为：" + std::to_string(id), id, true))
-                return false;
+            items.push_back(id);
+            hidden.push_back(entry.nuvok_id);
         }
+        const bool go_on = helpers.rewriting("zq_content", hidden, [&] {
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                tracker.add_withdrawn();
+                if (!helpers.write(
+                        tracker,
+                        {UpdateRow{"zq_content", "status", "0", hidden[k]}, std::to_string(items[k])},
+                        RowKind::content, "原内容ID为：" + std::to_string(items[k]), items[k], true))
+                    return false;
+            }
+            return true;
+        });
+        // Marked after the rows: a kill between leaves them to the next update, which hides them again.
+        if (!go_on) return false;
+        if (!c.dry_run && !helpers.map().mark_withdrawn(kind.name, items)) return helpers.target_unanswered();
     }
 }
 

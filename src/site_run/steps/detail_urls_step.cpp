@@ -64,26 +64,32 @@ bool set_urls(StepHelpers& helpers, StepTracker& tracker, const TextRows& rows) 
         list.set_cell(row, url_col::kCreateTime, values.at(2));
         if (by_filename) list.set_cell(row, url_col::kFilename, shown_text(values.at(3)));
     }
+    // A file name the webmaster gave (or any edit of the row since the run
+    // wrote it) stays; one already as the pattern makes it is not written again.
+    std::vector<std::pair<std::size_t, UpdateRow>> updates;
+    std::vector<std::int64_t> rewritten;
     for (std::size_t row = 0; row < list.row_count(); ++row) {
-        if (helpers.stopping()) return false;
-        const std::string id = detail_url_log_id(list, row);
-        // A file name the webmaster gave (or any edit of the row since the run wrote it) stays.
-        if (const std::string& written = rows[row].at(4); !written.empty() && written != rows[row].at(5)) {
+        const std::string& written = rows[row].at(4);
+        UpdateRow update = detail_url_update(list, row, options.url_pattern, by_filename);
+        if ((!written.empty() && written != rows[row].at(5)) || shown_text(rows[row].at(3)) == update.value ||
+            (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
+                                               list.cell(row, url_col::kCreateTime)))) {
             tracker.add_already_there();
             continue;
         }
-        if (by_filename && already_in_pattern(list.cell(row, url_col::kFilename), options.url_pattern,
-                                              list.cell(row, url_col::kCreateTime))) {
-            tracker.add_already_there();
-            continue;
-        }
-        if (!helpers.write(tracker,
-                           {detail_url_update(list, row, options.url_pattern, by_filename), id, std::nullopt,
-                            helpers.map().refresh_statement("zq_content", text_to_int(id))},
-                           RowKind::url, "原内容ID为：" + id, text_to_int(id)))
-            return false;
+        rewritten.push_back(update.id);
+        updates.emplace_back(row, std::move(update));
     }
-    return true;
+    return helpers.rewriting("zq_content", rewritten, [&] {
+        for (auto& [row, update] : updates) {
+            if (helpers.stopping()) return false;
+            const std::string id = detail_url_log_id(list, row);
+            if (!helpers.write(tracker, {std::move(update), id}, RowKind::url, "原内容ID为：" + id,
+                               text_to_int(id)))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
@@ -99,8 +105,9 @@ bool stream_urls(StepHelpers& helpers, StepTracker& tracker) {
     // each batch would make the step grow with the square of the site.
     const std::string categories = in_site_categories(helpers);
     // With the fingerprints as written and as the row is now.
-    const std::string columns = "t.id, t.create_time, t.filename, m." + std::string(kNuvokFingerprint) +
-                                ", " + helpers.map().row_fingerprint_sql(map_table_named("zq_content"), "t");
+    const std::string columns =
+        "t.id, t.create_time, t.filename, m." + std::string(kNuvokFingerprint) + ", " +
+        helpers.map().current_fingerprint_sql(map_table_named("zq_content"), c.run_number);
     for (const std::string& kind : *kinds) {
         for (std::int64_t after = 0;;) {
             if (helpers.stopping()) return false;

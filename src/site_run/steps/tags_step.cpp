@@ -30,7 +30,7 @@ struct ItemPlaces {
 };
 
 bool find_edited(StepHelpers& helpers, ItemPlaces& places, std::vector<std::int64_t> rows) {
-    const auto own = helpers.map().own_rows("zq_content", rows);
+    const auto own = helpers.map().own_rows("zq_content", rows, helpers.context().run_number);
     if (!own) return false;
     for (const auto& [id, changed] : *own)
         if (changed) places.edited.insert(id);
@@ -78,12 +78,54 @@ bool remove_dropped_tags(StepHelpers& helpers, StepTracker& tracker, const Stagi
         if (!tagged.contains(item)) rows.push_back(row);
     ItemPlaces places;
     if (!find_edited(helpers, places, rows)) return helpers.target_unanswered();
-    for (const auto& [item, row] : *items) {
-        if (tagged.contains(item) || places.edited.contains(row)) continue;
-        if (!helpers.write(tracker,
-                           {UpdateRow{"zq_content", "tags", "", row}, std::to_string(item), std::nullopt,
-                            helpers.map().refresh_statement("zq_content", row)},
-                           RowKind::tag, "原内容ID为：" + std::to_string(item), item))
+    std::vector<std::int64_t> cleared;
+    for (const std::int64_t row : rows)
+        if (!places.edited.contains(row)) cleared.push_back(row);
+    return helpers.rewriting("zq_content", cleared, [&] {
+        for (const auto& [item, row] : *items) {
+            if (tagged.contains(item) || places.edited.contains(row)) continue;
+            if (!helpers.write(tracker, {UpdateRow{"zq_content", "tags", "", row}, std::to_string(item)},
+                               RowKind::tag, "原内容ID为：" + std::to_string(item), item))
+                return false;
+        }
+        return true;
+    });
+}
+
+// One batch's tags onto the items, one statement an item: its last row
+// carries all of its tags.
+bool write_tags(StepHelpers& helpers, StepTracker& tracker, const StagingList& list,
+                const ItemPlaces& places) {
+    TagUpdates tags(kTagRunMissingItem);
+    std::map<std::int64_t, std::size_t> last_row;  // of each item in the batch
+    for (std::size_t row = 0; row < list.row_count(); ++row)
+        last_row[text_to_int(tag_log_id(list, row))] = row;
+    for (std::size_t row = 0; row < list.row_count(); ++row) {
+        if (helpers.stopping()) return false;
+        const std::string id = tag_log_id(list, row);
+        std::optional<std::int64_t> nuvok_id;
+        if (!helpers.options().keep_ids) {
+            const auto it = places.given.find(text_to_int(id));
+            if (it == places.given.end()) {
+                helpers.fail(tracker, text_to_int(id), std::string(kItemNotMigrated));
+                continue;
+            }
+            nuvok_id = it->second;
+        } else if (const auto it = places.own.find(text_to_int(id)); it != places.own.end() && !it->second) {
+            helpers.conflict(tracker, text_to_int(id));
+            continue;
+        }
+        UpdateRow update = tags.next(list, row, nuvok_id);
+        if (places.edited.contains(update.id)) {
+            tracker.add_already_there();
+            continue;
+        }
+        if (last_row.at(text_to_int(id)) != row) {
+            helpers.superseded(tracker);
+            continue;
+        }
+        if (!helpers.write(tracker, {std::move(update), id}, RowKind::tag, "原内容ID为：" + id,
+                           text_to_int(id)))
             return false;
     }
     return true;
@@ -110,33 +152,15 @@ bool stream_tags(StepHelpers& helpers, StepTracker& tracker) {
         result.reset();
         const auto places = item_places(helpers, list);
         if (!places) return helpers.target_unanswered();
-        TagUpdates tags(kTagRunMissingItem);
-        for (std::size_t row = 0; row < list.row_count(); ++row) {
-            if (helpers.stopping()) return false;
-            const std::string id = tag_log_id(list, row);
-            std::optional<std::int64_t> nuvok_id;
-            if (!helpers.options().keep_ids) {
-                const auto it = places->given.find(text_to_int(id));
-                if (it == places->given.end()) {
-                    helpers.fail(tracker, text_to_int(id), std::string(kItemNotMigrated));
-                    continue;
-                }
-                nuvok_id = it->second;
-            } else if (const auto it = places->own.find(text_to_int(id));
-                       it != places->own.end() && !it->second) {
-                helpers.conflict(tracker, text_to_int(id));
-                continue;
-            }
-            UpdateRow update = tags.next(list, row, nuvok_id);
-            if (places->edited.contains(update.id)) {
-                tracker.add_already_there();
-                continue;
-            }
-            std::string refresh = helpers.map().refresh_statement("zq_content", update.id);
-            if (!helpers.write(tracker, {std::move(update), id, std::nullopt, std::move(refresh)},
-                               RowKind::tag, "原内容ID为：" + id, text_to_int(id)))
-                return false;
-        }
+        // The run's own rows of the batch that NuvokCMS did not change.
+        std::vector<std::int64_t> rewritten;
+        for (const auto& [id, linked] : places->own)
+            if (linked && !places->edited.contains(id)) rewritten.push_back(id);
+        for (const auto& [item, row] : places->given)
+            if (!places->edited.contains(row)) rewritten.push_back(row);
+        if (!helpers.rewriting("zq_content", rewritten,
+                               [&] { return write_tags(helpers, tracker, list, *places); }))
+            return false;
         if (c.update && !remove_dropped_tags(helpers, tracker, list, after, last)) return false;
         if (last == 0) return true;
         after = last;
