@@ -255,6 +255,11 @@ private:
     [[nodiscard]] bool upgrade_checked_columns();
     std::string quoted(std::string_view text) const { return target_.value_text(text); }
     const MapTable& table_of(std::string_view kind) const;
+    // The rows of `table` at the ids of the records of INSERTs of many rows
+    // that have their category code and that no entry names (`unnamed`), as
+    // take_in_sent() reads the records of single rows.
+    [[nodiscard]] std::optional<TextRows> packed_rows(const std::string& table, std::string_view code_column,
+                                                      const std::string& unnamed);
     // The map's kinds whose rows live in `table`, as a condition on `kind`.
     std::string kinds_in(std::string_view table) const;
     // The kinds of the steps that are no content kinds, quoted, comma separated.

@@ -4,11 +4,15 @@
 // what tells such a row from one of NuvokCMS's own with the same values: a
 // row is taken into the map only when the run recorded it as sent.
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 
+#include "common/input_checks.h"
 #include "common/text.h"
 #include "target_rows/migration_map.h"
+#include "target_rows/stored_text.h"
 
 namespace dede {
 
@@ -27,9 +31,16 @@ constexpr std::string_view kCreateSent =
     "CREATE TABLE IF NOT EXISTS dede2nuvok_sent ("
     "slot INT NOT NULL PRIMARY KEY, kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, "
     "nuvok_table VARCHAR(64) NOT NULL, nuvok_id BIGINT NOT NULL, above BIGINT NOT NULL, "
-    "key_a TEXT NOT NULL, key_b TEXT NOT NULL, fingerprint VARCHAR(16) NOT NULL, "
+    "key_a TEXT NOT NULL, key_b MEDIUMTEXT NOT NULL, fingerprint VARCHAR(16) NOT NULL, "
     "run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL) "
     "/*! ENGINE=MyISAM DEFAULT CHARSET=utf8 */";
+
+// The rows of one INSERT of many rows that name their ids go as one record of
+// the statement (a row each would cost the run as much as the map's entries
+// again): its nuvok_id is kPacked, and key_b holds a line per row, "NuvokCMS
+// id, DedeCMS id, fingerprint, category code" apart by tabs.
+constexpr std::int64_t kPacked = -1;
+constexpr char kField = '\t', kLine = '\n';
 
 // The value the row gives `column`; nothing when it has none.
 const std::string* value_of(const InsertRow& row, std::string_view column) {
@@ -42,11 +53,38 @@ const std::string* value_of(const InsertRow& row, std::string_view column) {
 
 std::string_view sent_table_statement() { return kCreateSent; }
 
+namespace {
+
+// The rows as one record, when they name their ids and are of one kind.
+std::optional<std::string> packed(std::span<const SentRow> rows) {
+    if (rows.size() < 2) return std::nullopt;
+    std::string lines;
+    for (const SentRow& sent : rows) {
+        const std::string* id = value_of(sent.row, "id");
+        const std::string* code = value_of(sent.row, map_table_named(sent.row.table).keys.front());
+        if (!id || sent.entry.kind != rows.front().entry.kind || sent.row.table != rows.front().row.table)
+            return std::nullopt;
+        const std::string own_code = code ? *code : std::string();
+        if (own_code.find_first_of("\t\n") != std::string::npos) return std::nullopt;
+        lines += *id + kField + std::to_string(sent.entry.dede_id) + kField + sent.entry.fingerprint +
+                 kField + own_code + kLine;
+    }
+    return lines;
+}
+
+}  // namespace
+
 std::string MigrationMap::sent_statement(std::span<const SentRow> rows, const ValueQuote& value,
                                          const ValueQuote& stored, int first_slot) {
     std::string sql = "REPLACE INTO " + kSent + " (";
     for (std::size_t k = 0; k < kSentColumns.size(); ++k) (k ? sql += ", " : sql) += kSentColumns[k];
     sql += ") VALUES ";
+    if (const auto lines = packed(rows)) {
+        const MapEntry& entry = rows.front().entry;
+        return sql + "(" + std::to_string(first_slot) + ", " + value(entry.kind) + ", 0, " +
+               value(rows.front().row.table) + ", " + std::to_string(kPacked) + ", 0, '', " + value(*lines) +
+               ", '', " + std::to_string(entry.run_number) + ", " + value(entry.run_time) + ")";
+    }
     for (std::size_t slot = 0; slot < rows.size(); ++slot) {
         const MapEntry& entry = rows[slot].entry;
         const InsertRow& row = rows[slot].row;
@@ -71,6 +109,46 @@ std::string MigrationMap::sent_statement(std::span<const SentRow> rows, const Va
 std::string MigrationMap::sent_above_condition(const MapEntry& entry, const ValueQuote& value) {
     return "id > (SELECT COALESCE(MAX(above), 0) FROM " + kSent + " WHERE kind = " + value(entry.kind) +
            " AND dede_id = " + std::to_string(entry.dede_id) + ")";
+}
+
+std::optional<TextRows> MigrationMap::packed_rows(const std::string& table, std::string_view code_column,
+                                                  const std::string& unnamed) {
+    const auto records = target_.select("SELECT kind, run_number, run_time, key_b FROM " + kSent +
+                                        " WHERE nuvok_table = " + quoted(table) +
+                                        " AND nuvok_id = " + std::to_string(kPacked));
+    if (!records) return std::nullopt;
+    TextRows found;  // as the other lookups give them: kind, DedeCMS id, fingerprint, run, time, id
+    for (const auto& record : *records) {
+        // NuvokCMS id -> DedeCMS id, fingerprint, category code.
+        std::map<std::string, std::array<std::string, 3>> sent;
+        std::string ids;
+        for (std::size_t at = 0; at < record.at(3).size();) {
+            const std::size_t end = std::min(record.at(3).find(kLine, at), record.at(3).size());
+            const std::string line = record.at(3).substr(at, end - at);
+            at = end + 1;
+            std::array<std::string, 4> fields;
+            for (std::size_t k = 0, from = 0; k < fields.size() && from <= line.size(); ++k) {
+                const std::size_t to =
+                    k + 1 < fields.size() ? std::min(line.find(kField, from), line.size()) : line.size();
+                fields[k] = line.substr(from, to - from);
+                from = to + 1;
+            }
+            if (!is_whole_number(fields[0])) continue;
+            sent[fields[0]] = {fields[1], fields[2], fields[3]};
+            (ids.empty() ? ids : ids += ',') += fields[0];
+        }
+        if (ids.empty()) continue;
+        const auto rows = target_.select("SELECT t.id, t." + std::string(code_column) + " FROM " + table +
+                                         " t WHERE t.id IN (" + ids + ") AND " + unnamed);
+        if (!rows) return std::nullopt;
+        for (const auto& row : *rows) {
+            const auto it = sent.find(row.at(0));
+            if (it == sent.end() || shown_text(row.at(1)) != it->second[2]) continue;
+            found.push_back(
+                {record.at(0), it->second[0], it->second[1], record.at(1), record.at(2), row.at(0)});
+        }
+    }
+    return found;
 }
 
 std::optional<std::int64_t> MigrationMap::take_in_sent() {
@@ -100,9 +178,10 @@ std::optional<std::int64_t> MigrationMap::take_in_sent() {
         const auto above =
             target_.select(head + "(SELECT MIN(t.id) FROM " + name + " t WHERE t.id > s.above" + same_keys +
                            " AND " + unnamed + ") FROM " + kSent + " s" + where + " AND s.nuvok_id = 0");
-        if (!at_ids || !above) return std::nullopt;
+        const auto in_statements = packed_rows(name, table.keys.front(), unnamed);
+        if (!at_ids || !above || !in_statements) return std::nullopt;
         std::set<std::int64_t> rows;
-        for (const TextRows* found : {&*at_ids, &*above}) {
+        for (const TextRows* found : {&*at_ids, &*above, &*in_statements}) {
             for (const auto& row : *found) {
                 const std::int64_t id = text_to_int(row.at(5));
                 if (row.at(5).empty() || !rows.insert(id).second) continue;
