@@ -1,6 +1,7 @@
 #include "site_run/content_batch.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/text.h"
 #include "source/content_rows.h"
@@ -43,11 +44,41 @@ std::optional<StagingList> content_batch(SourceReader& source, std::string_view 
     return list;
 }
 
+namespace {
+
+// What an automatic node of `category` (0: any) may pick: the archives DedeCMS
+// lists (not withdrawn) in its order; nothing when the source did not answer.
+std::optional<std::vector<SpecialCandidate>> special_candidates(SourceReader& source, std::string_view prefix,
+                                                                std::int64_t category) {
+    std::optional<ResultSet> rows = source.select(
+        "SELECT id, title, keywords FROM `" + std::string(prefix) + "archives` WHERE arcrank > -1" +
+        (category > 0 ? " and typeid = " + std::to_string(category) : std::string()) +
+        " order by sortrank desc, id desc");
+    if (!rows) return std::nullopt;
+    std::vector<SpecialCandidate> candidates;
+    for (bool more = rows->first_row(); more; more = rows->next_row())
+        candidates.push_back({text_to_int(rows->field_text("id")), std::string(rows->field_text("title")),
+                              std::string(rows->field_text("keywords"))});
+    return candidates;
+}
+
+}  // namespace
+
 bool special_bodies(SourceReader& source, std::string_view prefix, StagingList& list) {
     std::vector<std::vector<SpecialNode>> nodes;
     std::vector<std::int64_t> ids;
+    std::map<std::int64_t, std::vector<SpecialCandidate>> candidates;  // by an automatic node's category
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         nodes.push_back(parse_special_note(undo_quote_doubling(list.cell(row, content_col::kBody))));
+        for (SpecialNode& node : nodes.back()) {
+            if (!node.automatic) continue;
+            if (!candidates.contains(node.category)) {
+                auto read = special_candidates(source, prefix, node.category);
+                if (!read) return false;
+                candidates[node.category] = std::move(*read);
+            }
+            node.ids = automatic_items(node, candidates[node.category]);
+        }
         for (const std::int64_t id : special_item_ids(nodes.back())) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());

@@ -35,12 +35,41 @@ std::vector<SpecialNode> parse_special_note(std::string_view note) {
                 node.ids.push_back(n);
             start = comma + 1;
         }
+        if (node.automatic) node.ids.clear();  // DedeCMS picks them by keywords instead
+        node.keywords = attribute(tag, "keywords");
+        node.category = text_to_int(attribute(tag, "typeid"));
         const std::int64_t rows = text_to_int(attribute(tag, "rownum"));
         const std::int64_t columns = std::max<std::int64_t>(1, text_to_int(attribute(tag, "col")));
         node.shown = static_cast<std::size_t>((rows > 0 ? rows : 40) * columns);
         nodes.push_back(std::move(node));
     }
     return nodes;
+}
+
+std::vector<std::int64_t> automatic_items(const SpecialNode& node,
+                                          const std::vector<SpecialCandidate>& candidates) {
+    std::string alternatives;
+    std::size_t start = 0;
+    while (start <= node.keywords.size()) {
+        const std::size_t comma = std::min(node.keywords.find(',', start), node.keywords.size());
+        if (comma > start)
+            (alternatives.empty() ? alternatives : alternatives += '|') +=
+                node.keywords.substr(start, comma - start);
+        start = comma + 1;
+    }
+    std::vector<std::int64_t> picked;
+    if (alternatives.empty()) return picked;
+    try {
+        const boost::regex pattern(alternatives, kPerl | boost::regex::icase);
+        for (const SpecialCandidate& candidate : candidates) {
+            if (picked.size() >= node.shown) break;
+            if (boost::regex_search(candidate.title + candidate.keywords, pattern))
+                picked.push_back(candidate.id);
+        }
+    } catch (const std::exception&) {
+        return {};  // the webmaster's text, not a pattern (or one too complex to match)
+    }
+    return picked;
 }
 
 std::vector<std::int64_t> special_item_ids(const std::vector<SpecialNode>& nodes) {

@@ -70,6 +70,14 @@ TEST_F(BackupAsFoundTest, AMarkAFoldedNameAndAGbkDumpWithoutSetNamesLoadAsTheirP
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::string gbk = without_lines(read_text(backup("gbk/sample-site.sql").string()), "SET NAMES");
     gbk = std::regex_replace(gbk, std::regex("CHARSET=gbk"), "CHARSET=utf8");
+    // Where the server refuses such a dump, the message says how it was read and how to name it.
+    migrate(write("refused.sql", gbk), "refused", outcome);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find(
+                  "（备份中没有 SET NAMES，已按字符集 gbk 读取；若备份是别的字符集，请在配置的 [source] "
+                  "中写 charset = \"utf8mb4\" 等）"),
+              std::string::npos)
+        << outcome.err;
     gbk = std::regex_replace(gbk, std::regex("gbk_chinese_ci"), "utf8_general_ci");
     ASSERT_EQ(gbk.find("SET NAMES"), std::string::npos);
     const auto unnamed = migrate(write("gbk.sql", gbk), "gbk", outcome);

@@ -57,6 +57,12 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
                                   "<li><a href=\"/plus/view.php?aid=1\">示例公司乔迁新址</a></li>\n"
                                   "<li><a href=\"/plus/view.php?aid=2\">It's our 10th birthday"))
         << special[0][3];
+    // Its automatic node picks by its keywords in its category: the birthday, not the recycled article.
+    EXPECT_NE(special[0][3].find(
+                  "<h3>周年</h3>\n<ul>\n<li><a href=\"/plus/view.php?aid=2\">It's our 10th birthday"),
+              std::string::npos)
+        << special[0][3];
+    EXPECT_EQ(special[0][3].find("aid=16"), std::string::npos);
 
     const auto v = site_verify::verify_site(profile, &result);
     ASSERT_EQ(v.error, "");

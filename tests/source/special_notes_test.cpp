@@ -14,7 +14,7 @@ TEST(SpecialNotesTest, NodesGiveTheirItemsAsLinksAsManyAsDedecmsShows) {
         "idlist='3,x1,,2'\r\n                name='第一组' noteid='default' isauto='0' rownum='1'\r\n"
         "                keywords='' typeid='0'}\r\n                <li>[field:title/]</li>\r\n"
         "                {/dede:specnote}\r\n"
-        "{dede:specnote col='1' idlist='' name='自动' isauto='1' rownum='' keywords='茶' typeid='6'}"
+        "{dede:specnote col='1' idlist='9' name='自动' isauto='1' rownum='' keywords='茶,TEA' typeid='6'}"
         "{/dede:specnote}\r\n";
     const std::vector<SpecialNode> nodes = parse_special_note(note);
     ASSERT_EQ(nodes.size(), 2u);
@@ -23,7 +23,17 @@ TEST(SpecialNotesTest, NodesGiveTheirItemsAsLinksAsManyAsDedecmsShows) {
     EXPECT_EQ(nodes[0].ids, (std::vector<std::int64_t>{3, 1, 2}));
     EXPECT_EQ(nodes[0].shown, 2u);  // rownum × col
     EXPECT_TRUE(nodes[1].automatic);
-    EXPECT_EQ(nodes[1].shown, 40u);  // an empty rownum
+    EXPECT_TRUE(nodes[1].ids.empty());  // its idlist does not count
+    EXPECT_EQ(nodes[1].shown, 40u);     // an empty rownum
+    EXPECT_EQ(nodes[1].category, 6);
+    // An automatic node picks by its keywords, in title and keywords, in any letter case.
+    const std::vector<SpecialCandidate> candidates{
+        {7, "龙井", "茶叶"}, {8, "茶具", ""}, {9, "Green tea", ""}, {10, "茶杯", "杯"}};
+    SpecialNode two = nodes[1];
+    two.shown = 3;
+    EXPECT_EQ(automatic_items(two, candidates), (std::vector<std::int64_t>{7, 8, 9}));
+    two.keywords = "(";  // no pattern
+    EXPECT_TRUE(automatic_items(two, candidates).empty());
     EXPECT_EQ(special_item_ids(nodes), (std::vector<std::int64_t>{1, 2, 3}));
 
     // The items come newest first; item 3 is gone, and the node shows two.
