@@ -424,50 +424,6 @@ int MigrationMap::removal_rank(std::string_view kind) const {
     return step ? step->removal_rank : 1;
 }
 
-// The verification's reading.
-
-std::optional<std::vector<std::string>> MigrationMap::kinds_of(const step_kinds::StepFacts& step) {
-    const std::string condition = step.content ? "kind NOT IN (" + fixed_kinds() + ")"
-                                               : "kind = " + quoted(step_kinds::map_kind_of(step));
-    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + condition);
-    if (!rows) return std::nullopt;
-    std::vector<std::string> kinds;
-    for (const auto& row : *rows) kinds.push_back(row.at(0));
-    return kinds;
-}
-
-std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entries(const std::string& kind,
-                                                                                   std::int64_t after,
-                                                                                   std::size_t limit) {
-    const MapTable& table = table_of(kind);
-    const auto rows = target_.select(
-        "SELECT m.dede_id, t." + std::string(table.title) + " FROM " + kMap + " m LEFT JOIN " +
-        std::string(table.table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) +
-        " AND m.dede_id > " + std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
-    if (!rows) return std::nullopt;
-    std::vector<TitledEntry> entries;
-    for (const auto& row : *rows) entries.push_back({text_to_int(row.at(0)), row.at(1)});
-    return entries;
-}
-
-std::optional<std::vector<MigrationMap::BodyEntry>> MigrationMap::bodies_holding(
-    std::span<const std::string_view> parts, std::int64_t after, std::size_t limit) {
-    std::string holding;
-    for (const std::string_view part : parts)
-        (holding.empty() ? holding : holding += " OR ") +=
-            "t.content LIKE " + quoted("%" + std::string(part) + "%");
-    const std::string_view table = kMapTables.back().table;
-    const auto rows = target_.select("SELECT m.kind, m.dede_id, t.id, t.title, t.content FROM " + kMap +
-                                     " m JOIN " + std::string(table) + " t ON t.id = m.nuvok_id WHERE " +
-                                     kinds_in(table) + " AND t.id > " + std::to_string(after) + " AND (" +
-                                     holding + ") ORDER BY t.id LIMIT " + std::to_string(limit));
-    if (!rows) return std::nullopt;
-    std::vector<BodyEntry> entries;
-    for (const auto& row : *rows)
-        entries.push_back({row.at(0), text_to_int(row.at(1)), text_to_int(row.at(2)), row.at(3), row.at(4)});
-    return entries;
-}
-
 // The kinds and their tables.
 
 const MapTable& MigrationMap::table_of(std::string_view kind) const {
