@@ -11,72 +11,6 @@ namespace dede {
 
 namespace {
 
-// The tags, the file names and the captions are checked too: the run's own
-// rewrites of them take the fingerprint again (take_fingerprints()), so
-// only NuvokCMS's edits of them change it.
-constexpr std::array<std::string_view, 28> kContentChecked{
-    "acode",   "scode",       "subscode",   "title",       "titlecolor",  "subtitle",    "filename",
-    "author",  "source",      "outlink",    "date",        "ico",         "pics",        "picstitle",
-    "content", "tags",        "enclosure",  "keywords",    "description", "sorting",     "status",
-    "istop",   "isrecommend", "isheadline", "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 21> kCategoryChecked{
-    "acode",       "mcode",    "pcode",   "scode",       "name",        "listtpl",     "contenttpl",
-    "status",      "outlink",  "subname", "ico",         "pic",         "title",       "keywords",
-    "description", "filename", "sorting", "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 10> kLinkChecked{
-    "acode",   "gid",         "name",        "link",        "logo",
-    "sorting", "create_user", "update_user", "create_time", "update_time"};
-
-// The columns a map made before the tags, file names and captions were
-// checked fingerprinted: its upgrade takes the fingerprints of rows still
-// as they were again over today's columns, and leaves those NuvokCMS changed.
-constexpr std::array<std::string_view, 25> kContentCheckedBefore{
-    "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
-    "source",      "outlink",     "date",        "ico",        "pics",       "content",     "enclosure",
-    "keywords",    "description", "sorting",     "status",     "istop",      "isrecommend", "isheadline",
-    "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
-    "acode",       "mcode",   "pcode",       "scode",       "name",        "listtpl",    "contenttpl",
-    "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
-    "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
-
-// Not the login times and counters, the score, likes and votes: the site moves those itself.
-constexpr std::array<std::string_view, 10> kMemberGroupChecked{
-    "gcode",  "gname",       "description", "status",      "lscore",
-    "uscore", "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 10> kMemberChecked{"ucode",    "username",     "useremail", "nickname",
-                                                          "password", "headpic",      "status",    "gid",
-                                                          "sex",      "register_time"};
-constexpr std::array<std::string_view, 10> kCommentChecked{
-    "pid",    "contentid", "comment",     "uid",         "puid",
-    "status", "user_ip",   "create_time", "update_user", "update_time"};
-constexpr std::array<std::string_view, 13> kMessageChecked{
-    "acode",     "contacts", "mobile",      "content",     "user_ip",     "user_os",    "user_bs",
-    "recontent", "status",   "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 11> kSlideChecked{
-    "acode",   "gid",         "pic",         "link",        "title",      "subtitle",
-    "sorting", "create_user", "update_user", "create_time", "update_time"};
-
-constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
-constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
-constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
-constexpr std::array<std::string_view, 1> kMemberGroupKeys{"gcode"};
-constexpr std::array<std::string_view, 1> kMemberKeys{"username"};
-constexpr std::array<std::string_view, 2> kCommentKeys{"contentid", "create_time"};
-constexpr std::array<std::string_view, 2> kMessageKeys{"contacts", "create_time"};
-constexpr std::array<std::string_view, 2> kSlideKeys{"title", "link"};
-
-// The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 8> kMapTables{
-    MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
-    MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
-    MapTable{"zq_member_group", kMemberGroupChecked, "gname", kMemberGroupKeys},
-    MapTable{"zq_member", kMemberChecked, "username", kMemberKeys},
-    MapTable{"zq_member_comment", kCommentChecked, "comment", kCommentKeys},
-    MapTable{"zq_message", kMessageChecked, "contacts", kMessageKeys},
-    MapTable{"zq_slide", kSlideChecked, "title", kSlideKeys},
-    MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
-
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
     "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
@@ -112,27 +46,6 @@ std::int64_t first_number(const TextRows& rows) {
 
 }  // namespace
 
-std::span<const MapTable> map_tables() { return kMapTables; }
-
-const MapTable& map_table_named(std::string_view table) {
-    for (const MapTable& mapped : kMapTables)
-        if (mapped.table == table) return mapped;
-    return kMapTables.back();
-}
-
-const MapTable& map_table_of(std::string_view kind) {
-    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind);
-    return map_table_named(step ? step->table : kMapTables.back().table);
-}
-
-std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias) {
-    std::vector<std::string> columns;
-    columns.reserve(table.checked.size());
-    for (std::string_view column : table.checked)
-        columns.push_back(std::string(alias) + "." + std::string(column));
-    return columns;
-}
-
 // Its schema.
 
 std::string_view map_table_statement() { return kCreateStatement; }
@@ -167,10 +80,8 @@ bool MigrationMap::upgrade_checked_columns() {
     if (target_.lost()) return false;
     // Each statement may run again after a kill: a fingerprint already
     // taken over today's columns no longer matches the earlier columns.
-    const std::array<std::pair<const MapTable*, std::span<const std::string_view>>, 2> widened{
-        std::pair{&kMapTables[0], std::span<const std::string_view>(kCategoryCheckedBefore)},
-        std::pair{&kMapTables[2], std::span<const std::string_view>(kContentCheckedBefore)}};
-    for (const auto& [table, before] : widened) {
+    for (const MapTable* table : {&map_tables().front(), &map_tables().back()}) {
+        const std::span<const std::string_view> before = checked_before(*table);
         const auto exists = target_.select(target_.table_exists_statement(table->table));
         if (!exists) return false;
         if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;
@@ -270,10 +181,10 @@ std::optional<std::set<std::int64_t>> MigrationMap::items_at_own_ids(const std::
 }
 
 std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const std::string& dede_ids) {
-    const auto rows =
-        target_.select("SELECT m.dede_id, m.nuvok_id FROM " + kMap + " m JOIN " +
-                       std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.dede_id in (" +
-                       dede_ids + ") AND m.kind NOT IN (" + fixed_kinds() + ")");
+    const auto rows = target_.select("SELECT m.dede_id, m.nuvok_id FROM " + kMap + " m JOIN " +
+                                     std::string(map_tables().back().table) +
+                                     " t ON t.id = m.nuvok_id WHERE m.dede_id in (" + dede_ids +
+                                     ") AND m.kind NOT IN (" + fixed_kinds() + ")");
     if (!rows) return std::nullopt;
     std::map<std::int64_t, std::int64_t> items;
     for (const auto& row : *rows) items[text_to_int(row.at(0))] = text_to_int(row.at(1));
@@ -291,12 +202,12 @@ std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes(
 }
 
 std::string MigrationMap::mapped_content_condition() const {
-    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
+    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(map_tables().back().table) + ")";
 }
 
 std::optional<std::vector<std::string>> MigrationMap::content_kinds() {
     const auto rows =
-        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table));
+        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + kinds_in(map_tables().back().table));
     if (!rows) return std::nullopt;
     std::vector<std::string> kinds;
     for (const auto& row : *rows) kinds.push_back(row.at(0));
@@ -307,7 +218,7 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                                                       std::string_view condition, std::int64_t after,
                                                       std::size_t limit) {
     return target_.select("SELECT m.dede_id, " + std::string(columns) + " FROM " + kMap + " m JOIN " +
-                          std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
+                          std::string(map_tables().back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
                           quoted(kind) + " AND m.dede_id > " + std::to_string(after) + " AND (" +
                           std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
 }
@@ -319,7 +230,7 @@ std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string
 }
 
 bool MigrationMap::record_fingerprints() {
-    for (const MapTable& table : kMapTables) {
+    for (const MapTable& table : map_tables()) {
         // A table the target lacks (friend links where none were migrated)
         // holds no row to fingerprint; its failure must not leave the other
         // tables' entries without theirs.
@@ -341,8 +252,8 @@ bool MigrationMap::forget_reset_rows() {
     // comments, messages, slides) stay with their rows.
     std::string kept;
     for (const step_kinds::StepFacts& step : steps_) {
-        if (!step.mapped || step.content || step.table == kMapTables.front().table ||
-            step.table == kMapTables.back().table)
+        if (!step.mapped || step.content || step.table == map_tables().front().table ||
+            step.table == map_tables().back().table)
             continue;
         (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
     }
@@ -428,7 +339,7 @@ int MigrationMap::removal_rank(std::string_view kind) const {
 
 const MapTable& MigrationMap::table_of(std::string_view kind) const {
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
-    return map_table_named(step ? step->table : kMapTables.back().table);
+    return map_table_named(step ? step->table : map_tables().back().table);
 }
 
 std::string MigrationMap::fixed_kinds(std::string_view table, bool in_table) const {
@@ -443,7 +354,7 @@ std::string MigrationMap::fixed_kinds(std::string_view table, bool in_table) con
 
 std::string MigrationMap::kinds_in(std::string_view table) const {
     // The content table holds every kind the others do not: the content kinds' names are the steps'.
-    if (table == kMapTables.back().table) {
+    if (table == map_tables().back().table) {
         const std::string others = fixed_kinds(table, false);
         return others.empty() ? "1 = 1" : "kind NOT IN (" + others + ")";
     }

@@ -59,6 +59,9 @@ std::span<const MapTable> map_tables();
 // The table of a map kind of the standard steps (zq_content when unknown).
 const MapTable& map_table_of(std::string_view kind);
 const MapTable& map_table_named(std::string_view table);
+// The columns a map made before the tags, file names and captions were
+// checked fingerprinted `table` over (map_tables.cpp, beside the tables).
+std::span<const std::string_view> checked_before(const MapTable& table);
 // The checked columns of `table` as `alias.column`, for a fingerprint expression.
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
 
