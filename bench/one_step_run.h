@@ -46,11 +46,10 @@ inline void prepare_target(const Server& server, TargetKind kind) {
                      nullptr);
         sqlite3_exec(db, std::string(dede::sqlite_target::content_reset_script()).c_str(), nullptr, nullptr,
                      nullptr);
-        // A NuvokCMS file has its friend-link table too; without it the run
-        // would skip the map's NuvokCMS fingerprints, a pass over every row.
-        std::stringstream links;
-        links << std::ifstream(DEDE_FIXTURES "/nuvokcms/zq_link.sql").rdbuf();
-        sqlite3_exec(db, links.str().c_str(), nullptr, nullptr, nullptr);
+        // A NuvokCMS file has its friend-link and site tables too; without
+        // them the run would skip the map's NuvokCMS fingerprints, a pass over every row.
+        sqlite3_exec(db, std::string(dede::sqlite_target::written_tables_script()).c_str(), nullptr, nullptr,
+                     nullptr);
         sqlite3_close(db);
         return;
     }

@@ -55,9 +55,8 @@ bool prepare_target(const Server& server, bool mysql) {
     const std::string sql = root + "/src/mysql_target/sql/";
     return std::system((client(server) + " -e 'DROP DATABASE IF EXISTS " + kTargetDatabase +
                         "; CREATE DATABASE " + kTargetDatabase + " CHARACTER SET utf8' && cat " + sql +
-                        "zq_content_sort.sql " + sql + "zq_content.sql " + root +
-                        "/tests/fixtures/nuvokcms/zq_link_mysql.sql | " + client(server) + " " +
-                        kTargetDatabase)
+                        "zq_content_sort.sql " + sql + "zq_content.sql " + sql + "zq_link.sql | " +
+                        client(server) + " " + kTargetDatabase)
                            .c_str()) == 0;
 }
 

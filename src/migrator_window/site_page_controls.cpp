@@ -25,7 +25,7 @@ constexpr int kNoteColumn = 1034;
 
 constexpr std::array kFixedControls = {
     ControlSpec{Kind::Label, "迁移内容", "迁移内容：", {10, 6, 80, kRow}},
-    ControlSpec{Kind::CheckBox, kFresh, kFresh, {820, 6, 200, kRow}},
+    ControlSpec{Kind::CheckBox, kFresh, kFresh, {860, 6, 170, kRow}},
     ControlSpec{Kind::Edit, kCategoryMap, "", {90, 38, 300, kRow}, "分类对应：", 80},
     ControlSpec{Kind::Button, kLoadProfile, kLoadProfile, {410, 36, 100, 30}},
     ControlSpec{Kind::Button, kSaveProfile, kSaveProfile, {516, 36, 100, 30}},
@@ -55,17 +55,18 @@ constexpr std::array kFixedControls = {
     ControlSpec{Kind::TextBox, kRunLog, "", {10, 170, 560, 44}},
     ControlSpec{Kind::TextBox, kSummary, "", {580, 170, 440, 44}},
     ControlSpec{Kind::Label, kLogFile, "", {10, 216, 1010, 18}},
-    ControlSpec{Kind::Label,
-                kNote,
-                "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、单页、tags、友情链接、"
-                "会员（及会员组）、评论、留言、详情页URL、幻灯片的顺序。使用“DE数据库”页的登录、导入页的目标"
-                "和区域代码、“原发布时间”"
-                "“使用原文章ID”、“重置分类和文章”页的两个字段框、“自定义模型”页和“URL格式处理”页的"
-                "设置。分类对应写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID），未写的分类用原ID。"
-                "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。"
-                "填了NUVOKCMS网站根目录时，网站文件随数据复制（或从旧网址下载），旧网址改为站内地址；"
-                "旧网址用逗号分隔，空则用织梦的站点根网址。",
-                {1034, 6, 336, 162}},
+    ControlSpec{
+        Kind::Label,
+        kNote,
+        "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、单页、tags、友情链接、站点设置、"
+        "会员（及会员组）、评论、留言、详情页URL、幻灯片的顺序。使用“DE数据库”页的登录、导入页的目标和区域代"
+        "码、“原发布时间”"
+        "“使用原文章ID”、“重置分类和文章”页的两个字段框、“自定义模型”页和“URL格式处理”页的"
+        "设置。分类对应写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID），未写的分类用原ID。"
+        "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。"
+        "填了NUVOKCMS网站根目录时，网站文件随数据复制（或从旧网址下载），旧网址改为站内地址；"
+        "旧网址用逗号分隔，空则用织梦的站点根网址。",
+        {1034, 6, 336, 162}},
 };
 
 // The old addresses, a group of its own: the tick and the new site right of

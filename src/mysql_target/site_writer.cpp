@@ -161,6 +161,12 @@ bool SiteWriter::reset_tables() {
     return error_.empty();
 }
 
+bool SiteWriter::create_written_tables() {
+    for (std::string_view statement : mysql_target::create_written_tables())
+        if (!execute(statement)) return false;
+    return true;
+}
+
 std::string SiteWriter::table_exists_statement(std::string_view table) const {
     return "SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
            "= " +

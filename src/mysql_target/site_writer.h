@@ -42,6 +42,7 @@ public:
     std::string fingerprint_sql(std::span<const std::string> columns) const override;
     [[nodiscard]] bool execute(std::string_view statement) override;
     [[nodiscard]] bool reset_tables() override;
+    [[nodiscard]] bool create_written_tables() override;
     std::string table_exists_statement(std::string_view table) const override;
     std::string table_names_statement() const override {
         return "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()";

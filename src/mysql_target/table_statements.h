@@ -3,6 +3,7 @@
 // statements live in sql/, where the sample-site script reads them too.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ namespace dede::mysql_target {
 
 std::string_view create_category_table();
 std::string_view create_content_table();
+// The other tables the whole-site run writes (friend links, the site's
+// settings), each made only where it is missing.
+std::span<const std::string_view> create_written_tables();
 
 enum class ResetTables { category, content, both };
 

@@ -34,7 +34,7 @@ void undo_migration(const RollbackSettings& settings, ExecutionLog& log, Rollbac
         return;
     }
     if (!shape->exists) return;  // no run has written this target: nothing to undo
-    if (!shape->fingerprinted && !settings.dry_run) {
+    if (!shape->current && !settings.dry_run) {
         if (!map.upgrade()) {
             result.refused = true;
             result.message = "无法读取NUVOKCMS数据库：" + target->error();
@@ -100,7 +100,8 @@ std::string rollback_summary(const RollbackResult& result, bool dry_run) {
     std::string text = dry_run ? "试运行，未删除任何数据。将删除：\n" : "撤销迁移，已删除：\n";
     if (result.kinds.empty()) text += "  （迁移记录中没有内容）\n";
     for (const RollbackKind& kind : result.kinds) {
-        text += "  " + kind.label + "：" + std::to_string(kind.removed) + " 条";
+        text += "  " + kind.label + "：" + (kind.restored ? "恢复为迁移前的值 " : "") +
+                std::to_string(kind.removed) + " 条";
         if (kind.gone > 0)
             text += "（另有 " + std::to_string(kind.gone) + " 条记录的行已不在NUVOKCMS中，只删记录）";
         text += "\n";

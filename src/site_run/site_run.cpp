@@ -232,6 +232,12 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
         result.message = "重置分类表和内容表失败：" + target->error();
         return;
     }
+    // An empty file (a fresh start) lacks them, and a NuvokCMS site made before it had friend links.
+    if (!settings.dry_run && !target->create_written_tables()) {
+        result.outcome = RunOutcome::refused;
+        result.message = "无法在目标库中建立友情链接表和站点设置表：" + target->error();
+        return;
+    }
     SourceReader source(source_settings(settings.profile.source));
     std::optional<FileAddresses> files;
     if (settings.profile.files)

@@ -48,6 +48,7 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("pages"), when_asked(pages_step)},
         {facts("tags"), when_asked(tags_step)},
         {facts("links"), when_asked(links_step)},
+        {facts("settings"), when_asked(settings_step)},
         {facts("member_groups"),
          when_asked(member_groups_step, [](const StepHelpers& r) { return has_table(r, "arcrank"); })},
         {facts("members"),

@@ -16,6 +16,7 @@
 #include "site_run/step_helpers.h"
 #include "site_run/target_profile.h"
 #include "site_verify/archive_census.h"
+#include "site_verify/settings_check.h"
 #include "site_verify/stripped_tags.h"
 #include "source/site_queries.h"
 #include "source/sql_inputs.h"
@@ -87,8 +88,9 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
     std::vector<const step_kinds::StepFacts*> places;
     for (const step_kinds::StepFacts& step : steps)
         if (step.mapped && step.content && places.empty()) places.push_back(&step);
+    // A step without a DedeCMS table of rows (the site's settings) has none that can go.
     for (const step_kinds::StepFacts& step : steps)
-        if (step.mapped && !step.content) places.push_back(&step);
+        if (step.mapped && !step.content && !step.source_table.empty()) places.push_back(&step);
     for (const step_kinds::StepFacts* place : places) {
         const auto kinds = map.kinds_of(*place);
         if (!kinds) {
@@ -252,6 +254,10 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
+    if (profile.options.includes(step_kinds::Part::settings) &&
+        step_kinds::step_named(step_kinds::part_facts(step_kinds::Part::settings).name, steps) &&
+        !check_site_settings(source, *writer, map, profile, run, verification))
+        return verification;
     if (run)
         for (const WriteProblem& problem : run->problems)
             if (problem.beside_own)

@@ -70,6 +70,13 @@ bool SiteWriter::reset_tables() {
     return false;
 }
 
+bool SiteWriter::create_written_tables() {
+    writer_.reset();
+    if (file_.exec_target(written_tables_script())) return true;
+    error_ = file_.error();
+    return false;
+}
+
 std::string SiteWriter::table_exists_statement(std::string_view table) const {
     return "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = " + value_text(table);
 }

@@ -77,7 +77,7 @@ constexpr std::array kSteps{
               .label = "自定义模型",
               .part = Part::custom,
               .page_label = "自定义模型",
-              .page_width = 100,
+              .page_width = 90,
               .mapped = true,
               .table = kContent,
               .source_table = "archives",
@@ -107,7 +107,7 @@ constexpr std::array kSteps{
               .label = "友情链接",
               .part = Part::links,
               .page_label = "友情链接",
-              .page_width = 90,
+              .page_width = 80,
               .map_kind = kMapLink,
               .mapped = true,
               .table = "zq_link",
@@ -115,6 +115,17 @@ constexpr std::array kSteps{
               .removal_rank = 0,
               .items = true,
               .verified_label = "友情链接"},
+    // The site's own settings: one row per language, there before the run.
+    StepFacts{.name = "settings",
+              .label = "站点设置",
+              .part = Part::settings,
+              .page_label = "站点设置",
+              .page_width = 80,
+              .map_kind = kMapSettings,
+              .mapped = true,
+              .table = "zq_site",
+              .removal_rank = 0,
+              .restores = true},
     // A member's group is the NuvokCMS group its DedeCMS rank became: the
     // ranks go first, under the part of the members.
     StepFacts{.name = "member_groups",
@@ -167,7 +178,7 @@ constexpr std::array kSteps{
               .label = "详情页URL",
               .part = Part::urls,
               .page_label = "详情页URL",
-              .page_width = 110,
+              .page_width = 96,
               .table = kContent,
               .summary = "设置详情页URL"},
     // After the detail URLs: a slide links to its item's new address.
@@ -189,7 +200,7 @@ constexpr std::array kSteps{
     StepFacts{.name = "file-addresses", .label = "文件地址"},
 };
 
-static_assert(std::size(kAllParts) == 14, "each part has its row in the table");
+static_assert(std::size(kAllParts) == 15, "each part has its row in the table");
 
 }  // namespace
 

@@ -24,6 +24,7 @@ enum class Part {
     pages,
     tags,
     links,
+    settings,
     members,
     comments,
     guestbook,
@@ -31,10 +32,10 @@ enum class Part {
     slides
 };
 
-inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images,   Part::software,
-                                     Part::products,   Part::custom,   Part::pages,    Part::tags,
-                                     Part::links,      Part::members,  Part::comments, Part::guestbook,
-                                     Part::urls,       Part::slides};
+inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images,  Part::software,
+                                     Part::products,   Part::custom,   Part::pages,   Part::tags,
+                                     Part::links,      Part::settings, Part::members, Part::comments,
+                                     Part::guestbook,  Part::urls,     Part::slides};
 
 struct StepFacts {
     // The step's name in progress, problems and the profile's `parts`
@@ -57,8 +58,12 @@ struct StepFacts {
     std::string_view source_table{};
     std::string_view source_key = "id";  // the key of that table, which map entries hold
     int removal_rank = 1;                // the rollback removes lower ranks first
-    bool content = false;                // a content kind: verified item by item, per category
-    bool items = false;  // writes items of its own (not values set on items, files or addresses)
+    // It sets values of a row NuvokCMS already has (the site's settings): its
+    // entries keep the values it replaced, which a rollback puts back instead
+    // of removing the row.
+    bool restores = false;
+    bool content = false;  // a content kind: verified item by item, per category
+    bool items = false;    // writes items of its own (not values set on items, files or addresses)
     // Its line beside the content kinds in the verification; empty: none.
     std::string_view verified_label{};
     // The run's summary line of a step that sets values on items ("设置标签"); empty: none.
@@ -76,6 +81,7 @@ const StepFacts& part_facts(Part part);
 inline constexpr std::string_view kMapCategory = "category";
 inline constexpr std::string_view kMapPage = "page";
 inline constexpr std::string_view kMapLink = "link";
+inline constexpr std::string_view kMapSettings = "settings";
 inline constexpr std::string_view kMapMemberGroup = "member_group";
 inline constexpr std::string_view kMapMember = "member";
 inline constexpr std::string_view kMapComment = "comment";

@@ -1,6 +1,7 @@
 #include "target_rows/map_entry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace dede {
@@ -64,6 +65,28 @@ std::vector<std::string> fingerprints(const StagingList& list, std::optional<std
     }
     for (; first < list.row_count(); ++first) result.push_back(fingerprint(list, first, ignored));
     return result;
+}
+
+std::string packed_values(std::span<const std::string> values) {
+    std::string packed;
+    for (const std::string& value : values) packed += std::to_string(value.size()) + ':' + value;
+    return packed;
+}
+
+std::optional<std::vector<std::string>> unpacked_values(std::string_view packed) {
+    std::vector<std::string> values;
+    while (!packed.empty()) {
+        const std::size_t colon = packed.find(':');
+        std::size_t size = 0;
+        if (colon == std::string_view::npos) return std::nullopt;
+        const auto [end, error] = std::from_chars(packed.data(), packed.data() + colon, size);
+        if (colon == 0 || error != std::errc() || end != packed.data() + colon ||
+            size > packed.size() - colon - 1)
+            return std::nullopt;
+        values.emplace_back(packed.substr(colon + 1, size));
+        packed.remove_prefix(colon + 1 + size);
+    }
+    return values;
 }
 
 }  // namespace dede

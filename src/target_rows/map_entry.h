@@ -28,7 +28,17 @@ struct MapEntry {
     // The NuvokCMS table of its row, as its step declares it; empty: that of
     // its kind among the standard steps.
     std::string_view table{};
+    // The values of its row's checked columns before the run set them, as
+    // packed_values() gives them, when the run rewrote a row that was there
+    // before it (the site's settings); empty: the run made the row.
+    std::string replaced{};
 };
+
+// Values as one text and back (each as its length, ':' and its bytes), so
+// that any text, empty or holding any byte, comes back as it was. Nothing
+// when the text is not such a packing.
+std::string packed_values(std::span<const std::string> values);
+std::optional<std::vector<std::string>> unpacked_values(std::string_view packed);
 
 // A short, stable text for the values of one staging row: it changes when
 // any cell does, but for the `ignored` one (a cell the query fills with the

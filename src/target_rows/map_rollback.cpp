@@ -48,12 +48,16 @@ private:
         const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, undo_.steps);
         const std::string table(step ? step->table : map_table_of(kind).table);
         RollbackKind& counts = counts_of(kind);
+        // A row that was there before the run gets back the values it had; one the run made goes.
+        const bool restores = step && step->restores;
+        counts.restored = restores;
         std::int64_t after = std::numeric_limits<std::int64_t>::min();
         while (true) {
             const auto entries = map_.run_entries(run, kind, after, kRollbackBatch, undo_.fingerprinted);
             if (!entries) return false;
             if (entries->empty()) return true;
             std::vector<std::int64_t> rows_out, entries_out;
+            std::vector<const MigrationMap::RunEntry*> restoring;
             for (const MigrationMap::RunEntry& entry : *entries) {
                 after = entry.dede_id;
                 if (!entry.row_there) {  // its row is gone already: only the entry goes
@@ -68,10 +72,16 @@ private:
                     continue;
                 }
                 ++counts.removed;
-                rows_out.push_back(entry.nuvok_id);
                 entries_out.push_back(entry.dede_id);
+                if (restores && !entry.replaced.empty()) {
+                    restoring.push_back(&entry);
+                } else {
+                    rows_out.push_back(entry.nuvok_id);
+                }
             }
             if (undo_.dry_run) continue;
+            for (const MigrationMap::RunEntry* entry : restoring)
+                if (!restore(table, *entry)) return false;
             if (table == kCategoryTable &&
                 !keep_categories_in_use(*entries, kind, counts, rows_out, entries_out))
                 return false;
@@ -82,6 +92,21 @@ private:
                 return false;
             if (!entries_out.empty() && !map_.remove_entries(run, kind, joined(entries_out))) return false;
         }
+    }
+
+    // Puts back the values a run replaced in a row that was there before it;
+    // false when the target failed. Values that cannot be read back (a map
+    // edited by hand) leave the row as it is.
+    bool restore(const std::string& table, const MigrationMap::RunEntry& entry) {
+        const auto values = unpacked_values(entry.replaced);
+        const MapTable& columns = map_table_named(table);
+        if (!values || values->size() != columns.checked.size()) return true;
+        std::string set;
+        for (std::size_t k = 0; k < values->size(); ++k)
+            (set.empty() ? set : set += ", ") +=
+                std::string(columns.checked[k]) + " = " + target_.value_text((*values)[k]);
+        return target_.execute("UPDATE " + table + " SET " + set +
+                               " WHERE id = " + std::to_string(entry.nuvok_id));
     }
 
     // A category that rows staying in NuvokCMS still use (an item in it, or a

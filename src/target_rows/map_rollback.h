@@ -1,6 +1,7 @@
 #pragma once
 // Undoing a migration through its map, beside the map's class: the rows the
-// map lists are removed with their entries, the newest run first and within
+// map lists are removed with their entries (a row that was there before the
+// run, the site's settings, gets back the values it had), the newest run first and within
 // a run in the step table's removal order, and nothing else, so NuvokCMS's own
 // content, categories and links stay. A row changed in NuvokCMS since the run
 // wrote it is kept and listed unless forced; a category that rows staying
@@ -25,6 +26,9 @@ struct RollbackKind {
     std::int64_t removed = 0;  // rows removed with their entries (a dry run: would be)
     std::int64_t gone = 0;     // entries whose row was no longer there: only the entry goes
     std::int64_t kept = 0;     // rows changed in NuvokCMS or still in use, kept with their entries
+    // Its rows were there before the run: `removed` counts rows given back
+    // the values the run replaced, not rows removed.
+    bool restored = false;
 };
 
 // A row kept because NuvokCMS changed it, or (a category) because rows that

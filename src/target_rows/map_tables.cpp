@@ -58,6 +58,11 @@ constexpr std::array<std::string_view, 11> kSlideChecked{
 constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
 constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
 constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
+// The settings the run carries; the rest of the row is NuvokCMS's own. A row
+// the run makes (a target without one) is its language's.
+constexpr std::array<std::string_view, 5> kSiteChecked{"title", "keywords", "description", "icp",
+                                                       "copyright"};
+constexpr std::array<std::string_view, 1> kSiteKeys{"acode"};
 constexpr std::array<std::string_view, 1> kMemberGroupKeys{"gcode"};
 constexpr std::array<std::string_view, 1> kMemberKeys{"username"};
 constexpr std::array<std::string_view, 2> kCommentKeys{"contentid", "create_time"};
@@ -65,9 +70,10 @@ constexpr std::array<std::string_view, 2> kMessageKeys{"contacts", "create_time"
 constexpr std::array<std::string_view, 2> kSlideKeys{"title", "link"};
 
 // The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 8> kMapTables{
+const std::array<MapTable, 9> kMapTables{
     MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
     MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
+    MapTable{"zq_site", kSiteChecked, "title", kSiteKeys},
     MapTable{"zq_member_group", kMemberGroupChecked, "gname", kMemberGroupKeys},
     MapTable{"zq_member", kMemberChecked, "username", kMemberKeys},
     MapTable{"zq_member_comment", kCommentChecked, "comment", kCommentKeys},

@@ -12,14 +12,16 @@ namespace dede {
 namespace {
 
 // An entry's columns, then the NuvokCMS fingerprint's.
-constexpr std::array<std::string_view, 7> kFingerprintedMapColumns{
-    "kind", "dede_id", "nuvok_id", "fingerprint", "run_number", "run_time", kNuvokFingerprint};
+constexpr std::array<std::string_view, 8> kFingerprintedMapColumns{
+    "kind",       "dede_id",  "nuvok_id",      "fingerprint",
+    "run_number", "run_time", kReplacedValues, kNuvokFingerprint};
 
 constexpr std::string_view kCreateStatement =
     "CREATE TABLE IF NOT EXISTS dede2nuvok_map ("
     "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
     "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
     "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', checked_columns INT NOT NULL DEFAULT 2, "
+    "replaced TEXT, "
     "PRIMARY KEY (kind, dede_id)) "
     // MySQL runs what this comment holds and SQLite skips it: the map is
     // MyISAM like NuvokCMS's own tables. Its entries follow their rows
@@ -35,6 +37,9 @@ constexpr std::string_view kNuvokIdIndex =
 constexpr std::string_view kCheckedColumnsName = "checked_columns";
 constexpr std::string_view kCheckedColumnsStatement =
     "ALTER TABLE dede2nuvok_map ADD COLUMN checked_columns INT NOT NULL DEFAULT 2";
+// The values a run replaced in a row there before it (MapEntry::replaced). A
+// TEXT column has no default on older MySQL servers: an entry without them is NULL.
+constexpr std::string_view kReplacedValuesStatement = "ALTER TABLE dede2nuvok_map ADD COLUMN replaced TEXT";
 
 const std::string kMap(kMapTable);
 const std::string kNuvok(kNuvokFingerprint);
@@ -70,8 +75,11 @@ bool MigrationMap::upgrade() {
         (target_.lost() || !target_.execute(kUpgradeStatement)))
         return false;
     if (!upgrade_checked_columns()) return false;
-    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
-    return !target_.lost() && target_.execute(sent_table_statement());
+    if (!target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0") &&
+        (target_.lost() || !target_.execute(sent_table_statement())))
+        return false;
+    return target_.select("SELECT " + std::string(kReplacedValues) + " FROM " + kMap + " WHERE 1 = 0") ||
+           (!target_.lost() && target_.execute(kReplacedValuesStatement));
 }
 
 bool MigrationMap::upgrade_checked_columns() {
@@ -105,6 +113,12 @@ std::optional<MigrationMap::Shape> MigrationMap::shape() {
     shape.fingerprinted =
         shape.exists && target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0").has_value();
     if (target_.lost()) return std::nullopt;
+    // The last upgrade step's column: a map that has it has every one.
+    shape.current =
+        shape.fingerprinted &&
+        target_.select("SELECT " + std::string(kReplacedValues) + " FROM " + kMap + " WHERE 1 = 0")
+            .has_value();
+    if (target_.lost()) return std::nullopt;
     return shape;
 }
 
@@ -116,7 +130,7 @@ InsertRow MigrationMap::entry_row(const MapEntry& entry, std::int64_t inserted_i
     InsertRow row{kMapTable,
                   kFingerprintedMapColumns,
                   {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
-                   std::to_string(entry.run_number), entry.run_time},
+                   std::to_string(entry.run_number), entry.run_time, entry.replaced},
                   true};
     // Without it the column keeps its default, which marks the entry as not yet fingerprinted.
     if (nuvok_fingerprint) {
@@ -223,6 +237,14 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
 }
 
+std::optional<std::string> MigrationMap::replaced(std::string_view kind, std::int64_t dede_id) {
+    const auto rows =
+        target_.select("SELECT COALESCE(" + std::string(kReplacedValues) + ", '') FROM " + kMap +
+                       " WHERE kind = " + quoted(kind) + " AND dede_id = " + std::to_string(dede_id));
+    if (!rows) return std::nullopt;
+    return rows->empty() || rows->front().empty() ? std::string() : rows->front().front();
+}
+
 // Fingerprints.
 
 std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string_view alias) const {
@@ -248,24 +270,20 @@ bool MigrationMap::record_fingerprints() {
 }
 
 bool MigrationMap::forget_reset_rows() {
-    // The entries of the tables a fresh start leaves alone (links, members,
-    // comments, messages, slides) stay with their rows.
+    // The kinds whose tables a fresh start leaves as they are (friend links, the site's settings).
     std::string kept;
-    for (const step_kinds::StepFacts& step : steps_) {
-        if (!step.mapped || step.content || step.table == map_tables().front().table ||
-            step.table == map_tables().back().table)
-            continue;
-        (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
-    }
-    const auto others =
-        kept.empty() ? std::optional<TextRows>(TextRows{})
+    for (const step_kinds::StepFacts& step : steps_)
+        if (step.mapped && step.table != "zq_content" && step.table != "zq_content_sort")
+            (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
+    const auto staying =
+        kept.empty() ? std::optional<TextRows>(TextRows{{"0"}})
                      : target_.select("SELECT count(*) FROM " + kMap + " WHERE kind IN (" + kept + ")");
-    if (!others) return false;
+    if (!staying) return false;
     // A DELETE without a condition empties the table at once, where one
     // with a condition removes entry after entry (minutes for a million).
     return target_.execute(
         "DELETE FROM " + kMap +
-        (first_number(*others) == 0 ? std::string() : " WHERE kind NOT IN (" + kept + ")"));
+        (first_number(*staying) == 0 ? std::string() : " WHERE kind NOT IN (" + kept + ")"));
 }
 
 // The rollback's reading.
@@ -294,17 +312,21 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
     std::int64_t run, const std::string& kind, std::int64_t after, std::size_t limit, bool fingerprinted) {
     const MapTable& table = table_of(kind);
     const std::string written = fingerprinted ? "m." + kNuvok : "''";
+    // Only a map that holds such entries has the replaced values' column.
+    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
+    const std::string replaced =
+        step && step->restores ? "COALESCE(m." + std::string(kReplacedValues) + ", '')" : "''";
     const auto rows =
         target_.select("SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") +
-                       ", t.id FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
+                       ", t.id, " + replaced + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
                        " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
                        " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
                        " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<RunEntry> entries;
     for (const auto& row : *rows)
-        entries.push_back(
-            {text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3), !row.at(4).empty()});
+        entries.push_back({text_to_int(row.at(0)), text_to_int(row.at(1)), row.at(2), row.at(3),
+                           !row.at(4).empty(), row.at(5)});
     return entries;
 }
 

@@ -34,6 +34,9 @@ inline constexpr std::string_view kMapTable = "dede2nuvok_map";
 // The column of the fingerprint of the NuvokCMS row as written; a map made by
 // an earlier version lacks it and gets it by MigrationMap::upgrade().
 inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
+// The column of the values a run replaced in a row that was there before it
+// (MapEntry::replaced); a map made before it gets it by MigrationMap::upgrade().
+inline constexpr std::string_view kReplacedValues = "replaced";
 // The DedeCMS fingerprint of an item withdrawn in DedeCMS and hidden by the run.
 inline constexpr std::string_view kWithdrawnFingerprint = "withdrawn";
 
@@ -94,11 +97,13 @@ public:
     // now, one more than the last; nothing when the target failed.
     [[nodiscard]] std::optional<std::int64_t> start_run();
     // Brings a map made by an earlier version up to date, one step each: the
-    // NuvokCMS fingerprint's column, the checked columns, the table of the rows sent.
+    // NuvokCMS fingerprint's column, the checked columns, the table of the rows
+    // sent, the values a run replaced.
     [[nodiscard]] bool upgrade();
     struct Shape {
         bool exists = false;
         bool fingerprinted = false;  // it has the NuvokCMS fingerprints
+        bool current = false;        // it has every column of this version
     };
     [[nodiscard]] std::optional<Shape> shape();
 
@@ -169,6 +174,9 @@ public:
                                                                                       std::int64_t last);
     // A condition on zq_content's id: a row the map gives to an item or a page.
     std::string mapped_content_condition() const;
+    // The values an item's entry says its run replaced (MapEntry::replaced);
+    // empty when none or no entry.
+    [[nodiscard]] std::optional<std::string> replaced(std::string_view kind, std::int64_t dede_id);
     // The kinds whose rows live in zq_content (the content kinds and the single pages).
     [[nodiscard]] std::optional<std::vector<std::string>> content_kinds();
     // The rows of zq_content that entries of `kind` name and `condition` (over
@@ -205,8 +213,9 @@ public:
     // Marks the entries of `kind` at `dede_ids` as of items DedeCMS withdrew
     // and the run hid, so that an item published again reads as changed.
     [[nodiscard]] bool mark_withdrawn(std::string_view kind, const std::vector<std::int64_t>& dede_ids);
-    // Drops the entries of the rows a fresh start removes: those of the
-    // category and content tables.
+    // Drops the entries of the rows a fresh start removes: all but those of
+    // the kinds in other tables (friend links, the site's settings, members,
+    // comments, messages, slides).
     [[nodiscard]] bool forget_reset_rows();
 
     // The rollback's reading. The runs, newest first; the kinds of a run, in
@@ -219,6 +228,7 @@ public:
         std::string written;  // the NuvokCMS fingerprint taken when written; empty when not taken
         std::string now;      // that of its row as it is now
         bool row_there = false;
+        std::string replaced;  // MapEntry::replaced, for a kind whose step restores
     };
     // The entries of a run's kind after `after` (by DedeCMS id), `limit` at a time.
     [[nodiscard]] std::optional<std::vector<RunEntry>> run_entries(std::int64_t run, const std::string& kind,

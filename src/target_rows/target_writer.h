@@ -72,6 +72,9 @@ public:
 
     // Drops and recreates the category and content tables, as the reset buttons do.
     [[nodiscard]] virtual bool reset_tables() = 0;
+    // Makes the other tables the run writes (friend links, the site's
+    // settings) where they are missing; those there stay as they are.
+    [[nodiscard]] virtual bool create_written_tables() = 0;
     // A SELECT of one row and one number: 1 when the target has the table, else 0.
     virtual std::string table_exists_statement(std::string_view table) const = 0;
     // A SELECT of the names of the target's tables, one a row.

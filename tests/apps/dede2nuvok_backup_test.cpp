@@ -210,7 +210,7 @@ TEST_F(BackupTest, NoServerOutlivesAKilledRunDuringTheLoadOrTheMigration) {
     EXPECT_TRUE(no_server_left(cache_folder()));
     // During the run: once the categories are written.
     const Outcome during_run =
-        run_until("migrate " + profile, "[1/10] 分类", [](pid_t child) { kill(child, SIGKILL); });
+        run_until("migrate " + profile, "] 分类", [](pid_t child) { kill(child, SIGKILL); });
     EXPECT_EQ(during_run.status, -1) << during_run.out;
     EXPECT_TRUE(no_server_left(cache_folder()));
     unsetenv("XDG_CACHE_HOME");

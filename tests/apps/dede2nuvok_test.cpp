@@ -132,7 +132,7 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
                                      "LANG=C.UTF-8 " + password_variable());
     EXPECT_EQ(first.status, 0) << first.err;
     // Not a terminal: plain lines, one per step.
-    EXPECT_NE(first.out.find("[2/10] 文章: 3/3 写入3 已存在0 失败0"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("] 文章: 3/3 写入3 已存在0 失败0"), std::string::npos) << first.out;
     EXPECT_EQ(first.out.find('\r'), std::string::npos);
     EXPECT_NE(first.out.find("核对报告：" + report + "/dede2nuvok-report.html\n全部应迁移的内容都已迁移。\n"),
               std::string::npos)
@@ -175,7 +175,7 @@ TEST(Dede2nuvokTest, MigratesTheSiteReportsAndExitsZeroThenAgainWritingNothing) 
 
     const Outcome second = dede2nuvok(folder, "migrate " + profile, password_variable());
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_NE(second.out.find("[2/10] 文章: 3/3 写入0 已存在3 失败0"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("] 文章: 3/3 写入0 已存在3 失败0"), std::string::npos) << second.out;
     // Without --report, the report lies beside the SQLite file.
     EXPECT_TRUE(std::filesystem::exists(target->profile().file.parent_path() / "dede2nuvok-report.html"));
 

@@ -40,7 +40,7 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
     setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
 
-    const Outcome stopped = interrupted("migrate " + profile, "[1/10] 分类", false);
+    const Outcome stopped = interrupted("migrate " + profile, "] 分类", false);
     EXPECT_EQ(stopped.status, 1) << stopped.out;
     EXPECT_NE(stopped.out.find("已停止：已写入的数据都已保存，再次运行同一命令会从中断处继续"),
               std::string::npos)
@@ -51,7 +51,7 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
     EXPECT_EQ(stopped.out.find("写入失败"), std::string::npos) << stopped.out;
 
     // After a fresh start the advice is the command without it.
-    const Outcome fresh = interrupted("migrate " + profile + " --fresh", "[1/10] 分类", false);
+    const Outcome fresh = interrupted("migrate " + profile + " --fresh", "] 分类", false);
     EXPECT_EQ(fresh.status, 1) << fresh.out;
     EXPECT_NE(fresh.out.find("运行 dede2nuvok migrate " + profile + " 会从中断处继续（不要再加 --fresh"),
               std::string::npos)
@@ -61,7 +61,7 @@ TEST(Dede2nuvokTest, CtrlCStopsBetweenRowsAndASecondEndsAtOnce) {
     EXPECT_LT(articles, 30003);
 
     // The second Ctrl+C does not wait for the row, the summary or the report.
-    const Outcome ended = interrupted("migrate " + profile, "[1/10] 分类", true);
+    const Outcome ended = interrupted("migrate " + profile, "] 分类", true);
     EXPECT_EQ(ended.status, 1) << ended.out;
     EXPECT_EQ(ended.out.find("核对报告："), std::string::npos) << ended.out;
 
@@ -106,7 +106,7 @@ TEST_P(KilledRunTest, KilledAtSeveralPointsThenResumedEqualsAnUninterruptedRun) 
               0);
 
     bool first = true;
-    for (const char* wait_for : {"[1/10] 分类", "[1/10] 分类", "[2/10] 文章"}) {
+    for (const char* wait_for : {"] 分类", "] 分类", "] 文章"}) {
         SCOPED_TRACE(wait_for);
         const Outcome outcome =
             run_until("migrate " + profile, wait_for, [](pid_t child) { kill(child, SIGKILL); });
@@ -141,7 +141,7 @@ TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRun
         DedeSite site("sample_site.sql", server.port());
         add_articles(site, 30000);
         write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
-        const Outcome cut = run_until("migrate " + profile, "[1/10] 分类", [&](pid_t) { server.stop(); });
+        const Outcome cut = run_until("migrate " + profile, "] 分类", [&](pid_t) { server.stop(); });
         EXPECT_EQ(cut.status, 1) << cut.out;
         EXPECT_NE(cut.out.find("织梦数据库连接中断"), std::string::npos) << cut.out;
         EXPECT_NE(cut.out.find("再次运行同一命令会从中断处继续"), std::string::npos) << cut.out;

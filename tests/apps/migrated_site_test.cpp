@@ -42,7 +42,7 @@ TEST_F(MigratedSiteTest, ARowOutsideTheMapAtAnArticlesIdIsNamedAsAConflictInEver
     const Outcome again =
         dede2nuvok(folder, "migrate " + profile + " --report " + report, password_variable());
     EXPECT_EQ(again.status, 1) << again.out;
-    EXPECT_NE(again.out.find("[2/10] 文章: 3/3 写入0 已存在2 失败1"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("] 文章: 3/3 写入0 已存在2 失败1"), std::string::npos) << again.out;
     EXPECT_NE(again.out.find("ID冲突"), std::string::npos) << again.out;
     EXPECT_NE(read_text((folder.path() / "report" / "dede2nuvok-report.csv").string()).find("ID冲突"),
               std::string::npos);
@@ -120,8 +120,7 @@ TEST_F(MigratedSiteTest, ChangedItemsAreCountedAndRewrittenOnlyWithUpdate) {
 
     const Outcome updated = dede2nuvok(folder, "migrate " + profile + " --update", password_variable());
     EXPECT_EQ(updated.status, 0) << updated.err;
-    EXPECT_NE(updated.out.find("[2/10] 文章: 3/3 写入0 已更新1 已存在2 失败0"), std::string::npos)
-        << updated.out;
+    EXPECT_NE(updated.out.find("] 文章: 3/3 写入0 已更新1 已存在2 失败0"), std::string::npos) << updated.out;
     EXPECT_NE(updated.out.find("已更新 1 条。"), std::string::npos) << updated.out;
     EXPECT_EQ(updated.out.find("未更新"), std::string::npos) << updated.out;
     EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 3"), "新标题");

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "mysql_target/table_statements.h"
 #include "mysql_target/target_db_test.h"
 #include "support/dropping_proxy.h"
 #include "support/private_server.h"
@@ -102,7 +103,7 @@ TEST_F(TargetDbTest, AConnectionKilledMidRunIsMadeAgainAndTheRowSentAgain) {
 // row is sent again only when it is not there, found by its id when it names
 // one and otherwise by its values.
 TEST_F(TargetDbTest, ARowWhoseAnswerIsLostIsSentAgainOnlyWhenItDidNotLand) {
-    db.load("zq_link_mysql.sql");
+    db.run(mysql_target::create_written_tables().front());
     struct Case {
         const char* table;
         std::function<void(MemoryForm&)> fill;

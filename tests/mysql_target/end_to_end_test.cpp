@@ -17,6 +17,7 @@
 
 #include "common/time_text.h"
 #include "mysql_target/nuvok_database.h"
+#include "mysql_target/table_statements.h"
 #include "support/by_hand_migration.h"
 #include "support/nuvok_shows.h"
 
@@ -30,7 +31,7 @@ TEST(EndToEndTest, MysqlMigrationLeavesTheRowsOfTheSqliteMigration) {
     std::filesystem::create_directories(dir);
 
     NuvokDatabase nuvok;
-    nuvok.load("zq_link_mysql.sql");
+    nuvok.run(mysql_target::create_written_tables().front());
     // The DedeCMS sample site, loaded by the MariaDB client as the sample-site script does.
     const std::string dede = nuvok.name() + "_dede";
     nuvok.run("CREATE DATABASE " + dede + " CHARACTER SET utf8mb4");

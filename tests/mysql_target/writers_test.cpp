@@ -1,5 +1,6 @@
 // The writers: categories, content, single pages, tags and friend links.
 
+#include "mysql_target/table_statements.h"
 #include "mysql_target/target_connection.h"
 #include "mysql_target/target_db_test.h"
 #include "support/nuvok_shows.h"
@@ -389,7 +390,7 @@ TEST_F(TargetDbTest, FriendLinks) {
     import_links(form);
     EXPECT_EQ(log_lines(form), (std::vector<std::string>(2, kContentFailed)));
 
-    db.load("zq_link_mysql.sql");
+    db.run(mysql_target::create_written_tables().front());
     form.texts["编辑框16"] = "en";  // links are always "cn"
     import_links(form);
     EXPECT_EQ(nuvok_shows(

@@ -64,9 +64,10 @@ void write_pages(const NuvokTarget& target, const UrlsProfile& urls, const std::
     for (const auto& row : target.rows("SELECT scode, filename FROM zq_content_sort"))
         categories[row.at(0)] = {row.at(0), row.at(1)};
     std::map<std::string, std::string> lists;  // by category code
-    for (const auto& row : target.rows(
-             "SELECT m.kind, t.id, t.scode, t.filename, t.title, t.content FROM " + std::string(kMapTable) +
-             " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN ('category', 'link')")) {
+    for (const auto& row : target.rows("SELECT m.kind, t.id, t.scode, t.filename, t.title, t.content FROM " +
+                                       std::string(kMapTable) +
+                                       " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN "
+                                       "('category', 'link', 'settings')")) {
         const NuvokCategory& category = categories[row.at(2)];
         const std::string html = page(shown(row.at(4)), shown(row.at(5)));
         // The site's files, as the files step would have put them there.
@@ -113,9 +114,9 @@ TEST(SiteCheckRun, TheMigratedSampleSitePassesAndAPlantedFaultFails) {
     opened.writer->close();
     ASSERT_TRUE(rows) << error;
     EXPECT_EQ(static_cast<std::int64_t>(rows->items.size()),
-              text_to_int(target->value(
-                  "SELECT count(*) FROM " + std::string(kMapTable) +
-                  " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN ('category', 'link')")));
+              text_to_int(target->value("SELECT count(*) FROM " + std::string(kMapTable) +
+                                        " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN "
+                                        "('category', 'link', 'settings')")));
     std::map<std::int64_t, const CheckedItem*> articles;
     for (const CheckedItem& item : rows->items)
         if (item.kind == "articles") articles[item.dede_id] = &item;

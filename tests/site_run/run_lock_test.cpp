@@ -59,12 +59,13 @@ TEST_P(RunLockTest, ASecondRunWhileTheFirstWritesIsRefusedAndNothingIsDoubled) {
     // Nothing doubled: one row per entry, one entry per row.
     for (const char* table : {"zq_content", "zq_link", "zq_content_sort"}) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(target->value(std::string("SELECT count(*) FROM ") + table),
-                  target->value(std::string("SELECT count(*) FROM dede2nuvok_map m JOIN ") + table +
-                                " t ON t.id = m.nuvok_id WHERE m.kind " +
-                                (std::string(table) == "zq_content" ? "NOT IN ('category', 'link')"
-                                 : std::string(table) == "zq_link"  ? "= 'link'"
-                                                                    : "= 'category'")));
+        EXPECT_EQ(
+            target->value(std::string("SELECT count(*) FROM ") + table),
+            target->value(std::string("SELECT count(*) FROM dede2nuvok_map m JOIN ") + table +
+                          " t ON t.id = m.nuvok_id WHERE m.kind " +
+                          (std::string(table) == "zq_content" ? "NOT IN ('category', 'link', 'settings')"
+                           : std::string(table) == "zq_link"  ? "= 'link'"
+                                                              : "= 'category'")));
     }
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_link"), "3");
     // The lock ended with the first run: a third runs.

@@ -202,7 +202,7 @@ TEST_F(ResetTest, FileHeldByAnotherProgramIsLeftAsItWas) {
     EXPECT_EQ(Connection(path).value("select count(*) from zq_link"), "1");
 }
 
-TEST(SampleFile, HasTheTablesTheMigratorWrites) {
+TEST(SampleFile, HasTheTablesTheMigratorWritesAndANewSitesSettings) {
     TempFolder folder;
     const std::string path = folder.file("样例.db");
     const std::string script =
@@ -217,7 +217,9 @@ TEST(SampleFile, HasTheTablesTheMigratorWrites) {
                     {"zq_member_comment"},
                     {"zq_member_group"},
                     {"zq_message"},
+                    {"zq_site"},
                     {"zq_slide"}}));
+    EXPECT_EQ(db.value("select acode || title from zq_site"), "cnNuvokCMS演示站");
     EXPECT_EQ(indexes_of(db, "zq_content").size(), 8u);
     EXPECT_EQ(
         columns_of(db, "zq_link"),

@@ -92,15 +92,13 @@ inline std::string fixture_text(const std::string& relative) {
     return text.str();
 }
 
-// A NuvokCMS file with the three tables, empty.
+// A NuvokCMS file with the tables the migrators write, empty.
 inline std::string make_target_file(const TempFolder& folder, const std::string& name = "nuvokcms.db") {
     const std::string path = folder.file(name);
-    const std::string link_table = fixture_text("nuvokcms/zq_link.sql");
-    EXPECT_FALSE(link_table.empty());
     Connection db(path, true);
     db.exec(std::string(sqlite_target::category_reset_script()));
     db.exec(std::string(sqlite_target::content_reset_script()));
-    db.exec(link_table);
+    db.exec(std::string(sqlite_target::written_tables_script()));
     return path;
 }
 

@@ -14,6 +14,7 @@ Step content_step(StepHelpers& helpers, const ContentKind& kind);
 Step pages_step(StepHelpers& helpers);
 Step tags_step(StepHelpers& helpers);
 Step links_step(StepHelpers& helpers);
+Step settings_step(StepHelpers& helpers);
 Step member_groups_step(StepHelpers& helpers);
 Step members_step(StepHelpers& helpers);
 Step comments_step(StepHelpers& helpers);
