@@ -124,16 +124,18 @@ void take_from_run(Verification& verification, const RunResult& run,
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
     verification.not_updated = run.changed();
     verification.unread.insert(verification.unread.begin(), run.unread.begin(), run.unread.end());
-    // The other steps' rows: left to NuvokCMS, not updated, failed, cut or
-    // come with a caveat; the content kinds' rows the verification names itself.
+    // The content kinds' rows the verification names itself, and the other
+    // steps' rows changed or deleted in NuvokCMS; that DedeCMS changed them
+    // too, that their update failed, and the other steps' rows that failed,
+    // were cut or came with a caveat, only the run knows.
     for (const WriteProblem& problem : run.problems) {
         const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
         if (!facts || facts->content) continue;
         MissingReason reason = MissingReason::update_failed;
         if (problem.left == site_migration::LeftToNuvok::both_changed) {
             reason = MissingReason::both_changed;
-        } else if (problem.left == site_migration::LeftToNuvok::deleted_in_nuvok) {
-            reason = MissingReason::deleted_in_nuvok;
+        } else if (problem.left != site_migration::LeftToNuvok::no) {
+            continue;
         } else if (problem.update && !problem.written) {
             reason = MissingReason::update_failed;
         } else if (!facts->mapped || problem.beside_own) {
@@ -147,6 +149,10 @@ void take_from_run(Verification& verification, const RunResult& run,
         } else {
             continue;
         }
+        std::erase_if(verification.missing, [&problem](const MissingItem& item) {
+            return item.kind == problem.kind && item.id == problem.id &&
+                   item.reason == MissingReason::changed_in_nuvok;
+        });
         verification.missing.push_back(
             {problem.kind, problem.id, 0, problem.title, reason,
              problem.columns.empty() ? problem.error : joined_columns(problem.columns)});
@@ -199,6 +205,32 @@ bool add_others(const RunResult& run, std::span<const step_kinds::StepFacts> ste
 Verification checked_site(const SiteProfile& profile, const RunResult* run,
                           std::span<const step_kinds::StepFacts> steps);
 
+// The categories, single pages and links the run wrote that NuvokCMS changed
+// or deleted since; false when the target did not answer.
+bool add_edited_others(MigrationMap& map, std::span<const step_kinds::StepFacts> steps,
+                       Verification& verification) {
+    for (const step_kinds::StepFacts& step : steps) {
+        // A step that restores the rows it replaced (the site's settings) names its own edits.
+        if (!step.mapped || step.content || step.restores) continue;
+        // A kind the map holds no entry of may lack its table (friend links left out).
+        const auto kinds = map.kinds_of(step);
+        if (!kinds) return false;
+        if (kinds->empty()) continue;
+        const auto entries = map.entries(step_kinds::map_kind_of(step));
+        if (!entries) return false;
+        for (const auto& [id, entry] : *entries)
+            if (!entry.row_there || entry.changed)
+                verification.missing.push_back(
+                    {std::string(step.name),
+                     id,
+                     0,
+                     {},
+                     entry.row_there ? MissingReason::changed_in_nuvok : MissingReason::deleted_in_nuvok,
+                     {}});
+    }
+    return true;
+}
+
 }  // namespace
 
 Verification verify_site(const SiteProfile& profile, const RunResult* run,
@@ -250,7 +282,8 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
     // Categories the run put under another code are looked for there.
     if (const auto codes = map.category_codes()) site->follow(*codes);
     if (!count_archives({source, *writer, map, *site, profile, run}, verification)) return verification;
-    if (!add_stripped_bodies(map, verification) || (run && !add_others(*run, steps, map, verification))) {
+    if (!add_stripped_bodies(map, verification) || (run && !add_others(*run, steps, map, verification)) ||
+        !add_edited_others(map, steps, verification)) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }
