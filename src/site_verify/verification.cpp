@@ -130,21 +130,36 @@ void take_from_run(Verification& verification, const RunResult& run,
     verification.unread.insert(verification.unread.begin(), run.unread.begin(), run.unread.end());
     // The content kinds' rows the verification names itself, and the other
     // steps' rows changed or deleted in NuvokCMS; that DedeCMS changed them
-    // too, or that their update failed, only the run knows.
+    // too, that their update failed, and the other steps' rows that failed,
+    // were cut or came with a caveat, only the run knows.
     for (const WriteProblem& problem : run.problems) {
         const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
         if (!facts || facts->content) continue;
         MissingReason reason = MissingReason::update_failed;
         if (problem.left == site_migration::LeftToNuvok::both_changed) {
             reason = MissingReason::both_changed;
-        } else if (problem.left != site_migration::LeftToNuvok::no || !problem.update || problem.written) {
+        } else if (problem.left != site_migration::LeftToNuvok::no) {
+            continue;
+        } else if (problem.update && !problem.written) {
+            reason = MissingReason::update_failed;
+        } else if (!facts->mapped || problem.beside_own) {
+            continue;  // a row beside NuvokCMS's own the census names
+        } else if (!problem.written) {
+            reason = MissingReason::write_failed;
+        } else if (!problem.columns.empty()) {
+            reason = MissingReason::value_cut;
+        } else if (!problem.error.empty()) {
+            reason = MissingReason::needs_attention;
+        } else {
             continue;
         }
         std::erase_if(verification.missing, [&problem](const MissingItem& item) {
             return item.kind == problem.kind && item.id == problem.id &&
                    item.reason == MissingReason::changed_in_nuvok;
         });
-        verification.missing.push_back({problem.kind, problem.id, 0, {}, reason, problem.error});
+        verification.missing.push_back(
+            {problem.kind, problem.id, 0, problem.title, reason,
+             problem.columns.empty() ? problem.error : joined_columns(problem.columns)});
     }
 }
 

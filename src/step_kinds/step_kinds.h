@@ -27,13 +27,17 @@ enum class Part {
     links,
     labels,
     settings,
-    urls
+    members,
+    comments,
+    guestbook,
+    urls,
+    slides
 };
 
-inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images, Part::software,
-                                     Part::products,   Part::custom,   Part::fields, Part::pages,
-                                     Part::tags,       Part::links,    Part::labels, Part::settings,
-                                     Part::urls};
+inline constexpr Part kAllParts[] = {
+    Part::categories, Part::articles, Part::images,    Part::software, Part::products, Part::custom,
+    Part::fields,     Part::pages,    Part::tags,      Part::links,    Part::labels,   Part::settings,
+    Part::members,    Part::comments, Part::guestbook, Part::urls,     Part::slides};
 
 struct StepFacts {
     // The step's name in progress, problems and the profile's `parts`
@@ -71,7 +75,8 @@ struct StepFacts {
 // The standard steps, in run order.
 std::span<const StepFacts> standard_steps();
 
-// The facts of a part.
+// The facts of a part: its row with the page's check box (a part of several
+// steps has one such row, whose name is the part's).
 const StepFacts& part_facts(Part part);
 
 // The kinds of the map's entries besides the content kinds, which go under their step's name.
@@ -83,6 +88,11 @@ inline constexpr std::string_view kMapFieldValues = "field-values";
 inline constexpr std::string_view kMapMytag = "mytag";
 inline constexpr std::string_view kMapMyad = "myad";
 inline constexpr std::string_view kMapSettings = "settings";
+inline constexpr std::string_view kMapMemberGroup = "member_group";
+inline constexpr std::string_view kMapMember = "member";
+inline constexpr std::string_view kMapComment = "comment";
+inline constexpr std::string_view kMapMessage = "message";
+inline constexpr std::string_view kMapSlide = "slide";
 
 // The prefix of a custom model's step and map kind ("custom:TABLE").
 inline constexpr std::string_view kCustomPrefix = "custom:";

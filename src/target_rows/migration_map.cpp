@@ -11,19 +11,6 @@ namespace dede {
 
 namespace {
 
-// The columns a map made before the tags, file names and captions were
-// checked fingerprinted: its upgrade takes the fingerprints of rows still
-// as they were again over today's columns, and leaves those NuvokCMS changed.
-constexpr std::array<std::string_view, 25> kContentCheckedBefore{
-    "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
-    "source",      "outlink",     "date",        "ico",        "pics",       "content",     "enclosure",
-    "keywords",    "description", "sorting",     "status",     "istop",      "isrecommend", "isheadline",
-    "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
-    "acode",       "mcode",   "pcode",       "scode",       "name",        "listtpl",    "contenttpl",
-    "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
-    "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
-
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 9> kFingerprintedMapColumns{
     "kind",     "dede_id",       "nuvok_id", "fingerprint",    "run_number",
@@ -57,12 +44,9 @@ bool MigrationMap::upgrade() {
 std::optional<std::vector<std::string>> MigrationMap::widened_fingerprints() {
     // Each statement may run again after a kill: a fingerprint already
     // taken over today's columns no longer matches the earlier columns.
-    const std::array<std::pair<const MapTable*, std::span<const std::string_view>>, 2> widened{
-        std::pair{&map_table_named("zq_content_sort"),
-                  std::span<const std::string_view>(kCategoryCheckedBefore)},
-        std::pair{&map_table_named("zq_content"), std::span<const std::string_view>(kContentCheckedBefore)}};
     std::vector<std::string> statements;
-    for (const auto& [table, before] : widened) {
+    for (const MapTable* table : {&map_table_named("zq_content_sort"), &map_table_named("zq_content")}) {
+        const std::span<const std::string_view> before = checked_before(*table);
         const auto exists = target_.select(target_.table_exists_statement(table->table));
         if (!exists) return std::nullopt;
         if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;

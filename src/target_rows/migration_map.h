@@ -61,6 +61,9 @@ const MapTable& map_table_of(std::string_view kind);
 const MapTable& map_table_named(std::string_view table);
 // The column the map's NuvokCMS id names in `table`, as `alias.column`.
 std::string row_key(const MapTable& table, std::string_view alias);
+// The columns a map made before the tags, file names and captions were
+// checked fingerprinted `table` over (map_tables.cpp, beside the tables).
+std::span<const std::string_view> checked_before(const MapTable& table);
 // The checked columns of `table` as `alias.column`, for a fingerprint expression.
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
 
@@ -232,7 +235,7 @@ public:
     // Drops the entries of the rows a fresh start removes (categories and
     // content), and removes the items' extended values with theirs; the
     // entries of the kinds in other tables (friend links, labels, fields, the
-    // site's settings) stay with their rows.
+    // site's settings, members, comments, messages, slides) stay with their rows.
     [[nodiscard]] bool forget_reset_rows();
 
     // The rollback's reading. The runs, newest first; the kinds of a run, in

@@ -216,7 +216,12 @@ TEST(SampleFile, HasTheTablesTheMigratorWritesAndANewSitesSettings) {
                     {"zq_extfield"},
                     {"zq_label"},
                     {"zq_link"},
-                    {"zq_site"}}));
+                    {"zq_member"},
+                    {"zq_member_comment"},
+                    {"zq_member_group"},
+                    {"zq_message"},
+                    {"zq_site"},
+                    {"zq_slide"}}));
     EXPECT_EQ(db.value("select acode || title from zq_site"), "cnNuvokCMS演示站");
     EXPECT_EQ(indexes_of(db, "zq_content").size(), 8u);
     EXPECT_EQ(
