@@ -123,19 +123,22 @@ void take_from_run(Verification& verification, const RunResult& run,
     if (run.outcome == RunOutcome::stopped) verification.stopped = run.message;
     verification.not_updated = run.changed();
     verification.unread.insert(verification.unread.begin(), run.unread.begin(), run.unread.end());
-    // The content kinds' rows the verification names itself; the other
-    // steps' rows left to NuvokCMS or not updated only the run knows.
+    // The content kinds' rows the verification names itself, and the other
+    // steps' rows changed or deleted in NuvokCMS; that DedeCMS changed them
+    // too, or that their update failed, only the run knows.
     for (const WriteProblem& problem : run.problems) {
         const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
         if (!facts || facts->content) continue;
         MissingReason reason = MissingReason::update_failed;
         if (problem.left == site_migration::LeftToNuvok::both_changed) {
             reason = MissingReason::both_changed;
-        } else if (problem.left == site_migration::LeftToNuvok::deleted_in_nuvok) {
-            reason = MissingReason::deleted_in_nuvok;
-        } else if (!problem.update || problem.written) {
+        } else if (problem.left != site_migration::LeftToNuvok::no || !problem.update || problem.written) {
             continue;
         }
+        std::erase_if(verification.missing, [&problem](const MissingItem& item) {
+            return item.kind == problem.kind && item.id == problem.id &&
+                   item.reason == MissingReason::changed_in_nuvok;
+        });
         verification.missing.push_back({problem.kind, problem.id, 0, {}, reason, problem.error});
     }
 }
@@ -185,6 +188,32 @@ bool add_others(const RunResult& run, std::span<const step_kinds::StepFacts> ste
 
 Verification checked_site(const SiteProfile& profile, const RunResult* run,
                           std::span<const step_kinds::StepFacts> steps);
+
+// The categories, single pages and links the run wrote that NuvokCMS changed
+// or deleted since; false when the target did not answer.
+bool add_edited_others(MigrationMap& map, std::span<const step_kinds::StepFacts> steps,
+                       Verification& verification) {
+    for (const step_kinds::StepFacts& step : steps) {
+        // A step that restores the rows it replaced (the site's settings) names its own edits.
+        if (!step.mapped || step.content || step.restores) continue;
+        // A kind the map holds no entry of may lack its table (friend links left out).
+        const auto kinds = map.kinds_of(step);
+        if (!kinds) return false;
+        if (kinds->empty()) continue;
+        const auto entries = map.entries(step_kinds::map_kind_of(step));
+        if (!entries) return false;
+        for (const auto& [id, entry] : *entries)
+            if (!entry.row_there || entry.changed)
+                verification.missing.push_back(
+                    {std::string(step.name),
+                     id,
+                     0,
+                     {},
+                     entry.row_there ? MissingReason::changed_in_nuvok : MissingReason::deleted_in_nuvok,
+                     {}});
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -237,7 +266,8 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
     // Categories the run put under another code are looked for there.
     if (const auto codes = map.category_codes()) site->follow(*codes);
     if (!count_archives({source, *writer, map, *site, profile, run}, verification)) return verification;
-    if (!add_stripped_bodies(map, verification) || (run && !add_others(*run, steps, map, verification))) {
+    if (!add_stripped_bodies(map, verification) || (run && !add_others(*run, steps, map, verification)) ||
+        !add_edited_others(map, steps, verification)) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }

@@ -205,10 +205,21 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
     EXPECT_EQ(target->value("SELECT ico FROM zq_content WHERE id = 1"),
               "http://www.old-site.test/uploads/allimg/240105/1.jpg");
 
+    // A row of the site's own that names the old site, and a migrated row the webmaster edited.
+    const std::string columns =
+        "acode, scode, subscode, titlecolor, subtitle, filename, author, source, outlink, date, ico, pics, "
+        "picstitle, content, tags, enclosure, keywords, description, sorting, status, istop, isrecommend, "
+        "isheadline, visits, likes, oppose, create_user, update_user, create_time, update_time";
+    target->run("INSERT INTO zq_content (id, title, " + columns + ") SELECT 900, '本站自己的文章', " +
+                columns + " FROM zq_content WHERE id = 1");
+    target->run("UPDATE zq_content SET title = '站长改过' WHERE id = 2");
+    const Rows untouched = target->rows("SELECT * FROM zq_content WHERE id IN (2, 900) ORDER BY id");
+
     SiteProfile profile = profile_with_files();
     const RunResult first = files_only(profile);
     ASSERT_EQ(first.outcome, RunOutcome::completed) << first.message;
     EXPECT_EQ(target->value("SELECT ico FROM zq_content WHERE id = 1"), "/uploads/allimg/240105/1.jpg");
+    EXPECT_EQ(target->rows("SELECT * FROM zq_content WHERE id IN (2, 900) ORDER BY id"), untouched);
     EXPECT_NE(testing::nuvok_shows(target->value("SELECT content FROM zq_content WHERE id = 1"))
                   .find("src=\"/uploads/a%20b.jpg\""),
               std::string::npos);
@@ -221,7 +232,9 @@ TEST_P(SiteFilesSqliteTest, TheFilesCommandRewritesAndCopiesOnATargetMigratedWit
     EXPECT_GT(first.steps[0].written, 0);
     // Rows the command rewrote are still as the migration left them, not changed in NuvokCMS.
     for (const auto& item : site_verify::verify_site(profile).missing)
-        EXPECT_NE(item.reason, site_verify::MissingReason::changed_in_nuvok) << item.id;
+        if (item.id != 2) {
+            EXPECT_NE(item.reason, site_verify::MissingReason::changed_in_nuvok) << item.id;
+        }
 
     // Again: nothing left to rewrite or to copy.
     const RunResult second = files_only(profile);

@@ -114,9 +114,9 @@ TEST_P(UpdateEditsTest, ARowDeletedInNuvokCmsStaysDeletedUnlessRestored) {
         EXPECT_EQ(again.deleted_in_nuvok(), 2);
         EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id = 2"), "0");
         EXPECT_EQ(target->value("SELECT count(*) FROM zq_link WHERE name = '合作伙伴'"), "0");
-        // The article, and the link (named by its step, not by an id of DedeCMS's lists).
+        // The article, and the link by its id in flink.
         EXPECT_EQ(named(site_verify::verify_site(profile, &again), MissingReason::deleted_in_nuvok),
-                  (std::set<std::int64_t>{0, 2}));
+                  (std::set<std::int64_t>{2, 3}));
     }
     const RunResult restored = run(profile, {.update = true, .restore = true});
     ASSERT_EQ(restored.outcome, RunOutcome::completed) << restored.message;
@@ -132,14 +132,23 @@ TEST_P(UpdateEditsTest, TheWebmastersTagsAndFileNamesWinAndTagsRemovedInDedeCmsG
     ASSERT_NE(target->value("SELECT tags FROM zq_content WHERE id = 2"), "");
     target->run(
         "UPDATE zq_content SET tags = '站长的标签' WHERE id = 1;"
-        "UPDATE zq_content SET filename = 'my-own-url' WHERE id = 3");
+        "UPDATE zq_content SET filename = 'my-own-url' WHERE id = 3;"
+        "UPDATE zq_content_sort SET name = '站长的分类' WHERE scode = '6';"
+        "UPDATE zq_link SET name = '站长的链接' WHERE name = '示例网站'");
     site.run("DELETE FROM dede_taglist WHERE aid = 2");
     for (const Asked asked : {Asked{}, Asked{.update = true}}) {
         ASSERT_EQ(run(profile, asked).outcome, RunOutcome::completed);
         EXPECT_EQ(target->value("SELECT tags FROM zq_content WHERE id = 1"), "站长的标签");
         EXPECT_EQ(target->value("SELECT filename FROM zq_content WHERE id = 3"), "my-own-url");
-        EXPECT_EQ(named(site_verify::verify_site(profile), MissingReason::changed_in_nuvok),
-                  (std::set<std::int64_t>{1, 3}));
+        EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_sort WHERE name = '站长的分类'") +
+                      target->value("SELECT count(*) FROM zq_link WHERE name = '站长的链接'"),
+                  "11");
+        // Items, a category and a link, each by its DedeCMS id.
+        std::set<std::pair<std::string, std::int64_t>> changed;
+        for (const auto& item : site_verify::verify_site(profile).missing)
+            if (item.reason == MissingReason::changed_in_nuvok) changed.emplace(item.kind, item.id);
+        EXPECT_EQ(changed, (std::set<std::pair<std::string, std::int64_t>>{
+                               {"articles", 1}, {"articles", 3}, {"categories", 6}, {"links", 1}}));
     }
     // Only the update takes DedeCMS's removal, and the row stays the run's own.
     EXPECT_EQ(target->value("SELECT tags FROM zq_content WHERE id = 2"), "");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -65,7 +66,9 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     const auto verification = site_verify::verify_site(profile, &result);
     ASSERT_EQ(verification.error, "");
     std::map<std::int64_t, std::pair<MissingReason, std::string>> missing;
-    for (const auto& item : verification.missing) missing[item.id] = {item.reason, item.detail};
+    // The items; the category removed with them is named apart.
+    for (const auto& item : verification.missing)
+        if (item.kind != "categories") missing[item.id] = {item.reason, item.detail};
     const std::map<std::int64_t, std::pair<MissingReason, std::string>> expected{
         // The sample's emoji go into the utf8 columns as references: nothing of article 2 is cut.
         {3, {MissingReason::write_failed, "planted refusal"}},
@@ -77,6 +80,9 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
         {8, {MissingReason::value_cut, "enclosure（最长100个字符）"}},
     };
     EXPECT_EQ(missing, expected);
+    EXPECT_TRUE(std::ranges::any_of(verification.missing, [](const site_verify::MissingItem& item) {
+        return item.kind == "categories" && item.id == 4 && item.reason == MissingReason::deleted_in_nuvok;
+    }));
     // Listed but absent: the refused article and the two image sets.
     EXPECT_EQ(verification.missing_listed(), 3);
     EXPECT_FALSE(verification.complete());

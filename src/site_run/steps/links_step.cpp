@@ -43,7 +43,7 @@ bool stream_links(StepHelpers& helpers, StepTracker& tracker) {
                 return link_row(list, row, current_time_text());
             };
             if (!helpers.mapped_item(tracker, it->second, std::move(entry), rewritten, RowKind::link, "",
-                                     item, 0))
+                                     item, ids[row]))
                 return false;
             continue;
         }
