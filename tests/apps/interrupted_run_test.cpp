@@ -125,6 +125,28 @@ TEST_P(KilledRunTest, KilledAtSeveralPointsThenResumedEqualsAnUninterruptedRun) 
     unsetenv("DEDE2NUVOK_TARGET_PASSWORD");
 }
 
+// Killed in the middle of the articles, then rolled back: nothing of the run
+// is left (on MySQL also the rows of an INSERT whose entries the kill took).
+TEST_P(KilledRunTest, ARollbackAfterAKillLeavesNothingOfTheRun) {
+    RunFolder folder;
+    DedeSite site;
+    add_articles(site, 3000);
+    setenv("DEDE2NUVOK_SOURCE_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
+    setenv("DEDE2NUVOK_TARGET_PASSWORD", test_env("DEDE_TEST_MYSQL_PASSWORD").c_str(), 1);
+    const auto killed = make_target(GetParam(), folder, "killed");
+    const std::string profile = write_profile(folder, "killed.toml", profile_text(site, *killed));
+    const Outcome outcome = run_until("migrate " + profile + " --report " + folder.path().string(), "] 文章",
+                                      [](pid_t child) { kill(child, SIGKILL); });
+    EXPECT_EQ(outcome.status, -1) << outcome.out;
+    const Outcome undone = dede2nuvok(folder, "rollback " + profile);
+    EXPECT_EQ(undone.status, 0) << undone.out << undone.err;
+    EXPECT_NE(undone.out.find("迁移记录已清空"), std::string::npos) << undone.out;
+    for (const char* table : {"zq_content", "zq_content_sort", "zq_link", "dede2nuvok_map"})
+        EXPECT_EQ(killed->value(std::string("SELECT count(*) FROM ") + table), "0") << table;
+    unsetenv("DEDE2NUVOK_SOURCE_PASSWORD");
+    unsetenv("DEDE2NUVOK_TARGET_PASSWORD");
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, KilledRunTest,
                          ::testing::Values(site_profile::TargetKind::sqlite, site_profile::TargetKind::mysql),
                          [](const auto& info) {
