@@ -1,5 +1,6 @@
 #include "migrator_window/control_spec.h"
 
+#include <QLineEdit>
 #include <limits>
 #include <string>
 
@@ -27,6 +28,14 @@ void build_control(QWidget* parent, const ControlSpec& spec, const StagingListLo
         case Kind::ListEdit:
             add_line_edit(parent, spec.name, spec.text, spec.place)->setMaxLength(kUnlimitedLength);
             break;
+        case Kind::PathEdit: {
+            QLineEdit* box = add_line_edit(parent, spec.name, spec.text, spec.place);
+            QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString& text) {
+                box->setToolTip(text);
+                if (!box->hasFocus()) box->setCursorPosition(static_cast<int>(text.size()));
+            });
+            break;
+        }
         case Kind::Secret:
             add_line_edit(parent, spec.name, spec.text, spec.place)->setEchoMode(QLineEdit::Password);
             break;

@@ -22,6 +22,9 @@ struct ControlSpec {
         ListEdit,
         // An edit box whose text is a password: shown masked.
         Secret,
+        // A one-line box for a file or folder: it shows the end of its path,
+        // where the file's name is, and the whole path as its tip.
+        PathEdit,
         TextBox,
         CheckBox,
         // One of a choice; the choice is grouped by whoever owns it.

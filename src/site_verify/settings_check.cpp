@@ -70,6 +70,13 @@ bool check_site_settings(SourceReader& source, TargetWriter& target, MigrationMa
         // run left it so: the webmaster changed it; otherwise DedeCMS did, which the run's count tells.
         if (!entry->changed) return true;
         item.reason = MissingReason::changed_in_nuvok;
+        // The map's own line of a row changed in NuvokCMS gets the settings' names.
+        for (MissingItem& listed : verification.missing)
+            if (listed.kind == item.kind && listed.id == item.id && listed.reason == item.reason) {
+                listed.detail = item.detail;
+                if (listed.title.empty()) listed.title = item.title;
+                return true;
+            }
     } else if (run) {
         for (const site_migration::WriteProblem& problem : run->problems)
             if (problem.kind == facts.name) item.detail = problem.error;

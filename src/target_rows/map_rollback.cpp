@@ -79,12 +79,12 @@ private:
                     rows_out.push_back(entry.nuvok_id);
                 }
             }
-            if (undo_.dry_run) continue;
-            for (const MigrationMap::RunEntry* entry : restoring)
-                if (!restore(table, *entry)) return false;
             if (table == kCategoryTable &&
                 !keep_categories_in_use(*entries, kind, counts, rows_out, entries_out))
                 return false;
+            if (undo_.dry_run) continue;
+            for (const MigrationMap::RunEntry* entry : restoring)
+                if (!restore(table, *entry)) return false;
             // The rows before their entries: an entry left by a stop between the two
             // names a row that is gone, and the next rollback removes it.
             if (!rows_out.empty() &&
@@ -119,10 +119,12 @@ private:
             const std::string removing = joined(rows_out);
             const auto used = target_.select(
                 "SELECT s.id FROM zq_content_sort s WHERE s.id IN (" + removing +
-                ") AND (EXISTS (SELECT 1 FROM zq_content c WHERE c.scode = s.scode OR c.subscode = s.scode) "
-                "OR "
+                ") AND (EXISTS (SELECT 1 FROM zq_content c WHERE (c.scode = s.scode OR c.subscode = "
+                "s.scode)" +
+                staying("zq_content", map_.mapped_content_condition()) +
+                ") OR "
                 "EXISTS (SELECT 1 FROM zq_content_sort k WHERE k.pcode = s.scode AND k.id NOT IN (" +
-                removing + ")))");
+                removing + ")" + staying(kCategoryTable, map_.mapped_condition(kind)) + "))");
             if (!used) return false;
             if (used->empty()) return true;
             for (const auto& row : *used) {
@@ -137,6 +139,19 @@ private:
             }
         }
         return true;
+    }
+
+    // A dry run removes nothing: of the rows still there, those the undo
+    // would remove (what the map lists of `table`, `mapped` says which, but
+    // the rows it keeps) are left out of the question. Nothing to add otherwise.
+    std::string staying(std::string_view table, const std::string& mapped) const {
+        if (!undo_.dry_run) return {};
+        std::vector<std::int64_t> kept;
+        for (const KeptRow& row : kept_) {
+            const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(row.kind, undo_.steps);
+            if ((step ? step->table : map_table_of(row.kind).table) == table) kept.push_back(row.nuvok_id);
+        }
+        return " AND (NOT (" + mapped + ")" + (kept.empty() ? "" : " OR id IN (" + joined(kept) + ")") + ")";
     }
 
     MigrationMap& map_;

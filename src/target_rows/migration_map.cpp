@@ -305,14 +305,6 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                           std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
 }
 
-std::optional<std::string> MigrationMap::replaced(std::string_view kind, std::int64_t dede_id) {
-    const auto rows =
-        target_.select("SELECT COALESCE(" + std::string(kReplacedValues) + ", '') FROM " + kMap +
-                       " WHERE kind = " + quoted(kind) + " AND dede_id = " + std::to_string(dede_id));
-    if (!rows) return std::nullopt;
-    return rows->empty() || rows->front().empty() ? std::string() : rows->front().front();
-}
-
 // Fingerprints.
 
 std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string_view alias) const {

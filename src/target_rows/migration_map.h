@@ -171,6 +171,8 @@ public:
                                                                                       std::int64_t last);
     // A condition on zq_content's id: a row the map gives to an item or a page.
     std::string mapped_content_condition() const;
+    // A condition on a row's id: a row the map gives to an entry of `kind`.
+    std::string mapped_condition(std::string_view kind) const;
     // The values an item's entry says its run replaced (MapEntry::replaced);
     // empty when none or no entry.
     [[nodiscard]] std::optional<std::string> replaced(std::string_view kind, std::int64_t dede_id);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QScreen>
 #include <filesystem>
 #include <vector>
@@ -84,6 +85,17 @@ TEST(SitePageLayout, TheWindowFitsTheScreenAndNoControlLiesOverAnother) {
         page.run("shot " + shot + "\n");
         EXPECT_EQ(QImage(QString::fromStdString(shot)).size(), page.window().size());
     }
+}
+
+// A path box shows the end of a long path, where the file's name is, and the whole path as its tip.
+TEST(SitePageLayout, APathBoxShowsTheEndOfItsPath) {
+    PageWindow page(TargetKind::sqlite);
+    const std::string path = "/srv/网站备份/2024年/老网站/data/backupdata/dedecms_backup_data";
+    page.run("set 备份文件路径 " + path + "\n");
+    auto* box = qobject_cast<QLineEdit*>(page.form().find_control("备份文件路径"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->toolTip().toStdString(), path);
+    EXPECT_EQ(box->cursorPosition(), box->text().size());
 }
 
 // The progress line gives the whole run's time left beside the step's.

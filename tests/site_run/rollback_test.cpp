@@ -85,7 +85,6 @@ TEST_P(RollbackTest, OnlyMigratedRowsGoAndAChangedRowStaysUnlessForced) {
     EXPECT_EQ(counts(), before);
     EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map"), entries);
     EXPECT_EQ(removed(dry, "link"), 3);
-    ASSERT_EQ(dry.kept.size(), 1u);
 
     const RollbackResult undone = rollback(profile, false, false);
     EXPECT_TRUE(undone.message.empty()) << undone.message;
@@ -94,9 +93,12 @@ TEST_P(RollbackTest, OnlyMigratedRowsGoAndAChangedRowStaysUnlessForced) {
     EXPECT_EQ(undone.kept[0].kind, "articles");
     EXPECT_EQ(undone.kept[0].dede_id, 2);
     EXPECT_FALSE(undone.kept[0].in_use);
-    for (const auto& kind : dry.kinds) {
-        if (kind.kind == "category") continue;  // the dry run does not know what stays in use
-        EXPECT_EQ(removed(undone, kind.kind), kind.removed) << kind.kind;
+    // The dry run foresaw all of it, the categories kept in use included.
+    for (const auto& kind : dry.kinds) EXPECT_EQ(removed(undone, kind.kind), kind.removed) << kind.kind;
+    ASSERT_EQ(dry.kept.size(), undone.kept.size());
+    for (std::size_t k = 0; k < dry.kept.size(); ++k) {
+        EXPECT_EQ(dry.kept[k].nuvok_id, undone.kept[k].nuvok_id);
+        EXPECT_EQ(dry.kept[k].in_use, undone.kept[k].in_use);
     }
     // What stays: the site's own rows and the changed article, with its entry,
     // and the categories they stand in (category 2, and category 1 above it),

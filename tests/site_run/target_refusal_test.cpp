@@ -110,10 +110,11 @@ TEST_F(TargetRefusalTest, AnEmptyFileIsFilledByAFreshStartOnly) {
     const RunResult without = run(profile, false);
     EXPECT_EQ(without.outcome, RunOutcome::refused);
     EXPECT_EQ(without.reason, site_migration::RunReason::target_table_missing);
-    // A fresh start makes the category and content tables; the friend links'
-    // table is NuvokCMS's own, which an empty file lacks.
-    std::erase(profile.options.parts, step_kinds::Part::links);
-    EXPECT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    // A fresh start makes every table the run writes: the whole site goes in.
+    const RunResult fresh = run(profile, true);
+    EXPECT_EQ(fresh.outcome, RunOutcome::completed) << fresh.message;
+    EXPECT_EQ(fresh.written_by("links"), 3);
+    EXPECT_EQ(fresh.written_by("settings"), 1);
     EXPECT_TRUE(site_verify::verify_site(profile).complete());
 }
 
