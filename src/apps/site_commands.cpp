@@ -108,7 +108,8 @@ int migrate(const MigrateOptions& options, const Dede2nuvokTexts& texts) {
     }
     Verification verification = verify_site(*profile, &result);
     verification.log = log_file->path();
-    std::string summary = written_summary(result);
+    std::string summary = result.map_note.empty() ? std::string() : result.map_note + "\n";
+    summary += written_summary(result);
     if (options.update) summary += "已更新 " + std::to_string(result.updated()) + " 条。\n";
     summary += left_to_nuvok_summary(result);
     if (result.changed() > 0)

@@ -103,8 +103,12 @@ bool is_administrator();
 // File descriptors (read, write, lseek and close as usual, in binary mode).
 enum class OpenFor { reading, reading_no_link, new_file, lock_file };
 // -1 with errno set when it cannot. `new_file` fails when the name exists;
-// the `no_link` kinds refuse a symbolic link at the name.
+// the `no_link` kinds refuse a symbolic link at the name; `lock_file` refuses
+// a link of any kind (errno ELOOP for a symbolic link or another reparse
+// point, EMLINK for a file with a second hard link or one that is no plain file).
 int open_file(const std::filesystem::path& path, OpenFor purpose);
+// Whether `path` still names the file open as `fd` (not removed, not replaced).
+bool names_open_file(const std::filesystem::path& path, int fd);
 // Creates a new file whose name is `name_template` with its trailing
 // "XXXXXX" made unique (the final name is written back); -1 on failure.
 int create_unique_file(std::string& name_template);

@@ -188,10 +188,25 @@ int open_file(const fs::path& path, OpenFor purpose) {
             return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         case OpenFor::new_file:
             return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        case OpenFor::lock_file:
-            return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        case OpenFor::lock_file: {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            struct stat opened {};
+            if (fd < 0 || (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1))
+                return fd;
+            // A second name of the file is a link planted to have it truncated.
+            ::close(fd);
+            errno = EMLINK;
+            return -1;
+        }
     }
     return -1;
+}
+
+bool names_open_file(const fs::path& path, int fd) {
+    struct stat named {
+    }, opened{};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
 }
 
 int create_unique_file(std::string& name_template) {

@@ -219,6 +219,29 @@ bool is_link(const fs::path& path) {
     std::error_code error;
     return fs::is_symlink(fs::symlink_status(path, error));
 }
+
+// The lock file opened as the file itself, never through a reparse point
+// (a symbolic link, a junction), and refused when it has a second name.
+int open_lock_file(const fs::path& path) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_SHARING_VIOLATION ? EBUSY : EACCES;
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = GetFileInformationByHandle(file, &info);
+    if (!read || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        info.nNumberOfLinks != 1) {
+        CloseHandle(file);
+        errno = read && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? ELOOP : EMLINK;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | kBinary);
+    if (fd < 0) CloseHandle(file);
+    return fd;
+}
 }  // namespace
 
 int open_file(const fs::path& path, OpenFor purpose) {
@@ -234,9 +257,23 @@ int open_file(const fs::path& path, OpenFor purpose) {
         case OpenFor::new_file:
             return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | kBinary, kReadWrite);
         case OpenFor::lock_file:
-            return _wopen(path.c_str(), _O_RDWR | _O_CREAT | kBinary, kReadWrite);
+            return open_lock_file(path);
     }
     return -1;
+}
+
+bool names_open_file(const fs::path& path, int fd) {
+    const HANDLE named =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = GetFileInformationByHandle(named, &a) &&
+                      GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
 }
 
 int create_unique_file(std::string& name_template) {

@@ -35,6 +35,9 @@ std::string page_words(const site_migration::RunResult& result) {
         case RunReason::stop_requested:
             return "已停止：已写入的数据都已保存，" + std::string(kAgain);
         case RunReason::target_busy:  // the message names neither options nor commands
+        case RunReason::lock_lost:
+        case RunReason::other_site:
+        case RunReason::source_emptied:
         case RunReason::other:
             break;
     }

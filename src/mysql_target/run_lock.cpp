@@ -10,22 +10,36 @@ namespace dede::mysql_target {
 
 namespace {
 
-// Named from the database on the server's side, within the 64 characters a lock name may have.
-constexpr std::string_view kLockName = "CONCAT('dede2nuvok:', LEFT(DATABASE(), 50))";
-
-class NamedLock : public RunLock {
-public:
-    explicit NamedLock(SourceConnection connection) : connection_(std::move(connection)) {}
-
-private:
-    SourceConnection connection_;  // closing it ends the lock
-};
+// Named on the server's side by a hash of the whole database name (a lock
+// name holds at most 64 characters): two databases never share a lock, and
+// the lock is the server's, so its host and port need no part in the name.
+constexpr std::string_view kLockName = "CONCAT('dede2nuvok:', LEFT(SHA2(DATABASE(), 256), 52))";
 
 std::optional<std::string> first_value(SourceConnection& connection, const std::string& statement) {
     std::optional<ResultSet> result = query_target(connection, statement);
     if (!result || !result->first_row() || result->field_count() == 0) return std::nullopt;
     return std::string(result->field_at(0));
 }
+
+class NamedLock : public RunLock {
+public:
+    NamedLock(SourceConnection connection, std::string id)
+        : connection_(std::move(connection)), id_(std::move(id)) {}
+
+    // The lock ends with its connection (a KILL on the server, an idle
+    // connection reaped, a proxy that dropped it): the server must still
+    // answer on it, and name it as the lock's holder.
+    std::string lost() override {
+        const auto holder = first_value(connection_, "SELECT IS_USED_LOCK(" + std::string(kLockName) + ")");
+        if (!holder) return "持有锁的连接已断开：" + connection_.error();
+        if (*holder != id_) return "锁已不属于本次运行的连接";
+        return {};
+    }
+
+private:
+    SourceConnection connection_;  // closing it ends the lock
+    std::string id_;               // its connection id on the server
+};
 
 }  // namespace
 
@@ -44,7 +58,12 @@ RunLockAnswer take_run_lock(const SourceSettings& settings) {
     if (!taken || (*taken != "1" && *taken != "0")) {
         answer.error = connection->error();
     } else if (*taken == "1") {
-        answer.lock = std::make_unique<NamedLock>(std::move(*connection));
+        const auto id = first_value(*connection, "SELECT CONNECTION_ID()");
+        if (!id) {
+            answer.error = connection->error();
+            return answer;
+        }
+        answer.lock = std::make_unique<NamedLock>(std::move(*connection), *id);
     } else {
         answer.busy = true;
         // The holder has sent nothing since it took the lock.

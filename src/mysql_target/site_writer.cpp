@@ -43,18 +43,29 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view ite
         held_kind_ = kind;
         return;
     }
+    if (!may_write(lock_watch_.may_write())) {
+        settled_.push_back({false, error_, {}});
+        return;
+    }
     settle(core_.write(log_, *connection_, PlannedMysqlRow{row, std::string(item)}, texts_of(kind)));
 }
 
 void SiteWriter::flush() {
     if (held_.empty()) return;
     std::vector<PlannedMysqlRow> rows = std::exchange(held_, {});
-    if (gone()) {
+    if (gone() || !may_write(lock_watch_.may_write_batch())) {
         for (std::size_t i = 0; i < rows.size(); ++i) settled_.push_back({false, error_, {}});
         return;
     }
     for (RowReport& report : core_.write_many(log_, *connection_, rows, texts_of(held_kind_)))
         settle(std::move(report));
+}
+
+bool SiteWriter::may_write(bool lock_held) {
+    if (lock_held) return true;
+    lost_ = true;
+    error_ = lock_watch_.lost();
+    return false;
 }
 
 void SiteWriter::settle(RowReport report) {
@@ -145,7 +156,7 @@ std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) co
 
 bool SiteWriter::execute(std::string_view statement) {
     flush();
-    if (gone()) return false;
+    if (gone() || !may_write(lock_watch_.may_write())) return false;
     bool done = connection_->get().execute(statement);
     if (!done && connection_->get().lost() && connection_->connect())
         done = connection_->get().execute(statement);
@@ -156,7 +167,7 @@ bool SiteWriter::execute(std::string_view statement) {
 
 bool SiteWriter::reset_tables() {
     flush();
-    if (gone()) return false;
+    if (gone() || !may_write(lock_watch_.may_write_batch())) return false;
     error_ = reset_both_tables(connection_->get());
     return error_.empty();
 }

@@ -50,7 +50,7 @@ public:
     [[nodiscard]] bool url_names_by_filename() const override { return false; }
     std::string_view version_statement() const override { return "SELECT VERSION()"; }
     [[nodiscard]] bool lost() const override { return lost_; }
-    const std::string& error() const override { return error_; }
+    const std::string& error() const override { return lock_lost() ? lock_watch_.lost() : error_; }
 
 private:
     SourceSettings settings_;
@@ -69,6 +69,8 @@ private:
     Keys content_keys_ = Keys::undecided;
     // The connection is lost (and lost_ says so) or was never made.
     [[nodiscard]] bool gone();
+    // Gives `lock_held`; the writer is lost once the run's lock is.
+    [[nodiscard]] bool may_write(bool lock_held);
     void settle(RowReport report);
     std::vector<PlannedMysqlRow> held_;
     RowKind held_kind_ = RowKind::content;

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "site_check/page_text.h"
 #include "site_run/content_batch.h"
+#include "site_run/map_site.h"
 #include "site_run/run_steps.h"
 #include "site_urls/site_urls.h"
 #include "source/staging_layouts.h"
@@ -28,9 +29,10 @@ struct MappedRow {
 
 // The map's entries of `kind` among `dede_ids` ("1,2,3"; all when empty)
 // whose NuvokCMS row is still there, with that row's code and file name.
-std::optional<std::map<std::int64_t, MappedRow>> mapped_rows(TargetWriter& target, std::string_view kind,
+std::optional<std::map<std::int64_t, MappedRow>> mapped_rows(TargetWriter& target, MigrationMap& map,
+                                                             std::string_view kind,
                                                              const std::string& dede_ids) {
-    const auto entries = MigrationMap(target).mapped(kind, "zq_content", dede_ids);
+    const auto entries = map.mapped(kind, "zq_content", dede_ids);
     if (!entries) return std::nullopt;
     std::map<std::int64_t, MappedRow> mapped;
     if (entries->empty()) return mapped;
@@ -53,8 +55,8 @@ std::string shown_body(std::string_view doubled) {
     return text_start(undo_quote_doubling(doubled), kBodyStartCharacters);
 }
 
-bool read_categories(const SiteCategories& site, TargetWriter& target, SiteRows& rows) {
-    const auto entries = MigrationMap(target).mapped(kMapCategory, "zq_content_sort");
+bool read_categories(const SiteCategories& site, TargetWriter& target, MigrationMap& map, SiteRows& rows) {
+    const auto entries = map.mapped(kMapCategory, "zq_content_sort");
     const auto stored = target.select("SELECT id, scode, filename, listtpl, contenttpl FROM zq_content_sort");
     if (!entries || !stored) return false;
     std::map<std::int64_t, const std::vector<std::string>*> by_id;
@@ -73,7 +75,7 @@ bool read_categories(const SiteCategories& site, TargetWriter& target, SiteRows&
 
 // Each content kind's archives in id batches, as the run read them, kept
 // when the map names them.
-bool read_items(const SiteProfile& profile, SourceReader& source, TargetWriter& target,
+bool read_items(const SiteProfile& profile, SourceReader& source, TargetWriter& target, MigrationMap& map,
                 const SiteCategories& site, SiteRows& rows, const std::atomic<bool>& stop,
                 std::string& error) {
     for (const ContentKind& kind : site.content_kinds()) {
@@ -87,7 +89,7 @@ bool read_items(const SiteProfile& profile, SourceReader& source, TargetWriter& 
                 (ids.empty() ? ids : ids += ',') +=
                     std::to_string(text_to_int(list->cell(row, content_col::kItemId)));
             after = text_to_int(list->cell(list->row_count() - 1, content_col::kItemId));
-            const auto mapped = mapped_rows(target, kind.name, ids);
+            const auto mapped = mapped_rows(target, map, kind.name, ids);
             if (!mapped) return (error = "无法读取NUVOKCMS数据库：" + target.error()), false;
             for (std::size_t row = 0; row < list->row_count(); ++row) {
                 const std::int64_t id = text_to_int(list->cell(row, content_col::kItemId));
@@ -102,12 +104,12 @@ bool read_items(const SiteProfile& profile, SourceReader& source, TargetWriter& 
     return true;
 }
 
-bool read_single_pages(const SiteProfile& profile, SourceReader& source, TargetWriter& target, SiteRows& rows,
-                       std::string& error) {
+bool read_single_pages(const SiteProfile& profile, SourceReader& source, TargetWriter& target,
+                       MigrationMap& map, SiteRows& rows, std::string& error) {
     auto pages = source.select("SELECT id, typename, content FROM " + profile.source.prefix +
                                "arctype WHERE ispart = 1 ORDER BY id");
     if (!pages) return (error = "无法读取织梦分类表：" + source.error()), false;
-    const auto mapped = mapped_rows(target, kMapPage, {});
+    const auto mapped = mapped_rows(target, map, kMapPage, {});
     if (!mapped) return (error = "无法读取NUVOKCMS数据库：" + target.error()), false;
     for (bool more = pages->first_row(); more; more = pages->next_row()) {
         const std::int64_t id = text_to_int(pages->field_text("id"));
@@ -138,10 +140,15 @@ std::optional<SiteRows> read_site_rows(const SiteProfile& profile, SourceReader&
     const auto site = SiteCategories::read(source, profile);
     if (!site) return (error = "无法读取织梦分类表：" + source.error()), std::nullopt;
     SiteRows rows;
-    if (!read_categories(*site, target, rows))
+    // Only the profile's own site's entries, when the map holds several.
+    MigrationMap map(target);
+    const site_migration::MapSiteAnswer map_site = site_migration::choose_map_site(map, profile, false);
+    if (!map_site.answered) return (error = "无法读取NUVOKCMS的迁移记录：" + target.error()), std::nullopt;
+    if (!map_site.refusal.empty()) return (error = map_site.refusal), std::nullopt;
+    if (!read_categories(*site, target, map, rows))
         return (error = "无法读取NUVOKCMS的迁移记录：" + target.error()), std::nullopt;
-    if (!read_items(profile, source, target, *site, rows, stop, error)) return std::nullopt;
-    if (!read_single_pages(profile, source, target, rows, error)) return std::nullopt;
+    if (!read_items(profile, source, target, map, *site, rows, stop, error)) return std::nullopt;
+    if (!read_single_pages(profile, source, target, map, rows, error)) return std::nullopt;
     const auto tag = plain_tag(target);
     if (!tag) return (error = "无法读取NUVOKCMS内容表：" + target.error()), std::nullopt;
     rows.tag = *tag;

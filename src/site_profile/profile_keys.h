@@ -10,15 +10,17 @@ namespace dede::site_profile {
 
 inline constexpr std::array<std::string_view, 7> kRootKeys = {
     "source", "target", "options", "categories", "custom_model", "files", "urls"};
-inline constexpr std::array<std::string_view, 9> kSourceKeys = {
-    "host", "port", "user", "password", "database", "prefix", "backup", "allow_incomplete", "charset"};
+inline constexpr std::array<std::string_view, 10> kSourceKeys = {
+    "host",    "port", "user", "password", "database", "prefix", "backup", "allow_incomplete",
+    "charset", "site"};
 // The login keys that a backup takes the place of.
 inline constexpr std::array<std::string_view, 4> kServerOnlyKeys = {"host", "port", "user", "password"};
 inline constexpr std::array<std::string_view, 7> kTargetKeys = {"kind", "file",     "host",    "port",
                                                                 "user", "password", "database"};
-inline constexpr std::array<std::string_view, 10> kOptionsKeys = {
-    "area_code", "keep_ids",    "keep_times", "fixed_author_source",   "subname_field",
-    "pic_field", "url_pattern", "parts",      "update_replaces_edits", "hide_withdrawn"};
+inline constexpr std::array<std::string_view, 11> kOptionsKeys = {
+    "area_code",  "keep_ids",    "keep_times", "fixed_author_source",   "subname_field",
+    "pic_field",  "url_pattern", "parts",      "update_replaces_edits", "hide_withdrawn",
+    "merge_sites"};
 inline constexpr std::array<std::string_view, 1> kCategoriesKeys = {"map"};
 inline constexpr std::array<std::string_view, 4> kCustomModelKeys = {"table", "channel", "categories",
                                                                      "fields"};

@@ -104,6 +104,7 @@ void ProfileReader::read_source(const Table& table, SourceProfile& source) const
         read_required_string(table, "database", source.login.database);
     }
     read_string(table, "prefix", source.prefix);
+    read_string(table, "site", source.site);
     if (!is_sql_name(source.prefix))
         refuse(line_of(table.find("prefix")->source()), table.key_of("prefix"), ProfileFault::not_sql_name);
 }
@@ -142,6 +143,7 @@ void ProfileReader::read_options(const Table& table, MigrationOptions& options) 
     read_string(table, "url_pattern", options.url_pattern);
     read_bool(table, "update_replaces_edits", options.update_replaces_edits);
     read_bool(table, "hide_withdrawn", options.hide_withdrawn);
+    read_bool(table, "merge_sites", options.merge_sites);
     const toml::node* node = table.find("parts");
     if (!node) return;
     if (!node->is_array()) refuse_type(table, "parts", *node, ValueKind::part_names);

@@ -71,6 +71,7 @@ private:
             write_login(source.login, true);
         }
         text_line("prefix", source.prefix);
+        if (!source.site.empty()) text_line("site", source.site);
     }
 
     void write_target(const TargetProfile& target) {
@@ -95,6 +96,7 @@ private:
         std::string parts;
         for (Part part : options.parts) parts += (parts.empty() ? "" : ", ") + toml_string(part_name(part));
         line("parts", "[" + parts + "]");
+        if (options.merge_sites) bool_line("merge_sites", true);
     }
 
     void write_categories(const std::map<long long, long long>& category_map) {

@@ -49,6 +49,10 @@ struct SourceProfile {
     // The Unix socket of the private server that serves the backup, in place
     // of host and port; never in the file, set while the server runs.
     std::string socket;
+    // The site's name in the migration map; empty: where it is read from
+    // (site_name()). Set to keep one site's map when its server, address
+    // or backup file changes between runs.
+    std::string site;
 
     bool operator==(const SourceProfile&) const = default;
 };
@@ -87,6 +91,9 @@ struct MigrationOptions {
     bool hide_withdrawn = true;
     std::vector<Part> parts{std::begin(step_kinds::kAllParts),
                             std::end(step_kinds::kAllParts)};  // in run order, no repeats
+    // Several DedeCMS sites into one target: each site's map entries stay
+    // its own. Without it a target whose map is another site's is refused.
+    bool merge_sites = false;
 
     bool includes(Part part) const;
     bool operator==(const MigrationOptions&) const = default;

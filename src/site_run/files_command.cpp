@@ -8,6 +8,7 @@
 #include "common/time_text.h"
 #include "site_files/file_addresses.h"
 #include "site_run/files_run.h"
+#include "site_run/map_site.h"
 #include "site_run/run_steps.h"
 #include "site_run/step_tracker.h"
 #include "site_run/target_profile.h"
@@ -219,6 +220,12 @@ void run_files(const SiteProfile& profile, const std::atomic<bool>& stop, const 
     std::unique_ptr<TargetWriter>& target = opened.writer;
     SourceReader source(source_settings(profile.source));
     FileAddresses addresses(old_site_addresses(*profile.files, source, profile.source.prefix));
+    const auto map_site = site_of_command(*target, profile);
+    if (const auto* refusal = std::get_if<std::string>(&map_site)) {
+        result.outcome = RunOutcome::refused;
+        result.message = *refusal;
+        return;
+    }
     RunContext context{.profile = profile,
                        .source = source,
                        .target = *target,
@@ -226,7 +233,8 @@ void run_files(const SiteProfile& profile, const std::atomic<bool>& stop, const 
                        .progress = progress,
                        .result = result,
                        .batch_size = batch_size,
-                       .files = &addresses};
+                       .files = &addresses,
+                       .site = std::get<std::int64_t>(map_site)};
     FilesOnly files(context, addresses);
     const std::optional<std::int64_t> rows = files.count_rows();
     if (!rows) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/execution_log.h"
+#include "site_run/map_site.h"
 #include "site_run/operation_boundary.h"
 #include "site_run/site_categories.h"
 #include "site_run/target_profile.h"
@@ -41,6 +42,13 @@ void undo_migration(const RollbackSettings& settings, ExecutionLog& log, Rollbac
             return;
         }
         shape->fingerprinted = true;
+    }
+    // Only the profile's own site's entries are undone.
+    const MapSiteAnswer site = choose_map_site(map, settings.profile, !settings.dry_run);
+    if (!site.answered || !site.refusal.empty()) {
+        result.refused = true;
+        result.message = site.answered ? site.refusal : "无法读取NUVOKCMS数据库：" + target->error();
+        return;
     }
     // A killed run's rows sent without their entries are its own: they go too.
     if (!settings.dry_run && !map.take_in_sent()) {
@@ -86,6 +94,11 @@ std::optional<std::vector<MapCount>> map_counts(const SiteProfile& profile, std:
     }
     std::vector<MapCount> counts;
     if (!shape->exists) return counts;
+    const MapSiteAnswer site = choose_map_site(map, profile, false);
+    if (!site.answered || !site.refusal.empty()) {
+        error = site.answered ? site.refusal : target->error();
+        return std::nullopt;
+    }
     const auto entries = map.entries_by_kind();
     if (!entries) {
         error = target->error();

@@ -111,6 +111,31 @@ void run_steps(RunContext& context) {
         counted.push_back({step.name, step.label, *total});
         readable.push_back(step);
     }
+    // Tables that are all there and all empty are a wrong database, prefix or
+    // backup far more often than a site that deleted everything: its
+    // migrated rows are not called deleted, and nothing is written.
+    std::int64_t source_rows = 0;
+    for (const StepProgress& step : counted) {
+        // The items' tables: the site's settings stay when its content is gone.
+        const step_kinds::StepFacts* facts = step_kinds::step_named(step.name);
+        if (!facts || facts->items) source_rows += step.total;
+    }
+    if (source_rows == 0 && result.unread.empty()) {
+        const auto entries = helpers.map().entry_count();
+        if (entries && *entries > 0) {
+            result.outcome = RunOutcome::refused;
+            result.reason = RunReason::source_emptied;
+            result.message =
+                "织梦数据库中的表都在，但没有任何一行（分类、内容、友情链接都是空的），而迁移记录中有本网站的"
+                " " +
+                std::to_string(*entries) +
+                " 条：这不像是网站删除了全部内容，更像是连错了数据库、表前缀或备份。迁移已停止，未写入任何数"
+                "据，"
+                "NUVOKCMS中的内容都未改动。请检查配置中的 [source]；如果网站确实清空了，要删除迁移的内容请用 "
+                "rollback。";
+            return;
+        }
+    }
     if (context.dry_run) {
         if (context.update && !dry_update(context, helpers, readable, counted)) return;
         if (!complete_dry_run(helpers, counted)) {
@@ -133,6 +158,8 @@ void run_steps(RunContext& context) {
         // same: in the map before the next step reads it.
         if (context.write_map && !context.target.lost() && !helpers.map().take_in_sent())
             go_on = helpers.target_unanswered();
+        // A lock lost by the step's last commit ends the run as one lost mid-step does.
+        if (go_on && context.target.lock_lost()) go_on = helpers.target_lost();
         // The rows as the step left them, for telling later whether NuvokCMS changed them.
         // A failure here leaves entries to fingerprint, which the next step's end takes again.
         if (context.write_map && !context.target.lost()) (void)helpers.map().record_fingerprints();

@@ -12,6 +12,7 @@
 
 #include "site_run/site_run.h"
 #include "step_kinds/step_kinds.h"
+#include "target_rows/migration_map.h"
 
 namespace dede {
 class ExecutionLog;
@@ -43,6 +44,8 @@ struct RunContext {
     // This run in the migration map: its number (one more than the last) and start time.
     std::int64_t run_number = 0;
     std::string run_time{};
+    // The DedeCMS site's number in the map (map_site.h); every site's entries when not chosen.
+    std::int64_t site = MigrationMap::kEverySite;
     bool write_map = true;         // off only in the benchmark of the map's cost
     bool update = false;           // rows whose DedeCMS values changed are rewritten in place
     bool force = false;            // RunSettings::force

@@ -8,6 +8,7 @@
 #include "common/time_text.h"
 #include "mysql_target/site_writer.h"
 #include "site_files/file_addresses.h"
+#include "site_run/map_site.h"
 #include "site_run/run_steps.h"
 #include "site_run/step_table.h"
 #include "site_run/target_profile.h"
@@ -224,6 +225,17 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
         }
         run_number = *number;
     }
+    const MapSiteAnswer site = choose_map_site(map, settings.profile, !settings.dry_run);
+    if (!site.answered || !site.refusal.empty()) {
+        result.outcome = RunOutcome::refused;
+        result.message = site.answered
+                             ? site.refusal
+                             : "无法读取迁移记录表 " + std::string(kMapTable) + "：" + target->error();
+        if (site.answered) result.reason = RunReason::other_site;
+        return;
+    }
+    result.map_note = site.note;
+    if (!site.note.empty()) log.prepend(site.note);
     // The map forgets the rows of the tables a fresh start empties; friend
     // links stay, and so do their entries.
     if (settings.fresh && !settings.dry_run && (!target->reset_tables() || !map.forget_reset_rows())) {
@@ -253,6 +265,7 @@ void run_migration(const RunSettings& settings, const std::atomic<bool>& stop,
                        .tag_batch_items = settings.tag_batch_items,
                        .run_number = run_number,
                        .run_time = current_time_text(),
+                       .site = map.site(),
                        .write_map = settings.write_map,
                        .update = settings.update,
                        .force = settings.force || settings.profile.options.update_replaces_edits,

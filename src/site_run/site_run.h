@@ -106,6 +106,9 @@ enum class RunReason {
     target_unreadable,          // the NuvokCMS database did not answer a question (a missing table ...)
     filled_target_without_ids,  // keep_ids off, the target not empty, no fresh start
     target_busy,                // another run is writing the target
+    lock_lost,                  // the run's lock was taken from it while it wrote
+    other_site,                 // the target's migration map is another DedeCMS site's
+    source_emptied,             // the DedeCMS tables are there but hold no rows, and the map has entries
     target_table_missing,       // a table a fresh start makes is missing; `error` names it
 };
 
@@ -160,6 +163,9 @@ struct RunResult {
     std::string started, ended;  // standard_time_text
     double seconds = 0;
     std::string source_version, target_version;  // the servers', as they name themselves
+    // Said once, when the run gave a map of an earlier version (its entries
+    // naming no DedeCMS site) to its own site.
+    std::string map_note;
 
     // Rows written, the tags and detail URLs set included.
     std::int64_t written() const;

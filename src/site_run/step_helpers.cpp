@@ -67,6 +67,12 @@ bool StepHelpers::source_lost() {
 }
 
 bool StepHelpers::target_lost() {
+    if (c_.target.lock_lost())
+        return end_run(c_.target.error() +
+                           "：可能有人在服务器上结束了它的连接，或删除了锁文件。为免与另一个迁移同时写入，"
+                           "迁移已停止；锁丢失前已写入的数据都已保存。确认没有其他迁移在写入这个数据库后，" +
+                           resume_advice(c_) + "。",
+                       RunReason::lock_lost, c_.target.error());
     return end_run("NUVOKCMS数据库连接中断（" + c_.target.error() + "），迁移已停止；已写入的数据都已保存，" +
                        resume_advice(c_) + "。",
                    RunReason::target_lost, c_.target.error());
@@ -175,13 +181,15 @@ void StepHelpers::leave(StepTracker& tracker, std::int64_t id, LeftToNuvok why, 
 
 MapEntry StepHelpers::map_entry(std::string_view kind, std::int64_t dede_id, std::string fingerprint) const {
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, c_.steps);
-    return {std::string(kind),
-            dede_id,
-            std::move(fingerprint),
-            c_.run_number,
-            c_.run_time,
-            std::nullopt,
-            step ? step->table : std::string_view()};
+    MapEntry entry{std::string(kind),
+                   dede_id,
+                   std::move(fingerprint),
+                   c_.run_number,
+                   c_.run_time,
+                   std::nullopt,
+                   step ? step->table : std::string_view()};
+    entry.site = map_.site();
+    return entry;
 }
 
 void StepHelpers::beside_own_row(StepTracker& tracker, std::int64_t id, std::string both_sides) {

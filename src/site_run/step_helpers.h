@@ -39,7 +39,9 @@ struct Step {
 class StepHelpers {
 public:
     StepHelpers(RunContext& context, SiteCategories site)
-        : c_(context), site_(std::move(site)), map_(context.target, context.steps) {}
+        : c_(context), site_(std::move(site)), map_(context.target, context.steps) {
+        map_.use_site(context.site);
+    }
 
     RunContext& context() { return c_; }
     const RunContext& context() const { return c_; }

@@ -103,6 +103,8 @@ OpenedTarget open_target(const TargetProfile& target, ExecutionLog& log, bool wr
     } else if (writes) {
         opened.lock = take_run_lock(target);
         if (!opened.lock.lock) opened.refusal = run_lock_refusal(opened.lock);
+        // Every batch is written only while the lock is still the run's.
+        opened.writer->watch_lock(opened.lock.lock.get());
     }
     return opened;
 }

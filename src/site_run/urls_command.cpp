@@ -1,5 +1,6 @@
 #include "site_run/urls_command.h"
 
+#include "site_run/map_site.h"
 #include "site_run/run_steps.h"
 #include "site_run/step_tracker.h"
 #include "site_run/steps/steps.h"
@@ -34,13 +35,20 @@ void run_urls(const SiteProfile& given, const std::atomic<bool>& stop, const Pro
         result.message = "无法读取织梦分类表：" + source.error();
         return;
     }
+    const auto map_site = site_of_command(*target, profile);
+    if (const auto* refusal = std::get_if<std::string>(&map_site)) {
+        result.outcome = RunOutcome::refused;
+        result.message = *refusal;
+        return;
+    }
     RunContext context{.profile = profile,
                        .source = source,
                        .target = *target,
                        .stop = stop,
                        .progress = progress,
                        .result = result,
-                       .batch_size = batch_size};
+                       .batch_size = batch_size,
+                       .site = std::get<std::int64_t>(map_site)};
     StepHelpers helpers(context, std::move(*site));
     const Step step = addresses_step(helpers);
     const step_kinds::StepFacts& facts = *step_kinds::step_named("addresses");

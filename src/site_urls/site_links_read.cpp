@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "site_files/file_addresses.h"
+#include "site_profile/profile_places.h"
 #include "site_urls/dede_rows.h"
 #include "site_urls/site_links.h"
 #include "site_urls/site_urls.h"
@@ -116,6 +117,11 @@ bool rewrite_site_links(UrlsReport& report, const site_profile::SiteProfile& pro
     MigrationMap map(target);
     // A target no run wrote (the buttons migrated it) has no map: its bodies are all the migration's.
     const auto shape = map.shape();
+    // Only the profile's own site's rows, when the map holds several.
+    if (shape && shape->exists && !map.use_site_named(site_profile::site_name(profile.source))) {
+        report.error = "无法读取NUVOKCMS的迁移记录：" + target.error();
+        return false;
+    }
     const bool mapped = shape && shape->exists;
     std::deque<std::int64_t> sent;  // links of each body written, until its outcome is final
     const auto settle = [&] {

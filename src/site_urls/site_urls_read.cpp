@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/text.h"
+#include "site_profile/profile_places.h"
 #include "site_urls/dede_rows.h"
 #include "site_urls/site_urls.h"
 #include "source/site_queries.h"
@@ -46,7 +47,10 @@ std::optional<std::map<std::int64_t, std::string>> category_codes(const site_pro
                                                                   const std::vector<DedeCategory>& categories,
                                                                   TargetWriter& target) {
     // A target no run wrote (the buttons migrated it) has no map, and its codes are the profile's.
-    auto moved = MigrationMap(target).category_codes();
+    MigrationMap map(target);
+    // Only the profile's own site's categories, when the map holds several.
+    auto moved =
+        map.use_site_named(site_profile::site_name(profile.source)) ? map.category_codes() : std::nullopt;
     if (!moved && target.lost()) return std::nullopt;
     std::map<std::int64_t, std::string> codes;
     for (const DedeCategory& category : categories) {

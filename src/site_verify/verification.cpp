@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/time_text.h"
 #include "common/version.h"
+#include "site_run/map_site.h"
 #include "site_run/operation_boundary.h"
 #include "site_run/run_steps.h"
 #include "site_run/site_categories.h"
@@ -26,11 +27,13 @@
 namespace dede::site_verify {
 
 // The run's names this file reads.
+using site_migration::choose_map_site;
 using site_migration::ContentKind;
 using site_migration::joined_ids;
 using site_migration::kIdConflict;
 using site_migration::kRunBatchSize;
 using site_migration::make_target_writer;
+using site_migration::MapSiteAnswer;
 using site_migration::profile_refusal;
 using site_migration::RunOutcome;
 using site_migration::RunResult;
@@ -260,6 +263,14 @@ Verification checked_site(const SiteProfile& profile, const RunResult* run,
     MigrationMap map(*writer, steps);
     // A target no run has written yet has no map; an empty one says as much.
     if (!writer->open() || !map.start_run()) {
+        verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
+        return verification;
+    }
+    // Only the profile's own site's entries, when the map holds several.
+    if (const MapSiteAnswer map_site = choose_map_site(map, profile, false); !map_site.refusal.empty()) {
+        verification.error = map_site.refusal;
+        return verification;
+    } else if (!map_site.answered) {
         verification.error = "无法读取NUVOKCMS数据库：" + writer->error();
         return verification;
     }

@@ -183,6 +183,12 @@ Statement& RowWriter::cached(std::string_view sql) {
 }
 
 void RowWriter::end_batch() {
+    if (batch_open_ && commit_check_) {
+        if (std::string why = commit_check_(); !why.empty()) {
+            (void)file_.exec_target("ROLLBACK");
+            return lose_batch(why);
+        }
+    }
     if (batch_open_ && !file_.exec_target("COMMIT")) {
         const std::string error = file_.error();
         (void)file_.exec_target("ROLLBACK");  // the batch is lost either way, with the commit's words

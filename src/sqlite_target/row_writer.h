@@ -71,6 +71,11 @@ public:
     // SQLite's words (a lost batch's rows get the words of what lost it).
     using SettledListener = std::function<void(bool written, const std::string& error)>;
     void on_settled(SettledListener listener) { settled_ = std::move(listener); }
+    // Asked before each commit: why the batch must not be committed (the
+    // run's lock is lost), which then rolls it back and fails its rows;
+    // empty to commit.
+    using CommitCheck = std::function<std::string()>;
+    void check_before_commit(CommitCheck check) { commit_check_ = std::move(check); }
 
 private:
     struct Outcome {
@@ -127,6 +132,7 @@ private:
     std::chrono::steady_clock::time_point batch_began_{};
     WriteCounts counts_;
     SettledListener settled_;
+    CommitCheck commit_check_;
     CommitPolicy policy_;
     bool last_ok_ = false;       // the outcome of the last row written again
     bool batch_open_ = false;    // a transaction of this writer is open

@@ -23,8 +23,20 @@ void SiteWriter::write(const PlannedRow& row, RowKind kind, std::string_view) {
             if (!written && !error.empty()) log_.prepend(row_error_line(error));
             settled_.push_back({written, error, {}});
         });
+        // A batch is committed only while the run still holds its lock.
+        writer_->check_before_commit(
+            [this] { return lock_watch_.may_write_batch() ? std::string() : lock_watch_.lost(); });
     }
+    if (lock_lost() || !lock_watch_.may_write()) return lose_to_lock();
     writer_->write(row);
+}
+
+void SiteWriter::lose_to_lock() {
+    // What the open transaction holds is rolled back with its rows failed.
+    writer_.reset();
+    settled_.push_back({false, lock_watch_.lost(), {}});
+    error_ = lock_watch_.lost();
+    file_.close_target();
 }
 
 bool SiteWriter::commit() {
@@ -58,6 +70,12 @@ std::string SiteWriter::fingerprint_sql(std::span<const std::string> columns) co
 
 bool SiteWriter::execute(std::string_view statement) {
     (void)commit();  // the rows' outcomes come through settled()
+    if (lock_lost() || !lock_watch_.may_write()) {
+        error_ = lock_watch_.lost();
+        writer_.reset();
+        file_.close_target();
+        return false;
+    }
     if (file_.exec_target(statement)) return true;
     error_ = file_.error();
     return false;
@@ -65,6 +83,10 @@ bool SiteWriter::execute(std::string_view statement) {
 
 bool SiteWriter::reset_tables() {
     writer_.reset();
+    if (!lock_watch_.may_write_batch()) {
+        error_ = lock_watch_.lost();
+        return false;
+    }
     if (file_.exec_target(category_reset_script()) && file_.exec_target(content_reset_script())) return true;
     error_ = file_.error();
     return false;

@@ -41,10 +41,13 @@ public:
     }
     [[nodiscard]] bool url_names_by_filename() const override { return true; }
     std::string_view version_statement() const override { return "SELECT 'SQLite ' || sqlite_version()"; }
-    [[nodiscard]] bool lost() const override { return !file_.is_open(); }
-    const std::string& error() const override { return error_; }
+    [[nodiscard]] bool lost() const override { return !file_.is_open() || lock_lost(); }
+    const std::string& error() const override { return lock_lost() ? lock_watch_.lost() : error_; }
 
 private:
+    // The run's lock is lost: the row fails, and nothing more is written.
+    void lose_to_lock();
+
     std::filesystem::path path_;
     ExecutionLog& log_;
     TargetFile file_;

@@ -18,7 +18,7 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::entrie
     std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint, m." + kNuvok + ", " +
                             row_fingerprint_sql(table, "t") + ", t.id FROM " + kMap + " m LEFT JOIN " +
                             std::string(table.table) +
-                            " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind);
+                            " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m");
     if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
     const auto rows = target_.select(statement);
     if (!rows) return std::nullopt;
@@ -50,10 +50,10 @@ std::optional<std::map<std::int64_t, bool>> MigrationMap::own_rows(std::string_v
     std::string listed;
     for (const std::int64_t id : ids) (listed.empty() ? listed : listed += ',') += std::to_string(id);
     const MapTable& mapped = map_table_named(table);
-    const auto rows =
-        target_.select("SELECT m.nuvok_id, m." + kNuvok + ", " + current_fingerprint_sql(mapped, run) +
-                       " FROM " + kMap + " m JOIN " + std::string(table) +
-                       " t ON t.id = m.nuvok_id WHERE m.nuvok_id IN (" + listed + ") AND " + kinds_in(table));
+    const auto rows = target_.select("SELECT m.nuvok_id, m." + kNuvok + ", " +
+                                     current_fingerprint_sql(mapped, run) + " FROM " + kMap + " m JOIN " +
+                                     std::string(table) + " t ON t.id = m.nuvok_id WHERE m.nuvok_id IN (" +
+                                     listed + ") AND " + kinds_in(table) + of_site("m"));
     if (!rows) return std::nullopt;
     for (const auto& row : *rows) own[text_to_int(row.at(0))] = !row.at(1).empty() && row.at(1) != row.at(2);
     return own;
@@ -63,7 +63,8 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_with_tag
                                                                                   std::int64_t last) {
     std::string statement = "SELECT m.dede_id, m.nuvok_id FROM " + kMap +
                             " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN (" +
-                            fixed_kinds() + ") AND t.tags <> '' AND m.dede_id > " + std::to_string(after);
+                            fixed_kinds() + ") AND t.tags <> ''" + of_site("m") + " AND m.dede_id > " +
+                            std::to_string(after);
     if (last > 0) statement += " AND m.dede_id <= " + std::to_string(last);
     const auto rows = target_.select(statement);
     if (!rows) return std::nullopt;
@@ -106,7 +107,8 @@ bool MigrationMap::take_fingerprints(std::string_view table, const std::vector<s
 bool MigrationMap::mark_withdrawn(std::string_view kind, const std::vector<std::int64_t>& dede_ids) {
     for (const std::string& listed : id_lists(dede_ids))
         if (!target_.execute("UPDATE " + kMap + " SET fingerprint = " + quoted(kWithdrawnFingerprint) +
-                             " WHERE kind = " + quoted(kind) + " AND dede_id IN (" + listed + ")"))
+                             " WHERE kind = " + quoted(kind) + of_site() + " AND dede_id IN (" + listed +
+                             ")"))
             return false;
     return true;
 }

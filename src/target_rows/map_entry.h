@@ -32,6 +32,8 @@ struct MapEntry {
     // packed_values() gives them, when the run rewrote a row that was there
     // before it (the site's settings); empty: the run made the row.
     std::string replaced{};
+    // The number of the DedeCMS site it came from, in the map's header.
+    std::int64_t site = 0;
 };
 
 // Values as one text and back (each as its length, ':' and its bytes), so

@@ -13,7 +13,7 @@ const std::string kMap(kMapTable);
 std::optional<std::vector<std::string>> MigrationMap::kinds_of(const step_kinds::StepFacts& step) {
     const std::string condition = step.content ? "kind NOT IN (" + fixed_kinds() + ")"
                                                : "kind = " + quoted(step_kinds::map_kind_of(step));
-    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + condition);
+    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + condition + of_site());
     if (!rows) return std::nullopt;
     std::vector<std::string> kinds;
     for (const auto& row : *rows) kinds.push_back(row.at(0));
@@ -26,7 +26,7 @@ std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entri
     const MapTable& table = table_of(kind);
     const auto rows = target_.select(
         "SELECT m.dede_id, t." + std::string(table.title) + " FROM " + kMap + " m LEFT JOIN " +
-        std::string(table.table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) +
+        std::string(table.table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
         " AND m.dede_id > " + std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<TitledEntry> entries;
@@ -43,8 +43,8 @@ std::optional<std::vector<MigrationMap::BodyEntry>> MigrationMap::bodies_holding
     const std::string_view table = map_tables().back().table;
     const auto rows = target_.select("SELECT m.kind, m.dede_id, t.id, t.title, t.content FROM " + kMap +
                                      " m JOIN " + std::string(table) + " t ON t.id = m.nuvok_id WHERE " +
-                                     kinds_in(table) + " AND t.id > " + std::to_string(after) + " AND (" +
-                                     holding + ") ORDER BY t.id LIMIT " + std::to_string(limit));
+                                     kinds_in(table) + of_site("m") + " AND t.id > " + std::to_string(after) +
+                                     " AND (" + holding + ") ORDER BY t.id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<BodyEntry> entries;
     for (const auto& row : *rows)

@@ -56,34 +56,9 @@ const std::array<MapTable, 4> kMapTables{MapTable{"zq_content_sort", kCategoryCh
                                          MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
 
 // An entry's columns, then the NuvokCMS fingerprint's.
-constexpr std::array<std::string_view, 8> kFingerprintedMapColumns{
-    "kind",       "dede_id",  "nuvok_id",      "fingerprint",
-    "run_number", "run_time", kReplacedValues, kNuvokFingerprint};
-
-constexpr std::string_view kCreateStatement =
-    "CREATE TABLE IF NOT EXISTS dede2nuvok_map ("
-    "kind VARCHAR(64) NOT NULL, dede_id BIGINT NOT NULL, nuvok_id BIGINT NOT NULL, "
-    "fingerprint VARCHAR(16) NOT NULL, run_number INT NOT NULL, run_time VARCHAR(19) NOT NULL, "
-    "nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT '', checked_columns INT NOT NULL DEFAULT 2, "
-    "replaced TEXT, "
-    "PRIMARY KEY (kind, dede_id)) "
-    // MySQL runs what this comment holds and SQLite skips it: the map is
-    // MyISAM like NuvokCMS's own tables. Its entries follow their rows
-    // anyway, and a transactional table would flush its log for every entry.
-    "/*! ENGINE=MyISAM */";
-constexpr std::string_view kUpgradeStatement =
-    "ALTER TABLE dede2nuvok_map ADD COLUMN nuvok_fingerprint VARCHAR(32) NOT NULL DEFAULT ''";
-// The run's later rewrites find a row's entry by its NuvokCMS id.
-constexpr std::string_view kNuvokIdIndex =
-    "CREATE INDEX dede2nuvok_map_nuvok_id ON dede2nuvok_map (nuvok_id)";
-// Its presence says that the fingerprints cover the tags, file names and
-// captions; a map created now has it from the start.
-constexpr std::string_view kCheckedColumnsName = "checked_columns";
-constexpr std::string_view kCheckedColumnsStatement =
-    "ALTER TABLE dede2nuvok_map ADD COLUMN checked_columns INT NOT NULL DEFAULT 2";
-// The values a run replaced in a row there before it (MapEntry::replaced). A
-// TEXT column has no default on older MySQL servers: an entry without them is NULL.
-constexpr std::string_view kReplacedValuesStatement = "ALTER TABLE dede2nuvok_map ADD COLUMN replaced TEXT";
+constexpr std::array<std::string_view, 9> kFingerprintedMapColumns{
+    "kind",     "dede_id",       "nuvok_id", "fingerprint",    "run_number",
+    "run_time", kReplacedValues, "site",     kNuvokFingerprint};
 
 const std::string kMap(kMapTable);
 const std::string kNuvok(kNuvokFingerprint);
@@ -118,75 +93,51 @@ std::vector<std::string> checked_columns(const MapTable& table, std::string_view
 
 // Its schema.
 
-std::string_view map_table_statement() { return kCreateStatement; }
-
-std::string_view map_upgrade_statement() { return kUpgradeStatement; }
-
 std::optional<std::int64_t> MigrationMap::start_run() {
-    const std::string last_run = "SELECT max(run_number) FROM " + kMap;
-    auto last = target_.select(last_run);
-    // Created only when missing: creating takes the write lock, reading does not.
-    if (!last && !target_.lost() && target_.execute(kCreateStatement)) {
-        // Without it the run still works, only slower: its failure stops nothing.
-        (void)target_.execute(kNuvokIdIndex);
-        last = target_.select(last_run);
-    }
-    if (!last || !upgrade()) return std::nullopt;
+    if (!upgrade()) return std::nullopt;
+    const auto last = target_.select("SELECT max(run_number) FROM " + kMap);
+    if (!last) return std::nullopt;
     return first_number(*last) + 1;
 }
 
 bool MigrationMap::upgrade() {
-    if (!target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0") &&
-        (target_.lost() || !target_.execute(kUpgradeStatement)))
-        return false;
-    if (!upgrade_checked_columns()) return false;
-    if (!target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0") &&
-        (target_.lost() || !target_.execute(sent_table_statement())))
-        return false;
-    return target_.select("SELECT " + std::string(kReplacedValues) + " FROM " + kMap + " WHERE 1 = 0") ||
-           (!target_.lost() && target_.execute(kReplacedValuesStatement));
+    if (!prepare_map(target_, [this] { return widened_fingerprints(); })) return false;
+    if (target_.select("SELECT count(*) FROM " + std::string(kSentTable) + " WHERE 1 = 0")) return true;
+    return !target_.lost() && target_.execute(sent_table_statement());
 }
 
-bool MigrationMap::upgrade_checked_columns() {
-    if (target_.select("SELECT " + std::string(kCheckedColumnsName) + " FROM " + kMap + " WHERE 1 = 0"))
-        return true;
-    if (target_.lost()) return false;
+std::optional<std::vector<std::string>> MigrationMap::widened_fingerprints() {
     // Each statement may run again after a kill: a fingerprint already
     // taken over today's columns no longer matches the earlier columns.
     const std::array<std::pair<const MapTable*, std::span<const std::string_view>>, 2> widened{
         std::pair{&map_table_named("zq_content_sort"),
                   std::span<const std::string_view>(kCategoryCheckedBefore)},
         std::pair{&map_table_named("zq_content"), std::span<const std::string_view>(kContentCheckedBefore)}};
+    std::vector<std::string> statements;
     for (const auto& [table, before] : widened) {
         const auto exists = target_.select(target_.table_exists_statement(table->table));
-        if (!exists) return false;
+        if (!exists) return std::nullopt;
         if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;
         std::vector<std::string> earlier;
         for (std::string_view column : before) earlier.push_back("t." + std::string(column));
-        if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
+        statements.push_back("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
                              row_fingerprint_sql(*table, "t") + " FROM " + std::string(table->table) +
                              " t WHERE t.id = " + kMap + ".nuvok_id AND " + target_.fingerprint_sql(earlier) +
                              " = " + kMap + "." + kNuvok + "), " + kNuvok + ") WHERE " + kNuvok +
-                             " <> '' AND " + kinds_in(table->table)))
-            return false;
+                             " <> '' AND " + kinds_in(table->table));
     }
-    (void)target_.execute(kNuvokIdIndex);  // as when the map is created
-    return !target_.lost() && target_.execute(kCheckedColumnsStatement);
+    return statements;
 }
 
 std::optional<MigrationMap::Shape> MigrationMap::shape() {
     Shape shape;
     shape.exists = target_.select("SELECT count(*) FROM " + kMap).has_value();
     if (target_.lost()) return std::nullopt;
-    shape.fingerprinted =
-        shape.exists && target_.select("SELECT " + kNuvok + " FROM " + kMap + " WHERE 1 = 0").has_value();
+    shape.fingerprinted = shape.exists && map_has_column(target_, kNuvokFingerprint);
+    shape.sited = shape.exists && map_has_column(target_, "site");
     if (target_.lost()) return std::nullopt;
     // The last upgrade step's column: a map that has it has every one.
-    shape.current =
-        shape.fingerprinted &&
-        target_.select("SELECT " + std::string(kReplacedValues) + " FROM " + kMap + " WHERE 1 = 0")
-            .has_value();
-    if (target_.lost()) return std::nullopt;
+    shape.current = shape.sited;
     return shape;
 }
 
@@ -195,11 +146,12 @@ std::optional<MigrationMap::Shape> MigrationMap::shape() {
 InsertRow MigrationMap::entry_row(const MapEntry& entry, std::int64_t inserted_id,
                                   std::optional<std::string> nuvok_fingerprint) {
     const std::int64_t nuvok_id = entry.nuvok_id.value_or(inserted_id);
-    InsertRow row{kMapTable,
-                  kFingerprintedMapColumns,
-                  {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
-                   std::to_string(entry.run_number), entry.run_time, entry.replaced},
-                  true};
+    InsertRow row{
+        kMapTable,
+        kFingerprintedMapColumns,
+        {entry.kind, std::to_string(entry.dede_id), std::to_string(nuvok_id), entry.fingerprint,
+         std::to_string(entry.run_number), entry.run_time, entry.replaced, std::to_string(entry.site)},
+        true};
     // Without it the column keeps its default, which marks the entry as not yet fingerprinted.
     if (nuvok_fingerprint) {
         row.values.push_back(std::move(*nuvok_fingerprint));
@@ -228,7 +180,8 @@ std::string MigrationMap::unmapped_condition(std::string_view kind, const ValueQ
 std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::mapped(
     std::string_view kind, std::string_view table, const std::string& dede_ids) {
     std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint FROM " + kMap + " m JOIN " +
-                            std::string(table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind);
+                            std::string(table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) +
+                            of_site("m");
     if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
     const auto rows = target_.select(statement);
     if (!rows) return std::nullopt;
@@ -240,10 +193,11 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::mapped
 std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::checked(
     std::string_view kind, const std::string& dede_ids) {
     const MapTable& table = table_of(kind);
-    const auto rows = target_.select(
-        "SELECT m.dede_id, m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(table, "t") + " FROM " +
-        kMap + " m JOIN " + std::string(table.table) +
-        " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + " AND m.dede_id in (" + dede_ids + ")");
+    const auto rows =
+        target_.select("SELECT m.dede_id, m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(table, "t") +
+                       " FROM " + kMap + " m JOIN " + std::string(table.table) +
+                       " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
+                       " AND m.dede_id in (" + dede_ids + ")");
     if (!rows) return std::nullopt;
     std::map<std::int64_t, Mapped> entries;
     // An entry the run has not fingerprinted yet (a kill before) is taken as unchanged.
@@ -254,8 +208,9 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::checke
 }
 
 std::optional<std::set<std::int64_t>> MigrationMap::items_at_own_ids(const std::string& ids) {
-    const auto rows = target_.select("SELECT nuvok_id FROM " + kMap + " WHERE nuvok_id in (" + ids +
-                                     ") AND nuvok_id = dede_id AND kind NOT IN (" + fixed_kinds() + ")");
+    const auto rows =
+        target_.select("SELECT nuvok_id FROM " + kMap + " WHERE nuvok_id in (" + ids +
+                       ") AND nuvok_id = dede_id AND kind NOT IN (" + fixed_kinds() + ")" + of_site());
     if (!rows) return std::nullopt;
     std::set<std::int64_t> items;
     for (const auto& row : *rows) items.insert(text_to_int(row.at(0)));
@@ -266,7 +221,7 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
     const auto rows =
         target_.select("SELECT m.dede_id, m.nuvok_id FROM " + kMap + " m JOIN " +
                        std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.dede_id in (" +
-                       dede_ids + ") AND m.kind NOT IN (" + fixed_kinds() + ")");
+                       dede_ids + ") AND m.kind NOT IN (" + fixed_kinds() + ")" + of_site("m"));
     if (!rows) return std::nullopt;
     std::map<std::int64_t, std::int64_t> items;
     for (const auto& row : *rows) items[text_to_int(row.at(0))] = text_to_int(row.at(1));
@@ -274,9 +229,9 @@ std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const
 }
 
 std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes() {
-    const auto rows = target_.select(
-        "SELECT m.dede_id, s.scode FROM " + kMap +
-        " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " + quoted(kMapCategory));
+    const auto rows = target_.select("SELECT m.dede_id, s.scode FROM " + kMap +
+                                     " m JOIN zq_content_sort s ON s.id = m.nuvok_id WHERE m.kind = " +
+                                     quoted(kMapCategory) + of_site("m"));
     if (!rows) return std::nullopt;
     std::map<std::int64_t, std::string> codes;
     for (const auto& row : *rows) codes[text_to_int(row.at(0))] = row.at(1);
@@ -284,12 +239,13 @@ std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes(
 }
 
 std::string MigrationMap::mapped_content_condition() const {
-    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + ")";
+    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + of_site() +
+           ")";
 }
 
 std::optional<std::vector<std::string>> MigrationMap::content_kinds() {
-    const auto rows =
-        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table));
+    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " +
+                                     kinds_in(kMapTables.back().table) + of_site());
     if (!rows) return std::nullopt;
     std::vector<std::string> kinds;
     for (const auto& row : *rows) kinds.push_back(row.at(0));
@@ -300,9 +256,10 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                                                       std::string_view condition, std::int64_t after,
                                                       std::size_t limit) {
     return target_.select("SELECT m.dede_id, " + std::string(columns) + " FROM " + kMap + " m JOIN " +
-                          std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.kind = " +
-                          quoted(kind) + " AND m.dede_id > " + std::to_string(after) + " AND (" +
-                          std::string(condition) + ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+                          std::string(kMapTables.back().table) +
+                          " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
+                          " AND m.dede_id > " + std::to_string(after) + " AND (" + std::string(condition) +
+                          ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
 }
 
 // Fingerprints.
@@ -349,7 +306,8 @@ bool MigrationMap::forget_reset_rows() {
 // The rollback's reading.
 
 std::optional<std::vector<std::int64_t>> MigrationMap::runs() {
-    const auto rows = target_.select("SELECT DISTINCT run_number FROM " + kMap + " ORDER BY run_number DESC");
+    const auto rows = target_.select("SELECT DISTINCT run_number FROM " + kMap + " WHERE 1 = 1" + of_site() +
+                                     " ORDER BY run_number DESC");
     if (!rows) return std::nullopt;
     std::vector<std::int64_t> numbers;
     for (const auto& row : *rows) numbers.push_back(text_to_int(row.at(0)));
@@ -357,8 +315,8 @@ std::optional<std::vector<std::int64_t>> MigrationMap::runs() {
 }
 
 std::optional<std::vector<std::string>> MigrationMap::kinds_of_run(std::int64_t run) {
-    const auto rows =
-        target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE run_number = " + std::to_string(run));
+    const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap +
+                                     " WHERE run_number = " + std::to_string(run) + of_site());
     if (!rows) return std::nullopt;
     std::vector<std::string> kinds;
     for (const auto& row : *rows) kinds.push_back(row.at(0));
@@ -379,7 +337,7 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
     const auto rows =
         target_.select("SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") +
                        ", t.id, " + replaced + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
-                       " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
+                       " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) + of_site("m") +
                        " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
                        " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
@@ -391,18 +349,19 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
 }
 
 bool MigrationMap::remove_entries(std::int64_t run, const std::string& kind, const std::string& dede_ids) {
-    return target_.execute("DELETE FROM " + kMap + " WHERE run_number = " + std::to_string(run) +
+    return target_.execute("DELETE FROM " + kMap + " WHERE run_number = " + std::to_string(run) + of_site() +
                            " AND kind = " + quoted(kind) + " AND dede_id IN (" + dede_ids + ")");
 }
 
 std::optional<std::int64_t> MigrationMap::entry_count() {
-    const auto rows = target_.select("SELECT count(*) FROM " + kMap);
+    const auto rows = target_.select("SELECT count(*) FROM " + kMap + " WHERE 1 = 1" + of_site());
     if (!rows) return std::nullopt;
     return first_number(*rows);
 }
 
 std::optional<std::vector<std::pair<std::string, std::int64_t>>> MigrationMap::entries_by_kind() {
-    const auto rows = target_.select("SELECT kind, count(*) FROM " + kMap + " GROUP BY kind ORDER BY kind");
+    const auto rows = target_.select("SELECT kind, count(*) FROM " + kMap + " WHERE 1 = 1" + of_site() +
+                                     " GROUP BY kind ORDER BY kind");
     if (!rows) return std::nullopt;
     std::vector<std::pair<std::string, std::int64_t>> counts;
     for (const auto& row : *rows) counts.emplace_back(row.at(0), text_to_int(row.at(1)));
@@ -418,6 +377,12 @@ int MigrationMap::removal_rank(std::string_view kind) const {
 }
 
 // The kinds and their tables.
+
+std::string MigrationMap::of_site(std::string_view alias) const {
+    if (site_ == kEverySite) return {};
+    return " AND " + (alias.empty() ? std::string() : std::string(alias) + ".") +
+           "site = " + std::to_string(site_);
+}
 
 const MapTable& MigrationMap::table_of(std::string_view kind) const {
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);

@@ -25,18 +25,12 @@
 
 #include "step_kinds/step_kinds.h"
 #include "target_rows/map_entry.h"
+#include "target_rows/map_schema.h"
 #include "target_rows/target_row.h"
 #include "target_rows/target_writer.h"
 
 namespace dede {
 
-inline constexpr std::string_view kMapTable = "dede2nuvok_map";
-// The column of the fingerprint of the NuvokCMS row as written; a map made by
-// an earlier version lacks it and gets it by MigrationMap::upgrade().
-inline constexpr std::string_view kNuvokFingerprint = "nuvok_fingerprint";
-// The column of the values a run replaced in a row that was there before it
-// (MapEntry::replaced); a map made before it gets it by MigrationMap::upgrade().
-inline constexpr std::string_view kReplacedValues = "replaced";
 // The DedeCMS fingerprint of an item withdrawn in DedeCMS and hidden by the run.
 inline constexpr std::string_view kWithdrawnFingerprint = "withdrawn";
 
@@ -65,11 +59,6 @@ const MapTable& map_table_named(std::string_view table);
 // The checked columns of `table` as `alias.column`, for a fingerprint expression.
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
 
-// Creates the map when it is missing, SQLite and MySQL alike (a writer's
-// tests make their own map with it); adds the column a map made before the
-// NuvokCMS fingerprints lacks.
-std::string_view map_table_statement();
-std::string_view map_upgrade_statement();
 // Creates the table of the rows sent when it is missing (a writer's tests make theirs with it too).
 std::string_view sent_table_statement();
 
@@ -90,19 +79,42 @@ public:
         : target_(target), steps_(steps) {}
 
     // Its schema. Creates the map when it is missing (and upgrades one made
-    // before the NuvokCMS fingerprints); gives the number of a run that starts
-    // now, one more than the last; nothing when the target failed.
+    // by an earlier version, map_schema.h); gives the number of a run that
+    // starts now, one more than the last; nothing when the target failed.
     [[nodiscard]] std::optional<std::int64_t> start_run();
-    // Brings a map made by an earlier version up to date, one step each: the
-    // NuvokCMS fingerprint's column, the checked columns, the table of the rows
-    // sent, the values a run replaced.
+    // Brings a map made by an earlier version up to date (map_schema.h), and
+    // makes the table of the rows sent when it is missing.
     [[nodiscard]] bool upgrade();
     struct Shape {
         bool exists = false;
         bool fingerprinted = false;  // it has the NuvokCMS fingerprints
+        bool sited = false;          // its entries name their DedeCMS site
         bool current = false;        // it has every column of this version
     };
     [[nodiscard]] std::optional<Shape> shape();
+
+    // The DedeCMS site whose entries this map reads and writes (map_sites.cpp).
+    // Until one is chosen, every entry is read, whichever its site.
+    static constexpr std::int64_t kEverySite = 0;
+    static constexpr std::int64_t kNoSite = -1;  // a site with no entry in the map
+    void use_site(std::int64_t site) { site_ = site; }
+    std::int64_t site() const { return site_; }
+    struct MapSite {
+        std::int64_t number = 0;  // 0: entries of a map made before sites were named
+        std::string name;
+        std::int64_t entries = 0;  // only counted for number 0
+    };
+    // The sites that have entries in the map.
+    [[nodiscard]] std::optional<std::vector<MapSite>> sites();
+    // The number of the site named `name`; kNoSite when the map has none, or,
+    // with `add`, the number of a new site of that name.
+    [[nodiscard]] std::optional<std::int64_t> site_number(const std::string& name, bool add);
+    // Gives the entries of no site (a map made before sites were named) to `site`.
+    [[nodiscard]] bool claim_unnamed_entries(std::int64_t site);
+    // Reads the site named `name` (site_profile's site_name()), as a step that
+    // runs within a run or a command after it does: every entry when the map
+    // names no such site (a map of an earlier version). False when the target failed.
+    [[nodiscard]] bool use_site_named(const std::string& name);
 
     // Entries, as a writer writes them with their rows. The entry as a row of
     // the map, replacing an older entry of the same item; `inserted_id` is the
@@ -261,10 +273,12 @@ public:
         std::span<const std::string_view> parts, std::int64_t after, std::size_t limit);
 
 private:
-    // The fingerprints over the tags, file names and captions too, with the
-    // index the run's later rewrites find entries by.
-    [[nodiscard]] bool upgrade_checked_columns();
+    // The statements that take the fingerprints over the tags, file names
+    // and captions too, for a map made before they were checked.
+    [[nodiscard]] std::optional<std::vector<std::string>> widened_fingerprints();
     std::string quoted(std::string_view text) const { return target_.value_text(text); }
+    // " AND alias.site = N" for the chosen site; empty while every site's entries are read.
+    std::string of_site(std::string_view alias = {}) const;
     const MapTable& table_of(std::string_view kind) const;
     // The rows of `table` at the ids of the records of INSERTs of many rows
     // that have their category code and that no entry names (`unnamed`), as
@@ -278,6 +292,7 @@ private:
 
     TargetWriter& target_;
     std::span<const step_kinds::StepFacts> steps_;
+    std::int64_t site_ = kEverySite;
 };
 
 }  // namespace dede

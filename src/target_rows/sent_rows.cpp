@@ -185,8 +185,10 @@ std::optional<std::int64_t> MigrationMap::take_in_sent() {
             for (const auto& row : *found) {
                 const std::int64_t id = text_to_int(row.at(5));
                 if (row.at(5).empty() || !rows.insert(id).second) continue;
-                const MapEntry entry{
+                MapEntry entry{
                     row.at(0), text_to_int(row.at(1)), row.at(2), text_to_int(row.at(3)), row.at(4), id};
+                // Taken in by the site the map reads, whose run sent it (none chosen: named by the next run).
+                entry.site = site_ > 0 ? site_ : 0;
                 const ValueQuote value = [this](std::string_view text) { return quoted(text); };
                 if (!target_.execute(fingerprinted_entry_statement(
                         entry_row(entry, id), table, value, [this](std::span<const std::string> columns) {

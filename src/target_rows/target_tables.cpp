@@ -18,7 +18,10 @@ constexpr std::array<std::string_view, 17> kNuvokcmsTables = {
     "zq_member_comment", "zq_member_group", "zq_message", "zq_model",   "zq_site",
     "zq_slide",          "zq_tags"};
 
-bool counts_as_nothing(std::string_view table) { return table == kMapTable || table.starts_with("sqlite_"); }
+bool counts_as_nothing(std::string_view table) {
+    return table == kMapTable || table == kMapSitesTable || table == kMapUpgradeTable ||
+           table.starts_with("sqlite_");
+}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "target_rows/run_lock.h"
 #include "target_rows/target_row.h"
 
 namespace dede {
@@ -86,9 +87,19 @@ public:
     // The SELECT that names the server and its version, for the run's log.
     virtual std::string_view version_statement() const = 0;
 
-    // The target can no longer be reached (a lost connection not mended).
+    // The target can no longer be reached (a lost connection not mended,
+    // or the run's lock lost).
     [[nodiscard]] virtual bool lost() const = 0;
     virtual const std::string& error() const = 0;
+
+    // The run's lock, asked before each batch the writer sends (`lock` must
+    // outlive the writer); once it is lost the writer sends nothing more,
+    // and counts as lost with the lock's words.
+    void watch_lock(RunLock* lock) { lock_watch_.watch(lock); }
+    [[nodiscard]] bool lock_lost() const { return !lock_watch_.lost().empty(); }
+
+protected:
+    LockWatch lock_watch_;
 };
 
 }  // namespace dede

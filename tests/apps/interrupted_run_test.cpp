@@ -153,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, KilledRunTest,
                              return info.param == site_profile::TargetKind::sqlite ? "sqlite" : "mysql";
                          });
 
+// The profile naming its site: the site loaded again has a database of another name.
+std::string same_site(std::string profile) {
+    const std::string section = "[source]\n";
+    return profile.replace(profile.find(section), section.size(), section + "site = \"示例网站\"\n");
+}
+
 TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRunCompletes) {
     RunFolder folder;
     PrivateServer server;
@@ -162,7 +168,8 @@ TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRun
     {
         DedeSite site("sample_site.sql", server.port());
         add_articles(site, 30000);
-        write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+        write_profile(folder, "site.toml",
+                      same_site(sample_profile_text(site, target->profile().file.string())));
         const Outcome cut = run_until("migrate " + profile, "] 分类", [&](pid_t) { server.stop(); });
         EXPECT_EQ(cut.status, 1) << cut.out;
         EXPECT_NE(cut.out.find("织梦数据库连接中断"), std::string::npos) << cut.out;
@@ -179,7 +186,7 @@ TEST(Dede2nuvokTest, ASourceServerThatStopsMidwayIsToldExitsWithOneAndTheNextRun
     }
     DedeSite site("sample_site.sql", server.port());
     add_articles(site, 30000);
-    write_profile(folder, "site.toml", sample_profile_text(site, target->profile().file.string()));
+    write_profile(folder, "site.toml", same_site(sample_profile_text(site, target->profile().file.string())));
     const Outcome rest = dede2nuvok(folder, "migrate " + profile);
     EXPECT_EQ(rest.status, 0) << rest.out << rest.err;
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_content WHERE id BETWEEN 1001 AND 31000"), "30000");

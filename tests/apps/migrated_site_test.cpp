@@ -51,6 +51,22 @@ TEST_F(MigratedSiteTest, ARowOutsideTheMapAtAnArticlesIdIsNamedAsAConflictInEver
     EXPECT_EQ(target->value("SELECT title FROM zq_content WHERE id = 2"), "本站自己的文章");
 }
 
+TEST_F(MigratedSiteTest, AnotherSitesRunAndRollbackAreRefusedWithBothNamesAndExitOne) {
+    // One wrong `database =`: another DedeCMS site with the same ids.
+    DedeSite other;
+    const std::string wrong =
+        write_profile(folder, "wrong.toml", sample_profile_text(other, target->profile().file.string()));
+    const std::string contents = target->value("SELECT count(*) FROM zq_content");
+    for (const std::string& command : {"migrate " + wrong + " --update", "rollback " + wrong + " --yes"}) {
+        SCOPED_TRACE(command);
+        const Outcome refused = dede2nuvok(folder, command, password_variable());
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        EXPECT_NE(refused.err.find(site.name()), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(other.name()), std::string::npos) << refused.err;
+        EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), contents);
+    }
+}
+
 TEST_F(MigratedSiteTest, AStartRefusedBeforeWritingLeavesNoLog) {
     const std::filesystem::path beside = target->profile().file.parent_path();
     const auto logs = [&] {

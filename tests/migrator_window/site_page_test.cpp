@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "migrator_window/page_window.h"
+#include "site_profile/profile_places.h"
 #include "site_run/site_fixture.h"
 #include "site_run/site_run.h"
 #include "target_rows/migration_map.h"
@@ -370,11 +371,15 @@ TEST(SitePageWords, ALostSourceConnectionSaysToClickStartAgain) {
 
     // Another program holds the target's write lock, so the run, once it has
     // counted, waits at its first row while the DedeCMS server goes away
-    // (the migration map is there already: creating it would wait too).
+    // (the migration map is there already, with the site in its header:
+    // creating them would wait too).
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(target->profile().file.c_str(), &holder), SQLITE_OK);
-    for (const std::string_view table : {map_table_statement(), sent_table_statement()})
-        ASSERT_EQ(sqlite3_exec(holder, std::string(table).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string site_row = "INSERT INTO dede2nuvok_sites VALUES (1, '" +
+                                 site_profile::site_name(sample_profile(site, *target).source) + "')";
+    for (const std::string& statement : {map_table_statement(), std::string(map_sites_statement()),
+                                         std::string(sent_table_statement()), site_row})
+        ASSERT_EQ(sqlite3_exec(holder, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     page.click("开始迁移");
     ASSERT_TRUE(wait_until([&] { return page.form().text("进度").find("分类") != std::string::npos; }))

@@ -113,8 +113,8 @@ TEST_P(MigrationMapTest, PagesWrittenFirstAreNeverTakenForArticles) {
     // (Their file names follow the URL pattern, as any page the run wrote.)
     const char* const kPageColumns = "SELECT id, scode, title, tags, content FROM zq_content";
     const Rows pages_before = target->rows(std::string(kPageColumns) + " ORDER BY id");
-    // Above every archive id of the site (the sample's highest is 13).
-    EXPECT_EQ(target->value("SELECT min(id) FROM zq_content"), "14");
+    // From 2^24 on, where no DedeCMS archive id can be.
+    EXPECT_EQ(target->value("SELECT min(id) FROM zq_content"), "16777216");
 
     const SiteProfile full = sample_profile(site, *target);
     const RunResult second = run(full);
@@ -146,6 +146,35 @@ TEST_P(MigrationMapTest, PagesWrittenFirstAreNeverTakenForArticles) {
     // The pages never took an article's id, so every article arrived.
     EXPECT_TRUE(conflicts.empty());
     EXPECT_TRUE(verification.complete());
+}
+
+TEST_P(MigrationMapTest, AnArticleDedeCmsWritesAfterTheFirstRunLandsAtItsOwnIdOnUpdate) {
+    const auto target = make_target(GetParam(), folder, "new_article");
+    const SiteProfile profile = sample_profile(site, *target);
+    ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
+    // The site stays live: DedeCMS gives its next articles the ids after its highest (13).
+    site.run(
+        "INSERT INTO dede_archives (id, typeid, channel, click, title, shorttitle, litpic, pubdate, "
+        "senddate, "
+        "keywords, voteid, description, filename) VALUES (14, 2, 1, 0, '切换前的新文章', '', '', 1704416400, "
+        "1704416400, '', 0, '', ''), (15, 2, 1, 0, '又一篇', '', '', 1704416400, 1704416400, '', 0, '', '');"
+        "INSERT INTO dede_addonarticle (aid, typeid, body) VALUES (14, 2, '新的正文'), (15, 2, '正文')");
+    const RunResult second = run(profile, false, true);
+    ASSERT_EQ(second.outcome, RunOutcome::completed) << second.message;
+    EXPECT_TRUE(second.problems.empty());
+    for (const auto& [id, title] : {std::pair{"14", "切换前的新文章"}, {"15", "又一篇"}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(target->value(std::string("SELECT title FROM zq_content WHERE id = ") + id), title);
+        EXPECT_EQ(target->value(std::string("SELECT nuvok_id FROM dede2nuvok_map WHERE kind = 'articles' AND "
+                                            "dede_id = ") +
+                                id),
+                  id);
+    }
+    // The single pages stay where DedeCMS's ids never reach.
+    EXPECT_EQ(
+        target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'page' AND nuvok_id < 16777216"),
+        "0");
+    EXPECT_NE(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'page'"), "0");
 }
 
 TEST_P(MigrationMapTest, RowsOutsideTheMapAtArticlesIdsAreTheSitesOwnAndStayWhateverTheyHold) {

@@ -44,8 +44,10 @@ TEST_P(SiteRunTablesTest, AnUnreadableDedeTableLeavesOutItsStepsAndNamesThem) {
         EXPECT_EQ(target->value(std::string("SELECT count(*) FROM ") + table),
                   whole->value(std::string("SELECT count(*) FROM ") + table))
             << table;
-    // No item, and no single page either: with kept ids, pages take ids above the archives'.
-    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"), "0");
+    // No item; the single pages, which need no archive, are all there.
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content"),
+              whole->value("SELECT count(*) FROM zq_content WHERE id >= 16777216"));
+    EXPECT_NE(target->value("SELECT count(*) FROM zq_content"), "0");
     std::set<std::string> labels;
     std::string named;
     for (const auto& unread : result.unread) {
@@ -53,9 +55,10 @@ TEST_P(SiteRunTablesTest, AnUnreadableDedeTableLeavesOutItsStepsAndNamesThem) {
         named += unread.label + " ";
         EXPECT_NE(unread.error.find("dede_archives"), std::string::npos) << unread.error;
     }
-    for (const char* label : {"文章", "图集", "软件", "商品", "单页", "tags"})
+    for (const char* label : {"文章", "图集", "软件", "商品", "tags"})
         EXPECT_TRUE(labels.contains(label)) << label << ": " << named;
     EXPECT_FALSE(labels.contains("分类"));
+    EXPECT_FALSE(labels.contains("单页"));
 
     const site_verify::Verification verification = site_verify::verify_site(profile, &result);
     EXPECT_FALSE(verification.complete());

@@ -61,6 +61,18 @@ TEST_P(SiteRunTest, OneStepLeavesTheTablesOfTheMigrationByHandAndASecondRunWrite
                     dir);
     }
 
+    // The single-page button gives pages the next free ids (14 on); the run
+    // gives them ids from 2^24 on, which DedeCMS's own never reach, and the
+    // detail URL names them so. All else is the same.
+    for (const auto& page : by_hand->rows("SELECT id, filename FROM zq_content WHERE id > 13")) {
+        const std::string moved = std::to_string(std::stoll(page.at(0)) - 14 + (std::int64_t(1) << 24));
+        std::string filename = page.at(1);
+        if (filename.ends_with(page.at(0)))
+            filename.replace(filename.size() - page.at(0).size(), page.at(0).size(), moved);
+        by_hand->run("UPDATE zq_content SET id = " + moved + ", filename = '" + filename +
+                     "' WHERE id = " + page.at(0));
+    }
+
     // The buttons write the fixed author and source; the run keeps DedeCMS's unless told.
     SiteProfile profile = sample_profile(site, *one_step);
     profile.options.fixed_author_source = true;

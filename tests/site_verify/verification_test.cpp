@@ -236,7 +236,9 @@ TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCom
     {
         DedeSite site("sample_site.sql", server.port());
         ASSERT_EQ(run(sample_profile(site, *whole_target)).outcome, RunOutcome::completed);
-        const auto profile = sample_profile(site, *target);
+        auto profile = sample_profile(site, *target);
+        // Loaded again below, the site has a database of another name.
+        profile.source.site = "示例网站";
         bool stopped_server = false;
         const RunResult cut = run(
             profile,
@@ -273,6 +275,7 @@ TEST(SourceLostTest, ARunWhoseSourceGoesAwayStopsWithWhatItWroteAndTheNextRunCom
     }
     DedeSite site("sample_site.sql", server.port());
     auto profile = sample_profile(site, *target);
+    profile.source.site = "示例网站";
     const RunResult rest = run(profile);
     EXPECT_EQ(rest.outcome, RunOutcome::completed) << rest.message;
     EXPECT_TRUE(site_verify::verify_site(profile, &rest).complete());

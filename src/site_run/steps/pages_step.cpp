@@ -1,8 +1,9 @@
-// Single pages: the categories with ispart = 1. They get new ids, so one is
-// already there when the migration map names it. A row outside the map with
-// its category code and title is NuvokCMS's own: it stays, and the page goes
-// in beside it, above it, so that its category shows the page (NuvokCMS
-// shows a single page's row with the highest id).
+// Single pages: the categories with ispart = 1. They get new ids, from a
+// range DedeCMS's own ids never reach, so one is already there when the
+// migration map names it. A row outside the map with its category code and
+// title is NuvokCMS's own: it stays, and the page goes in beside it, above
+// it, so that its category shows the page (NuvokCMS shows a single page's
+// row with the highest id).
 
 #include <algorithm>
 
@@ -23,6 +24,9 @@ namespace dede::site_migration {
 
 namespace {
 
+// One above the highest id DedeCMS's archives can have (MEDIUMINT UNSIGNED).
+constexpr std::int64_t kFirstIdDedeCmsCannotGive = std::int64_t(1) << 24;
+
 bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
     RunContext& c = helpers.context();
     const MigrationOptions& options = helpers.options();
@@ -40,18 +44,14 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
         helpers.target_rows_by_key("SELECT scode, title, id FROM zq_content WHERE scode in (" + codes +
                                    ") AND NOT " + helpers.map().mapped_content_condition());
     if (!mapped || !existing) return helpers.target_unanswered();
-    // With keep_ids, pages take ids above every archive of the site and every
-    // row of the target, so that no page ever holds an item's id, whichever
-    // runs first.
-    std::int64_t next_id = 0;
-    if (options.keep_ids) {
-        const auto highest_archive =
-            c.source.number("SELECT max(id) AS n FROM " + helpers.prefix() + "archives");
-        if (!highest_archive) return helpers.source_lost();
-        const auto highest_row = helpers.count_select("SELECT coalesce(max(id), 0) FROM zq_content");
-        if (!highest_row) return helpers.target_unanswered();
-        next_id = std::max(*highest_archive, *highest_row) + 1;
-    }
+    // Pages have no DedeCMS id of their own. DedeCMS numbers its archives in
+    // a MEDIUMINT (arctiny.id), so no article it writes later, while the
+    // site stays live, can reach the ids from 2^24 on: the pages take theirs
+    // there, above every row the target holds, and every DedeCMS article
+    // keeps its own id free, whichever runs first.
+    const auto highest_row = helpers.count_select("SELECT coalesce(max(id), 0) FROM zq_content");
+    if (!highest_row) return helpers.target_unanswered();
+    std::int64_t next_id = std::max(kFirstIdDedeCmsCannotGive, *highest_row + 1);
     for (std::size_t row = 0; row < list.row_count(); ++row) {
         if (helpers.stopping()) return false;
         const std::string dede_id = list.cell(row, content_col::kCategoryId);
@@ -84,8 +84,7 @@ bool stream_pages(StepHelpers& helpers, StepTracker& tracker) {
                     undo_quote_doubling(list.cell(row, content_col::kTitle)) + "」（ID " +
                     std::to_string(held->second) + "）；织梦单页" + dede_id + "另写为一条");
         if (!helpers.write(tracker,
-                           {single_page_row(list, row, options.area_code, time(),
-                                            next_id ? std::optional<std::int64_t>(next_id++) : std::nullopt),
+                           {single_page_row(list, row, options.area_code, time(), next_id++),
                             content_log_id(list, row), std::move(entry)},
                            RowKind::content, item, text_to_int(dede_id)))
             return false;
