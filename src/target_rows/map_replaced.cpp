@@ -11,15 +11,15 @@ const std::string kMap(kMapTable);
 }  // namespace
 
 std::optional<std::string> MigrationMap::replaced(std::string_view kind, std::int64_t dede_id) {
-    const auto rows =
-        target_.select("SELECT COALESCE(" + std::string(kReplacedValues) + ", '') FROM " + kMap +
-                       " WHERE kind = " + quoted(kind) + " AND dede_id = " + std::to_string(dede_id));
+    const auto rows = target_.select("SELECT COALESCE(" + std::string(kReplacedValues) + ", '') FROM " +
+                                     kMap + " WHERE kind = " + quoted(kind) + of_site() +
+                                     " AND dede_id = " + std::to_string(dede_id));
     if (!rows) return std::nullopt;
     return rows->empty() || rows->front().empty() ? std::string() : rows->front().front();
 }
 
 std::string MigrationMap::mapped_condition(std::string_view kind) const {
-    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE kind = " + quoted(kind) + ")";
+    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE kind = " + quoted(kind) + of_site() + ")";
 }
 
 }  // namespace dede
