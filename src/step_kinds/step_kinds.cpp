@@ -8,8 +8,9 @@ namespace {
 
 constexpr std::string_view kContent = "zq_content";
 
-// Links and pages go first in a rollback, then content, categories last: no
-// category goes while rows of the same run still stand in it.
+// Links, pages, comments, messages and slides go first in a rollback, then
+// content and members, categories and member groups last: no category or
+// group goes while rows of the same run still stand in it.
 constexpr std::array kSteps{
     StepFacts{.name = "categories",
               .label = "分类",
@@ -125,6 +126,54 @@ constexpr std::array kSteps{
               .table = "zq_site",
               .removal_rank = 0,
               .restores = true},
+    // A member's group is the NuvokCMS group its DedeCMS rank became: the
+    // ranks go first, under the part of the members.
+    StepFacts{.name = "member_groups",
+              .label = "会员组",
+              .part = Part::members,
+              .map_kind = kMapMemberGroup,
+              .mapped = true,
+              .table = "zq_member_group",
+              .source_table = "arcrank",
+              .removal_rank = 2,
+              .items = true,
+              .verified_label = "会员组"},
+    StepFacts{.name = "members",
+              .label = "会员",
+              .part = Part::members,
+              .page_label = "会员",
+              .page_width = 60,
+              .map_kind = kMapMember,
+              .mapped = true,
+              .table = "zq_member",
+              .source_table = "member",
+              .source_key = "mid",
+              .items = true,
+              .verified_label = "会员"},
+    StepFacts{.name = "comments",
+              .label = "评论",
+              .part = Part::comments,
+              .page_label = "评论",
+              .page_width = 60,
+              .map_kind = kMapComment,
+              .mapped = true,
+              .table = "zq_member_comment",
+              .source_table = "feedback",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "评论"},
+    StepFacts{.name = "guestbook",
+              .label = "留言",
+              .part = Part::guestbook,
+              .page_label = "留言",
+              .page_width = 60,
+              .map_kind = kMapMessage,
+              .mapped = true,
+              .table = "zq_message",
+              .source_table = "guestbook",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "留言"},
     StepFacts{.name = "urls",
               .label = "详情页URL",
               .part = Part::urls,
@@ -132,13 +181,26 @@ constexpr std::array kSteps{
               .page_width = 96,
               .table = kContent,
               .summary = "设置详情页URL"},
+    // After the detail URLs: a slide links to its item's new address.
+    StepFacts{.name = "slides",
+              .label = "幻灯片",
+              .part = Part::slides,
+              .page_label = "幻灯片",
+              .page_width = 70,
+              .map_kind = kMapSlide,
+              .mapped = true,
+              .table = "zq_slide",
+              .source_table = "archives",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "幻灯片"},
     StepFacts{.name = "files", .label = "网站文件"},
     StepFacts{.name = "addresses", .label = "网址"},
     // The first of the two steps of `dede2nuvok files`, which no run takes.
     StepFacts{.name = "file-addresses", .label = "文件地址"},
 };
 
-static_assert(std::size(kAllParts) == 11, "each part has its row in the table");
+static_assert(std::size(kAllParts) == 15, "each part has its row in the table");
 
 }  // namespace
 
@@ -146,7 +208,7 @@ std::span<const StepFacts> standard_steps() { return kSteps; }
 
 const StepFacts& part_facts(Part part) {
     for (const StepFacts& step : kSteps)
-        if (step.part == part) return step;
+        if (step.part == part && !step.page_label.empty()) return step;
     return kSteps.front();  // every part has its row
 }
 

@@ -56,6 +56,9 @@ std::span<const MapTable> map_tables();
 // The table of a map kind of the standard steps (zq_content when unknown).
 const MapTable& map_table_of(std::string_view kind);
 const MapTable& map_table_named(std::string_view table);
+// The columns a map made before the tags, file names and captions were
+// checked fingerprinted `table` over (map_tables.cpp, beside the tables).
+std::span<const std::string_view> checked_before(const MapTable& table);
 // The checked columns of `table` as `alias.column`, for a fingerprint expression.
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
 
@@ -225,7 +228,8 @@ public:
     // and the run hid, so that an item published again reads as changed.
     [[nodiscard]] bool mark_withdrawn(std::string_view kind, const std::vector<std::int64_t>& dede_ids);
     // Drops the entries of the rows a fresh start removes: all but those of
-    // the kinds in other tables (friend links, the site's settings).
+    // the kinds in other tables (friend links, the site's settings, members,
+    // comments, messages, slides).
     [[nodiscard]] bool forget_reset_rows();
 
     // The rollback's reading. The runs, newest first; the kinds of a run, in

@@ -26,7 +26,8 @@ struct RowOutcome {
 using TextRows = std::vector<std::vector<std::string>>;
 
 // Which button's log lines a row gets.
-enum class RowKind { category, content, tag, link, url };
+// `other`: a row of the run's other tables (members, comments, messages, slides ...).
+enum class RowKind { category, content, tag, link, url, other };
 
 // The whole-site run's own lines for its rows: a failed row's line without the
 // buttons' advice (the database's words follow it), and no line for a written
