@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/nuvok_names.h"
 #include "convert_rules/commented_constructs.h"
 #include "convert_rules/completing_context.h"
 #include "convert_rules/list_completion.h"
@@ -101,13 +102,22 @@ std::vector<Rule> site_rules() {
         Rule::pattern(R"~(<script[^<>]*?/count\.php\?view=yes[^<>]*>\s*</script>)~", "{content:visits}"),
         // NuvokCMS shows the whole body on one page.
         Rule::pattern(R"~(\{dede:pagebreak(?:\s[^}]*)?/\})~", ""),
-        // Custom tags and ads: NuvokCMS's labels, under the same name.
-        Rule::pattern(R"~(\{dede:(?:mytag|myad)\s[^{}]*?name=['"]([A-Za-z0-9_.-]+)['"][^{}]*?/\})~",
-                      "{label:$1}"),
-        Rule::pattern(
-            R"~(\{dede:(?:mytag|myad)\s[^{}]*?name=['"]([A-Za-z0-9_.-]+)['"][^{}]*?\}.*?\{/dede:(?:mytag|myad)\})~",
-            "{label:$1}"),
     };
+}
+
+// Custom tags and ad codes: the labels the run writes from mytag and myad,
+// under the names both take from label_name().
+std::string convert_named_blocks(std::string_view text) {
+    static const Pattern single(R"~(\{dede:(mytag|myad)(\s[^{}]*?)/\})~");
+    static const Pattern paired(R"~(\{dede:(mytag|myad)(\s[^{}]*?)\}.*?\{/dede:\1\})~");
+    const auto label = [](const PatternMatch& match) -> std::optional<std::string> {
+        const std::string name = tag_attribute(match.group(2), "name");
+        if (name.empty()) return std::nullopt;
+        const NamedBlock block = match.group(1) == "mytag" ? NamedBlock::mytag : NamedBlock::myad;
+        return "{label:" + label_name(block, name) + "}";
+    };
+    std::string result = rewrite_blocks(text, std::string(text), single, label, CaseMode::sensitive);
+    return rewrite_blocks(result, result, paired, label, CaseMode::sensitive);
 }
 
 // DedeCMS's mobile pages link to its own m/ scripts; NuvokCMS serves the
@@ -143,6 +153,7 @@ constexpr Step kSteps[] = {
         static const std::vector<Rule> rules = site_rules();
         apply(s, rules);
     },
+    [](StageText& s) { s.text = convert_named_blocks(s.text); },
     [](StageText& s) {
         static const std::vector<Rule> rules = mobile_rules();
         if (s.kind == TemplateKind::mobile) apply(s, rules);

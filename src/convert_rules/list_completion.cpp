@@ -280,7 +280,9 @@ std::string convert_picture_blocks(std::string_view text) {
 }
 
 std::string convert_friend_links(std::string_view text) {
-    // The migrators put every link into group 1.
+    // The run puts each link into the group of its DedeCMS link type
+    // (flink.typeid); a block of every type has no equivalent in NuvokCMS,
+    // which shows one group a block, and shows group 1, DedeCMS's default type.
     static const Pattern single(R"~(\{dede:flink((?:\s[^}]*)?)/\})~");
     static const Pattern group_loop(R"~(\{dede:flinktype(?:\s[^}]*)?\}(.*?)\{/dede:flinktype\})~");
     const auto link = [](const PatternMatch& match) {
@@ -291,7 +293,12 @@ std::string convert_friend_links(std::string_view text) {
             tag_attribute(head, "type") == "image"
                 ? R"~(<li><a href="[link:link]" target="_blank"><img src="[link:logo]" alt="[link:name]" /></a></li>)~"
                 : R"~(<li><a href="[link:link]" target="_blank">[link:name]</a></li>)~";
-        return std::optional<std::string>("{nuvok:link gid=1 num=" + row + "}" + item + "{/nuvok:link}");
+        std::string group = tag_attribute(head, "typeid");
+        if (group.empty() || group.find_first_not_of("0123456789") != std::string::npos ||
+            group.find_first_not_of('0') == std::string::npos)
+            group = "1";
+        return std::optional<std::string>("{nuvok:link gid=" + group + " num=" + row + "}" + item +
+                                          "{/nuvok:link}");
     };
     std::string result = rewrite_blocks(text, std::string(text), single, link, CaseMode::sensitive);
     const auto group = [](const PatternMatch& match) {

@@ -15,9 +15,13 @@ using step_kinds::Part;
 
 constexpr int kRow = 26;
 
-// One row of check boxes, in run order, right of the label "迁移内容："; the
-// step table gives each part's caption and width.
+// Rows of check boxes, in run order, right of the label "迁移内容：" and left
+// of "重新开始"; the step table gives each part's caption and width. Each row
+// more moves the controls under them down, but for the column of the note.
 constexpr int kPartsLeft = 90;
+constexpr int kPartsRight = 816;
+constexpr int kPartsRow = 28;
+constexpr int kNoteColumn = 1034;
 
 constexpr std::array kFixedControls = {
     ControlSpec{Kind::Label, "迁移内容", "迁移内容：", {10, 6, 80, kRow}},
@@ -54,8 +58,10 @@ constexpr std::array kFixedControls = {
     ControlSpec{
         Kind::Label,
         kNote,
-        "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、单页、tags、友情链接、站点设置、"
-        "详情页URL的顺序。使用“DE数据库”页的登录、导入页的目标和区域代码、“原发布时间”"
+        "一次迁移整个网站，按分类、文章、图集、软件、商品、自定义模型、扩展字段、单页、tags、友情链接、"
+        "自定义标记和广告、站点设置、会员（及会员组）、评论、留言、详情页URL、幻灯片的顺序。使用“DE数据库”页"
+        "的登录、导入页的目标和区域代"
+        "码、“原发布时间”"
         "“使用原文章ID”、“重置分类和文章”页的两个字段框、“自定义模型”页和“URL格式处理”页的"
         "设置。分类对应写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID），未写的分类用原ID。"
         "勾选“使用原文章ID”时，已在目标库中的内容会跳过，停止后再次开始即可继续。"
@@ -91,13 +97,19 @@ std::span<const ControlSpec> controls() {
     static const std::vector<ControlSpec> all = [] {
         std::vector<ControlSpec> specs(kFixedControls.begin(), kFixedControls.end());
         specs.insert(specs.end(), kUrlControls.begin(), kUrlControls.end());
-        int x = kPartsLeft;
+        const int top = specs.front().place.y;
+        int x = kPartsLeft, y = top;
+        std::vector<ControlSpec> boxes;
         for (Part part : step_kinds::kAllParts) {
             const step_kinds::StepFacts& facts = step_kinds::part_facts(part);
-            specs.push_back(
-                {Kind::CheckBox, facts.page_label, facts.page_label, {x, 6, facts.page_width, kRow}});
+            if (x + facts.page_width > kPartsRight) x = kPartsLeft, y += kPartsRow;
+            boxes.push_back(
+                {Kind::CheckBox, facts.page_label, facts.page_label, {x, y, facts.page_width, kRow}});
             x += facts.page_width;
         }
+        for (ControlSpec& spec : specs)
+            if (spec.place.x < kNoteColumn && spec.place.y > top) spec.place.y += y - top;
+        specs.insert(specs.end(), boxes.begin(), boxes.end());
         return specs;
     }();
     return all;

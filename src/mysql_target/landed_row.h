@@ -31,7 +31,8 @@ public:
     // (one with a map entry) is looked for by its table's keys among the
     // rows the map gives to no item of its kind, above what its table held
     // when it was recorded as sent: a category by its code, a content row by
-    // category code and title, a link by name and address.
+    // category code and title, a link by name and address, a member group
+    // by its level, a member by its login name.
     // Any other row is looked for by all of its values, above the last row
     // written into its table.
     [[nodiscard]] std::optional<std::int64_t> landed(SourceConnection& connection,

@@ -15,6 +15,7 @@
 #include "mysql_target/row_writer.h"
 #include "source/source_connection.h"
 #include "source/source_settings.h"
+#include "target_rows/extended_fields.h"
 #include "target_rows/target_writer.h"
 
 namespace dede {
@@ -46,6 +47,14 @@ public:
     std::string table_exists_statement(std::string_view table) const override;
     std::string table_names_statement() const override {
         return "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()";
+    }
+    std::string column_names_statement(std::string_view table) const override {
+        return "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+               "TABLE_NAME = " +
+               value_text(table) + " ORDER BY ORDINAL_POSITION";
+    }
+    std::string_view extended_field_column(int type) const override {
+        return extended_field_column_type(type, ColumnDialect::mysql);
     }
     [[nodiscard]] bool url_names_by_filename() const override { return false; }
     std::string_view version_statement() const override { return "SELECT VERSION()"; }

@@ -41,8 +41,8 @@ struct AddressTable {
     std::vector<AddressColumn> columns;
 };
 
-const std::array<AddressTable, 2>& address_tables() {
-    static const std::array<AddressTable, 2> tables{
+const std::array<AddressTable, 4>& address_tables() {
+    static const std::array<AddressTable, 4> tables{
         // A category by its code, which is its DedeCMS id unless categories.map says otherwise.
         AddressTable{"zq_content_sort", "categories", "scode", RowKind::category, {{"pic", Holds::one}}},
         AddressTable{"zq_content",
@@ -52,7 +52,10 @@ const std::array<AddressTable, 2>& address_tables() {
                      {{"ico", Holds::one},
                       {"pics", Holds::comma_list},
                       {"enclosure", Holds::line_list},
-                      {"content", Holds::html}}}};
+                      {"content", Holds::html}}},
+        // A member by its code, its DedeCMS id; a slide by its own id.
+        AddressTable{"zq_member", "members", "ucode", RowKind::other, {{"headpic", Holds::one}}},
+        AddressTable{"zq_slide", "slides", "id", RowKind::other, {{"pic", Holds::one}}}};
     return tables;
 }
 
@@ -85,7 +88,7 @@ public:
     bool read_rows(StepTracker& tracker) {
         bool go_on = true;
         for (const AddressTable& table : address_tables())
-            if (go_on) go_on = read_table(tracker, table);
+            if (go_on && has(table)) go_on = read_table(tracker, table);
         (void)c_.target.commit();  // a commit that failed fails its rows, which settle() counts
         settle(tracker);
         return go_on;
@@ -94,6 +97,7 @@ public:
     std::optional<std::int64_t> count_rows() {
         std::int64_t total = 0;
         for (const AddressTable& table : address_tables()) {
+            if (!has(table)) continue;
             const auto rows = c_.target.select("SELECT count(*) FROM " + std::string(table.table));
             if (!rows || rows->empty() || rows->front().empty()) return std::nullopt;
             total += text_to_int(rows->front().front());
@@ -102,6 +106,14 @@ public:
     }
 
 private:
+    // A NuvokCMS site has every table; a target made by hand may lack those
+    // of the members and slides, which then hold no file.
+    bool has(const AddressTable& table) {
+        if (table.row_kind != RowKind::other) return true;
+        const auto rows = c_.target.select(c_.target.table_exists_statement(table.table));
+        return rows && !rows->empty() && !rows->front().empty() && rows->front().front() != "0";
+    }
+
     bool end_run(std::string message) {
         c_.result.outcome = RunOutcome::stopped;
         if (c_.result.message.empty()) c_.result.message = std::move(message);

@@ -79,7 +79,8 @@ std::int64_t RunResult::written_by(std::string_view name) const {
 std::string written_summary(const RunResult& result) {
     std::string kinds;
     for (const StepProgress& step : result.steps) {
-        if (!writes_items(step.name)) continue;
+        // A part the site has nothing of (no members, no guestbook) is not named.
+        if (!writes_items(step.name) || (step.total == 0 && step.written == 0)) continue;
         (kinds.empty() ? kinds : kinds += "，") += step.label + " " + std::to_string(step.written);
     }
     std::string text = "写入 " + std::to_string(result.items_written()) + " 项";

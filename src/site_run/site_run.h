@@ -131,6 +131,9 @@ struct WriteProblem {
     // Written beside a row of NuvokCMS's own with its code, name or title;
     // `error` names both.
     bool beside_own = false;
+    // A row written with a caveat the report names (a member without a
+    // usable password): the caveat is `error`, the item's name this.
+    std::string title{};
 };
 
 // What a dry run finds the run would leave out of one content kind.

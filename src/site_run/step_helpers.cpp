@@ -154,9 +154,10 @@ bool StepHelpers::mapped_item(StepTracker& tracker, const Mapped& mapped, MapEnt
         return true;
     }
     entry.nuvok_id = mapped.nuvok_id;
-    return write(tracker,
-                 {rewrite_row(std::move(*values), mapped.nuvok_id), std::move(log_id), std::move(entry)},
-                 kind, item, id, true, mapped.changed);
+    RewriteRow rewrite = rewrite_row(std::move(*values), mapped.nuvok_id);
+    rewrite.key = map_table_named(rewrite.table).key;
+    return write(tracker, {std::move(rewrite), std::move(log_id), std::move(entry)}, kind, item, id, true,
+                 mapped.changed);
 }
 
 bool StepHelpers::rewriting(std::string_view table, const std::vector<std::int64_t>& ids,

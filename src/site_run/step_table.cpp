@@ -1,5 +1,6 @@
 #include "site_run/step_table.h"
 
+#include "site_run/steps/keyed_rows.h"
 #include "site_run/steps/steps.h"
 #include "source/row_fillers.h"
 
@@ -44,12 +45,25 @@ const std::vector<StepKind>& standard_step_kinds() {
         {facts("products"), content_steps, &kProductSource},
         {facts("specials"), content_steps, &kSpecialSource},
         {facts("custom"), content_steps},
+        {facts("fields"), when_asked(fields_step)},
+        {facts("field-values"), when_asked(field_values_step)},
         {facts("pages"), when_asked(pages_step)},
         {facts("tags"), when_asked(tags_step)},
         {facts("links"), when_asked(links_step)},
+        {facts("labels"), when_asked(labels_step)},
+        {facts("ad-labels"), when_asked(ad_labels_step)},
         {facts("settings"), when_asked(settings_step)},
+        {facts("member_groups"),
+         when_asked(member_groups_step, [](const StepHelpers& r) { return has_table(r, "arcrank"); })},
+        {facts("members"),
+         when_asked(members_step, [](const StepHelpers& r) { return has_table(r, "member"); })},
+        {facts("comments"),
+         when_asked(comments_step, [](const StepHelpers& r) { return has_table(r, "feedback"); })},
+        {facts("guestbook"),
+         when_asked(guestbook_step, [](const StepHelpers& r) { return has_table(r, "guestbook"); })},
         {facts("urls"),
          when_asked(detail_urls_step, [](const StepHelpers& r) { return !r.options().url_pattern.empty(); })},
+        {facts("slides"), when_asked(slides_step, flagged_documents)},
         // Its total is known once the rows have been read.
         {facts("files"),
          when_asked(files_step, [](const StepHelpers& r) { return r.context().files != nullptr; })},

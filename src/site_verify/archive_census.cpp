@@ -115,12 +115,6 @@ private:
     std::map<std::pair<std::string, std::int64_t>, const WriteProblem*> by_item_;
 };
 
-std::string joined_columns(const std::vector<std::string>& columns) {
-    std::string text;
-    for (const std::string& column : columns) (text.empty() ? text : text += ", ") += column;
-    return text;
-}
-
 struct Archive {
     std::int64_t id = 0, category = 0;
     int channel = 0;
@@ -320,6 +314,12 @@ private:
 bool count_archives(const CensusInputs& in, Verification& verification) {
     Census census(in, verification);
     return census.read();
+}
+
+std::string joined_columns(const std::vector<std::string>& columns) {
+    std::string text;
+    for (const std::string& column : columns) (text.empty() ? text : text += ", ") += column;
+    return text;
 }
 
 }  // namespace dede::site_verify

@@ -5,6 +5,7 @@
 // custom model the profile leaves out) is counted and named all the same.
 
 #include <string>
+#include <vector>
 
 #include "site_verify/verification.h"
 
@@ -32,5 +33,8 @@ struct CensusInputs {
 // Fills the verification's categories, totals and missing items; false when
 // a database did not answer (`verification.error` says which).
 [[nodiscard]] bool count_archives(const CensusInputs& in, Verification& verification);
+
+// The columns MySQL cut in a row, for the report: "a, b".
+std::string joined_columns(const std::vector<std::string>& columns);
 
 }  // namespace dede::site_verify

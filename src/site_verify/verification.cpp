@@ -50,8 +50,8 @@ namespace {
 // gone, in batches of the map read along its key; false when a database did
 // not answer.
 bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& target,
-                         const std::string& source_table, const std::string& kind,
-                         std::vector<MissingItem>& missing, std::string& error) {
+                         const std::string& source_table, std::string_view source_key,
+                         const std::string& kind, std::vector<MissingItem>& missing, std::string& error) {
     std::int64_t after = -1;
     while (true) {
         const auto entries = map.titled_entries(kind, after, kRunBatchSize);
@@ -64,7 +64,8 @@ bool add_deleted_of_kind(SourceReader& source, MigrationMap& map, TargetWriter& 
         for (const auto& entry : *entries) ids.push_back(entry.dede_id);
         after = ids.back();
         std::optional<ResultSet> present =
-            source.select("SELECT id FROM " + source_table + " WHERE id in (" + joined_ids(ids) + ")");
+            source.select("SELECT " + std::string(source_key) + " AS id FROM " + source_table + " WHERE " +
+                          std::string(source_key) + " in (" + joined_ids(ids) + ")");
         if (!present) {
             error = source.failure_words() + "：" + source.error();
             return false;
@@ -90,7 +91,8 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
     std::vector<const step_kinds::StepFacts*> places;
     for (const step_kinds::StepFacts& step : steps)
         if (step.mapped && step.content && places.empty()) places.push_back(&step);
-    // A step without a DedeCMS table of rows (the site's settings) has none that can go.
+    // A step without a DedeCMS table of rows (the site's settings) or whose
+    // entries name no DedeCMS row (the extended fields) has none that can go.
     for (const step_kinds::StepFacts& step : steps)
         if (step.mapped && !step.content && !step.source_table.empty()) places.push_back(&step);
     for (const step_kinds::StepFacts* place : places) {
@@ -101,8 +103,8 @@ bool add_deleted_items(SourceReader& source, MigrationMap& map, TargetWriter& ta
         }
         const std::size_t first = missing.size();
         for (const std::string& kind : *kinds)
-            if (!add_deleted_of_kind(source, map, target, prefix + std::string(place->source_table), kind,
-                                     missing, error))
+            if (!add_deleted_of_kind(source, map, target, prefix + std::string(place->source_table),
+                                     place->source_key, kind, missing, error))
                 return false;
         std::stable_sort(missing.begin() + static_cast<std::ptrdiff_t>(first), missing.end(),
                          [](const MissingItem& a, const MissingItem& b) { return a.id < b.id; });
@@ -128,21 +130,36 @@ void take_from_run(Verification& verification, const RunResult& run,
     verification.unread.insert(verification.unread.begin(), run.unread.begin(), run.unread.end());
     // The content kinds' rows the verification names itself, and the other
     // steps' rows changed or deleted in NuvokCMS; that DedeCMS changed them
-    // too, or that their update failed, only the run knows.
+    // too, that their update failed, and the other steps' rows that failed,
+    // were cut or came with a caveat, only the run knows.
     for (const WriteProblem& problem : run.problems) {
         const step_kinds::StepFacts* facts = step_kinds::step_named(problem.kind, steps);
         if (!facts || facts->content) continue;
         MissingReason reason = MissingReason::update_failed;
         if (problem.left == site_migration::LeftToNuvok::both_changed) {
             reason = MissingReason::both_changed;
-        } else if (problem.left != site_migration::LeftToNuvok::no || !problem.update || problem.written) {
+        } else if (problem.left != site_migration::LeftToNuvok::no) {
+            continue;
+        } else if (problem.update && !problem.written) {
+            reason = MissingReason::update_failed;
+        } else if (!facts->mapped || problem.beside_own) {
+            continue;  // a row beside NuvokCMS's own the census names
+        } else if (!problem.written) {
+            reason = MissingReason::write_failed;
+        } else if (!problem.columns.empty()) {
+            reason = MissingReason::value_cut;
+        } else if (!problem.error.empty()) {
+            reason = MissingReason::needs_attention;
+        } else {
             continue;
         }
         std::erase_if(verification.missing, [&problem](const MissingItem& item) {
             return item.kind == problem.kind && item.id == problem.id &&
                    item.reason == MissingReason::changed_in_nuvok;
         });
-        verification.missing.push_back({problem.kind, problem.id, 0, {}, reason, problem.error});
+        verification.missing.push_back(
+            {problem.kind, problem.id, 0, problem.title, reason,
+             problem.columns.empty() ? problem.error : joined_columns(problem.columns)});
     }
 }
 

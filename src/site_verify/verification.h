@@ -53,6 +53,9 @@ enum class MissingReason {
     // (a category under another code, a page or link as a row of its own),
     // which stays untouched: named with both, not missing.
     beside_nuvok_own,
+    // Migrated with a caveat the detail says (a member who must reset the
+    // password): not missing, only named.
+    needs_attention,
 };
 
 struct MissingItem {

@@ -101,6 +101,8 @@ std::string_view reason_text(MissingReason reason) {
             return "NUVOKCMS显示时会去掉正文中的这些标签";
         case MissingReason::beside_nuvok_own:
             return "NUVOKCMS中已有同名内容，另写了一条";
+        case MissingReason::needs_attention:
+            return "已迁移，需处理";
     }
     return {};
 }

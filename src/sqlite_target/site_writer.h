@@ -11,6 +11,7 @@
 
 #include "sqlite_target/row_writer.h"
 #include "sqlite_target/sqlite_file.h"
+#include "target_rows/extended_fields.h"
 #include "target_rows/target_writer.h"
 
 namespace dede {
@@ -38,6 +39,12 @@ public:
     std::string table_exists_statement(std::string_view table) const override;
     std::string table_names_statement() const override {
         return "SELECT name FROM sqlite_master WHERE type = 'table'";
+    }
+    std::string column_names_statement(std::string_view table) const override {
+        return "SELECT name FROM pragma_table_info(" + value_text(table) + ")";
+    }
+    std::string_view extended_field_column(int type) const override {
+        return extended_field_column_type(type, ColumnDialect::sqlite);
     }
     [[nodiscard]] bool url_names_by_filename() const override { return true; }
     std::string_view version_statement() const override { return "SELECT 'SQLite ' || sqlite_version()"; }

@@ -8,8 +8,9 @@ namespace {
 
 constexpr std::string_view kContent = "zq_content";
 
-// Links and pages go first in a rollback, then content, categories last: no
-// category goes while rows of the same run still stand in it.
+// Links, pages, comments, messages and slides go first in a rollback, then
+// content and members, categories and member groups last: no category or
+// group goes while rows of the same run still stand in it.
 constexpr std::array kSteps{
     StepFacts{.name = "categories",
               .label = "分类",
@@ -82,6 +83,28 @@ constexpr std::array kSteps{
               .source_table = "archives",
               .content = true,
               .items = true},
+    // The extended fields: the fields first, each field of a model once (by
+    // its NuvokCMS model and name, which is no DedeCMS row's id), then the
+    // items' values, one row an item, which go before the fields in a rollback.
+    StepFacts{.name = "fields",
+              .label = "扩展字段",
+              .part = Part::fields,
+              .page_label = "扩展字段",
+              .page_width = 80,
+              .map_kind = kMapExtField,
+              .mapped = true,
+              .table = "zq_extfield",
+              .verified_label = "扩展字段",
+              .summary = "建立扩展字段"},
+    StepFacts{.name = "field-values",
+              .label = "扩展字段值",
+              .part = Part::fields,
+              .map_kind = kMapFieldValues,
+              .mapped = true,
+              .table = "zq_content_ext",
+              .removal_rank = -1,
+              .verified_label = "扩展字段值",
+              .summary = "写入扩展字段值"},
     StepFacts{.name = "pages",
               .label = "单页",
               .part = Part::pages,
@@ -114,6 +137,32 @@ constexpr std::array kSteps{
               .removal_rank = 0,
               .items = true,
               .verified_label = "友情链接"},
+    // Custom tags and ad codes: NuvokCMS labels, under the names the
+    // converter gives their blocks.
+    StepFacts{.name = "labels",
+              .label = "自定义标记",
+              .part = Part::labels,
+              .page_label = "标记广告",
+              .page_width = 80,
+              .map_kind = kMapMytag,
+              .mapped = true,
+              .table = "zq_label",
+              .source_table = "mytag",
+              .source_key = "aid",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "自定义标记"},
+    StepFacts{.name = "ad-labels",
+              .label = "广告代码",
+              .part = Part::labels,
+              .map_kind = kMapMyad,
+              .mapped = true,
+              .table = "zq_label",
+              .source_table = "myad",
+              .source_key = "aid",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "广告代码"},
     // The site's own settings: one row per language, there before the run.
     StepFacts{.name = "settings",
               .label = "站点设置",
@@ -125,6 +174,54 @@ constexpr std::array kSteps{
               .table = "zq_site",
               .removal_rank = 0,
               .restores = true},
+    // A member's group is the NuvokCMS group its DedeCMS rank became: the
+    // ranks go first, under the part of the members.
+    StepFacts{.name = "member_groups",
+              .label = "会员组",
+              .part = Part::members,
+              .map_kind = kMapMemberGroup,
+              .mapped = true,
+              .table = "zq_member_group",
+              .source_table = "arcrank",
+              .removal_rank = 2,
+              .items = true,
+              .verified_label = "会员组"},
+    StepFacts{.name = "members",
+              .label = "会员",
+              .part = Part::members,
+              .page_label = "会员",
+              .page_width = 60,
+              .map_kind = kMapMember,
+              .mapped = true,
+              .table = "zq_member",
+              .source_table = "member",
+              .source_key = "mid",
+              .items = true,
+              .verified_label = "会员"},
+    StepFacts{.name = "comments",
+              .label = "评论",
+              .part = Part::comments,
+              .page_label = "评论",
+              .page_width = 60,
+              .map_kind = kMapComment,
+              .mapped = true,
+              .table = "zq_member_comment",
+              .source_table = "feedback",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "评论"},
+    StepFacts{.name = "guestbook",
+              .label = "留言",
+              .part = Part::guestbook,
+              .page_label = "留言",
+              .page_width = 60,
+              .map_kind = kMapMessage,
+              .mapped = true,
+              .table = "zq_message",
+              .source_table = "guestbook",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "留言"},
     StepFacts{.name = "urls",
               .label = "详情页URL",
               .part = Part::urls,
@@ -132,13 +229,26 @@ constexpr std::array kSteps{
               .page_width = 96,
               .table = kContent,
               .summary = "设置详情页URL"},
+    // After the detail URLs: a slide links to its item's new address.
+    StepFacts{.name = "slides",
+              .label = "幻灯片",
+              .part = Part::slides,
+              .page_label = "幻灯片",
+              .page_width = 70,
+              .map_kind = kMapSlide,
+              .mapped = true,
+              .table = "zq_slide",
+              .source_table = "archives",
+              .removal_rank = 0,
+              .items = true,
+              .verified_label = "幻灯片"},
     StepFacts{.name = "files", .label = "网站文件"},
     StepFacts{.name = "addresses", .label = "网址"},
     // The first of the two steps of `dede2nuvok files`, which no run takes.
     StepFacts{.name = "file-addresses", .label = "文件地址"},
 };
 
-static_assert(std::size(kAllParts) == 11, "each part has its row in the table");
+static_assert(std::size(kAllParts) == 17, "each part has its row in the table");
 
 }  // namespace
 
@@ -146,7 +256,7 @@ std::span<const StepFacts> standard_steps() { return kSteps; }
 
 const StepFacts& part_facts(Part part) {
     for (const StepFacts& step : kSteps)
-        if (step.part == part) return step;
+        if (step.part == part && !step.page_label.empty()) return step;
     return kSteps.front();  // every part has its row
 }
 

@@ -21,16 +21,23 @@ enum class Part {
     software,
     products,
     custom,
+    fields,
     pages,
     tags,
     links,
+    labels,
     settings,
-    urls
+    members,
+    comments,
+    guestbook,
+    urls,
+    slides
 };
 
-inline constexpr Part kAllParts[] = {Part::categories, Part::articles, Part::images, Part::software,
-                                     Part::products,   Part::custom,   Part::pages,  Part::tags,
-                                     Part::links,      Part::settings, Part::urls};
+inline constexpr Part kAllParts[] = {
+    Part::categories, Part::articles, Part::images,    Part::software, Part::products, Part::custom,
+    Part::fields,     Part::pages,    Part::tags,      Part::links,    Part::labels,   Part::settings,
+    Part::members,    Part::comments, Part::guestbook, Part::urls,     Part::slides};
 
 struct StepFacts {
     // The step's name in progress, problems and the profile's `parts`
@@ -51,7 +58,8 @@ struct StepFacts {
     // The DedeCMS table (after the prefix) its mapped rows come from, where
     // the verification looks for those deleted since.
     std::string_view source_table{};
-    int removal_rank = 1;  // the rollback removes lower ranks first
+    std::string_view source_key = "id";  // the column of that table the map's DedeCMS id names
+    int removal_rank = 1;                // the rollback removes lower ranks first
     // It sets values of a row NuvokCMS already has (the site's settings): its
     // entries keep the values it replaced, which a rollback puts back instead
     // of removing the row.
@@ -67,14 +75,24 @@ struct StepFacts {
 // The standard steps, in run order.
 std::span<const StepFacts> standard_steps();
 
-// The facts of a part.
+// The facts of a part: its row with the page's check box (a part of several
+// steps has one such row, whose name is the part's).
 const StepFacts& part_facts(Part part);
 
 // The kinds of the map's entries besides the content kinds, which go under their step's name.
 inline constexpr std::string_view kMapCategory = "category";
 inline constexpr std::string_view kMapPage = "page";
 inline constexpr std::string_view kMapLink = "link";
+inline constexpr std::string_view kMapExtField = "extfield";
+inline constexpr std::string_view kMapFieldValues = "field-values";
+inline constexpr std::string_view kMapMytag = "mytag";
+inline constexpr std::string_view kMapMyad = "myad";
 inline constexpr std::string_view kMapSettings = "settings";
+inline constexpr std::string_view kMapMemberGroup = "member_group";
+inline constexpr std::string_view kMapMember = "member";
+inline constexpr std::string_view kMapComment = "comment";
+inline constexpr std::string_view kMapMessage = "message";
+inline constexpr std::string_view kMapSlide = "slide";
 
 // The prefix of a custom model's step and map kind ("custom:TABLE").
 inline constexpr std::string_view kCustomPrefix = "custom:";

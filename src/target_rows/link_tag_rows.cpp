@@ -28,10 +28,10 @@ UpdateRow TagUpdates::next(const StagingList& list, std::size_t row, std::option
 
 std::string tag_log_id(const StagingList& list, std::size_t row) { return list.cell(row, 0); }
 
-InsertRow link_row(const StagingList& list, std::size_t row, std::string_view now) {
+InsertRow link_row(const StagingList& list, std::size_t row, std::string_view now, std::string group) {
     return InsertRow{"zq_link",
                      kLinkColumns,
-                     {"cn", "1", list.cell(row, 0), undo_quote_doubling(list.cell(row, 1)),
+                     {"cn", std::move(group), list.cell(row, 0), undo_quote_doubling(list.cell(row, 1)),
                       undo_quote_doubling(list.cell(row, 2)), "255", "admin", "admin", std::string(now),
                       std::string(now)}};
 }

@@ -37,7 +37,8 @@ private:
 };
 std::string tag_log_id(const StagingList& list, std::size_t row);
 
-// Every link is written with area code "cn", group 1; `now` for both times.
-InsertRow link_row(const StagingList& list, std::size_t row, std::string_view now);
+// Every link is written with area code "cn", in group 1 unless `group` says
+// otherwise (the whole-site run keeps DedeCMS's link type); `now` for both times.
+InsertRow link_row(const StagingList& list, std::size_t row, std::string_view now, std::string group = "1");
 
 }  // namespace dede

@@ -16,9 +16,9 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::entrie
     std::string_view kind, const std::string& dede_ids) {
     const MapTable& table = table_of(kind);
     std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint, m." + kNuvok + ", " +
-                            row_fingerprint_sql(table, "t") + ", t.id FROM " + kMap + " m LEFT JOIN " +
-                            std::string(table.table) +
-                            " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m");
+                            row_fingerprint_sql(table, "t") + ", " + row_key(table, "t") + " FROM " + kMap +
+                            " m LEFT JOIN " + std::string(table.table) + " t ON " + row_key(table, "t") +
+                            " = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m");
     if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
     const auto rows = target_.select(statement);
     if (!rows) return std::nullopt;
@@ -50,10 +50,10 @@ std::optional<std::map<std::int64_t, bool>> MigrationMap::own_rows(std::string_v
     std::string listed;
     for (const std::int64_t id : ids) (listed.empty() ? listed : listed += ',') += std::to_string(id);
     const MapTable& mapped = map_table_named(table);
-    const auto rows = target_.select("SELECT m.nuvok_id, m." + kNuvok + ", " +
-                                     current_fingerprint_sql(mapped, run) + " FROM " + kMap + " m JOIN " +
-                                     std::string(table) + " t ON t.id = m.nuvok_id WHERE m.nuvok_id IN (" +
-                                     listed + ") AND " + kinds_in(table) + of_site("m"));
+    const auto rows = target_.select(
+        "SELECT m.nuvok_id, m." + kNuvok + ", " + current_fingerprint_sql(mapped, run) + " FROM " + kMap +
+        " m JOIN " + std::string(table) + " t ON " + row_key(mapped, "t") +
+        " = m.nuvok_id WHERE m.nuvok_id IN (" + listed + ") AND " + kinds_in(table) + of_site("m"));
     if (!rows) return std::nullopt;
     for (const auto& row : *rows) own[text_to_int(row.at(0))] = !row.at(1).empty() && row.at(1) != row.at(2);
     return own;
@@ -97,8 +97,8 @@ bool MigrationMap::take_fingerprints(std::string_view table, const std::vector<s
     for (const std::string& listed : id_lists(ids))
         if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
                              row_fingerprint_sql(map_table_named(table), "t") + " FROM " +
-                             std::string(table) + " t WHERE t.id = " + kMap +
-                             ".nuvok_id), '') WHERE nuvok_id IN (" + listed + ") AND " + kNuvok +
+                             std::string(table) + " t WHERE " + row_key(map_table_named(table), "t") + " = " +
+                             kMap + ".nuvok_id), '') WHERE nuvok_id IN (" + listed + ") AND " + kNuvok +
                              " = '' AND " + kinds_in(table)))
             return false;
     return true;

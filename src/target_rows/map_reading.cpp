@@ -24,10 +24,11 @@ std::optional<std::vector<MigrationMap::TitledEntry>> MigrationMap::titled_entri
                                                                                    std::int64_t after,
                                                                                    std::size_t limit) {
     const MapTable& table = table_of(kind);
-    const auto rows = target_.select(
-        "SELECT m.dede_id, t." + std::string(table.title) + " FROM " + kMap + " m LEFT JOIN " +
-        std::string(table.table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
-        " AND m.dede_id > " + std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+    const auto rows =
+        target_.select("SELECT m.dede_id, t." + std::string(table.title) + " FROM " + kMap + " m LEFT JOIN " +
+                       std::string(table.table) + " t ON " + row_key(table, "t") +
+                       " = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") + " AND m.dede_id > " +
+                       std::to_string(after) + " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<TitledEntry> entries;
     for (const auto& row : *rows) entries.push_back({text_to_int(row.at(0)), row.at(1)});

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <string_view>
+
+#include "common/text.h"
 
 namespace dede {
 
@@ -34,7 +37,7 @@ public:
             for (const std::string& kind : *kinds)
                 if (!undo_kind(run, kind)) return false;
         }
-        return true;
+        return undo_.dry_run || drop_unused_columns();
     }
 
 private:
@@ -88,10 +91,33 @@ private:
             // The rows before their entries: an entry left by a stop between the two
             // names a row that is gone, and the next rollback removes it.
             if (!rows_out.empty() &&
-                !target_.execute("DELETE FROM " + table + " WHERE id IN (" + joined(rows_out) + ")"))
+                !target_.execute("DELETE FROM " + table + " WHERE " +
+                                 std::string(map_table_named(table).key) + " IN (" + joined(rows_out) + ")"))
                 return false;
             if (!entries_out.empty() && !map_.remove_entries(run, kind, joined(entries_out))) return false;
         }
+    }
+
+    // The columns of extended fields the rollback left without a field: no
+    // field names them and no row staying holds a value in them. NuvokCMS
+    // makes a field's column with the field, and the run made these.
+    bool drop_unused_columns() {
+        const auto named = target_.select("SELECT name FROM zq_extfield");
+        const auto columns = target_.select(target_.column_names_statement("zq_content_ext"));
+        // A target without NuvokCMS's extended fields has no column to drop.
+        if (!named || !columns) return !target_.lost();
+        std::set<std::string> fields;
+        for (const auto& row : *named) fields.insert(ascii_lower(row.at(0)));
+        for (const auto& row : *columns) {
+            const std::string column = row.at(0);
+            if (!column.starts_with("ext_") || fields.contains(ascii_lower(column))) continue;
+            const auto used = target_.select("SELECT count(*) FROM zq_content_ext WHERE " + column +
+                                             " IS NOT NULL AND " + column + " <> ''");
+            if (!used) return false;
+            if (!used->empty() && !used->front().empty() && used->front().front() != "0") continue;
+            if (!target_.execute("ALTER TABLE zq_content_ext DROP COLUMN " + column)) return false;
+        }
+        return true;
     }
 
     // Puts back the values a run replaced in a row that was there before it;

@@ -11,50 +11,6 @@ namespace dede {
 
 namespace {
 
-// The tags, the file names and the captions are checked too: the run's own
-// rewrites of them take the fingerprint again (take_fingerprints()), so
-// only NuvokCMS's edits of them change it.
-constexpr std::array<std::string_view, 28> kContentChecked{
-    "acode",   "scode",       "subscode",   "title",       "titlecolor",  "subtitle",    "filename",
-    "author",  "source",      "outlink",    "date",        "ico",         "pics",        "picstitle",
-    "content", "tags",        "enclosure",  "keywords",    "description", "sorting",     "status",
-    "istop",   "isrecommend", "isheadline", "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 21> kCategoryChecked{
-    "acode",       "mcode",    "pcode",   "scode",       "name",        "listtpl",     "contenttpl",
-    "status",      "outlink",  "subname", "ico",         "pic",         "title",       "keywords",
-    "description", "filename", "sorting", "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 10> kLinkChecked{
-    "acode",   "gid",         "name",        "link",        "logo",
-    "sorting", "create_user", "update_user", "create_time", "update_time"};
-
-// The columns a map made before the tags, file names and captions were
-// checked fingerprinted: its upgrade takes the fingerprints of rows still
-// as they were again over today's columns, and leaves those NuvokCMS changed.
-constexpr std::array<std::string_view, 25> kContentCheckedBefore{
-    "acode",       "scode",       "subscode",    "title",      "titlecolor", "subtitle",    "author",
-    "source",      "outlink",     "date",        "ico",        "pics",       "content",     "enclosure",
-    "keywords",    "description", "sorting",     "status",     "istop",      "isrecommend", "isheadline",
-    "create_user", "update_user", "create_time", "update_time"};
-constexpr std::array<std::string_view, 20> kCategoryCheckedBefore{
-    "acode",       "mcode",   "pcode",       "scode",       "name",        "listtpl",    "contenttpl",
-    "status",      "outlink", "subname",     "ico",         "pic",         "title",      "keywords",
-    "description", "sorting", "create_user", "update_user", "create_time", "update_time"};
-
-constexpr std::array<std::string_view, 1> kCategoryKeys{"scode"};
-constexpr std::array<std::string_view, 2> kContentKeys{"scode", "title"};
-constexpr std::array<std::string_view, 2> kLinkKeys{"name", "link"};
-// The settings the run carries; the rest of the row is NuvokCMS's own. A row
-// the run makes (a target without one) is its language's.
-constexpr std::array<std::string_view, 5> kSiteChecked{"title", "keywords", "description", "icp",
-                                                       "copyright"};
-constexpr std::array<std::string_view, 1> kSiteKeys{"acode"};
-
-// The content table last: the table of every kind the others do not name.
-const std::array<MapTable, 4> kMapTables{MapTable{"zq_content_sort", kCategoryChecked, "name", kCategoryKeys},
-                                         MapTable{"zq_link", kLinkChecked, "name", kLinkKeys},
-                                         MapTable{"zq_site", kSiteChecked, "title", kSiteKeys},
-                                         MapTable{"zq_content", kContentChecked, "title", kContentKeys}};
-
 // An entry's columns, then the NuvokCMS fingerprint's.
 constexpr std::array<std::string_view, 9> kFingerprintedMapColumns{
     "kind",     "dede_id",       "nuvok_id", "fingerprint",    "run_number",
@@ -69,27 +25,6 @@ std::int64_t first_number(const TextRows& rows) {
 }
 
 }  // namespace
-
-std::span<const MapTable> map_tables() { return kMapTables; }
-
-const MapTable& map_table_named(std::string_view table) {
-    for (const MapTable& mapped : kMapTables)
-        if (mapped.table == table) return mapped;
-    return kMapTables.back();
-}
-
-const MapTable& map_table_of(std::string_view kind) {
-    const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind);
-    return map_table_named(step ? step->table : kMapTables.back().table);
-}
-
-std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias) {
-    std::vector<std::string> columns;
-    columns.reserve(table.checked.size());
-    for (std::string_view column : table.checked)
-        columns.push_back(std::string(alias) + "." + std::string(column));
-    return columns;
-}
 
 // Its schema.
 
@@ -109,12 +44,9 @@ bool MigrationMap::upgrade() {
 std::optional<std::vector<std::string>> MigrationMap::widened_fingerprints() {
     // Each statement may run again after a kill: a fingerprint already
     // taken over today's columns no longer matches the earlier columns.
-    const std::array<std::pair<const MapTable*, std::span<const std::string_view>>, 2> widened{
-        std::pair{&map_table_named("zq_content_sort"),
-                  std::span<const std::string_view>(kCategoryCheckedBefore)},
-        std::pair{&map_table_named("zq_content"), std::span<const std::string_view>(kContentCheckedBefore)}};
     std::vector<std::string> statements;
-    for (const auto& [table, before] : widened) {
+    for (const MapTable* table : {&map_table_named("zq_content_sort"), &map_table_named("zq_content")}) {
+        const std::span<const std::string_view> before = checked_before(*table);
         const auto exists = target_.select(target_.table_exists_statement(table->table));
         if (!exists) return std::nullopt;
         if (exists->empty() || exists->front().empty() || exists->front().front() == "0") continue;
@@ -168,7 +100,8 @@ std::string MigrationMap::fingerprinted_entry_statement(
     for (const std::string& text : entry.values) sql += value(text) + ",";
     // A row that is not there leaves the fingerprint empty, as the pass does.
     return sql + "COALESCE((SELECT " + fingerprint(checked_columns(table, "t")) + " FROM " +
-           std::string(table.table) + " t WHERE t.id = " + value(entry.values.at(2)) + "), ''))";
+           std::string(table.table) + " t WHERE " + row_key(table, "t") + " = " + value(entry.values.at(2)) +
+           "), ''))";
 }
 
 std::string MigrationMap::unmapped_condition(std::string_view kind, const ValueQuote& value) {
@@ -180,8 +113,8 @@ std::string MigrationMap::unmapped_condition(std::string_view kind, const ValueQ
 std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::mapped(
     std::string_view kind, std::string_view table, const std::string& dede_ids) {
     std::string statement = "SELECT m.dede_id, m.nuvok_id, m.fingerprint FROM " + kMap + " m JOIN " +
-                            std::string(table) + " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) +
-                            of_site("m");
+                            std::string(table) + " t ON " + row_key(map_table_named(table), "t") +
+                            " = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m");
     if (!dede_ids.empty()) statement += " AND m.dede_id in (" + dede_ids + ")";
     const auto rows = target_.select(statement);
     if (!rows) return std::nullopt;
@@ -195,8 +128,8 @@ std::optional<std::map<std::int64_t, MigrationMap::Mapped>> MigrationMap::checke
     const MapTable& table = table_of(kind);
     const auto rows =
         target_.select("SELECT m.dede_id, m.nuvok_id, m." + kNuvok + ", " + row_fingerprint_sql(table, "t") +
-                       " FROM " + kMap + " m JOIN " + std::string(table.table) +
-                       " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
+                       " FROM " + kMap + " m JOIN " + std::string(table.table) + " t ON " +
+                       row_key(table, "t") + " = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
                        " AND m.dede_id in (" + dede_ids + ")");
     if (!rows) return std::nullopt;
     std::map<std::int64_t, Mapped> entries;
@@ -218,10 +151,10 @@ std::optional<std::set<std::int64_t>> MigrationMap::items_at_own_ids(const std::
 }
 
 std::optional<std::map<std::int64_t, std::int64_t>> MigrationMap::items_of(const std::string& dede_ids) {
-    const auto rows =
-        target_.select("SELECT m.dede_id, m.nuvok_id FROM " + kMap + " m JOIN " +
-                       std::string(kMapTables.back().table) + " t ON t.id = m.nuvok_id WHERE m.dede_id in (" +
-                       dede_ids + ") AND m.kind NOT IN (" + fixed_kinds() + ")" + of_site("m"));
+    const auto rows = target_.select("SELECT m.dede_id, m.nuvok_id FROM " + kMap + " m JOIN " +
+                                     std::string(map_tables().back().table) +
+                                     " t ON t.id = m.nuvok_id WHERE m.dede_id in (" + dede_ids +
+                                     ") AND m.kind NOT IN (" + fixed_kinds() + ")" + of_site("m"));
     if (!rows) return std::nullopt;
     std::map<std::int64_t, std::int64_t> items;
     for (const auto& row : *rows) items[text_to_int(row.at(0))] = text_to_int(row.at(1));
@@ -239,13 +172,13 @@ std::optional<std::map<std::int64_t, std::string>> MigrationMap::category_codes(
 }
 
 std::string MigrationMap::mapped_content_condition() const {
-    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(kMapTables.back().table) + of_site() +
-           ")";
+    return "id in (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(map_tables().back().table) +
+           of_site() + ")";
 }
 
 std::optional<std::vector<std::string>> MigrationMap::content_kinds() {
     const auto rows = target_.select("SELECT DISTINCT kind FROM " + kMap + " WHERE " +
-                                     kinds_in(kMapTables.back().table) + of_site());
+                                     kinds_in(map_tables().back().table) + of_site());
     if (!rows) return std::nullopt;
     std::vector<std::string> kinds;
     for (const auto& row : *rows) kinds.push_back(row.at(0));
@@ -256,7 +189,7 @@ std::optional<TextRows> MigrationMap::content_rows_of(const std::string& kind, s
                                                       std::string_view condition, std::int64_t after,
                                                       std::size_t limit) {
     return target_.select("SELECT m.dede_id, " + std::string(columns) + " FROM " + kMap + " m JOIN " +
-                          std::string(kMapTables.back().table) +
+                          std::string(map_tables().back().table) +
                           " t ON t.id = m.nuvok_id WHERE m.kind = " + quoted(kind) + of_site("m") +
                           " AND m.dede_id > " + std::to_string(after) + " AND (" + std::string(condition) +
                           ") ORDER BY m.dede_id LIMIT " + std::to_string(limit));
@@ -269,7 +202,7 @@ std::string MigrationMap::row_fingerprint_sql(const MapTable& table, std::string
 }
 
 bool MigrationMap::record_fingerprints() {
-    for (const MapTable& table : kMapTables) {
+    for (const MapTable& table : map_tables()) {
         // A table the target lacks (friend links where none were migrated)
         // holds no row to fingerprint; its failure must not leave the other
         // tables' entries without theirs.
@@ -279,19 +212,32 @@ bool MigrationMap::record_fingerprints() {
         // An entry whose row is gone keeps an empty fingerprint.
         if (!target_.execute("UPDATE " + kMap + " SET " + kNuvok + " = COALESCE((SELECT " +
                              row_fingerprint_sql(table, "t") + " FROM " + std::string(table.table) +
-                             " t WHERE t.id = " + kMap + ".nuvok_id), '') WHERE " + kNuvok + " = '' AND " +
-                             kinds_in(table.table)))
+                             " t WHERE " + row_key(table, "t") + " = " + kMap + ".nuvok_id), '') WHERE " +
+                             kNuvok + " = '' AND " + kinds_in(table.table)))
             return false;
     }
     return true;
 }
 
 bool MigrationMap::forget_reset_rows() {
-    // The kinds whose tables a fresh start leaves as they are (friend links, the site's settings).
+    // The rows that stay are those outside the category and content tables
+    // (friend links, labels, fields, the site's settings), but for the items'
+    // extended values, which go with their items.
     std::string kept;
-    for (const step_kinds::StepFacts& step : steps_)
-        if (step.mapped && step.table != "zq_content" && step.table != "zq_content_sort")
-            (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
+    for (const step_kinds::StepFacts& step : steps_) {
+        if (!step.mapped || step.content || step.table == "zq_content" || step.table == "zq_content_sort")
+            continue;
+        if (step.table == "zq_content_ext") {
+            const auto exists = target_.select(target_.table_exists_statement(step.table));
+            if (!exists) return false;
+            if (first_number(*exists) != 0 &&
+                !target_.execute("DELETE FROM zq_content_ext WHERE contentid IN (SELECT nuvok_id FROM " +
+                                 kMap + " WHERE kind = " + quoted(step_kinds::map_kind_of(step)) + ")"))
+                return false;
+            continue;
+        }
+        (kept.empty() ? kept : kept += ", ") += quoted(step_kinds::map_kind_of(step));
+    }
     const auto staying =
         kept.empty() ? std::optional<TextRows>(TextRows{{"0"}})
                      : target_.select("SELECT count(*) FROM " + kMap + " WHERE kind IN (" + kept + ")");
@@ -334,12 +280,12 @@ std::optional<std::vector<MigrationMap::RunEntry>> MigrationMap::run_entries(
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
     const std::string replaced =
         step && step->restores ? "COALESCE(m." + std::string(kReplacedValues) + ", '')" : "''";
-    const auto rows =
-        target_.select("SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") +
-                       ", t.id, " + replaced + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
-                       " t ON t.id = m.nuvok_id WHERE m.run_number = " + std::to_string(run) + of_site("m") +
-                       " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
-                       " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
+    const auto rows = target_.select(
+        "SELECT m.dede_id, m.nuvok_id, " + written + ", " + row_fingerprint_sql(table, "t") + ", " +
+        row_key(table, "t") + ", " + replaced + " FROM " + kMap + " m LEFT JOIN " + std::string(table.table) +
+        " t ON " + row_key(table, "t") + " = m.nuvok_id WHERE m.run_number = " + std::to_string(run) +
+        of_site("m") + " AND m.kind = " + quoted(kind) + " AND m.dede_id > " + std::to_string(after) +
+        " ORDER BY m.dede_id LIMIT " + std::to_string(limit));
     if (!rows) return std::nullopt;
     std::vector<RunEntry> entries;
     for (const auto& row : *rows)
@@ -386,7 +332,7 @@ std::string MigrationMap::of_site(std::string_view alias) const {
 
 const MapTable& MigrationMap::table_of(std::string_view kind) const {
     const step_kinds::StepFacts* step = step_kinds::step_of_map_kind(kind, steps_);
-    return map_table_named(step ? step->table : kMapTables.back().table);
+    return map_table_named(step ? step->table : map_tables().back().table);
 }
 
 std::string MigrationMap::fixed_kinds(std::string_view table, bool in_table) const {
@@ -401,7 +347,7 @@ std::string MigrationMap::fixed_kinds(std::string_view table, bool in_table) con
 
 std::string MigrationMap::kinds_in(std::string_view table) const {
     // The content table holds every kind the others do not: the content kinds' names are the steps'.
-    if (table == kMapTables.back().table) {
+    if (table == map_tables().back().table) {
         const std::string others = fixed_kinds(table, false);
         return others.empty() ? "1 = 1" : "kind NOT IN (" + others + ")";
     }

@@ -51,11 +51,19 @@ struct MapTable {
     std::span<const std::string_view> checked;
     std::string_view title;
     std::span<const std::string_view> keys;
+    // The column the map's NuvokCMS id names: the row's id, or the item
+    // whose values a row holds (one row an item).
+    std::string_view key = "id";
 };
 std::span<const MapTable> map_tables();
 // The table of a map kind of the standard steps (zq_content when unknown).
 const MapTable& map_table_of(std::string_view kind);
 const MapTable& map_table_named(std::string_view table);
+// The column the map's NuvokCMS id names in `table`, as `alias.column`.
+std::string row_key(const MapTable& table, std::string_view alias);
+// The columns a map made before the tags, file names and captions were
+// checked fingerprinted `table` over (map_tables.cpp, beside the tables).
+std::span<const std::string_view> checked_before(const MapTable& table);
 // The checked columns of `table` as `alias.column`, for a fingerprint expression.
 std::vector<std::string> checked_columns(const MapTable& table, std::string_view alias);
 
@@ -224,8 +232,10 @@ public:
     // Marks the entries of `kind` at `dede_ids` as of items DedeCMS withdrew
     // and the run hid, so that an item published again reads as changed.
     [[nodiscard]] bool mark_withdrawn(std::string_view kind, const std::vector<std::int64_t>& dede_ids);
-    // Drops the entries of the rows a fresh start removes: all but those of
-    // the kinds in other tables (friend links, the site's settings).
+    // Drops the entries of the rows a fresh start removes (categories and
+    // content), and removes the items' extended values with theirs; the
+    // entries of the kinds in other tables (friend links, labels, fields, the
+    // site's settings, members, comments, messages, slides) stay with their rows.
     [[nodiscard]] bool forget_reset_rows();
 
     // The rollback's reading. The runs, newest first; the kinds of a run, in

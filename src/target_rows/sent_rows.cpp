@@ -60,8 +60,9 @@ std::optional<std::string> packed(std::span<const SentRow> rows) {
     if (rows.size() < 2) return std::nullopt;
     std::string lines;
     for (const SentRow& sent : rows) {
-        const std::string* id = value_of(sent.row, "id");
-        const std::string* code = value_of(sent.row, map_table_named(sent.row.table).keys.front());
+        const MapTable& table = map_table_named(sent.row.table);
+        const std::string* id = value_of(sent.row, table.key);
+        const std::string* code = value_of(sent.row, table.keys.front());
         if (!id || sent.entry.kind != rows.front().entry.kind || sent.row.table != rows.front().row.table)
             return std::nullopt;
         const std::string own_code = code ? *code : std::string();
@@ -89,7 +90,8 @@ std::string MigrationMap::sent_statement(std::span<const SentRow> rows, const Va
         const MapEntry& entry = rows[slot].entry;
         const InsertRow& row = rows[slot].row;
         const MapTable& table = map_table_named(row.table);
-        const std::string* id = value_of(row, "id");
+        // An item's values row names its item: its id is known before it lands.
+        const std::string* id = value_of(row, table.key);
         const std::string table_name(row.table);
         // A row without its own id lands above what its table holds now.
         const std::string above = id ? "0" : "(SELECT COALESCE(MAX(id), 0) FROM " + table_name + ")";
@@ -138,8 +140,9 @@ std::optional<TextRows> MigrationMap::packed_rows(const std::string& table, std:
             (ids.empty() ? ids : ids += ',') += fields[0];
         }
         if (ids.empty()) continue;
-        const auto rows = target_.select("SELECT t.id, t." + std::string(code_column) + " FROM " + table +
-                                         " t WHERE t.id IN (" + ids + ") AND " + unnamed);
+        const std::string key = row_key(map_table_named(table), "t");
+        const auto rows = target_.select("SELECT " + key + ", t." + std::string(code_column) + " FROM " +
+                                         table + " t WHERE " + key + " IN (" + ids + ") AND " + unnamed);
         if (!rows) return std::nullopt;
         for (const auto& row : *rows) {
             const auto it = sent.find(row.at(0));
@@ -167,17 +170,19 @@ std::optional<std::int64_t> MigrationMap::take_in_sent() {
             same_keys += " AND t." + std::string(table.keys[k]) + " = s.key_" + (k == 0 ? "a" : "b");
         // No entry names it, whichever item: a row the map gives to another is not this one.
         const std::string unnamed =
-            "t.id NOT IN (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(name) + ")";
+            row_key(table, "t") + " NOT IN (SELECT nuvok_id FROM " + kMap + " WHERE " + kinds_in(name) + ")";
         const std::string head = "SELECT s.kind, s.dede_id, s.fingerprint, s.run_number, s.run_time, ";
         const std::string where = " WHERE s.nuvok_table = " + quoted(name);
         // At the id it was sent with (its code the same), or the first row above
         // what the table held then that has its names.
-        const auto at_ids = target_.select(
-            head + "t.id FROM " + kSent + " s JOIN " + name + " t ON t.id = s.nuvok_id AND t." +
-            std::string(table.keys.front()) + " = s.key_a" + where + " AND s.nuvok_id > 0 AND " + unnamed);
+        const auto at_ids =
+            target_.select(head + row_key(table, "t") + " FROM " + kSent + " s JOIN " + name + " t ON " +
+                           row_key(table, "t") + " = s.nuvok_id AND t." + std::string(table.keys.front()) +
+                           " = s.key_a" + where + " AND s.nuvok_id > 0 AND " + unnamed);
         const auto above =
-            target_.select(head + "(SELECT MIN(t.id) FROM " + name + " t WHERE t.id > s.above" + same_keys +
-                           " AND " + unnamed + ") FROM " + kSent + " s" + where + " AND s.nuvok_id = 0");
+            target_.select(head + "(SELECT MIN(" + row_key(table, "t") + ") FROM " + name + " t WHERE " +
+                           row_key(table, "t") + " > s.above" + same_keys + " AND " + unnamed + ") FROM " +
+                           kSent + " s" + where + " AND s.nuvok_id = 0");
         const auto in_statements = packed_rows(name, table.keys.front(), unnamed);
         if (!at_ids || !above || !in_statements) return std::nullopt;
         std::set<std::int64_t> rows;

@@ -79,7 +79,7 @@ std::string update_statement(const RewriteRow& row, const ValueText& value) {
     }
     // The id is a value too, so that a target that binds values prepares the
     // statement once for every row of its shape.
-    return statement + " where id=" + value(std::to_string(row.id));
+    return statement + " where " + std::string(row.key) + "=" + value(std::to_string(row.id));
 }
 
 std::string row_error_line(std::string_view error) {

@@ -42,6 +42,7 @@ struct RewriteRow {
     std::vector<std::string_view> columns;
     std::vector<std::string> values;  // one per column, in the same order
     std::int64_t id = 0;
+    std::string_view key = "id";  // the column the id is in
 };
 
 // The columns a rewrite leaves as they are: the row's id, its creation, and

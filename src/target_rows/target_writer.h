@@ -26,7 +26,8 @@ struct RowOutcome {
 using TextRows = std::vector<std::vector<std::string>>;
 
 // Which button's log lines a row gets.
-enum class RowKind { category, content, tag, link, url };
+// `other`: a row of the run's other tables (members, comments, messages, slides ...).
+enum class RowKind { category, content, tag, link, url, other };
 
 // The whole-site run's own lines for its rows: a failed row's line without the
 // buttons' advice (the database's words follow it), and no line for a written
@@ -79,6 +80,11 @@ public:
     virtual std::string table_exists_statement(std::string_view table) const = 0;
     // A SELECT of the names of the target's tables, one a row.
     virtual std::string table_names_statement() const = 0;
+    // A SELECT of the names of a table's columns, one a row.
+    virtual std::string column_names_statement(std::string_view table) const = 0;
+    // The column NuvokCMS makes in zq_content_ext for an extended field of
+    // `type` (target_rows/extended_fields.h), in this target's words.
+    virtual std::string_view extended_field_column(int type) const = 0;
 
     // The detail-URL rewrite names an item by its current file name (SQLite)
     // or by its id (MySQL), as the two buttons do.

@@ -41,10 +41,12 @@ inline std::string write_profile(const RunFolder& folder, const std::string& nam
     return path.string();
 }
 
-// Runs dede2nuvok with its output on a pipe; `meanwhile` runs once a line
-// that `wait_for` names has come (at once when it is empty).
+// Runs dede2nuvok (or `program`, as run_program takes it) with its output
+// on a pipe; `meanwhile` runs once a line that `wait_for` names has come
+// (at once when it is empty).
 inline Outcome run_until(const std::string& arguments, const std::string& wait_for,
-                         const std::function<void(pid_t)>& meanwhile) {
+                         const std::function<void(pid_t)>& meanwhile,
+                         const std::string& program = DEDE2NUVOK) {
     int out[2];
     if (pipe(out) != 0) return {};
     const pid_t child = fork();
@@ -52,7 +54,7 @@ inline Outcome run_until(const std::string& arguments, const std::string& wait_f
         dup2(out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
         close(out[0]);
-        execl("/bin/sh", "sh", "-c", (std::string("exec ") + DEDE2NUVOK + " " + arguments).c_str(), nullptr);
+        execl("/bin/sh", "sh", "-c", ("exec " + program + " " + arguments).c_str(), nullptr);
         _exit(127);
     }
     close(out[1]);

@@ -90,7 +90,13 @@ TEST(CompletingStage, ConvertsEachConstructWithAnEquivalent) {
         {"an item's own tags", pc, "{dede:tag}[field:tag/]{/dede:tag}{dede:field.body/}",
          "{nuvok:tags id={content:id}}[tags:text]{/nuvok:tags}{content:content}"},
         {"ad and custom tag as labels", pc, "{dede:myad name='topAD'/}{dede:mytag typeid='0' name='hot'/}",
-         "{label:topAD}{label:hot}"},
+         "{label:myad_topad}{label:mytag_hot}"},
+        {"a custom tag and an ad code of the same name stay apart", pc,
+         "{dede:mytag name='banner'}x{/dede:mytag}{dede:myad name=\"banner\"/}",
+         "{label:mytag_banner}{label:myad_banner}"},
+        {"friend links of one type keep their group", pc, "{dede:flink typeid='3' row='5'/}",
+         "{nuvok:link gid=3 num=5}<li><a href=\"[link:link]\" "
+         "target=\"_blank\">[link:name]</a></li>{/nuvok:link}"},
         {"list page names its category", pc, "<h1>{dede:field.title/}</h1>{dede:pagelist/}",
          "<h1>{sort:name}</h1>{page:bar}"},
     };

@@ -213,8 +213,9 @@ TEST(SitePageProfile, BoxesThatCannotBeReadStopTheStartWithAMessage) {
          "message: 分类对应格式不对：请写成“2=12,3=13”（织梦分类ID=NUVOKCMS分类ID）\n"},
         {"set 编辑框7 /tmp/x.db\ncheck 分类 off\ncheck 文章 off\ncheck 图集 off\ncheck 软件 off\ncheck 商品 "
          "off\n"
-         "check 自定义模型 off\ncheck 单页 off\ncheck tags off\ncheck 友情链接 off\ncheck 站点设置 off\n"
-         "check 详情页URL off\n"
+         "check 自定义模型 off\ncheck 扩展字段 off\ncheck 单页 off\ncheck tags off\ncheck 友情链接 off\n"
+         "check 标记广告 off\ncheck 站点设置 off\ncheck 会员 off\ncheck 评论 off\ncheck 留言 off\n"
+         "check 详情页URL off\ncheck 幻灯片 off\n"
          "click 开始迁移\n",
          "message: 请至少勾选一项迁移内容\n"},
         {"set 编辑框7 /tmp/x.db\nset 织梦网站根目录 /srv/dede\nclick 开始迁移\n",

@@ -114,8 +114,8 @@ TEST_P(SitePageTest, UndoAsksWithTheCountsAndRemovesOnlyTheMigratedRows) {
 
     // "No" keeps everything; the question names the counts per kind.
     const std::string asked = page.run("answer\nclick 撤销迁移\n");
-    EXPECT_NE(asked.find("question: 将从NUVOKCMS中删除迁移写入的友情链接 3 条、"), std::string::npos)
-        << asked;
+    EXPECT_EQ(asked.find("question: 将从NUVOKCMS中删除迁移写入的"), 0U) << asked;
+    EXPECT_NE(asked.find("友情链接 3 条、"), std::string::npos) << asked;
     EXPECT_NE(asked.find("文章 3 条"), std::string::npos) << asked;
     EXPECT_EQ(asked.find("message:"), std::string::npos) << asked;
     EXPECT_NE(target->value("SELECT count(*) FROM dede2nuvok_map"), "0");

@@ -114,9 +114,10 @@ TEST(SiteCheckRun, TheMigratedSampleSitePassesAndAPlantedFaultFails) {
     opened.writer->close();
     ASSERT_TRUE(rows) << error;
     EXPECT_EQ(static_cast<std::int64_t>(rows->items.size()),
-              text_to_int(target->value("SELECT count(*) FROM " + std::string(kMapTable) +
-                                        " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN "
-                                        "('category', 'link', 'settings')")));
+              text_to_int(target->value(
+                  "SELECT count(*) FROM " + std::string(kMapTable) +
+                  " m JOIN zq_content t ON t.id = m.nuvok_id WHERE m.kind NOT IN ('category', 'link', "
+                  "'settings', 'extfield', 'field-values', 'mytag', 'myad')")));
     std::map<std::int64_t, const CheckedItem*> articles;
     for (const CheckedItem& item : rows->items)
         if (item.kind == "articles") articles[item.dede_id] = &item;

@@ -152,7 +152,8 @@ TEST_P(MapSitesTest, ASourceThatLostAllItsRowsStopsTheRunInsteadOfCallingEveryth
         "DELETE FROM dede_arctype; DELETE FROM dede_archives; DELETE FROM dede_flink; DELETE FROM "
         "dede_taglist;"
         "DELETE FROM dede_addonarticle; DELETE FROM dede_addonimages; DELETE FROM dede_addonsoft;"
-        "DELETE FROM dede_addonshop; DELETE FROM dede_addoncase;");
+        "DELETE FROM dede_addonshop; DELETE FROM dede_addoncase; DELETE FROM dede_mytag; DELETE FROM "
+        "dede_myad;");
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "--update" : "a run");
         const RunResult emptied = run(first, update);

@@ -44,7 +44,7 @@ protected:
     DedeSite site;
 };
 
-TEST_P(MigrationMapTest, EveryRowWrittenHasItsEntryAndFreshForgetsAllButTheLinksAndSettings) {
+TEST_P(MigrationMapTest, EveryRowWrittenHasItsEntryAndFreshForgetsThoseOfTheTablesItEmpties) {
     const auto target = make_target(GetParam(), folder, "map");
     const SiteProfile profile = sample_profile(site, *target);
     ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
@@ -57,9 +57,11 @@ TEST_P(MigrationMapTest, EveryRowWrittenHasItsEntryAndFreshForgetsAllButTheLinks
     EXPECT_EQ(entries("link"), "3");
     EXPECT_EQ(entries("articles"), "3");
     // Every entry names a row of its table; items keep their ids.
-    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map m JOIN zq_content c ON c.id = m.nuvok_id "
-                            "WHERE m.kind NOT IN ('category', 'link', 'settings')"),
-              target->value("SELECT count(*) FROM zq_content"));
+    EXPECT_EQ(
+        target->value("SELECT count(*) FROM dede2nuvok_map m JOIN zq_content c ON c.id = m.nuvok_id "
+                      "WHERE m.kind NOT IN ('category', 'link', 'settings', 'extfield', 'field-values', "
+                      "'mytag', 'myad')"),
+        target->value("SELECT count(*) FROM zq_content"));
     EXPECT_EQ(
         target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'articles' AND nuvok_id <> dede_id"),
         "0");
@@ -75,16 +77,21 @@ TEST_P(MigrationMapTest, EveryRowWrittenHasItsEntryAndFreshForgetsAllButTheLinks
     for (const auto& item : site_verify::verify_site(profile).missing)
         EXPECT_NE(item.reason, MissingReason::changed_in_nuvok) << item.id;
 
-    // --fresh empties the category and content tables: their entries go, the
-    // links' and the site settings' stay.
+    // --fresh empties the category and content tables: their entries go, and
+    // the items' extended values with them; the links', labels', fields' and
+    // the site settings' stay.
     ASSERT_EQ(run(profile, true).outcome, RunOutcome::completed);
     EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'link' AND run_number = 1"),
               "3");
     EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind = 'settings' AND run_number = 1"),
               "1");
-    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind NOT IN ('link', 'settings') AND "
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind IN ('mytag', 'myad') AND "
                             "run_number = 1"),
+              "2");
+    EXPECT_EQ(target->value("SELECT count(*) FROM dede2nuvok_map WHERE kind NOT IN ('link', 'settings', "
+                            "'mytag', 'myad', 'extfield') AND run_number = 1"),
               "0");
+    EXPECT_EQ(target->value("SELECT count(*) FROM zq_content_ext"), entries("field-values"));
     EXPECT_EQ(entries("articles"), "3");
     EXPECT_EQ(target->value("SELECT count(*) FROM zq_link"), "3");
 }

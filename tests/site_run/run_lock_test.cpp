@@ -34,12 +34,15 @@ const std::atomic<bool> kNoStop{false};
 void expect_nothing_doubled(const NuvokTarget& target) {
     for (const char* table : {"zq_content", "zq_link", "zq_content_sort"}) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(target.value(std::string("SELECT count(*) FROM ") + table),
-                  target.value(std::string("SELECT count(*) FROM dede2nuvok_map m JOIN ") + table +
-                               " t ON t.id = m.nuvok_id WHERE m.kind " +
-                               (std::string(table) == "zq_content" ? "NOT IN ('category', 'link', 'settings')"
-                                : std::string(table) == "zq_link"  ? "= 'link'"
-                                                                   : "= 'category'")));
+        EXPECT_EQ(
+            target.value(std::string("SELECT count(*) FROM ") + table),
+            target.value(
+                std::string("SELECT count(*) FROM dede2nuvok_map m JOIN ") + table +
+                " t ON t.id = m.nuvok_id WHERE m.kind " +
+                (std::string(table) == "zq_content"
+                     ? "NOT IN ('category', 'link', 'settings', 'extfield', 'field-values', 'mytag', 'myad')"
+                 : std::string(table) == "zq_link" ? "= 'link'"
+                                                   : "= 'category'")));
     }
     EXPECT_EQ(target.value("SELECT count(*) FROM zq_link"), "3");
 }

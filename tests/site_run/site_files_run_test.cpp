@@ -124,7 +124,9 @@ TEST_P(SiteFilesRunTest, RowsGetSiteAddressesFilesAreCopiedOnceAndTheReportLists
     const FilesReport& files = *first.files;
     EXPECT_TRUE(files.error.empty()) << files.error;
     EXPECT_TRUE(files.finished);
-    EXPECT_EQ(files.count(FileOutcome::copied), 12);  // the sample's uploads, the spaced, the pdf, the entity
+    // The sample's uploads (a case's logo field among them), the spaced, the pdf, the entity.
+    EXPECT_EQ(files.count(FileOutcome::copied), 13);
+    EXPECT_TRUE(fs::exists(nuvok_root / "uploads/allimg/240112/12-logo.png"));
     EXPECT_EQ(files.count(FileOutcome::already_there), 1);
     EXPECT_EQ(files.count(FileOutcome::replaced), 1);
     EXPECT_EQ(files.count(FileOutcome::missing), 1);
@@ -186,7 +188,7 @@ TEST_P(SiteFilesRunTest, RowsGetSiteAddressesFilesAreCopiedOnceAndTheReportLists
     ASSERT_TRUE(second.files.has_value());
     EXPECT_EQ(second.files->count(FileOutcome::copied), 0);
     EXPECT_EQ(second.files->count(FileOutcome::replaced), 0);
-    EXPECT_EQ(second.files->count(FileOutcome::already_there), 14);
+    EXPECT_EQ(second.files->count(FileOutcome::already_there), 15);
     EXPECT_EQ(second.steps.back().written, 0);
 }
 
@@ -286,7 +288,7 @@ TEST_P(SiteFilesSqliteTest, AStopDuringTheFilesStepKeepsWhatWasCopiedAndTheNextR
     EXPECT_TRUE(resumed.files->finished);
     EXPECT_EQ(resumed.files->count(FileOutcome::copied) + resumed.files->count(FileOutcome::replaced) +
                   resumed.files->count(FileOutcome::already_there),
-              14);
+              15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, SiteFilesSqliteTest, ::testing::Values(TargetKind::sqlite));

@@ -139,10 +139,12 @@ class MysqlTarget : public NuvokTarget {
 public:
     MysqlTarget() : name_(unique_name("nuvok_site")) {
         mariadb_client(port(), "", "CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4");
-        run(std::string(mysql_target::create_category_table()) + ";\n" +
-            std::string(mysql_target::create_content_table()) + ";\n" +
-            std::string(mysql_target::create_written_tables()[0]) + ";\n" +
-            std::string(mysql_target::create_written_tables()[1]) + ";\n" + fixture("nuvokcms/zq_site.sql"));
+        std::string tables = std::string(mysql_target::create_category_table()) + ";\n" +
+                             std::string(mysql_target::create_content_table()) + ";\n";
+        for (std::string_view table : mysql_target::create_written_tables())
+            tables += std::string(table) + ";\n";
+        run(tables + fixture("nuvokcms/zq_site.sql") + fixture("nuvokcms/zq_member_group.sql") + "\n" +
+            fixture("nuvokcms/zq_extras_mysql.sql"));
     }
     ~MysqlTarget() override { mariadb_client(port(), "", "DROP DATABASE IF EXISTS " + name_); }
     site_profile::TargetProfile profile() const override {

@@ -101,7 +101,7 @@ TEST_P(SiteRunTest, StoppedAfterSomeRowsThenResumedEqualsAnUninterruptedRun) {
 
     // Stops among the categories, the content, and the detail URLs (when
     // every item is already there).
-    for (const auto& [stop_after, items_all_there] : {std::pair{3, false}, {15, false}, {40, true}}) {
+    for (const auto& [stop_after, items_all_there] : {std::pair{3, false}, {15, false}, {52, true}}) {
         SCOPED_TRACE(stop_after);
         const auto resumed = make_target(GetParam(), folder, "resumed" + std::to_string(stop_after));
         const SiteProfile profile = sample_profile(site, *resumed);

@@ -110,7 +110,11 @@ TEST_F(TargetRefusalTest, AnEmptyFileIsFilledByAFreshStartOnly) {
     const RunResult without = run(profile, false);
     EXPECT_EQ(without.outcome, RunOutcome::refused);
     EXPECT_EQ(without.reason, site_migration::RunReason::target_table_missing);
-    // A fresh start makes every table the run writes: the whole site goes in.
+    // A fresh start makes every table the run writes but the labels' and the
+    // extended fields' (NuvokCMS's own, which an empty file lacks): the rest
+    // of the site goes in.
+    for (const auto part : {step_kinds::Part::labels, step_kinds::Part::fields})
+        std::erase(profile.options.parts, part);
     const RunResult fresh = run(profile, true);
     EXPECT_EQ(fresh.outcome, RunOutcome::completed) << fresh.message;
     EXPECT_EQ(fresh.written_by("links"), 3);

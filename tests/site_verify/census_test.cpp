@@ -84,9 +84,10 @@ TEST_P(CensusTest, EveryArchiveIsMigratedWithItsKindOrNamedAndTheCountsAddUp) {
 
     // The counts, against the test's own count in DedeCMS.
     EXPECT_EQ(v.archives(), number(site.rows("SELECT count(*) FROM dede_archives")));
-    EXPECT_EQ(v.archives_in_target(),
-              number(target->rows("SELECT count(*) FROM dede2nuvok_map WHERE kind NOT IN ('category', "
-                                  "'page', 'link', 'settings')")));
+    EXPECT_EQ(
+        v.archives_in_target(),
+        number(target->rows("SELECT count(*) FROM dede2nuvok_map WHERE kind NOT IN ('category', "
+                            "'page', 'link', 'settings', 'extfield', 'field-values', 'mytag', 'myad')")));
     std::int64_t absent = 0;
     for (const auto& item : v.missing)
         absent += item.kind != "tags" && item.reason != MissingReason::tags_stripped;

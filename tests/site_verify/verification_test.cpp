@@ -57,9 +57,9 @@ TEST(VerificationTest, NamesEachMissingItemWithItsReasonInTheDataTheHtmlPageAndT
     EXPECT_NE(lines.find("3执行时间：", refused), std::string::npos) << lines.substr(refused, 300);
     // Items, tags and detail URLs are counted apart.
     EXPECT_EQ(site_migration::written_summary(result),
-              "写入 26 项（分类 10，文章 2，图集 2，软件 2，商品 2，自定义模型 dede_addoncase 2，单页 "
-              "3，友情链接 3）。\n"
-              "设置标签 6 条。\n设置详情页URL 13 条。\n");
+              "写入 28 项（分类 10，文章 2，图集 2，软件 2，商品 2，自定义模型 dede_addoncase 2，单页 "
+              "3，友情链接 3，自定义标记 1，广告代码 1）。\n"
+              "建立扩展字段 7 条。\n写入扩展字段值 3 条。\n设置标签 6 条。\n设置详情页URL 13 条。\n");
     // Category 4 (the image sets) loses its code, and its items with it.
     target->run("DELETE FROM zq_content_sort WHERE scode = '4'; DELETE FROM zq_content WHERE scode = '4'");
 

@@ -210,7 +210,18 @@ TEST(SampleFile, HasTheTablesTheMigratorWritesAndANewSitesSettings) {
     ASSERT_EQ(std::system(("'" + script + "' '" + path + "' >/dev/null").c_str()), 0);
     Connection db(path);
     EXPECT_EQ(db.rows("select name from sqlite_master where type='table' and name like 'zq%' order by name"),
-              (Rows{{"zq_content"}, {"zq_content_sort"}, {"zq_link"}, {"zq_site"}}));
+              (Rows{{"zq_content"},
+                    {"zq_content_ext"},
+                    {"zq_content_sort"},
+                    {"zq_extfield"},
+                    {"zq_label"},
+                    {"zq_link"},
+                    {"zq_member"},
+                    {"zq_member_comment"},
+                    {"zq_member_group"},
+                    {"zq_message"},
+                    {"zq_site"},
+                    {"zq_slide"}}));
     EXPECT_EQ(db.value("select acode || title from zq_site"), "cnNuvokCMS演示站");
     EXPECT_EQ(indexes_of(db, "zq_content").size(), 8u);
     EXPECT_EQ(
