@@ -32,6 +32,9 @@ std::string double_single_quotes(std::string_view text);
 // stray continuation or invalid byte), so scans never stop inside a character.
 std::size_t utf8_sequence_length(unsigned char lead);
 
+// Appends the UTF-8 bytes of a code point (at most U+10FFFF).
+void append_utf8(std::string& out, std::uint32_t point);
+
 // Replaces every `from` (not empty) with `to`, left to right without overlap;
 // `ignore_ascii_case` folds only A-Z and a-z while searching.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to,

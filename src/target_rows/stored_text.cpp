@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/text.h"
+
 namespace dede {
 
 namespace {
@@ -24,24 +26,6 @@ std::uint32_t code_point_of(std::string_view four) {
     std::uint32_t point = static_cast<unsigned char>(four[0]) & 0x07;
     for (std::size_t k = 1; k < 4; ++k) point = (point << 6) | (static_cast<unsigned char>(four[k]) & 0x3F);
     return point;
-}
-
-void append_utf8(std::string& out, std::uint32_t point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
 }
 
 // NuvokCMS's read of a stored text: C-style backslash escapes.
